@@ -1,0 +1,63 @@
+# Shared build helpers: every module is one static library named eh_<folder>,
+# its tests live in <folder>/tests and run one case per process through CTest.
+
+set(EMBERHOLD_WARNINGS -Wall -Wextra)
+
+if(EMBERHOLD_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Environment every test runs with, also under plain `ctest`.
+set(EMBERHOLD_TEST_ENVIRONMENT
+    "ALSOFT_DRIVERS=null"
+    "EMBERHOLD_NO_MESSAGE_BOXES=1"
+    "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+
+# emberhold_module(<name> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
+function(emberhold_module name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+    add_library(eh_${name} STATIC ${ARG_SOURCES})
+    target_include_directories(eh_${name} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_compile_options(eh_${name} PRIVATE ${EMBERHOLD_WARNINGS})
+    target_link_libraries(eh_${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# emberhold_tests(<name> SOURCES ... [LIBS ...]): a GoogleTest program, one CTest case per test.
+function(emberhold_tests name)
+    if(NOT EMBERHOLD_TESTS)
+        return()
+    endif()
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_compile_options(${name} PRIVATE ${EMBERHOLD_WARNINGS})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    gtest_discover_tests(${name}
+        DISCOVERY_TIMEOUT 120
+        PROPERTIES ENVIRONMENT "${EMBERHOLD_TEST_ENVIRONMENT}" TIMEOUT 300)
+endfunction()
+
+# emberhold_benchmark(<name> SOURCES ... [LIBS ...]): built, never run as a test.
+function(emberhold_benchmark name)
+    if(NOT EMBERHOLD_BENCHMARKS)
+        return()
+    endif()
+    find_package(benchmark REQUIRED)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_compile_options(${name} PRIVATE ${EMBERHOLD_WARNINGS})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
+
+# emberhold_fuzzer(<name> SOURCES ... [LIBS ...]): a libFuzzer program, only with EMBERHOLD_FUZZ.
+function(emberhold_fuzzer name)
+    if(NOT EMBERHOLD_FUZZ)
+        return()
+    endif()
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+endfunction()

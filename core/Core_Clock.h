@@ -1,0 +1,34 @@
+#pragma once
+// The engine clock and a stopwatch on it.
+
+namespace Core
+{
+
+// Milliseconds of a monotonic clock.
+double GetTimeMilliseconds();
+
+class Stopwatch
+{
+public:
+    void Clear();
+    bool Reset()
+    {
+        Clear();
+        return false;
+    }
+    // Starting a running stopwatch keeps its start; starting a paused one resumes it.
+    void Start();
+    void Stop();
+    void Pause();
+    double GetElapsed() const;
+    bool IsRunning() const { return running != 0; }
+    bool IsPaused() const { return paused != 0; }
+
+private:
+    double startTime = 0.0;
+    double stopTime = 0.0;
+    unsigned char running = 0;
+    unsigned char paused = 0;
+};
+
+} // namespace Core

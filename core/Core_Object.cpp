@@ -1,0 +1,124 @@
+#include "core/Core_Object.h"
+
+#include "core/Core_PoolAllocator.h"
+
+#include <lua.hpp>
+
+#include <new>
+
+namespace Core
+{
+
+int Object::s_liveObjects = 0;
+
+const ClassRegistration s_objectRegistration("Object", &Object::CreateInstance);
+
+Object::Object() : refcount(0)
+{
+    ++s_liveObjects;
+}
+
+Object::Object(const Object&) : Base(), refcount(0)
+{
+    ++s_liveObjects;
+}
+
+Object::~Object()
+{
+    --s_liveObjects;
+}
+
+LuaScript* Object::GetScript()
+{
+    return nullptr;
+}
+
+void Object::PushPointerToScript(lua_State* state, void* object, const char* metatableName)
+{
+    void** slot = static_cast<void**>(lua_newuserdata(state, sizeof(void*)));
+    *slot = object;
+    lua_getfield(state, LUA_REGISTRYINDEX, metatableName);
+    lua_setmetatable(state, -2);
+}
+
+void Object::PushToScript(lua_State* state)
+{
+    PushPointerToScript(state, this, "Object");
+}
+
+Object* Object::Create()
+{
+    return CORE_NEW Object();
+}
+
+void Object::Save(File&) {}
+
+void Object::Load(File&) {}
+
+const char* Object::GetClassName() const
+{
+    return s_objectRegistration.GetName();
+}
+
+std::size_t Object::GetSize() const
+{
+    return sizeof(Object);
+}
+
+void Object::Release()
+{
+    if (refcount-- == 1)
+        delete this;
+}
+
+Object* Object::CreateInstance()
+{
+    return CORE_NEW Object();
+}
+
+namespace
+{
+// Unlocks on every way out, the allocation-failure exception included.
+struct AllocatorGuard
+{
+    AllocatorGuard() { LockAllocator(); }
+    ~AllocatorGuard() { UnlockAllocator(); }
+    AllocatorGuard(const AllocatorGuard&) = delete;
+    AllocatorGuard& operator=(const AllocatorGuard&) = delete;
+};
+
+[[noreturn]] void ThrowBadAllocation()
+{
+    throw BadAllocation();
+}
+} // namespace
+
+void* Object::operator new(std::size_t size)
+{
+    AllocatorGuard guard;
+    void* memory = PoolAllocator::Allocate(size);
+    if (!memory)
+        ThrowBadAllocation();
+    return memory;
+}
+
+void* Object::operator new(std::size_t size, const char*, int)
+{
+    return Object::operator new(size);
+}
+
+void Object::operator delete(void* pointer, std::size_t size)
+{
+    AllocatorGuard guard;
+    if (pointer)
+        PoolAllocator::Free(pointer, size);
+}
+
+void Object::operator delete(void*, const char*, int)
+{
+    // Runs only when a constructor throws; it gets no size, so the element stays
+    // with the pool (pool memory lives until exit anyway).
+    AllocatorGuard guard;
+}
+
+} // namespace Core

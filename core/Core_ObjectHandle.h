@@ -1,0 +1,73 @@
+#pragma once
+// Counted pointer to a Core::Object (or any class with AddReference/Release).
+
+#include <cstddef>
+
+namespace Core
+{
+
+template <class T> class ObjectHandle
+{
+public:
+    ObjectHandle() = default;
+    ObjectHandle(T* object) : pointer(object)
+    {
+        if (pointer)
+            pointer->AddReference();
+    }
+    ObjectHandle(const ObjectHandle& other) : pointer(other.pointer)
+    {
+        if (pointer)
+            pointer->AddReference();
+    }
+    template <class U> ObjectHandle(const ObjectHandle<U>& other) : ObjectHandle(other.Get()) {}
+    ~ObjectHandle() { ReleaseReference(); }
+
+    // The new object gains its reference before the old one is released, so assigning
+    // a handle whose object is kept alive only by the old object stays safe.
+    ObjectHandle& operator=(const ObjectHandle& other) { return Assign(other.pointer); }
+    ObjectHandle& operator=(T* object) { return Assign(object); }
+
+    void ReleaseReference()
+    {
+        if (pointer)
+        {
+            T* old = pointer;
+            pointer = nullptr;
+            old->Release();
+        }
+    }
+
+    T* Get() const { return pointer; }
+    T* operator->() const { return pointer; }
+    T& operator*() const { return *pointer; }
+    bool IsValid() const { return pointer != nullptr; }
+    explicit operator bool() const { return pointer != nullptr; }
+
+    bool operator==(const T* object) const { return pointer == object; }
+    bool operator!=(const T* object) const { return pointer != object; }
+    bool operator==(const ObjectHandle& other) const { return pointer == other.pointer; }
+    bool operator!=(const ObjectHandle& other) const { return pointer != other.pointer; }
+    bool operator==(std::nullptr_t) const { return pointer == nullptr; }
+    bool operator!=(std::nullptr_t) const { return pointer != nullptr; }
+
+private:
+    ObjectHandle& Assign(T* object)
+    {
+        if (pointer == object)
+            return *this;
+        if (object)
+            object->AddReference();
+        T* old = pointer;
+        pointer = object;
+        if (old)
+            old->Release();
+        return *this;
+    }
+
+    T* pointer = nullptr;
+};
+
+template <class T> T* Dereference(const ObjectHandle<T>& handle) { return handle.Get(); }
+
+} // namespace Core

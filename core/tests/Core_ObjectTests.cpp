@@ -1,0 +1,172 @@
+#include "core/Core_Object.h"
+#include "core/Core_ObjectHandle.h"
+
+#include <gtest/gtest.h>
+#include <lua.hpp>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// Records its own destruction so tests can see when the last reference went.
+class Tracked : public Core::Object
+{
+    CORE_DECLARE_CLASS(Tracked)
+public:
+    Tracked() = default;
+    explicit Tracked(std::vector<std::string>* log, std::string name) : log(log), name(std::move(name)) {}
+    ~Tracked() override
+    {
+        if (log)
+            log->push_back("delete " + name);
+    }
+    std::vector<std::string>* log = nullptr;
+    std::string name;
+    // Keeps another object alive, to test assignment order.
+    Core::ObjectHandle<Tracked> child;
+};
+CORE_IMPLEMENT_CLASS(Tracked, "Test::Tracked")
+
+class Duplicate : public Core::Object
+{
+    CORE_DECLARE_CLASS(Duplicate)
+};
+// A second registration under a taken name is ignored.
+CORE_IMPLEMENT_CLASS(Duplicate, "Test::Tracked")
+
+TEST(ObjectTest, NewObjectHasCountZeroAndCopiesDoNotCopyTheCount)
+{
+    int live = Core::Object::GetLiveObjectCount();
+    Tracked a;
+    EXPECT_EQ(a.GetReferenceCount(), 0);
+    a.AddReference();
+    a.AddReference();
+    Tracked b(a);
+    EXPECT_EQ(b.GetReferenceCount(), 0);
+    EXPECT_EQ(Core::Object::GetLiveObjectCount(), live + 2);
+}
+
+TEST(ObjectTest, GetSizeAndClassNameOfMostDerivedClass)
+{
+    Core::ObjectHandle<Core::Object> object(CORE_NEW Tracked());
+    EXPECT_EQ(object->GetSize(), sizeof(Tracked));
+    EXPECT_STREQ(object->GetClassName(), "Test::Tracked");
+    Core::ObjectHandle<Core::Object> base(Core::Object::CreateInstance());
+    EXPECT_STREQ(base->GetClassName(), "Object");
+    EXPECT_EQ(base->GetSize(), sizeof(Core::Object));
+}
+
+TEST(ObjectHandleTest, CopyAndReleaseCount)
+{
+    std::vector<std::string> log;
+    auto* raw = CORE_NEW Tracked(&log, "a");
+    {
+        Core::ObjectHandle<Tracked> first(raw);
+        EXPECT_EQ(raw->GetReferenceCount(), 1);
+        {
+            Core::ObjectHandle<Tracked> second(first);
+            EXPECT_EQ(raw->GetReferenceCount(), 2);
+            EXPECT_TRUE(second == raw);
+        }
+        EXPECT_EQ(raw->GetReferenceCount(), 1);
+        EXPECT_TRUE(log.empty());
+    }
+    EXPECT_EQ(log, std::vector<std::string>{"delete a"});
+}
+
+TEST(ObjectHandleTest, SelfAssignmentAndSameObjectChangeNothing)
+{
+    std::vector<std::string> log;
+    Core::ObjectHandle<Tracked> first(CORE_NEW Tracked(&log, "a"));
+    Core::ObjectHandle<Tracked> second(first);
+    Core::ObjectHandle<Tracked>& alias = first;
+    first = alias;
+    first = second;
+    EXPECT_EQ(first->GetReferenceCount(), 2);
+    EXPECT_TRUE(log.empty());
+}
+
+TEST(ObjectHandleTest, AssignmentRaisesNewBeforeReleasingOld)
+{
+    // A holds the only reference to B; assigning B to the handle that holds A's last
+    // reference must not delete B along with A.
+    std::vector<std::string> log;
+    Core::ObjectHandle<Tracked> handle(CORE_NEW Tracked(&log, "A"));
+    handle->child = CORE_NEW Tracked(&log, "B");
+    handle = handle->child;
+    ASSERT_TRUE(handle.IsValid());
+    EXPECT_EQ(handle->name, "B");
+    EXPECT_EQ(handle->GetReferenceCount(), 1);
+    EXPECT_EQ(log, std::vector<std::string>{"delete A"});
+    handle = nullptr;
+    EXPECT_EQ(log, (std::vector<std::string>{"delete A", "delete B"}));
+    EXPECT_FALSE(handle.IsValid());
+}
+
+TEST(ObjectHandleTest, ReleaseReferenceEmptiesTheHandle)
+{
+    std::vector<std::string> log;
+    Core::ObjectHandle<Tracked> handle(CORE_NEW Tracked(&log, "a"));
+    handle.ReleaseReference();
+    EXPECT_FALSE(handle);
+    EXPECT_EQ(log.size(), 1u);
+    handle.ReleaseReference(); // empty: nothing happens
+    EXPECT_EQ(log.size(), 1u);
+}
+
+TEST(ClassRegistryTest, CreateByRegisteredName)
+{
+    Core::Object* created = Core::ClassRegistry::CreateObject("Test::Tracked");
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(created->GetReferenceCount(), 0);
+    EXPECT_NE(dynamic_cast<Tracked*>(created), nullptr) << "the first registration wins";
+    Core::ObjectHandle<Core::Object> owner(created);
+
+    Core::ObjectHandle<Core::Object> root(Core::ClassRegistry::CreateObject("Object"));
+    ASSERT_TRUE(root);
+    EXPECT_STREQ(root->GetClassName(), "Object");
+}
+
+TEST(ClassRegistryTest, UnknownNameGivesNullAndLeavesRegistryUnchanged)
+{
+    std::size_t before = Core::ClassRegistry::GetCount();
+    for (const char* name : {"No::Such", "", "Test::Tracke", "Test::TrackedX"})
+    {
+        std::string owned = name; // freed after the lookup: nothing may keep pointing at it
+        EXPECT_EQ(Core::ClassRegistry::CreateObject(owned), nullptr) << name;
+    }
+    EXPECT_EQ(Core::ClassRegistry::GetCount(), before);
+    EXPECT_EQ(Core::ClassRegistry::Find("No::Such"), nullptr);
+}
+
+TEST(ClassRegistryTest, NamesAreOrderedAsUnsignedBytes)
+{
+    Core::ClassNameLess less;
+    EXPECT_TRUE(less("A", "B"));
+    EXPECT_TRUE(less("Z", "\xC3"));
+    EXPECT_FALSE(less("\xC3", "Z"));
+    EXPECT_TRUE(less("Ab", "Abc"));
+}
+
+TEST(ObjectTest, PushToScriptMakesUserdataWithRegistryMetatable)
+{
+    lua_State* state = luaL_newstate();
+    luaL_newmetatable(state, "Object");
+    lua_pushstring(state, "marker");
+    lua_setfield(state, -2, "tag");
+    lua_pop(state, 1);
+
+    Core::ObjectHandle<Core::Object> object(Core::Object::CreateInstance());
+    object->PushToScript(state);
+    ASSERT_EQ(lua_type(state, -1), LUA_TUSERDATA);
+    EXPECT_EQ(lua_objlen(state, -1), sizeof(void*));
+    EXPECT_EQ(*static_cast<Core::Object**>(lua_touserdata(state, -1)), object.Get());
+    ASSERT_TRUE(lua_getmetatable(state, -1));
+    lua_getfield(state, -1, "tag");
+    EXPECT_STREQ(lua_tostring(state, -1), "marker");
+    lua_close(state);
+}
+
+} // namespace

@@ -1,0 +1,183 @@
+#include "core/Core_Object.h"
+#include "core/Core_PoolAllocator.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+TEST(PoolAllocatorTest, SizesUpTo4095ComeFromThePoolAndLargerFromTheHeap)
+{
+    for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{4095}})
+    {
+        void* p = Core::PoolAllocator::Allocate(size);
+        ASSERT_NE(p, nullptr);
+        EXPECT_GE(Core::PoolAllocator::GetBlockCount(size), 1u) << size;
+        EXPECT_GE(Core::PoolAllocator::GetElementSize(size), sizeof(void*));
+        Core::PoolAllocator::Free(p, size);
+    }
+    void* big = Core::PoolAllocator::Allocate(4096);
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(Core::PoolAllocator::GetBlockCount(4096), 0u);
+    Core::PoolAllocator::Free(big, 4096);
+}
+
+TEST(PoolAllocatorTest, ElementsAreAlignedForAnyType)
+{
+    for (std::size_t size : {std::size_t{3}, std::size_t{12}, std::size_t{24}, std::size_t{100}})
+    {
+        std::vector<void*> elements;
+        for (int i = 0; i < 4; ++i)
+            elements.push_back(Core::PoolAllocator::Allocate(size));
+        for (void* p : elements)
+        {
+            std::size_t align = size <= sizeof(void*) ? sizeof(void*) : alignof(std::max_align_t);
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % align, 0u) << size;
+            Core::PoolAllocator::Free(p, size);
+        }
+    }
+}
+
+TEST(PoolAllocatorTest, The257thLiveElementOpensASecondBlock)
+{
+    constexpr std::size_t size = 77;
+    std::vector<void*> elements;
+    for (int i = 0; i < 256; ++i)
+        elements.push_back(Core::PoolAllocator::Allocate(size));
+    EXPECT_EQ(Core::PoolAllocator::GetBlockCount(size), 1u);
+    elements.push_back(Core::PoolAllocator::Allocate(size));
+    EXPECT_EQ(Core::PoolAllocator::GetBlockCount(size), 2u);
+    EXPECT_EQ(std::set<void*>(elements.begin(), elements.end()).size(), elements.size());
+    for (void* p : elements)
+        Core::PoolAllocator::Free(p, size);
+}
+
+TEST(PoolAllocatorTest, FreedElementsAreReusedLastInFirstOut)
+{
+    constexpr std::size_t size = 40;
+    void* a = Core::PoolAllocator::Allocate(size);
+    void* b = Core::PoolAllocator::Allocate(size);
+    void* c = Core::PoolAllocator::Allocate(size);
+    Core::PoolAllocator::Free(a, size);
+    Core::PoolAllocator::Free(c, size);
+    EXPECT_EQ(Core::PoolAllocator::Allocate(size), c);
+    EXPECT_EQ(Core::PoolAllocator::Allocate(size), a);
+    Core::PoolAllocator::Free(a, size);
+    Core::PoolAllocator::Free(b, size);
+    Core::PoolAllocator::Free(c, size);
+}
+
+// Counts lock and unlock calls of an installed allocator mutex.
+struct LockCounter
+{
+    int locks = 0;
+    int unlocks = 0;
+};
+
+bool CountLock(void* handle)
+{
+    ++static_cast<LockCounter*>(handle)->locks;
+    return true;
+}
+
+bool CountUnlock(void* handle)
+{
+    ++static_cast<LockCounter*>(handle)->unlocks;
+    return true;
+}
+
+TEST(PoolAllocatorTest, BadAllocationReleasesTheMutex)
+{
+    LockCounter counter;
+    Core::SetAllocatorMutex(&counter, &CountLock, &CountUnlock);
+    bool thrown = false;
+    try
+    {
+        // Far more than any machine has; the heap answers null.
+        void* p = Core::Object::operator new(SIZE_MAX / 4);
+        Core::Object::operator delete(p, SIZE_MAX / 4);
+    }
+    catch (const std::bad_alloc& error)
+    {
+        thrown = true;
+        EXPECT_STREQ(error.what(), "bad allocation");
+    }
+    int locks = counter.locks;
+    int unlocks = counter.unlocks;
+    Core::SetAllocatorMutex(nullptr, nullptr, nullptr);
+    EXPECT_TRUE(thrown);
+    EXPECT_GE(locks, 1);
+    EXPECT_EQ(locks, unlocks);
+}
+
+TEST(PoolAllocatorTest, ObjectOperatorsTakeTheAllocatorMutex)
+{
+    LockCounter counter;
+    Core::SetAllocatorMutex(&counter, &CountLock, &CountUnlock);
+    Core::Object* object = CORE_NEW Core::Object();
+    int afterNew = counter.locks;
+    delete object;
+    int afterDelete = counter.locks;
+    Core::SetAllocatorMutex(nullptr, nullptr, nullptr);
+    EXPECT_GE(afterNew, 1);
+    EXPECT_GT(afterDelete, afterNew);
+    EXPECT_EQ(counter.locks, counter.unlocks);
+}
+
+TEST(PoolAllocatorTest, ObjectDeleteReturnsTheElementUnderItsSize)
+{
+    // The deleting destructor passes the most derived size: the element goes back
+    // to that class and is the next one handed out.
+    struct Bigger : Core::Object
+    {
+        char payload[200];
+    };
+    Core::Object* object = new Bigger();
+    void* address = object;
+    delete object;
+    EXPECT_EQ(Core::PoolAllocator::Allocate(sizeof(Bigger)), address);
+    Core::PoolAllocator::Free(address, sizeof(Bigger));
+}
+
+TEST(PoolAllocatorTest, ManyThreadsAllocateAndFreeAtOnce)
+{
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 2000;
+    std::vector<std::thread> threads;
+    std::vector<int> failures(kThreads, 0);
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back([t, &failures] {
+            std::vector<std::pair<unsigned char*, std::size_t>> held;
+            for (int round = 0; round < kRounds; ++round)
+            {
+                std::size_t size = 8 + (round * 7 + t) % 64;
+                auto* p = static_cast<unsigned char*>(Core::PoolAllocator::Allocate(size));
+                for (std::size_t i = 0; i < size; ++i)
+                    p[i] = static_cast<unsigned char>(t);
+                held.emplace_back(p, size);
+                if (held.size() > 32)
+                {
+                    auto [old, oldSize] = held.front();
+                    for (std::size_t i = 0; i < oldSize; ++i)
+                        failures[t] += old[i] != static_cast<unsigned char>(t);
+                    Core::PoolAllocator::Free(old, oldSize);
+                    held.erase(held.begin());
+                }
+            }
+            for (auto [p, size] : held)
+                Core::PoolAllocator::Free(p, size);
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(failures[t], 0) << "another thread wrote into thread " << t << "'s elements";
+}
+
+} // namespace

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang into build/fuzz and runs one of them.
+# Usage: scripts/fuzz.sh <target> [seconds] [extra libFuzzer flags]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+target=${1:?usage: scripts/fuzz.sh <target> [seconds]}
+seconds=${2:-60}
+shift $(( $# >= 2 ? 2 : 1 ))
+./scripts/install-deps.sh
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DEMBERHOLD_FUZZ=ON -DEMBERHOLD_SANITIZE=ON -DEMBERHOLD_TESTS=OFF -DEMBERHOLD_BENCHMARKS=OFF >/dev/null
+cmake --build build/fuzz --target "$target"
+corpus=build/fuzz/corpus/$target
+mkdir -p "$corpus"
+export ALSOFT_DRIVERS=null EMBERHOLD_NO_MESSAGE_BOXES=1
+exec "./build/fuzz/fuzz/$target" -max_total_time="$seconds" "$@" "$corpus"

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer,
+# and runs every test (GL tests under Xvfb, sound on OpenAL Soft's null driver).
+# Extra arguments go to ctest, e.g. ./test.sh -R Pool
+set -euo pipefail
+cd "$(dirname "$0")"
+./scripts/install-deps.sh
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+    -DEMBERHOLD_SANITIZE=ON >/dev/null
+cmake --build build/test -j "$(nproc)"
+export ALSOFT_DRIVERS=null
+export EMBERHOLD_NO_MESSAGE_BOXES=1
+export ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+ctest_cmd=(ctest --test-dir build/test --output-on-failure -j "$(nproc)" "$@")
+if [ -z "${DISPLAY:-}" ]; then
+    xvfb-run -a -s "-screen 0 1280x1024x24" "${ctest_cmd[@]}"
+else
+    "${ctest_cmd[@]}"
+fi
