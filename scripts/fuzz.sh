@@ -13,4 +13,5 @@ cmake --build build/fuzz --target "$target"
 corpus=build/fuzz/corpus/$target
 mkdir -p "$corpus"
 export ALSOFT_DRIVERS=null EMBERHOLD_NO_MESSAGE_BOXES=1
-exec "./build/fuzz/fuzz/$target" -max_total_time="$seconds" "$@" "$corpus"
+binary=$(find build/fuzz -type f -name "$target" -perm -u+x | head -n 1)
+exec "$binary" -max_total_time="$seconds" "$@" "$corpus"
