@@ -1,5 +1,7 @@
 #include "core/Core_Startup.h"
 
+#include "core/Core_String.h"
+
 namespace Core
 {
 
@@ -12,6 +14,7 @@ void Initialize()
 {
     if (g_initializeCount++ != 0)
         return;
+    CreateWhitespaceSet();
 }
 
 void Shutdown()
@@ -20,6 +23,7 @@ void Shutdown()
         return;
     if (g_initializeCount-- != 1)
         return;
+    DestroyWhitespaceSet();
 }
 
 int GetInitializeCount()
