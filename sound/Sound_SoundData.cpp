@@ -518,7 +518,8 @@ int SoundData::Seek(std::int64_t position)
             return kSoundDecoderNotReady;
         return vorbis->pcmSeek(&oggFile, position) == 0 ? kSoundOk : kSoundBadFile;
     }
-    if (position < 0 || position > wave.dataSize)
+    // Only frame boundaries inside the data: anything else would shift every later sample.
+    if (position < 0 || position > wave.dataSize || position % wave.blockAlign != 0)
         return kSoundBadFile;
     std::clearerr(wave.file);
     return fseeko(wave.file, static_cast<off_t>(wave.dataOffset + position), SEEK_SET) == 0 ? kSoundOk

@@ -68,7 +68,7 @@ public:
     // Reads the next piece of at most the chunk size into the chunk buffer; 0 bytes at the end.
     int ReadChunk(std::int32_t& bytesRead);
     int Rewind();
-    // WAV: byte position within the data; Ogg: PCM sample index.
+    // WAV: byte position within the data, on a frame boundary; Ogg: PCM sample index.
     int Seek(std::int64_t position);
     int Close();
     int ChooseFormat();

@@ -573,6 +573,7 @@ TEST(SoundDataWav, StreamStopsExactlyAtEndOfData)
     EXPECT_EQ(Bytes(sound.GetData(), sound.GetData() + 4), Bytes(data.end() - 4, data.end()));
 
     EXPECT_EQ(sound.Seek(-1), kSoundBadFile);
+    EXPECT_EQ(sound.Seek(2), kSoundBadFile); // inside a frame
     EXPECT_EQ(sound.Seek(10001), kSoundBadFile);
     EXPECT_EQ(sound.Seek(10000), kSoundOk);
     ASSERT_EQ(sound.ReadChunk(bytes), kSoundOk);
