@@ -1,6 +1,7 @@
 #include "core/Core_Startup.h"
 
 #include "core/Core_Clock.h"
+#include "core/Core_String.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -56,7 +57,7 @@ void Initialize()
     if (g_initializeCount++ != 0)
         return;
     CreateAllocatorMutex();
-    // The default whitespace set is created here, once strings exist.
+    CreateWhitespaceSet(); // allocated under the new mutex
     SelectClock();
 }
 
@@ -66,7 +67,7 @@ void Shutdown()
         return;
     if (g_initializeCount-- != 1)
         return;
-    // The default whitespace set is destroyed here, once strings exist.
+    DestroyWhitespaceSet();
     DestroyAllocatorMutex();
     // Nothing to undo for the clock: no timer resolution was raised on this platform.
 }
