@@ -66,8 +66,10 @@ bool CompareStatesByType(const StateHandle& first, const StateHandle& second)
 {
     if (!first || !second)
         return !first && second; // an empty reference sorts first
-    const std::type_info& firstType = typeid(*first);
-    const std::type_info& secondType = typeid(*second);
+    const State& firstState = *first;
+    const State& secondState = *second;
+    const std::type_info& firstType = typeid(firstState);
+    const std::type_info& secondType = typeid(secondState);
     const int firstRank = GetTypeRank(firstType);
     const int secondRank = GetTypeRank(secondType);
     if (firstRank != secondRank)
@@ -79,7 +81,9 @@ bool IsSameStateType(const StateHandle& first, const StateHandle& second)
 {
     if (!first || !second)
         return !first && !second;
-    return typeid(*first) == typeid(*second);
+    const State& firstState = *first;
+    const State& secondState = *second;
+    return typeid(firstState) == typeid(secondState);
 }
 
 } // namespace Renderer

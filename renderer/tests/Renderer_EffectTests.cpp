@@ -18,11 +18,17 @@ using namespace Renderer;
 using Renderer::Testing::CreateRecordingRenderer;
 using Renderer::Testing::GetStateValues;
 
+std::type_index TypeOf(const StateHandle& handle)
+{
+    const State& state = *handle;
+    return typeid(state);
+}
+
 std::vector<std::type_index> ClassesOf(const Pass& pass)
 {
     std::vector<std::type_index> classes;
     for (unsigned int i = 0; i < pass.GetStateCount(); ++i)
-        classes.emplace_back(typeid(*pass.GetState(i)));
+        classes.push_back(TypeOf(pass.GetState(i)));
     return classes;
 }
 
@@ -30,7 +36,7 @@ std::vector<std::type_index> RestoreClassesOf(const Technique& technique)
 {
     std::vector<std::type_index> classes;
     for (unsigned int i = 0; i < technique.GetRestoreStateCount(); ++i)
-        classes.emplace_back(typeid(*technique.GetRestoreState(i)));
+        classes.push_back(TypeOf(technique.GetRestoreState(i)));
     return classes;
 }
 
@@ -266,7 +272,7 @@ TEST(PredefinedEffectTest, EachHasOneTechniqueWithOnePassHoldingItsStatesInOrder
         for (unsigned int i = 0; i < pass->GetStateCount(); ++i)
         {
             SCOPED_TRACE(i);
-            EXPECT_EQ(std::type_index(typeid(*pass->GetState(i))), row.states[i].type);
+            EXPECT_EQ(TypeOf(pass->GetState(i)), row.states[i].type);
             EXPECT_EQ(GetStateValues(*pass->GetState(i)), AsFloats(row.states[i].values));
         }
 

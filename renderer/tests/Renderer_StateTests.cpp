@@ -259,7 +259,9 @@ TEST(StateTest, CreateCopiesEveryValueIntoAFreshObjectOfTheSameClass)
         row.changeEveryField(*state);
         StateHandle copy(state->Create());
         EXPECT_NE(copy.Get(), state.Get());
-        EXPECT_EQ(typeid(*copy), typeid(*state));
+        const Renderer::State& copied = *copy;
+        const Renderer::State& original = *state;
+        EXPECT_EQ(typeid(copied), typeid(original));
         EXPECT_EQ(copy->GetReferenceCount(), 1);
         EXPECT_EQ(GetStateValues(*copy), GetStateValues(*state));
         EXPECT_EQ(copy->GetSize(), state->GetSize());

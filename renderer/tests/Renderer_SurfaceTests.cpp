@@ -83,7 +83,8 @@ class RawSurfaceTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        path = std::filesystem::temp_directory_path() / ("emberhold_raw_" + std::to_string(::getpid()) + ".gif");
+        path =
+            std::filesystem::temp_directory_path() / ("emberhold_raw_" + std::to_string(::getpid()) + ".gif");
     }
     void TearDown() override { std::filesystem::remove(path); }
 
@@ -141,9 +142,15 @@ TEST(PowerOfTwoTest, Helpers)
         std::uint32_t next, previous, nearest;
     };
     const Case cases[] = {
-        {0, false, 1, 1, 1},      {1, true, 2, 1, 1},       {2, true, 4, 1, 2},
-        {3, false, 4, 2, 4},      {40, false, 64, 32, 32},  {48, false, 64, 32, 64},
-        {100, false, 128, 64, 128}, {256, true, 512, 128, 256}, {0x80000001u, false, 0, 0x80000000u, 0x80000000u},
+        {0, false, 1, 1, 1},
+        {1, true, 2, 1, 1},
+        {2, true, 4, 1, 2},
+        {3, false, 4, 2, 4},
+        {40, false, 64, 32, 32},
+        {48, false, 64, 32, 64},
+        {100, false, 128, 64, 128},
+        {256, true, 512, 128, 256},
+        {0x80000001u, false, 0, 0x80000000u, 0x80000000u},
     };
     for (const Case& c : cases)
     {
