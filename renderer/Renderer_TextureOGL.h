@@ -1,0 +1,53 @@
+#pragma once
+// OpenGL textures made from image files and shared by file name.
+
+#include "renderer/Renderer_ITexture.h"
+#include "renderer/Renderer_Surface.h"
+
+#include <cstdint>
+
+namespace Renderer
+{
+
+class TextureOGL : public ITexture
+{
+public:
+    TextureOGL(const Core::String& fileName, bool mipmaps);
+    ~TextureOGL() override;
+
+    int GetWidth() override { return width; }
+    int GetHeight() override { return height; }
+    int GetFormat() override { return format; }
+    int GetType() override { return 1; }
+    unsigned int GetTextureName() override { return textureName; }
+    void Reload() override;
+    void ReleaseGLTexture() override;
+    bool HasMipmaps() override { return mipmapped != 0; }
+    const Core::String& GetFileName() override { return fileName; }
+
+    std::size_t GetSize() const override { return sizeof(TextureOGL); }
+
+private:
+    void Load();
+    bool LoadScaled(bool mipmaps, bool freeSizes, int maximum);
+    void Upload(const Surface& surface, bool mipmaps);
+    void UploadLevels(const std::vector<TextureLevel>& levels);
+
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::uint32_t textureName = 0;
+    std::int32_t format = 0;
+    Core::String fileName;
+    std::uint8_t mipmapsRequested = 0;
+    std::uint8_t mipmapped = 0;
+};
+
+// The texture living under exactly this name, or a new one (the mipmap flag of a
+// request for a living texture is ignored). Callers give the full path.
+TextureHandle CreateTexture(const Core::String& fileName, bool mipmaps);
+
+// Whether the driver takes textures of any size (test switch aside).
+bool TexturesMayHaveFreeSizes();
+int GetMaximumTextureSize();
+
+} // namespace Renderer
