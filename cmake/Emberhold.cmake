@@ -8,12 +8,10 @@ if(EMBERHOLD_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
-# Environment every test runs with, also under plain `ctest`.
-set(EMBERHOLD_TEST_ENVIRONMENT
-    "ALSOFT_DRIVERS=null"
-    "EMBERHOLD_NO_MESSAGE_BOXES=1"
-    "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1"
-    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+if(EMBERHOLD_TESTS)
+    add_library(eh_testmain STATIC ${CMAKE_SOURCE_DIR}/testing/TestMain.cpp)
+    target_link_libraries(eh_testmain PUBLIC GTest::gtest GTest::gmock)
+endif()
 
 # emberhold_module(<name> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
 function(emberhold_module name)
@@ -32,10 +30,10 @@ function(emberhold_tests name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_compile_options(${name} PRIVATE ${EMBERHOLD_WARNINGS})
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-    gtest_discover_tests(${name}
-        DISCOVERY_TIMEOUT 120
-        PROPERTIES ENVIRONMENT "${EMBERHOLD_TEST_ENVIRONMENT}" TIMEOUT 300)
+    # eh_testmain sets the headless environment (null sound driver, no message boxes,
+    # sanitizer options) so plain ctest and hand-run test programs behave like ./test.sh.
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} eh_testmain)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
 endfunction()
 
 # emberhold_benchmark(<name> SOURCES ... [LIBS ...]): built, never run as a test.
