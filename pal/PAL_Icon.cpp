@@ -193,11 +193,13 @@ bool DecodeIcon(const std::uint8_t* data, std::size_t size, IconImage& image)
         if (entry.offset < size && entry.size != 0 && entry.size <= size - entry.offset)
             entries.push_back(entry);
     }
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        const long areaA = static_cast<long>(a.width) * a.height;
-        const long areaB = static_cast<long>(b.width) * b.height;
-        return areaA != areaB ? areaA > areaB : a.bitCount > b.bitCount;
-    });
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b)
+                     {
+                         const long areaA = static_cast<long>(a.width) * a.height;
+                         const long areaB = static_cast<long>(b.width) * b.height;
+                         return areaA != areaB ? areaA > areaB : a.bitCount > b.bitCount;
+                     });
     for (const Entry& entry : entries)
     {
         if (DecodeEntry(data + entry.offset, entry.size, image))

@@ -26,7 +26,8 @@ std::vector<ButtonInfo> ButtonsOf(MessageBoxStyle style)
     case MessageBoxStyle::OKCancel:
         return {{DialogResult::OK, "OK"}, {DialogResult::Cancel, "Cancel"}};
     case MessageBoxStyle::AbortRetryIgnore:
-        return {{DialogResult::Abort, "Abort"}, {DialogResult::Retry, "Retry"}, {DialogResult::Ignore, "Ignore"}};
+        return {
+            {DialogResult::Abort, "Abort"}, {DialogResult::Retry, "Retry"}, {DialogResult::Ignore, "Ignore"}};
     case MessageBoxStyle::YesNoCancel:
         return {{DialogResult::Yes, "Yes"}, {DialogResult::No, "No"}, {DialogResult::Cancel, "Cancel"}};
     case MessageBoxStyle::YesNo:

@@ -29,11 +29,11 @@ enum MessageBoxAnswer
 
 enum ButtonSet
 {
-    ButtonsOKCancel = AnswerOK + AnswerCancel,                              // 34
-    ButtonsAbortRetryIgnore = AnswerAbort + AnswerRetry + AnswerIgnore,      // 72
-    ButtonsYesNoCancel = AnswerYes + AnswerNo + AnswerCancel,               // 274
-    ButtonsYesNo = AnswerYes + AnswerNo,                                    // 272
-    ButtonsRetryCancel = AnswerRetry + AnswerCancel,                        // 66
+    ButtonsOKCancel = AnswerOK + AnswerCancel,                                // 34
+    ButtonsAbortRetryIgnore = AnswerAbort + AnswerRetry + AnswerIgnore,       // 72
+    ButtonsYesNoCancel = AnswerYes + AnswerNo + AnswerCancel,                 // 274
+    ButtonsYesNo = AnswerYes + AnswerNo,                                      // 272
+    ButtonsRetryCancel = AnswerRetry + AnswerCancel,                          // 66
     ButtonsCancelTryContinue = AnswerCancel + AnswerTryAgain + AnswerContinue // 134
 };
 
@@ -79,7 +79,8 @@ int MessageBoxResultCode(DialogResult result);
 // Shows the box and waits for a button. Without a display, or with the environment
 // variable EMBERHOLD_NO_MESSAGE_BOXES set, prints it to stderr and answers its default
 // (first) button at once.
-DialogResult MessageBoxShow(const char* caption, const char* text, MessageBoxIcon icon, MessageBoxStyle style);
+DialogResult MessageBoxShow(const char* caption, const char* text, MessageBoxIcon icon,
+                            MessageBoxStyle style);
 
 // The three steps together: answers an answer code.
 int ShowMessageBox(const char* caption, const char* text, int messageType, int buttonSet);

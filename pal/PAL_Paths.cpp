@@ -72,7 +72,8 @@ const char* GetExecutableDirectory()
     const std::size_t separator = path.rfind('/');
     // A program in the root folder has the folder "" rather than "/", so that
     // directory + "\Resources" still names the right place.
-    CopyOut(g_executableDirectory, separator == std::string::npos ? std::string() : path.substr(0, separator));
+    CopyOut(g_executableDirectory,
+            separator == std::string::npos ? std::string() : path.substr(0, separator));
     return g_executableDirectory;
 }
 

@@ -1,6 +1,7 @@
 #include "pal/PAL_Video.h"
 
 #include <cstdint>
+#include <cstdlib>
 
 namespace PAL
 {
@@ -13,6 +14,9 @@ void SetProcessHints()
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     // Ctrl+C keeps its ordinary meaning instead of turning into a quit event.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Windows go to a desktop's display server, never straight to the console's screen;
+    // SDL_VIDEODRIVER in the environment still decides when it is set.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
 }
 
 } // namespace
@@ -32,6 +36,9 @@ bool InitializeVideo()
     {
         SetProcessHints();
         state = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 ? 1 : -1;
+        // Windows still open at exit are gone by then: their destructors run before this.
+        if (state == 1)
+            std::atexit(&SDL_Quit);
         // Keys are read as states; no text-input events are generated.
         if (state == 1)
             SDL_StopTextInput();

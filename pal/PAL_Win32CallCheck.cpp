@@ -37,7 +37,8 @@ int GetLastError()
     return t_lastError;
 }
 
-void Win32CallCheck::Begin(const char* functionName, const char* enclosingFunction, int line, const char* sourceFile)
+void Win32CallCheck::Begin(const char* functionName, const char* enclosingFunction, int line,
+                           const char* sourceFile)
 {
     s_functionName = functionName;
     s_enclosingFunction = enclosingFunction;
@@ -50,12 +51,13 @@ void Win32CallCheck::Begin(const char* functionName, const char* enclosingFuncti
 
 std::string Win32CallCheck::FormatReport(int error, const char* errorText)
 {
-    const char* format = "The \"%s\" function failed with error %d: %s\nEnclosing Function: %s\nFile: %s\nLine: %d";
+    const char* format =
+        "The \"%s\" function failed with error %d: %s\nEnclosing Function: %s\nFile: %s\nLine: %d";
     const int length = std::snprintf(nullptr, 0, format, OrEmpty(s_functionName), error, OrEmpty(errorText),
                                      OrEmpty(s_enclosingFunction), OrEmpty(s_sourceFile), s_line);
     std::string report(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
-    std::snprintf(report.data(), report.size() + 1, format, OrEmpty(s_functionName), error, OrEmpty(errorText),
-                  OrEmpty(s_enclosingFunction), OrEmpty(s_sourceFile), s_line);
+    std::snprintf(report.data(), report.size() + 1, format, OrEmpty(s_functionName), error,
+                  OrEmpty(errorText), OrEmpty(s_enclosingFunction), OrEmpty(s_sourceFile), s_line);
     return report;
 }
 

@@ -17,7 +17,8 @@ class Win32CallCheck
 public:
     // Records the call (the line stored is `line` + 1: Begin stands on the line before the
     // call) and clears the thread's last error.
-    static void Begin(const char* functionName, const char* enclosingFunction, int line, const char* sourceFile);
+    static void Begin(const char* functionName, const char* enclosingFunction, int line,
+                      const char* sourceFile);
     // On failure: reports the call and exits. A failure without an error number is still a
     // failure, and ends the process with a non-zero code.
     static void End(bool failed);

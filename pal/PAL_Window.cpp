@@ -205,10 +205,11 @@ void Window::SetIcon(const char* fileName)
     SDL_Window* window = ToSdlWindow(handle);
     std::vector<std::uint8_t> bytes;
     IconImage image;
-    if (!window || !fileName || !ReadWholeFile(fileName, bytes) || !DecodeIcon(bytes.data(), bytes.size(), image))
+    if (!window || !fileName || !ReadWholeFile(fileName, bytes) ||
+        !DecodeIcon(bytes.data(), bytes.size(), image))
         return;
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(image.pixels.data(), image.width, image.height, 32,
-                                                              image.width * 4, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(image.pixels.data(), image.width, image.height,
+                                                              32, image.width * 4, SDL_PIXELFORMAT_RGBA32);
     if (!surface)
         return;
     SDL_SetWindowIcon(window, surface);
