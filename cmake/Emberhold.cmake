@@ -8,6 +8,11 @@ if(EMBERHOLD_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Fuzz builds instrument every module, so the fuzzers are guided by the parsers' coverage.
+if(EMBERHOLD_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 if(EMBERHOLD_TESTS)
     add_library(eh_testmain STATIC ${CMAKE_SOURCE_DIR}/testing/TestMain.cpp)
     target_link_libraries(eh_testmain PUBLIC GTest::gtest GTest::gmock)

@@ -1,15 +1,55 @@
 #include "core/Core_Clock.h"
 
+#include <cmath>
 #include <time.h>
 
 namespace Core
 {
 
-double GetTimeMilliseconds()
+namespace
+{
+using ClockFunction = double (*)();
+
+// Read through one pointer; constant-initialised so the clock works before start-up.
+ClockFunction g_clock = &PerformanceCounterTime;
+bool g_performanceCounter = true;
+
+double ToMilliseconds(const timespec& time)
+{
+    return static_cast<double>(time.tv_sec) * 1000.0 + static_cast<double>(time.tv_nsec) / 1.0e6;
+}
+} // namespace
+
+double PerformanceCounterTime()
 {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1.0e6;
+    return ToMilliseconds(now);
+}
+
+double MultimediaTimerTime()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return std::floor(ToMilliseconds(now));
+}
+
+bool SelectClock()
+{
+    timespec probe{};
+    g_performanceCounter = clock_gettime(CLOCK_MONOTONIC, &probe) == 0;
+    g_clock = g_performanceCounter ? &PerformanceCounterTime : &MultimediaTimerTime;
+    return g_performanceCounter;
+}
+
+bool IsPerformanceCounterInUse()
+{
+    return g_performanceCounter;
+}
+
+double GetTimeMilliseconds()
+{
+    return g_clock();
 }
 
 void Stopwatch::Clear()

@@ -4,8 +4,17 @@
 namespace Core
 {
 
-// Milliseconds of a monotonic clock.
+// Milliseconds of the clock chosen at Core start-up (the performance counter until then).
 double GetTimeMilliseconds();
+
+// The two clock sources: the fine monotonic counter, and whole milliseconds of the wall clock
+// for systems where the counter cannot be read.
+double PerformanceCounterTime();
+double MultimediaTimerTime();
+
+// Chooses the clock source; true when the performance counter is in use. Called by Core start-up.
+bool SelectClock();
+bool IsPerformanceCounterInUse();
 
 class Stopwatch
 {

@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <new>
 
+// Named by the link options of eh_core so this file is linked into every program, even
+// when another library (a sanitizer runtime) already offers the operators.
+extern "C" void EmberholdGlobalOperatorsAnchor() {}
+
 void* operator new(std::size_t size)
 {
     return Core::HeapAllocate(size);

@@ -9,7 +9,7 @@
 namespace Core
 {
 
-int Object::s_liveObjects = 0;
+std::atomic<int> Object::s_liveObjects{0};
 
 const ClassRegistration s_objectRegistration("Object", &Object::CreateInstance);
 

@@ -3,6 +3,7 @@
 
 #include "core/Core_ClassRegistry.h"
 
+#include <atomic>
 #include <cstddef>
 
 struct lua_State;
@@ -53,7 +54,8 @@ protected:
 
 private:
     int refcount;
-    static int s_liveObjects;
+    // Objects are also made on the sound and network threads.
+    static std::atomic<int> s_liveObjects;
 };
 
 // Shared trivial bodies for virtual slots that answer nothing.

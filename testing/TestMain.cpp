@@ -16,13 +16,6 @@ extern "C" const char* __ubsan_default_options()
     return "print_stacktrace=1:halt_on_error=1";
 }
 
-// D-Bus keeps process-wide data that only its own shutdown call frees, and SDL (windows
-// under Xvfb) rightly never makes that call.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libdbus-1.so\n";
-}
-
 int main(int argc, char** argv)
 {
     // Sound on OpenAL Soft's null driver; message boxes print instead of blocking.

@@ -1,0 +1,29 @@
+#include "math/Math_ShapeSupport.h"
+
+#include <lua.hpp>
+
+namespace Math::Detail
+{
+
+float AngleBetween(const Vector2D& first, const Vector2D& second)
+{
+    const float lengths = first.Length() * second.Length();
+    if (lengths == 0.0f)
+        return 0.0f;
+    float ratio = DotProduct(first, second) / lengths;
+    if (ratio > 1.0f)
+        ratio = 1.0f;
+    else if (ratio < -1.0f)
+        ratio = -1.0f;
+    return ArcCos(ratio);
+}
+
+void PushShapeToScript(lua_State* state, void* object, const char* metatableName)
+{
+    void** slot = static_cast<void**>(lua_newuserdata(state, sizeof(void*)));
+    *slot = object;
+    lua_getfield(state, LUA_REGISTRYINDEX, metatableName);
+    lua_setmetatable(state, -2);
+}
+
+} // namespace Math::Detail

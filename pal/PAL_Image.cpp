@@ -1,0 +1,300 @@
+#include "pal/PAL_Image.h"
+
+#include "core/Core_String.h"
+
+#include <png.h>
+#include <stb_image.h>
+#include <stb_image_resize.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+extern "C"
+{
+#include <jpeglib.h>
+}
+
+namespace PAL
+{
+
+ImageKind GetImageKind(std::string_view name)
+{
+    if (name.size() < 4)
+        return ImageKind::Unknown;
+    char extension[5] = {};
+    for (int i = 0; i < 4; ++i)
+    {
+        char c = name[name.size() - 4 + i];
+        extension[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    if (std::strcmp(extension, ".PNG") == 0)
+        return ImageKind::Png;
+    if (std::strcmp(extension, ".BMP") == 0)
+        return ImageKind::Bmp;
+    if (std::strcmp(extension, ".JPG") == 0)
+        return ImageKind::Jpg;
+    return ImageKind::Unknown;
+}
+
+namespace
+{
+
+bool SizeIsSane(long long width, long long height)
+{
+    return width > 0 && height > 0 && width <= kMaximumImageSide && height <= kMaximumImageSide;
+}
+
+// ---- PNG ----
+
+struct PngSource
+{
+    const std::uint8_t* data;
+    std::size_t size;
+    std::size_t position;
+};
+
+void PngRead(png_structp png, png_bytep out, png_size_t count)
+{
+    auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (count > source->size - source->position)
+        png_error(png, "truncated");
+    std::memcpy(out, source->data + source->position, count);
+    source->position += count;
+}
+
+void PngError(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+void PngWarning(png_structp, png_const_charp) {}
+
+bool DecodePng(const std::uint8_t* data, std::size_t size, Bitmap& out)
+{
+    if (size < 8 || png_sig_cmp(data, 0, 8) != 0)
+        return false;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, &PngError, &PngWarning);
+    if (!png)
+        return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info)
+    {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return false;
+    }
+    PngSource source{data, size, 0};
+    // Everything the jump can skip lives outside this frame's automatic C++ objects.
+    Bitmap* result = &out;
+    std::vector<png_bytep>* rows = new std::vector<png_bytep>();
+    volatile bool ok = false;
+    if (setjmp(png_jmpbuf(png)) == 0)
+    {
+        png_set_read_fn(png, &source, &PngRead);
+        png_set_user_limits(png, kMaximumImageSide, kMaximumImageSide);
+        png_read_info(png, info);
+        png_uint_32 width = png_get_image_width(png, info);
+        png_uint_32 height = png_get_image_height(png, info);
+        int colorType = png_get_color_type(png, info);
+        int bitDepth = png_get_bit_depth(png, info);
+        if (SizeIsSane(width, height))
+        {
+            if (bitDepth == 16)
+                png_set_strip_16(png);
+            if (colorType == PNG_COLOR_TYPE_PALETTE)
+                png_set_palette_to_rgb(png);
+            if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8)
+                png_set_expand_gray_1_2_4_to_8(png);
+            if (png_get_valid(png, info, PNG_INFO_tRNS))
+                png_set_tRNS_to_alpha(png);
+            if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
+                png_set_gray_to_rgb(png);
+            png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+            png_set_interlace_handling(png);
+            png_read_update_info(png, info);
+            result->width = static_cast<int>(width);
+            result->height = static_cast<int>(height);
+            result->pixels.assign(static_cast<std::size_t>(width) * height * 4, 0);
+            rows->resize(height);
+            for (png_uint_32 y = 0; y < height; ++y)
+                (*rows)[y] = result->pixels.data() + static_cast<std::size_t>(y) * width * 4;
+            png_read_image(png, rows->data());
+            png_read_end(png, nullptr);
+            ok = true;
+        }
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    delete rows;
+    if (!ok)
+        *result = Bitmap();
+    return ok;
+}
+
+// ---- JPG ----
+
+struct JpegError
+{
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+void JpegErrorExit(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
+}
+
+void JpegOutputMessage(j_common_ptr) {}
+
+bool DecodeJpg(const std::uint8_t* data, std::size_t size, Bitmap& out)
+{
+    if (size < 4)
+        return false;
+    jpeg_decompress_struct info;
+    JpegError error;
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = &JpegErrorExit;
+    error.manager.output_message = &JpegOutputMessage;
+    Bitmap* result = &out;
+    volatile bool ok = false;
+    if (setjmp(error.jump) == 0)
+    {
+        jpeg_create_decompress(&info);
+        jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+        jpeg_read_header(&info, TRUE);
+        info.out_color_space = JCS_EXT_RGBA;
+        jpeg_start_decompress(&info);
+        if (SizeIsSane(info.output_width, info.output_height) && info.output_components == 4)
+        {
+            result->width = static_cast<int>(info.output_width);
+            result->height = static_cast<int>(info.output_height);
+            result->pixels.assign(static_cast<std::size_t>(result->width) * result->height * 4, 0);
+            while (info.output_scanline < info.output_height)
+            {
+                JSAMPROW row = result->pixels.data() +
+                               static_cast<std::size_t>(info.output_scanline) * result->width * 4;
+                jpeg_read_scanlines(&info, &row, 1);
+            }
+            jpeg_finish_decompress(&info);
+            ok = true;
+        }
+    }
+    jpeg_destroy_decompress(&info);
+    if (!ok)
+        *result = Bitmap();
+    return ok;
+}
+
+// ---- BMP ----
+
+bool DecodeBmp(const std::uint8_t* data, std::size_t size, Bitmap& out)
+{
+    if (size < 2 || data[0] != 'B' || data[1] != 'M' || size > 0x7FFFFFFF)
+        return false;
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    if (!stbi_info_from_memory(data, static_cast<int>(size), &width, &height, &channels) ||
+        !SizeIsSane(width, height))
+        return false;
+    stbi_uc* pixels = stbi_load_from_memory(data, static_cast<int>(size), &width, &height, &channels, 4);
+    if (!pixels)
+        return false;
+    out.width = width;
+    out.height = height;
+    out.pixels.assign(pixels, pixels + static_cast<std::size_t>(width) * height * 4);
+    stbi_image_free(pixels);
+    return true;
+}
+
+} // namespace
+
+bool DecodeImage(const std::uint8_t* data, std::size_t size, ImageKind kind, Bitmap& out)
+{
+    out = Bitmap();
+    if (!data)
+        return false;
+    switch (kind)
+    {
+    case ImageKind::Png:
+        return DecodePng(data, size, out);
+    case ImageKind::Jpg:
+        return DecodeJpg(data, size, out);
+    case ImageKind::Bmp:
+        return DecodeBmp(data, size, out);
+    default:
+        return false;
+    }
+}
+
+bool LoadImageFile(std::string_view enginePath, Bitmap& out)
+{
+    out = Bitmap();
+    ImageKind kind = GetImageKind(enginePath);
+    if (kind == ImageKind::Unknown)
+        return false;
+    std::ifstream file(Core::ToNativePath(enginePath), std::ios::binary);
+    if (!file)
+        return false;
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return DecodeImage(bytes.data(), bytes.size(), kind, out);
+}
+
+Bitmap ResizeBitmap(const Bitmap& source, int width, int height)
+{
+    Bitmap result;
+    if (source.IsEmpty() || width <= 0 || height <= 0)
+        return result;
+    result.width = width;
+    result.height = height;
+    result.pixels.assign(static_cast<std::size_t>(width) * height * 4, 0);
+    if (width == source.width && height == source.height)
+    {
+        result.pixels = source.pixels;
+        return result;
+    }
+    stbir_resize_uint8_generic(source.pixels.data(), source.width, source.height, source.width * 4,
+                               result.pixels.data(), width, height, width * 4, 4, 3, 0, STBIR_EDGE_CLAMP,
+                               STBIR_FILTER_DEFAULT, STBIR_COLORSPACE_LINEAR, nullptr);
+    return result;
+}
+
+namespace
+{
+void PngWriteData(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* file = static_cast<std::FILE*>(png_get_io_ptr(png));
+    if (std::fwrite(data, 1, length, file) != length)
+        png_error(png, "write failed");
+}
+void PngFlush(png_structp) {}
+} // namespace
+
+bool SavePng(std::string_view enginePath, const Bitmap& bitmap)
+{
+    if (bitmap.IsEmpty())
+        return false;
+    std::FILE* file = std::fopen(Core::ToNativePath(enginePath).c_str(), "wb");
+    if (!file)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, &PngError, &PngWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    volatile bool ok = false;
+    if (png && info && setjmp(png_jmpbuf(png)) == 0)
+    {
+        png_set_write_fn(png, file, &PngWriteData, &PngFlush);
+        png_set_IHDR(png, info, static_cast<png_uint_32>(bitmap.width),
+                     static_cast<png_uint_32>(bitmap.height), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        for (int y = 0; y < bitmap.height; ++y)
+            png_write_row(png, const_cast<png_bytep>(bitmap.Pixel(0, y)));
+        png_write_end(png, nullptr);
+        ok = true;
+    }
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(file) == 0 && ok;
+}
+
+} // namespace PAL

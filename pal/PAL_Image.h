@@ -1,0 +1,56 @@
+#pragma once
+// Image files decoded to 8-bit RGBA, in place of the system image codec.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace PAL
+{
+
+// RGBA pixels, four bytes each, rows from the top of the picture down.
+struct Bitmap
+{
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;
+
+    bool IsEmpty() const { return width <= 0 || height <= 0; }
+    std::uint8_t* Pixel(int x, int y)
+    {
+        return pixels.data() + (static_cast<std::size_t>(y) * width + x) * 4;
+    }
+    const std::uint8_t* Pixel(int x, int y) const
+    {
+        return pixels.data() + (static_cast<std::size_t>(y) * width + x) * 4;
+    }
+};
+
+enum class ImageKind
+{
+    Unknown,
+    Png,
+    Bmp,
+    Jpg
+};
+
+// Pictures larger than this on either side are refused as corrupt.
+constexpr int kMaximumImageSide = 32768;
+
+// The kind by the name's last four characters, compared upper-cased (".PNG", ".BMP", ".JPG").
+ImageKind GetImageKind(std::string_view name);
+
+// Decodes an engine path (backslashes allowed). False for another extension, a missing
+// file or data the decoder cannot read; never throws or aborts.
+bool LoadImageFile(std::string_view enginePath, Bitmap& out);
+bool DecodeImage(const std::uint8_t* data, std::size_t size, ImageKind kind, Bitmap& out);
+
+// Redraws the whole picture at a new size with a high-quality filter.
+Bitmap ResizeBitmap(const Bitmap& source, int width, int height);
+
+// Writes a PNG (used for screenshots and generated resources).
+bool SavePng(std::string_view enginePath, const Bitmap& bitmap);
+
+} // namespace PAL

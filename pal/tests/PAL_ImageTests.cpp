@@ -1,0 +1,161 @@
+#include "pal/PAL_Image.h"
+
+#include <gtest/gtest.h>
+#include <stb_image_write.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+class ImageTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = fs::temp_directory_path() / ("emberhold_images_" + std::to_string(::getpid()));
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    std::string Path(const char* name) const { return (folder / name).string(); }
+
+    // 3 x 2 picture: top row red, green, blue; bottom row white, black, half-transparent grey.
+    static PAL::Bitmap Sample()
+    {
+        PAL::Bitmap b;
+        b.width = 3;
+        b.height = 2;
+        b.pixels = {255, 0,   0,   255, 0, 255, 0, 255, 0,   0,   255, 255,
+                    255, 255, 255, 255, 0, 0,   0, 255, 128, 128, 128, 128};
+        return b;
+    }
+
+    fs::path folder;
+};
+
+TEST(ImageKindTest, ExtensionComparedUpperCased)
+{
+    struct Case
+    {
+        const char* name;
+        PAL::ImageKind kind;
+    };
+    const Case cases[] = {
+        {"a.png", PAL::ImageKind::Png},      {"A.PNG", PAL::ImageKind::Png},
+        {"x.Bmp", PAL::ImageKind::Bmp},      {"y.jpg", PAL::ImageKind::Jpg},
+        {"y.jpeg", PAL::ImageKind::Unknown}, {"z.gif", PAL::ImageKind::Unknown},
+        {"png", PAL::ImageKind::Unknown},    {".png", PAL::ImageKind::Png},
+        {"", PAL::ImageKind::Unknown},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PAL::GetImageKind(c.name), c.kind) << c.name;
+}
+
+TEST_F(ImageTest, PngRoundTripKeepsRowOrderAndBytes)
+{
+    PAL::Bitmap sample = Sample();
+    ASSERT_TRUE(PAL::SavePng(Path("sample.png"), sample));
+    PAL::Bitmap read;
+    ASSERT_TRUE(PAL::LoadImageFile(Path("sample.png"), read));
+    EXPECT_EQ(read.width, 3);
+    EXPECT_EQ(read.height, 2);
+    EXPECT_EQ(read.pixels, sample.pixels);
+}
+
+TEST_F(ImageTest, BmpAndJpgDecodeToRgbaTopRowFirst)
+{
+    PAL::Bitmap sample = Sample();
+    ASSERT_TRUE(stbi_write_bmp(Path("sample.bmp").c_str(), 3, 2, 4, sample.pixels.data()));
+    PAL::Bitmap bmp;
+    ASSERT_TRUE(PAL::LoadImageFile(Path("sample.bmp"), bmp));
+    ASSERT_EQ(bmp.width, 3);
+    EXPECT_EQ(bmp.pixels, sample.pixels);
+
+    // A flat 16 x 16 orange picture survives JPEG compression closely.
+    std::vector<std::uint8_t> orange(16 * 16 * 3);
+    for (std::size_t i = 0; i < orange.size(); i += 3)
+    {
+        orange[i] = 250;
+        orange[i + 1] = 120;
+        orange[i + 2] = 10;
+    }
+    ASSERT_TRUE(stbi_write_jpg(Path("flat.jpg").c_str(), 16, 16, 3, orange.data(), 95));
+    PAL::Bitmap jpg;
+    ASSERT_TRUE(PAL::LoadImageFile(Path("flat.jpg"), jpg));
+    ASSERT_EQ(jpg.width, 16);
+    ASSERT_EQ(jpg.height, 16);
+    const std::uint8_t* p = jpg.Pixel(7, 7);
+    EXPECT_NEAR(p[0], 250, 4);
+    EXPECT_NEAR(p[1], 120, 4);
+    EXPECT_NEAR(p[2], 10, 4);
+    EXPECT_EQ(p[3], 255);
+}
+
+TEST_F(ImageTest, BadFilesFailCleanly)
+{
+    PAL::Bitmap sample = Sample();
+    ASSERT_TRUE(PAL::SavePng(Path("good.png"), sample));
+    std::ifstream in(Path("good.png"), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+    const std::pair<const char*, std::string> cases[] = {
+        {"truncated.png", bytes.substr(0, bytes.size() / 2)},
+        {"header_only.png", bytes.substr(0, 8)},
+        {"garbage.jpg", std::string(100, '\x42')},
+        {"empty.bmp", std::string()},
+        {"text.png", std::string("not a picture")},
+        {"wrong_kind.jpg", bytes},
+    };
+    for (const auto& [name, content] : cases)
+    {
+        std::ofstream(Path(name), std::ios::binary) << content;
+        PAL::Bitmap out;
+        out.width = 5;
+        EXPECT_FALSE(PAL::LoadImageFile(Path(name), out)) << name;
+        EXPECT_TRUE(out.IsEmpty()) << name;
+    }
+    PAL::Bitmap out;
+    EXPECT_FALSE(PAL::LoadImageFile(Path("missing.png"), out));
+    EXPECT_FALSE(PAL::LoadImageFile(Path("good.gif"), out)) << "other extensions are not decoded";
+}
+
+TEST_F(ImageTest, EnginePathsWithBackslashesOpen)
+{
+    ASSERT_TRUE(PAL::SavePng(Path("slash.png"), Sample()));
+    std::string enginePath = Path("slash.png");
+    for (char& c : enginePath)
+        if (c == '/')
+            c = '\\';
+    PAL::Bitmap out;
+    EXPECT_TRUE(PAL::LoadImageFile(enginePath, out));
+}
+
+TEST(ImageResizeTest, SizesAndFlatColourKept)
+{
+    PAL::Bitmap flat;
+    flat.width = 100;
+    flat.height = 60;
+    flat.pixels.assign(100 * 60 * 4, 0);
+    for (std::size_t i = 0; i < flat.pixels.size(); i += 4)
+    {
+        flat.pixels[i] = 200;
+        flat.pixels[i + 3] = 255;
+    }
+    for (auto [w, h] : {std::pair{128, 64}, std::pair{1, 1}, std::pair{64, 32}, std::pair{100, 60}})
+    {
+        PAL::Bitmap r = PAL::ResizeBitmap(flat, w, h);
+        ASSERT_EQ(r.width, w);
+        ASSERT_EQ(r.height, h);
+        EXPECT_NEAR(r.Pixel(w / 2, h / 2)[0], 200, 1);
+        EXPECT_EQ(r.Pixel(w / 2, h / 2)[3], 255);
+    }
+    EXPECT_TRUE(PAL::ResizeBitmap(flat, 0, 5).IsEmpty());
+}
+
+} // namespace

@@ -1,0 +1,685 @@
+#include "sound/Sound_SoundData.h"
+
+#include "core/Core_PoolAllocator.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstring>
+#include <limits>
+#include <sys/types.h>
+#include <utility>
+
+static_assert(sizeof(off_t) >= 8, "sound files are positioned with 64-bit offsets");
+
+namespace
+{
+
+constexpr std::uint16_t kFormatTagPcm = 1;
+constexpr std::uint16_t kFormatTagExtensible = 0xFFFE;
+constexpr std::uint32_t kLargestFormatChunk = 44;
+constexpr std::uint32_t kSmallestPcmFormatChunk = 16;
+constexpr std::uint32_t kSmallestExtensibleFormatChunk = 40;
+// Piece size of a whole Ogg load: one second of PCM, but never more than this.
+constexpr std::uint32_t kLargestOggPiece = 1u << 22;
+
+// Sub-format of integer PCM in an extensible format block.
+constexpr std::uint8_t kPcmSubFormat[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                            0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+std::uint16_t ReadLittle16(const unsigned char* bytes)
+{
+    return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
+}
+
+std::uint32_t ReadLittle32(const unsigned char* bytes)
+{
+    return static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
+           (static_cast<std::uint32_t>(bytes[2]) << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
+}
+
+bool EqualIgnoringCase(const unsigned char* bytes, const char* text, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        if (std::toupper(bytes[i]) != std::toupper(static_cast<unsigned char>(text[i])))
+            return false;
+    return true;
+}
+
+// File callbacks over stdio, positioned with 64-bit offsets.
+std::size_t ReadCallback(void* destination, std::size_t size, std::size_t count, void* source)
+{
+    return std::fread(destination, size, count, static_cast<std::FILE*>(source));
+}
+
+int SeekCallback(void* source, ogg_int64_t offset, int origin)
+{
+    return fseeko(static_cast<std::FILE*>(source), static_cast<off_t>(offset), origin);
+}
+
+int CloseCallback(void* source)
+{
+    return std::fclose(static_cast<std::FILE*>(source));
+}
+
+long TellCallback(void* source)
+{
+    return static_cast<long>(ftello(static_cast<std::FILE*>(source)));
+}
+
+struct VorbisFunctionTable
+{
+    int (*clear)(OggVorbis_File*);
+    long (*read)(OggVorbis_File*, char*, int, int, int, int, int*);
+    int (*pcmSeek)(OggVorbis_File*, ogg_int64_t);
+    ogg_int64_t (*pcmTotal)(OggVorbis_File*, int);
+    double (*timeTotal)(OggVorbis_File*, int);
+    vorbis_info* (*info)(OggVorbis_File*, int);
+    int (*openCallbacks)(void*, OggVorbis_File*, const char*, long, ov_callbacks);
+    ov_callbacks callbacks;
+};
+
+VorbisFunctionTable g_vorbis{};
+std::atomic<bool> g_vorbisReady{false};
+
+const VorbisFunctionTable* GetVorbis()
+{
+    return g_vorbisReady.load() ? &g_vorbis : nullptr;
+}
+
+std::int64_t GetFileSize(std::FILE* file)
+{
+    const off_t here = ftello(file);
+    if (here < 0 || fseeko(file, 0, SEEK_END) != 0)
+        return -1;
+    const off_t size = ftello(file);
+    if (fseeko(file, here, SEEK_SET) != 0)
+        return -1;
+    return size;
+}
+
+} // namespace
+
+void SoundData::SetUpVorbisFunctions()
+{
+    if (g_vorbisReady.load())
+        return;
+    g_vorbis.clear = &ov_clear;
+    g_vorbis.read = &ov_read;
+    g_vorbis.pcmSeek = &ov_pcm_seek;
+    g_vorbis.pcmTotal = &ov_pcm_total;
+    g_vorbis.timeTotal = &ov_time_total;
+    g_vorbis.info = &ov_info;
+    g_vorbis.openCallbacks = &ov_open_callbacks;
+    g_vorbis.callbacks = {&ReadCallback, &SeekCallback, &CloseCallback, &TellCallback};
+    g_vorbisReady.store(true);
+}
+
+void SoundData::ClearVorbisFunctions()
+{
+    g_vorbisReady.store(false);
+}
+
+bool SoundData::AreVorbisFunctionsReady()
+{
+    return g_vorbisReady.load();
+}
+
+SoundData::SoundData() = default;
+
+SoundData::~SoundData()
+{
+    if (!buffers.empty())
+        alDeleteBuffers(static_cast<ALsizei>(buffers.size()), buffers.data());
+    Close();
+    ClearDescription();
+}
+
+int SoundData::DetectFileKind(const Core::String& name)
+{
+    if (name.size() < 3)
+        return kSoundCannotOpen;
+    const auto* ending = reinterpret_cast<const unsigned char*>(name.data() + name.size() - 3);
+    if (EqualIgnoringCase(ending, "WAV", 3))
+        return kWavFile;
+    if (EqualIgnoringCase(ending, "OGG", 3))
+        return kOggFile;
+    return kSoundBadFile;
+}
+
+int SoundData::Open(const Core::String& name)
+{
+    return OpenFile(name, true);
+}
+
+int SoundData::OpenForConversion(const Core::String& name)
+{
+    return OpenFile(name, false);
+}
+
+int SoundData::OpenFile(const Core::String& name, bool needPlayableFormat)
+{
+    Reset();
+    const int kind = DetectFileKind(name);
+    if (kind < 0)
+        return kind;
+    fileKind = kind;
+    if (kind == kOggFile)
+        return needPlayableFormat ? OpenOgg(name) : kSoundBadFile;
+    return OpenWav(name, needPlayableFormat);
+}
+
+int SoundData::OpenWav(const Core::String& name, bool needPlayableFormat)
+{
+    wave.file = std::fopen(Core::ToNativePath(name).c_str(), "rb");
+    if (!wave.file)
+        return kSoundCannotOpen;
+
+    unsigned char header[12];
+    if (std::fread(header, 1, sizeof header, wave.file) != sizeof header ||
+        !EqualIgnoringCase(header, "RIFF", 4) || !EqualIgnoringCase(header + 8, "WAVE", 4))
+    {
+        ClearDescription();
+        return kSoundBadFile;
+    }
+    const std::int64_t fileSize = GetFileSize(wave.file);
+    if (fileSize < 0)
+    {
+        ClearDescription();
+        return kSoundBadFile;
+    }
+
+    bool formatSeen = false;
+    bool dataSeen = false;
+    std::uint32_t declaredDataSize = 0;
+    for (;;)
+    {
+        unsigned char chunk[8];
+        if (std::fread(chunk, 1, sizeof chunk, wave.file) != sizeof chunk)
+            break;
+        const std::uint32_t size = ReadLittle32(chunk + 4);
+        const std::int64_t bodyStart = ftello(wave.file);
+        if (EqualIgnoringCase(chunk, "fmt ", 4))
+        {
+            // Larger blocks are not formats this reader knows; they do not count.
+            if (size <= kLargestFormatChunk)
+            {
+                unsigned char block[kLargestFormatChunk] = {};
+                if (std::fread(block, 1, size, wave.file) != size)
+                {
+                    ClearDescription();
+                    return kSoundBadFile;
+                }
+                if (ReadFormatChunk(block, size))
+                    formatSeen = true;
+            }
+        }
+        else if (std::memcmp(chunk, "data", 4) == 0)
+        {
+            declaredDataSize = size;
+            wave.dataOffset = bodyStart;
+            dataSeen = true;
+        }
+        // Odd chunks carry one pad byte.
+        const std::int64_t next = bodyStart + size + (size & 1u);
+        if (next > fileSize || fseeko(wave.file, static_cast<off_t>(next), SEEK_SET) != 0)
+            break;
+    }
+
+    if (!formatSeen || !dataSeen || !IsUsablePcmLayout())
+    {
+        ClearDescription();
+        return kSoundBadFile;
+    }
+
+    // The header's figures are not trusted: the rate follows from rate and frame size, and the
+    // data cannot run past the end of the file or end inside a frame.
+    wave.averageBytesPerSecond = wave.samplesPerSecond * wave.blockAlign;
+    const std::int64_t available = std::max<std::int64_t>(0, fileSize - wave.dataOffset);
+    std::uint32_t dataSize = static_cast<std::uint32_t>(std::min<std::int64_t>(declaredDataSize, available));
+    dataSize -= dataSize % wave.blockAlign;
+    wave.dataSize = dataSize;
+    wave.duration = static_cast<double>(wave.dataSize) / wave.averageBytesPerSecond;
+
+    if (fseeko(wave.file, static_cast<off_t>(wave.dataOffset), SEEK_SET) != 0)
+    {
+        ClearDescription();
+        return kSoundBadFile;
+    }
+    if (needPlayableFormat)
+    {
+        const int code = ChooseFormat();
+        if (code != kSoundOk)
+        {
+            ClearDescription();
+            return code;
+        }
+    }
+    fileName = name;
+    return kSoundOk;
+}
+
+// Takes a "fmt " block of at most 44 bytes; answers whether it counts as the format.
+bool SoundData::ReadFormatChunk(const unsigned char* block, std::uint32_t size)
+{
+    const std::uint16_t tag = ReadLittle16(block);
+    if (tag == kFormatTagPcm && size < kSmallestPcmFormatChunk)
+        return false;
+    if (tag == kFormatTagExtensible && size < kSmallestExtensibleFormatChunk)
+        return false;
+
+    const std::int32_t kind = tag == kFormatTagExtensible ? 2 : 1;
+    unsigned char* keepData = wave.data;
+    std::FILE* keepFile = wave.file;
+    const std::int64_t keepOffset = wave.dataOffset;
+    wave = WaveInfo();
+    wave.data = keepData;
+    wave.file = keepFile;
+    wave.dataOffset = keepOffset;
+
+    // Any other tag leaves the description empty, so the format is refused later.
+    wave.formatTag = tag;
+    if (tag != kFormatTagPcm && tag != kFormatTagExtensible)
+        return true;
+    wave.formatKind = kind;
+    wave.channels = ReadLittle16(block + 2);
+    wave.samplesPerSecond = ReadLittle32(block + 4);
+    wave.averageBytesPerSecond = ReadLittle32(block + 8);
+    wave.blockAlign = ReadLittle16(block + 12);
+    wave.bitsPerSample = ReadLittle16(block + 14);
+    wave.extraSize = size >= 18 ? ReadLittle16(block + 16) : 0;
+    if (tag == kFormatTagExtensible)
+    {
+        wave.validBitsPerSample = ReadLittle16(block + 18);
+        wave.channelMask = ReadLittle32(block + 20);
+        std::memcpy(wave.subFormat, block + 24, sizeof wave.subFormat);
+    }
+    return true;
+}
+
+// Integer PCM whose frames are whole samples of one of the depths the engine reads.
+bool SoundData::IsUsablePcmLayout() const
+{
+    if (wave.formatTag != kFormatTagPcm && wave.formatTag != kFormatTagExtensible)
+        return false;
+    if (wave.channels == 0 || wave.samplesPerSecond == 0)
+        return false;
+    const std::uint16_t bits = wave.bitsPerSample;
+    if (bits != 8 && bits != 16 && bits != 24 && bits != 32)
+        return false;
+    if (wave.blockAlign != static_cast<std::uint32_t>(wave.channels) * (bits / 8))
+        return false;
+    if (static_cast<std::uint64_t>(wave.samplesPerSecond) * wave.blockAlign >
+        static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
+        return false;
+    if (wave.formatTag == kFormatTagExtensible)
+    {
+        if (std::memcmp(wave.subFormat, kPcmSubFormat, sizeof kPcmSubFormat) != 0)
+            return false;
+        if (wave.validBitsPerSample > bits)
+            return false;
+    }
+    return true;
+}
+
+int SoundData::OpenOgg(const Core::String& name)
+{
+    const VorbisFunctionTable* vorbis = GetVorbis();
+    if (!vorbis)
+        return kSoundDecoderNotReady;
+    std::FILE* file = std::fopen(Core::ToNativePath(name).c_str(), "rb");
+    if (!file)
+        return kSoundCannotOpen;
+    if (vorbis->openCallbacks(file, &oggFile, nullptr, 0, vorbis->callbacks) != 0)
+    {
+        std::fclose(file);
+        return kSoundBadFile;
+    }
+    // From here the stream owns the file.
+    oggOpen = true;
+    oggLink = -1;
+
+    const vorbis_info* info = vorbis->info(&oggFile, -1);
+    const ogg_int64_t frames = vorbis->pcmTotal(&oggFile, -1);
+    if (!info || info->channels <= 0 || info->channels > 255 || info->rate <= 0 || frames < 0 ||
+        static_cast<std::uint64_t>(info->rate) * info->channels * 2 >
+            static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
+    {
+        CloseOgg();
+        ClearDescription();
+        return kSoundBadFile;
+    }
+    wave.formatKind = 1;
+    wave.formatTag = kFormatTagPcm;
+    wave.channels = static_cast<std::uint16_t>(info->channels);
+    wave.samplesPerSecond = static_cast<std::uint32_t>(info->rate);
+    wave.bitsPerSample = 16;
+    wave.blockAlign = static_cast<std::uint16_t>(wave.channels * 2);
+    wave.averageBytesPerSecond = wave.blockAlign * wave.samplesPerSecond;
+    wave.duration = vorbis->timeTotal(&oggFile, -1);
+    // Saturate: a stream too long for the size field is still far above any whole-load threshold.
+    const std::uint64_t bytes = static_cast<std::uint64_t>(frames) * wave.blockAlign;
+    wave.dataSize =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes, std::numeric_limits<std::uint32_t>::max()));
+    wave.dataOffset = 0;
+    if (vorbis->pcmSeek(&oggFile, 0) != 0)
+    {
+        CloseOgg();
+        ClearDescription();
+        return kSoundBadFile;
+    }
+
+    const int code = ChooseFormat();
+    if (code != kSoundOk)
+    {
+        CloseOgg();
+        ClearDescription();
+        return code;
+    }
+    fileName = name;
+    return kSoundOk;
+}
+
+// Decodes 16-bit signed little-endian PCM into `buffer`; six-channel frames come out in OpenAL order.
+std::int32_t SoundData::ReadOggPcm(unsigned char* buffer, std::int32_t length)
+{
+    const VorbisFunctionTable* vorbis = GetVorbis();
+    if (!vorbis || !oggOpen)
+        return 0;
+    std::int32_t total = 0;
+    while (total < length)
+    {
+        int link = 0;
+        const long count =
+            vorbis->read(&oggFile, reinterpret_cast<char*>(buffer + total), length - total, 0, 2, 1, &link);
+        if (count == OV_HOLE)
+            continue; // a gap in the pages; decoding goes on after it
+        if (count <= 0)
+            break;
+        if (link != oggLink)
+        {
+            // A chained stream may change its layout; such links are not part of this sound.
+            const vorbis_info* info = vorbis->info(&oggFile, -1);
+            if (!info || info->channels != wave.channels ||
+                static_cast<std::uint32_t>(info->rate) != wave.samplesPerSecond)
+                break;
+            oggLink = link;
+        }
+        total += static_cast<std::int32_t>(count);
+    }
+
+    if (wave.channels == 6)
+    {
+        // Vorbis: FL, C, FR, RL, RR, LFE. OpenAL: FL, FR, C, LFE, RL, RR.
+        auto* samples = reinterpret_cast<std::int16_t*>(buffer);
+        const std::int32_t frames = total / 12;
+        for (std::int32_t i = 0; i < frames; ++i)
+        {
+            std::int16_t* frame = samples + i * 6;
+            std::swap(frame[1], frame[2]);
+            std::swap(frame[3], frame[5]);
+            std::swap(frame[4], frame[5]);
+        }
+    }
+    return total;
+}
+
+int SoundData::LoadWhole(const Core::String& name)
+{
+    const int code = Open(name);
+    if (code != kSoundOk)
+        return code;
+
+    if (fileKind == kWavFile)
+    {
+        if (wave.dataSize > 0)
+        {
+            wave.data = static_cast<unsigned char*>(Core::HeapAllocate(wave.dataSize));
+            if (std::fread(wave.data, 1, wave.dataSize, wave.file) != wave.dataSize)
+            {
+                ClearDescription();
+                return kSoundBadFile;
+            }
+        }
+        Close();
+        return kSoundOk;
+    }
+
+    std::uint32_t pieceSize = std::min(wave.averageBytesPerSecond, kLargestOggPiece);
+    pieceSize -= pieceSize % wave.blockAlign;
+    std::vector<std::vector<unsigned char>> pieces;
+    std::uint64_t total = 0;
+    for (;;)
+    {
+        std::vector<unsigned char> piece(pieceSize);
+        const std::int32_t count = ReadOggPcm(piece.data(), static_cast<std::int32_t>(pieceSize));
+        piece.resize(static_cast<std::size_t>(count));
+        total += piece.size();
+        pieces.push_back(std::move(piece));
+        if (static_cast<std::uint32_t>(count) != pieceSize)
+            break;
+        if (total > std::numeric_limits<std::uint32_t>::max())
+        {
+            CloseOgg();
+            ClearDescription();
+            return kSoundBadFile;
+        }
+    }
+    if (total > 0)
+    {
+        wave.data = static_cast<unsigned char*>(Core::HeapAllocate(static_cast<std::size_t>(total)));
+        std::size_t offset = 0;
+        for (const auto& piece : pieces)
+        {
+            if (!piece.empty())
+                std::memcpy(wave.data + offset, piece.data(), piece.size());
+            offset += piece.size();
+        }
+    }
+    wave.dataSize = static_cast<std::uint32_t>(total);
+    Close();
+    return kSoundOk;
+}
+
+int SoundData::ReadChunk(std::int32_t& bytesRead)
+{
+    if (!IsOpen())
+        return kSoundNotOpen;
+    bytesRead = 0;
+    if (!wave.data || chunkSize == 0)
+        return kSoundOk;
+    if (fileKind == kOggFile)
+    {
+        bytesRead = ReadOggPcm(wave.data, static_cast<std::int32_t>(chunkSize));
+        return kSoundOk;
+    }
+    const std::int64_t position = ftello(wave.file);
+    const std::int64_t end = wave.dataOffset + wave.dataSize;
+    if (position < wave.dataOffset || position >= end)
+        return kSoundOk;
+    const std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(chunkSize, end - position));
+    bytesRead = static_cast<std::int32_t>(std::fread(wave.data, 1, wanted, wave.file));
+    return kSoundOk;
+}
+
+int SoundData::Rewind()
+{
+    return Seek(0);
+}
+
+int SoundData::Seek(std::int64_t position)
+{
+    if (!IsOpen())
+        return kSoundNotOpen;
+    if (fileKind == kOggFile)
+    {
+        const VorbisFunctionTable* vorbis = GetVorbis();
+        if (!vorbis)
+            return kSoundDecoderNotReady;
+        return vorbis->pcmSeek(&oggFile, position) == 0 ? kSoundOk : kSoundBadFile;
+    }
+    // Only frame boundaries inside the data: anything else would shift every later sample.
+    if (position < 0 || position > wave.dataSize || position % wave.blockAlign != 0)
+        return kSoundBadFile;
+    std::clearerr(wave.file);
+    return fseeko(wave.file, static_cast<off_t>(wave.dataOffset + position), SEEK_SET) == 0 ? kSoundOk
+                                                                                            : kSoundBadFile;
+}
+
+int SoundData::Close()
+{
+    if (wave.file)
+    {
+        std::fclose(wave.file);
+        wave.file = nullptr;
+    }
+    CloseOgg();
+    return kSoundOk;
+}
+
+int SoundData::ChooseFormat()
+{
+    if (!IsOpen())
+        return kSoundNotOpen;
+    const std::uint16_t channels = wave.channels;
+    const std::uint16_t bits = wave.bitsPerSample;
+    const std::uint32_t mask = wave.channelMask;
+    const char* name = nullptr;
+    if (fileKind == kOggFile)
+    {
+        switch (channels)
+        {
+        case 1:
+            name = "AL_FORMAT_MONO16";
+            break;
+        case 2:
+            name = "AL_FORMAT_STEREO16";
+            break;
+        case 4:
+            name = "AL_FORMAT_QUAD16";
+            break;
+        case 6:
+            name = "AL_FORMAT_51CHN16";
+            break;
+        default:
+            break;
+        }
+    }
+    else if (wave.formatKind == 1)
+    {
+        // Only 8 and 16 bits are playable; deeper samples are not narrowed here.
+        if (channels == 1 && bits == 8)
+            name = "AL_FORMAT_MONO8";
+        else if (channels == 1 && bits == 16)
+            name = "AL_FORMAT_MONO16";
+        else if (channels == 2 && bits == 8)
+            name = "AL_FORMAT_STEREO8";
+        else if (channels == 2 && bits == 16)
+            name = "AL_FORMAT_STEREO16";
+        else if (channels == 4 && bits == 16)
+            name = "AL_FORMAT_QUAD16";
+    }
+    else if (wave.formatKind == 2)
+    {
+        if (channels == 1 && mask == 4 && bits == 8)
+            name = "AL_FORMAT_MONO8";
+        else if (channels == 1 && mask == 4 && bits == 16)
+            name = "AL_FORMAT_MONO16";
+        else if (channels == 2 && mask == 3 && bits == 8)
+            name = "AL_FORMAT_STEREO8";
+        else if (channels == 2 && mask == 3 && bits == 16)
+            name = "AL_FORMAT_STEREO16";
+        else if (channels == 2 && mask == 48 && bits == 16)
+            name = "AL_FORMAT_REAR16";
+        else if (channels == 4 && mask == 51 && bits == 16)
+            name = "AL_FORMAT_QUAD16";
+        else if (channels == 6 && mask == 63 && bits == 16)
+            name = "AL_FORMAT_51CHN16";
+        else if (channels == 7 && mask == 319 && bits == 16)
+            name = "AL_FORMAT_61CHN16";
+        else if (channels == 8 && mask == 1599 && bits == 16)
+            name = "AL_FORMAT_71CHN16";
+    }
+    if (!name)
+        return kSoundBadFile;
+    const ALenum value = alGetEnumValue(name);
+    if (value == 0 || value == -1) // this OpenAL does not know the format
+        return kSoundBadFile;
+    format = value;
+    return kSoundOk;
+}
+
+void SoundData::FreeData()
+{
+    if (wave.data)
+    {
+        Core::HeapFree(wave.data);
+        wave.data = nullptr;
+    }
+    chunkSize = 0;
+}
+
+std::uint32_t SoundData::ComputeChunkSize(double seconds) const
+{
+    if (!IsOpen() || wave.blockAlign == 0)
+        return 0;
+    const double bytes = std::clamp(seconds * wave.averageBytesPerSecond, 0.0,
+                                    static_cast<double>(std::numeric_limits<std::int32_t>::max()));
+    std::uint32_t size = static_cast<std::uint32_t>(bytes);
+    size -= size % wave.blockAlign;
+    // An empty chunk would never move the stream on.
+    return std::max<std::uint32_t>(size, wave.blockAlign);
+}
+
+bool SoundData::AllocateChunkBuffer(std::uint32_t size)
+{
+    if (size == 0 || size > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max()))
+        return false;
+    FreeData();
+    wave.data = static_cast<unsigned char*>(Core::HeapAllocate(size));
+    chunkSize = size;
+    return true;
+}
+
+bool SoundData::GenerateBuffers(std::uint32_t count)
+{
+    if (!buffers.empty() || count == 0 || count > 1024)
+        return false;
+    std::vector<ALuint> names(count, 0);
+    alGetError();
+    alGenBuffers(static_cast<ALsizei>(count), names.data());
+    if (alGetError() != AL_NO_ERROR)
+        return false;
+    buffers = std::move(names);
+    return true;
+}
+
+void SoundData::CloseOgg()
+{
+    if (!oggOpen)
+        return;
+    // Closing must not depend on the table: the stream owns an open file.
+    const VorbisFunctionTable* vorbis = GetVorbis();
+    if (vorbis)
+        vorbis->clear(&oggFile);
+    else
+        ov_clear(&oggFile);
+    oggOpen = false;
+    oggLink = -1;
+}
+
+void SoundData::ClearDescription()
+{
+    FreeData();
+    if (wave.file)
+        std::fclose(wave.file);
+    wave = WaveInfo();
+}
+
+void SoundData::Reset()
+{
+    CloseOgg();
+    ClearDescription();
+    fileName.clear();
+    format = 0;
+}
