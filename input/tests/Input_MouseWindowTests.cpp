@@ -58,10 +58,3 @@ TEST(KeyboardWindowTest, NothingIsHeldOnAFreshDisplay)
 }
 
 } // namespace
-
-// D-Bus keeps process-wide data that only its own shutdown call frees, and SDL (which opens
-// the session bus with its video) rightly never makes that call.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libdbus-1.so\n";
-}

@@ -262,10 +262,3 @@ TEST(WindowTest, DestroyingTheCurrentContextsWindowReleasesTheContext)
 }
 
 } // namespace
-
-// D-Bus keeps process-wide data that only its own shutdown call frees, and SDL (which opens
-// the session bus with its video) rightly never makes that call.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libdbus-1.so\n";
-}
