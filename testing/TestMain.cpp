@@ -16,6 +16,17 @@ extern "C" const char* __ubsan_default_options()
     return "print_stacktrace=1:halt_on_error=1";
 }
 
+// Leaks of libraries that are not ours to report:
+// - D-Bus keeps process-wide data that only its own shutdown call frees, and SDL (which opens
+//   the session bus with its video) rightly never makes that call;
+// - libvorbisenc's setup of coupled 5.1 streams leaks one block that vorbis_info_clear never
+//   frees (an upstream fault).
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n"
+           "leak:vorbis_encode_setup_init\n";
+}
+
 int main(int argc, char** argv)
 {
     // Sound on OpenAL Soft's null driver; message boxes print instead of blocking.
