@@ -16,6 +16,16 @@ extern "C" const char* __ubsan_default_options()
     return "print_stacktrace=1:halt_on_error=1";
 }
 
+// D-Bus keeps process-wide data that only its own shutdown call frees, and SDL (windows
+// under Xvfb) rightly never makes that call. libvorbisenc's setup of coupled 5.1 streams
+// leaks one block that vorbis_info_clear never frees (an upstream fault, xiph/vorbis issue 91).
+// Neither is ours to report.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n"
+           "leak:vorbis_encode_setup_init\n";
+}
+
 int main(int argc, char** argv)
 {
     // Sound on OpenAL Soft's null driver; message boxes print instead of blocking.

@@ -167,10 +167,3 @@ OpenAlContext::~OpenAlContext()
 }
 
 } // namespace SoundTest
-
-// libvorbisenc's setup of coupled 5.1 streams leaks one block that vorbis_info_clear never frees
-// (an upstream fault, xiph/vorbis issue 91); it is not ours to report.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:vorbis_encode_setup_init\n";
-}

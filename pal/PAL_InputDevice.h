@@ -1,0 +1,49 @@
+#pragma once
+// The keyboard and mouse state the input classes poll. The default device reads SDL;
+// tests install their own to drive every input rule without real hardware.
+
+#include "pal/PAL_Handles.h"
+
+#include <cstdint>
+
+namespace PAL
+{
+
+enum class MouseButton
+{
+    Left = 0,
+    Middle = 1,
+    Right = 2
+};
+
+struct ClientArea
+{
+    Point origin; // screen position of the client area's top-left pixel
+    int width = 0;
+    int height = 0;
+};
+
+class InputDevice
+{
+public:
+    virtual ~InputDevice() = default;
+
+    // 256 virtual-key bytes as of the last message pump: bit 7 held, bit 0 toggled on.
+    virtual void GetKeyboardState(std::uint8_t state[256]) = 0;
+    // Cursor position in screen pixels, read now.
+    virtual Point GetCursorPosition() = 0;
+    virtual void SetCursorPosition(Point screen) = 0;
+    // Button state read now, not as of the last message pump.
+    virtual bool IsButtonDown(MouseButton button) = 0;
+    // False when the handle names no window.
+    virtual bool GetClientArea(WindowHandle window, ClientArea& area) = 0;
+    virtual void ShowCursor(bool show) = 0;
+    virtual bool IsCursorVisible() = 0;
+};
+
+// The device in use: the SDL device unless another was installed.
+InputDevice& GetInputDevice();
+// Installs a device (null: back to the SDL device) and returns the one it replaces.
+InputDevice* SetInputDevice(InputDevice* device);
+
+} // namespace PAL

@@ -1,0 +1,66 @@
+#include "pal/PAL_Video.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace PAL
+{
+namespace
+{
+
+void SetProcessHints()
+{
+    // Closing the last window must go through the window's close callback only.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // Ctrl+C keeps its ordinary meaning instead of turning into a quit event.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Windows go to a desktop's display server, never straight to the console's screen;
+    // SDL_VIDEODRIVER in the environment still decides when it is set.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+}
+
+} // namespace
+
+bool InitializeEvents()
+{
+    if (SDL_WasInit(SDL_INIT_EVENTS))
+        return true;
+    SetProcessHints();
+    return SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
+}
+
+bool InitializeVideo()
+{
+    static int state = 0; // 0 not tried, 1 running, -1 failed
+    if (state == 0)
+    {
+        SetProcessHints();
+        state = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 ? 1 : -1;
+        // Windows still open at exit are gone by then: their destructors run before this.
+        if (state == 1)
+            std::atexit(&SDL_Quit);
+        // Keys are read as states; no text-input events are generated.
+        if (state == 1)
+            SDL_StopTextInput();
+    }
+    return state == 1;
+}
+
+SDL_Window* ToSdlWindow(WindowHandle handle)
+{
+    if (!handle || !SDL_WasInit(SDL_INIT_VIDEO))
+        return nullptr;
+    return SDL_GetWindowFromID(static_cast<Uint32>(reinterpret_cast<std::uintptr_t>(handle)));
+}
+
+WindowHandle ToWindowHandle(SDL_Window* window)
+{
+    return window ? HandleFromWindowId(SDL_GetWindowID(window)) : nullptr;
+}
+
+WindowHandle HandleFromWindowId(Uint32 id)
+{
+    return reinterpret_cast<WindowHandle>(static_cast<std::uintptr_t>(id));
+}
+
+} // namespace PAL

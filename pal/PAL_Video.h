@@ -1,0 +1,22 @@
+#pragma once
+// Internal to pal/: SDL start-up and the handle conversions. Never included outside pal/.
+
+#include "pal/PAL_Handles.h"
+
+#include <SDL.h>
+
+namespace PAL
+{
+
+// Starts SDL's event queue once per process; false when SDL refuses.
+bool InitializeEvents();
+// Starts SDL video once per process (events included); false without a usable display.
+bool InitializeVideo();
+
+// A handle carries the SDL window id, so a handle that outlived its window finds nothing
+// instead of pointing at freed memory.
+SDL_Window* ToSdlWindow(WindowHandle handle);
+WindowHandle ToWindowHandle(SDL_Window* window);
+WindowHandle HandleFromWindowId(Uint32 id);
+
+} // namespace PAL

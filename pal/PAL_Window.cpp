@@ -1,0 +1,319 @@
+#include "pal/PAL_Window.h"
+
+#include "pal/PAL_Icon.h"
+#include "pal/PAL_Video.h"
+#include "pal/PAL_Win32CallCheck.h"
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace PAL
+{
+namespace
+{
+
+// Key under which every SDL window keeps its Window object.
+const char* const kWindowKey = "PAL::Window";
+
+int g_samples = 0;
+
+// Icon files larger than this are not read.
+constexpr std::streamoff kMaximumIconFileSize = 16 * 1024 * 1024;
+
+void SetFramebufferAttributes(int samples)
+{
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples > 0 ? samples : 0);
+}
+
+// Frame thickness left of and above the client area (0 without decorations).
+Point FrameOffset(SDL_Window* window)
+{
+    int top = 0;
+    int left = 0;
+    if (SDL_GetWindowBordersSize(window, &top, &left, nullptr, nullptr) != 0)
+        return Point();
+    return Point{left, top};
+}
+
+bool ReadWholeFile(const char* path, std::vector<std::uint8_t>& bytes)
+{
+    std::ifstream file(Core::ToNativePath(path), std::ios::binary | std::ios::ate);
+    if (!file)
+        return false;
+    const std::streamoff size = file.tellg();
+    if (size <= 0 || size > kMaximumIconFileSize)
+        return false;
+    bytes.resize(static_cast<std::size_t>(size));
+    file.seekg(0);
+    return static_cast<bool>(file.read(reinterpret_cast<char*>(bytes.data()), size));
+}
+
+} // namespace
+
+void SetPixelFormatSamples(int samples)
+{
+    g_samples = samples > 0 ? samples : 0;
+}
+
+Window::Window(int width, int height)
+{
+    if (!InitializeVideo())
+        return;
+
+    // Centred in the usable area of the main screen when it fits, else at the origin.
+    int left = 0;
+    int top = 0;
+    SDL_Rect area;
+    if (SDL_GetDisplayUsableBounds(0, &area) == 0 && width < area.w && height < area.h)
+    {
+        left = area.x + (area.w - width) / 2;
+        top = area.y + (area.h - height) / 2;
+    }
+
+    // The framebuffer's format is fixed when the window is created, so it is asked for now.
+    const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
+    SetFramebufferAttributes(g_samples);
+    SDL_Window* window = SDL_CreateWindow("", left, top, width, height, flags);
+    if (!window && g_samples > 0)
+    {
+        SetFramebufferAttributes(0);
+        window = SDL_CreateWindow("", left, top, width, height, flags);
+    }
+    if (!window)
+        return;
+    SDL_SetWindowData(window, kWindowKey, this);
+    handle = ToWindowHandle(window);
+    if (createdCallback)
+        createdCallback(this);
+    if (visible)
+        SetVisible(true);
+}
+
+Window::~Window()
+{
+    Destory();
+}
+
+Window* Window::FromHandle(WindowHandle windowHandle)
+{
+    SDL_Window* window = ToSdlWindow(windowHandle);
+    return window ? static_cast<Window*>(SDL_GetWindowData(window, kWindowKey)) : nullptr;
+}
+
+void Window::ApplyStyle()
+{
+    SDL_Window* window = ToSdlWindow(handle);
+    if (!window)
+        return;
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    // X11 has no separate caption or frame switches: a window is decorated or not. The
+    // minimize and maximize boxes belong to the window manager and are only recorded.
+    SDL_SetWindowBordered(window, border && caption ? SDL_TRUE : SDL_FALSE);
+    SDL_SetWindowResizable(window, border && resizable ? SDL_TRUE : SDL_FALSE);
+    int newWidth = 0;
+    int newHeight = 0;
+    SDL_GetWindowSize(window, &newWidth, &newHeight);
+    if (newWidth != width || newHeight != height)
+        SDL_SetWindowSize(window, width, height);
+}
+
+void Window::SetMaximizeBox(bool enable)
+{
+    maximizeBox = enable;
+    ApplyStyle();
+}
+
+void Window::SetBorder(bool enable)
+{
+    border = enable;
+    ApplyStyle();
+}
+
+void Window::SetResizable(bool enable)
+{
+    resizable = enable;
+    ApplyStyle();
+}
+
+void Window::SetTopMost(bool enable)
+{
+    if (SDL_Window* window = ToSdlWindow(handle))
+        SDL_SetWindowAlwaysOnTop(window, enable ? SDL_TRUE : SDL_FALSE);
+}
+
+void Window::SetVisible(bool show)
+{
+    visible = show;
+    SDL_Window* window = ToSdlWindow(handle);
+    if (!window)
+        return;
+    if (show)
+        SDL_ShowWindow(window);
+    else
+        SDL_HideWindow(window);
+}
+
+void Window::SetClientSize(int width, int height)
+{
+    if (SDL_Window* window = ToSdlWindow(handle))
+        SDL_SetWindowSize(window, width, height);
+}
+
+void Window::SetPosition(int x, int y)
+{
+    if (SDL_Window* window = ToSdlWindow(handle))
+    {
+        const Point frame = FrameOffset(window);
+        SDL_SetWindowPosition(window, x + frame.x, y + frame.y);
+    }
+}
+
+Point Window::GetPosition() const
+{
+    Point position;
+    if (SDL_Window* window = ToSdlWindow(handle))
+    {
+        SDL_GetWindowPosition(window, &position.x, &position.y);
+        const Point frame = FrameOffset(window);
+        position.x -= frame.x;
+        position.y -= frame.y;
+    }
+    return position;
+}
+
+void Window::SetTitle(const char* text)
+{
+    title = Core::String(text);
+    if (SDL_Window* window = ToSdlWindow(handle))
+        SDL_SetWindowTitle(window, title.c_str());
+}
+
+void Window::SetIcon(const char* fileName)
+{
+    iconFile = Core::String(fileName);
+    SDL_Window* window = ToSdlWindow(handle);
+    std::vector<std::uint8_t> bytes;
+    IconImage image;
+    if (!window || !fileName || !ReadWholeFile(fileName, bytes) ||
+        !DecodeIcon(bytes.data(), bytes.size(), image))
+        return;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(image.pixels.data(), image.width, image.height,
+                                                              32, image.width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!surface)
+        return;
+    SDL_SetWindowIcon(window, surface);
+    SDL_FreeSurface(surface);
+}
+
+void Window::Destory()
+{
+    pixelFormat = 0;
+    SDL_Window* window = ToSdlWindow(handle);
+    handle = nullptr;
+    if (!window)
+        return;
+    if (SDL_GL_GetCurrentWindow() == window)
+    {
+        Win32CallCheck::Begin("SDL_GL_MakeCurrent", "PAL::Window::Destory", __LINE__, __FILE__);
+        Win32CallCheck::End(SDL_GL_MakeCurrent(window, nullptr) != 0);
+    }
+    if (destroyedCallback)
+        destroyedCallback(this);
+    SDL_SetWindowData(window, kWindowKey, nullptr);
+    SDL_DestroyWindow(window);
+}
+
+void Window::WindowProcedure(const SDL_Event& event)
+{
+    if (event.type != SDL_WINDOWEVENT)
+        return;
+    switch (event.window.event)
+    {
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_HIDDEN:
+        if (shownCallback)
+            shownCallback(this, event.window.event == SDL_WINDOWEVENT_SHOWN);
+        break;
+    case SDL_WINDOWEVENT_EXPOSED:
+        if (paintCallback)
+            paintCallback(this);
+        break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+        if (minimizedCallback)
+            minimizedCallback(this);
+        break;
+    case SDL_WINDOWEVENT_MAXIMIZED:
+        if (maximizedCallback)
+            maximizedCallback(this);
+        break;
+    case SDL_WINDOWEVENT_RESTORED:
+        if (restoredCallback)
+            restoredCallback(this);
+        break;
+    case SDL_WINDOWEVENT_RESIZED:
+        if (sizingCallback)
+            sizingCallback(this, event.window.data1, event.window.data2);
+        break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        if (activatedCallback)
+            activatedCallback(this, event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED);
+        break;
+    case SDL_WINDOWEVENT_CLOSE:
+    {
+        // The close button and Alt+F4 arrive alike from the window manager; the window
+        // itself stays until it is destroyed.
+        bool cancel = false;
+        if (closeCallback)
+            closeCallback(this, cancel);
+        if (!cancel)
+            RequestQuit();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+bool PumpMessages()
+{
+    if (!InitializeEvents())
+        return true;
+    SDL_Event event;
+    while (SDL_PollEvent(&event))
+    {
+        if (event.type == SDL_QUIT)
+            return false;
+        if (event.type != SDL_WINDOWEVENT)
+            continue;
+        // Look the window up for each event: a callback may have destroyed it.
+        if (Window* window = Window::FromHandle(HandleFromWindowId(event.window.windowID)))
+            window->WindowProcedure(event);
+    }
+    return true;
+}
+
+void RequestQuit()
+{
+    if (!InitializeEvents())
+        return;
+    // Like the quit message it stands for, a quit is a state, not a count.
+    if (SDL_HasEvent(SDL_QUIT))
+        return;
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+}
+
+} // namespace PAL

@@ -1,0 +1,102 @@
+#pragma once
+// The rendering window, its message pump and the quit request.
+
+#include "core/Core_String.h"
+#include "pal/PAL_Handles.h"
+
+union SDL_Event;
+
+namespace PAL
+{
+
+class Window
+{
+public:
+    using Callback = void (*)(Window* window);
+    // The callback may set `cancel` to refuse what is asked for.
+    using CancelCallback = void (*)(Window* window, bool& cancel);
+    using SizingCallback = void (*)(Window* window, int clientWidth, int clientHeight);
+    using StateCallback = void (*)(Window* window, bool state);
+
+    // Creates the window hidden, its client area width x height, centred in the screen's
+    // usable area when it fits, else at (0, 0). Without a display no window is made and
+    // GetHandle answers none.
+    Window(int width, int height);
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+    virtual ~Window();
+
+    // Writes the style flags to the window, keeping the client size.
+    void ApplyStyle();
+    void SetMaximizeBox(bool enable);
+    void SetBorder(bool enable);
+    void SetResizable(bool enable);
+    void SetTopMost(bool enable);
+    void SetVisible(bool visible);
+    void SetClientSize(int width, int height);
+    // Position of the window's outer top-left corner on the screen.
+    void SetPosition(int x, int y);
+    Point GetPosition() const;
+    WindowHandle GetHandle() const { return handle; }
+
+    void SetCloseCallback(CancelCallback callback) { closeCallback = callback; }
+
+    void SetTitle(const char* text);
+    const Core::String& GetTitle() const { return title; }
+    // Loads the icon from an .ico file; the name is kept even when the file cannot be read.
+    void SetIcon(const char* fileName);
+    const Core::String& GetIconFile() const { return iconFile; }
+
+    // The pixel format is fixed when the window is created (see SetPixelFormatSamples);
+    // this only records the index the renderer chose.
+    void SetPixelFormat(int index) { pixelFormat = index; }
+    int GetPixelFormat() const { return pixelFormat; }
+
+    void Destory();
+
+    // Handles one window event taken off the queue by PumpMessages.
+    void WindowProcedure(const SDL_Event& event);
+
+    // The window of a handle, or null.
+    static Window* FromHandle(WindowHandle handle);
+
+private:
+    WindowHandle handle = nullptr;
+    Core::String title;
+    Core::String iconFile;
+    bool minimizeBox = true;
+    bool maximizeBox = true;
+    bool caption = true;
+    bool border = true;
+    bool visible = false;
+    bool resizable = true;
+
+    CancelCallback minimizeRequestCallback = nullptr;
+    CancelCallback maximizeRequestCallback = nullptr;
+    CancelCallback screenSaverRequestCallback = nullptr;
+    Callback minimizedCallback = nullptr;
+    Callback maximizedCallback = nullptr;
+    Callback restoredCallback = nullptr;
+    SizingCallback sizingCallback = nullptr;
+    StateCallback shownCallback = nullptr;
+    Callback paintCallback = nullptr;
+    CancelCallback closeCallback = nullptr;
+    Callback createdCallback = nullptr;
+    Callback destroyedCallback = nullptr;
+    StateCallback activatedCallback = nullptr;
+
+    int pixelFormat = 0;
+};
+
+// OpenGL framebuffer of windows created from now on: RGBA 8-8-8-8, depth 24, stencil 8,
+// double buffered, with this many samples per pixel (0 = no multisampling).
+void SetPixelFormatSamples(int samples);
+
+// Takes every pending event off the queue and dispatches it; answers false as soon as it
+// takes the quit event, leaving the events behind it queued. Events posted while it runs
+// (the quit a close posts among them) are taken by the next call.
+bool PumpMessages();
+// Posts the quit event; a quit already pending is not doubled.
+void RequestQuit();
+
+} // namespace PAL

@@ -1,0 +1,264 @@
+// Runs under a real X server (Xvfb in the test script); skipped without a display.
+
+#include "pal/PAL_Video.h"
+#include "pal/PAL_Window.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <unistd.h>
+
+namespace
+{
+
+SDL_Rect UsableArea()
+{
+    SDL_Rect area{};
+    SDL_GetDisplayUsableBounds(0, &area);
+    return area;
+}
+
+std::unique_ptr<PAL::Window> OpenWindow(int width, int height)
+{
+    auto window = std::make_unique<PAL::Window>(width, height);
+    return window->GetHandle() ? std::move(window) : nullptr;
+}
+
+#define OPEN_OR_SKIP(name, width, height)                                                                    \
+    auto name = OpenWindow(width, height);                                                                   \
+    if (!name)                                                                                               \
+        GTEST_SKIP() << "no display";
+
+Uint32 g_userEvent = 0;
+
+void PushUserEvent(int code)
+{
+    if (g_userEvent == 0)
+        g_userEvent = SDL_RegisterEvents(1);
+    SDL_Event event{};
+    event.type = g_userEvent;
+    event.user.code = code;
+    ASSERT_EQ(SDL_PushEvent(&event), 1);
+}
+
+void PushWindowEvent(PAL::Window& window, SDL_WindowEventID id)
+{
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = id;
+    event.window.windowID = SDL_GetWindowID(PAL::ToSdlWindow(window.GetHandle()));
+    ASSERT_EQ(SDL_PushEvent(&event), 1);
+}
+
+// Empties the queue of whatever the X server sent so far.
+void Drain()
+{
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+}
+
+TEST(WindowTest, OpensHiddenAndCentredInTheUsableArea)
+{
+    OPEN_OR_SKIP(window, 800, 600);
+    SDL_Window* sdl = PAL::ToSdlWindow(window->GetHandle());
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(sdl, &width, &height);
+    EXPECT_EQ(width, 800);
+    EXPECT_EQ(height, 600);
+    EXPECT_TRUE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_HIDDEN);
+    EXPECT_TRUE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_OPENGL);
+
+    const SDL_Rect area = UsableArea();
+    ASSERT_GT(area.w, 800);
+    ASSERT_GT(area.h, 600);
+    int x = -1;
+    int y = -1;
+    SDL_GetWindowPosition(sdl, &x, &y);
+    EXPECT_EQ(x, area.x + (area.w - 800) / 2);
+    EXPECT_EQ(y, area.y + (area.h - 600) / 2);
+    EXPECT_EQ(window->GetPixelFormat(), 0);
+    EXPECT_EQ(PAL::Window::FromHandle(window->GetHandle()), window.get());
+}
+
+TEST(WindowTest, WindowAsLargeAsTheAreaStartsAtTheOrigin)
+{
+    if (!PAL::InitializeVideo())
+        GTEST_SKIP() << "no display";
+    const SDL_Rect area = UsableArea();
+    const int sizes[][2] = {{area.w, 100}, {100, area.h}, {area.w + 10, area.h + 10}};
+    for (const auto& size : sizes)
+    {
+        PAL::Window window(size[0], size[1]);
+        ASSERT_NE(window.GetHandle(), nullptr);
+        int x = -1;
+        int y = -1;
+        SDL_GetWindowPosition(PAL::ToSdlWindow(window.GetHandle()), &x, &y);
+        EXPECT_EQ(x, 0) << size[0] << " x " << size[1];
+        EXPECT_EQ(y, 0) << size[0] << " x " << size[1];
+    }
+}
+
+TEST(WindowTest, SwitchingTheBorderKeepsTheClientSize)
+{
+    OPEN_OR_SKIP(window, 800, 600);
+    window->SetVisible(true);
+    window->SetResizable(false);
+    window->SetMaximizeBox(false);
+    SDL_Window* sdl = PAL::ToSdlWindow(window->GetHandle());
+    for (bool border : {false, true, false})
+    {
+        window->SetBorder(border);
+        PAL::PumpMessages();
+        int width = 0;
+        int height = 0;
+        SDL_GetWindowSize(sdl, &width, &height);
+        EXPECT_EQ(width, 800) << "border " << border;
+        EXPECT_EQ(height, 600) << "border " << border;
+        EXPECT_EQ((SDL_GetWindowFlags(sdl) & SDL_WINDOW_BORDERLESS) != 0, !border);
+    }
+    EXPECT_FALSE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_RESIZABLE);
+}
+
+TEST(WindowTest, PositionSizeTitleAndIcon)
+{
+    OPEN_OR_SKIP(window, 320, 200);
+    window->SetPosition(0, 0);
+    window->SetClientSize(400, 300);
+    window->SetTopMost(true);
+    EXPECT_EQ(window->GetPosition(), (PAL::Point{0, 0}));
+    window->SetPosition(37, 21);
+    EXPECT_EQ(window->GetPosition(), (PAL::Point{37, 21}));
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(PAL::ToSdlWindow(window->GetHandle()), &width, &height);
+    EXPECT_EQ(width, 400);
+    EXPECT_EQ(height, 300);
+
+    window->SetTitle("Emberhold");
+    EXPECT_EQ(window->GetTitle(), Core::String("Emberhold"));
+    EXPECT_STREQ(SDL_GetWindowTitle(PAL::ToSdlWindow(window->GetHandle())), "Emberhold");
+
+    // A missing or broken icon file leaves the window as it is but keeps the name.
+    window->SetIcon("/nonexistent\\GameIcon.ico");
+    EXPECT_EQ(window->GetIconFile(), Core::String("/nonexistent\\GameIcon.ico"));
+    char path[] = "/tmp/eh_icon_XXXXXX";
+    const int descriptor = mkstemp(path);
+    ASSERT_GE(descriptor, 0);
+    close(descriptor);
+    std::ofstream(path, std::ios::binary) << "not an icon";
+    window->SetIcon(path);
+    EXPECT_EQ(window->GetIconFile(), Core::String(path));
+    unlink(path);
+
+    window->SetPixelFormat(3);
+    EXPECT_EQ(window->GetPixelFormat(), 3);
+}
+
+TEST(WindowTest, QuitStopsThePumpAndLeavesLaterEventsQueued)
+{
+    OPEN_OR_SKIP(window, 320, 200);
+    Drain();
+    PushUserEvent(1);
+    PAL::RequestQuit();
+    PAL::RequestQuit(); // still one quit
+    PushUserEvent(2);
+    EXPECT_FALSE(PAL::PumpMessages());
+    SDL_Event event;
+    ASSERT_EQ(SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, g_userEvent, g_userEvent), 1);
+    EXPECT_EQ(event.user.code, 2);
+    EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT), 0);
+    EXPECT_TRUE(PAL::PumpMessages());
+    EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, g_userEvent, g_userEvent), 0);
+}
+
+struct CloseRecord
+{
+    int calls = 0;
+    bool cancel = false;
+    PAL::Window* window = nullptr;
+};
+CloseRecord g_close;
+
+void OnClose(PAL::Window* window, bool& cancel)
+{
+    ++g_close.calls;
+    g_close.window = window;
+    cancel = g_close.cancel;
+}
+
+TEST(WindowTest, CloseGoesThroughTheCallbackAndItsCancelFlag)
+{
+    OPEN_OR_SKIP(window, 320, 200);
+    Drain();
+    window->SetCloseCallback(&OnClose);
+
+    g_close.cancel = true;
+    PushWindowEvent(*window, SDL_WINDOWEVENT_CLOSE);
+    EXPECT_TRUE(PAL::PumpMessages());
+    EXPECT_EQ(g_close.calls, 1);
+    EXPECT_EQ(g_close.window, window.get());
+    EXPECT_NE(window->GetHandle(), nullptr); // the window stays
+
+    // The quit posted while pumping is taken by the next pump.
+    g_close.cancel = false;
+    PushWindowEvent(*window, SDL_WINDOWEVENT_CLOSE);
+    EXPECT_TRUE(PAL::PumpMessages());
+    EXPECT_EQ(g_close.calls, 2);
+    EXPECT_NE(window->GetHandle(), nullptr);
+    EXPECT_FALSE(PAL::PumpMessages());
+    EXPECT_TRUE(PAL::PumpMessages());
+
+    // Without a callback a close still quits.
+    window->SetCloseCallback(nullptr);
+    PushWindowEvent(*window, SDL_WINDOWEVENT_CLOSE);
+    EXPECT_TRUE(PAL::PumpMessages());
+    EXPECT_FALSE(PAL::PumpMessages());
+}
+
+TEST(WindowTest, DestroyedWindowLeavesNothingBehind)
+{
+    OPEN_OR_SKIP(window, 320, 200);
+    const PAL::WindowHandle handle = window->GetHandle();
+    const Uint32 id = SDL_GetWindowID(PAL::ToSdlWindow(handle));
+    window->Destory();
+    EXPECT_EQ(window->GetHandle(), nullptr);
+    EXPECT_EQ(PAL::Window::FromHandle(handle), nullptr);
+    EXPECT_EQ(SDL_GetWindowFromID(id), nullptr);
+    // Everything on a destroyed window is a no-op, and events for it are dropped.
+    window->SetVisible(true);
+    window->SetBorder(false);
+    EXPECT_EQ(window->GetPosition(), (PAL::Point{0, 0}));
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = SDL_WINDOWEVENT_CLOSE;
+    event.window.windowID = id;
+    SDL_PushEvent(&event);
+    EXPECT_TRUE(PAL::PumpMessages());
+    window->Destory();
+}
+
+TEST(WindowTest, DestroyingTheCurrentContextsWindowReleasesTheContext)
+{
+    OPEN_OR_SKIP(window, 320, 200);
+    SDL_Window* sdl = PAL::ToSdlWindow(window->GetHandle());
+    SDL_GLContext context = SDL_GL_CreateContext(sdl);
+    if (!context)
+        GTEST_SKIP() << "no OpenGL: " << SDL_GetError();
+    ASSERT_EQ(SDL_GL_GetCurrentWindow(), sdl);
+    int depth = 0;
+    int stencil = 0;
+    int doubleBuffer = 0;
+    SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depth);
+    SDL_GL_GetAttribute(SDL_GL_STENCIL_SIZE, &stencil);
+    SDL_GL_GetAttribute(SDL_GL_DOUBLEBUFFER, &doubleBuffer);
+    EXPECT_GE(depth, 24);
+    EXPECT_GE(stencil, 8);
+    EXPECT_EQ(doubleBuffer, 1);
+    window->Destory();
+    EXPECT_EQ(SDL_GL_GetCurrentWindow(), nullptr);
+    SDL_GL_DeleteContext(context);
+}
+
+} // namespace
