@@ -6,6 +6,7 @@
 #include "renderer/Renderer_DisplayModes.h"
 #include "renderer/Renderer_GLExtensions.h"
 #include "renderer/Renderer_OGLRenderer.h"
+#include "renderer/Renderer_RenderingContextSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -225,6 +226,25 @@ TEST(RendererInitTest, AFreshAdapterStartsWindowedWithTheDefaultDesiredMode)
     request.depthBits = 24;
     request.stencilBits = 8;
     EXPECT_EQ(adapter.ChoosePixelFormat(request), adapter.GetPixelFormats().empty() ? 0 : 1);
+}
+
+TEST(RendererInitTest, ContextSettingsTakeTheCurrentDisplayMode)
+{
+    RendererInit library;
+    DisplayMode current;
+    const RenderingContextSettings settings(800, 600);
+    if (DisplayModes::GetCurrentDisplayMode(current))
+    {
+        EXPECT_EQ(settings.colorBits, current.colorBits);
+        EXPECT_EQ(settings.refreshRate, current.refreshRate);
+    }
+    else
+    {
+        EXPECT_EQ(settings.colorBits, 32); // no display: the defaults stay
+        EXPECT_EQ(settings.refreshRate, 60);
+    }
+    EXPECT_EQ(settings.depthBits, 24);
+    EXPECT_EQ(settings.stencilBits, 8);
 }
 
 TEST(SurfaceDrawPlanTest, CutsTheSourceToTheSurfaceAndTheDestinationToTheViewport)

@@ -9,6 +9,7 @@
 #include "renderer/Renderer_PrimitiveType.h"
 #include "renderer/Renderer_States.h"
 #include "renderer/Renderer_Surface.h"
+#include "renderer/testing/Renderer_RecordingRenderer.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -307,6 +308,88 @@ TEST_F(OGLRendererTest, DrawAndDrawRangeUseTheRecordedPrimitiveType)
     EXPECT_TRUE(Feedback([&] { renderer->Draw(3); }).empty());
 }
 
+// An index buffer over client memory that counts what the renderer tells it.
+class FakeIndexBuffer : public IBufferObject
+{
+public:
+    FakeIndexBuffer(const void* data_, bool indices32_) : data(data_), indices32(indices32_) {}
+    std::size_t GetSize() const override { return sizeof(FakeIndexBuffer); }
+    void Bind() override { ++binds; }
+    void Unbind() override { ++unbinds; }
+    bool HasIndices32() override { return indices32; }
+    const void* GetDataAddress() override { return data; }
+
+    int binds = 0;
+    int unbinds = 0;
+
+private:
+    const void* data;
+    bool indices32;
+};
+
+TEST_F(OGLRendererTest, IndexBuffersAreBoundInTurnAndDrawnFromTheirData)
+{
+    const std::vector<float> vertices = MakeVertices();
+    renderer->SetVertexArray(vertices.data());
+    // Nothing to draw from without an index buffer.
+    EXPECT_TRUE(Feedback([&] { renderer->DrawIndexBuffer(PrimitiveTriangles, 0, 1); }).empty());
+
+    const std::uint16_t indices16[] = {9, 4, 2, 0, 6};
+    const std::uint32_t indices32[] = {11, 12, 13, 14, 15};
+    Core::ObjectHandle<FakeIndexBuffer> first(CORE_NEW FakeIndexBuffer(indices16, false));
+    Core::ObjectHandle<FakeIndexBuffer> second(CORE_NEW FakeIndexBuffer(indices32, true));
+
+    renderer->SetIndexBuffer(BufferObjectHandle(first.Get()));
+    EXPECT_EQ(first->binds, 1);
+    EXPECT_EQ(Feedback([&] { renderer->DrawIndexBuffer(PrimitiveTriangles, 1, 1); }),
+              (Primitives{{0, 2, 4}}));
+    EXPECT_EQ(Feedback([&] { renderer->DrawIndexBuffer(PrimitiveLineStrip, 2, 2); }),
+              (Primitives{{0, 2}, {0, 6}}));
+    EXPECT_TRUE(Feedback([&] { renderer->DrawIndexBuffer(3, 0, 1); }).empty());
+
+    renderer->SetIndexBuffer(BufferObjectHandle(second.Get()));
+    EXPECT_EQ(first->unbinds, 1);
+    EXPECT_EQ(second->binds, 1);
+    EXPECT_EQ(Feedback([&] { renderer->DrawIndexBuffer(PrimitiveTriangleFan, 2, 1); }),
+              (Primitives{{13, 14, 15}}));
+
+    renderer->SetStreamBuffer(3, BufferObjectHandle(first.Get()));
+    renderer->SetStreamBuffer(3, BufferObjectHandle());
+    EXPECT_EQ(first->binds, 2);
+    EXPECT_EQ(first->unbinds, 2);
+    renderer->SetIndexBuffer(BufferObjectHandle());
+    EXPECT_EQ(second->unbinds, 1);
+}
+
+TEST_F(OGLRendererTest, TextureUnitStatesReachTheBoundTexture)
+{
+    TextureHandle texture(CORE_NEW Testing::FakeTexture("fake.png", 4, 4, true));
+    renderer->SetTexture(0, texture);
+    GLint value = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &value);
+    EXPECT_EQ(static_cast<unsigned int>(value), texture->GetTextureName());
+
+    TextureUnit0State state;
+    state.enabled = true;
+    state.filter = 1;
+    state.environmentMode = 2;
+    state.wrapS = 2;
+    state.wrapT = 0;
+    renderer->SetTextureUnit0State(state);
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &value);
+    EXPECT_EQ(value, GL_LINEAR_MIPMAP_LINEAR); // the texture has mipmaps
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &value);
+    EXPECT_EQ(value, GL_CLAMP_TO_EDGE);
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &value);
+    EXPECT_EQ(value, GL_MODULATE);
+
+    renderer->SetTexture(0, TextureHandle());
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &value);
+    EXPECT_EQ(value, 0);
+    EXPECT_FALSE(renderer->GetTexture(0));
+}
+
 TEST_F(OGLRendererTest, RecordedStatesLeadOpenGLUntilTheFirstSetter)
 {
     CullingState culling;
@@ -542,6 +625,24 @@ TEST(OGLRendererDiagnosticsTest, WritesItsFilesOnlyWhenDiagnosticsAreOn)
     gl.Close();
     std::remove(information.c_str());
     std::remove(errors.c_str());
+}
+
+TEST(OGLRendererLibraryTest, FullScreenAskedAtConstructionIsUndoneByDestruction)
+{
+    auto window = std::make_unique<PAL::Window>(kWidth, kHeight);
+    if (!window->GetHandle())
+        GTEST_SKIP() << "no display";
+    RendererInit library;
+    RenderingContextSettings settings(kWidth, kHeight);
+    settings.window = window.get();
+    settings.fullScreen = true;
+    RendererHandle renderer = CreateRenderer(settings);
+    ASSERT_TRUE(renderer);
+    if (!renderer->GetContextSettings().fullScreen)
+        GTEST_SKIP() << "the display offers no full-screen mode";
+    EXPECT_TRUE(library.GetAdapter()->IsDisplayChanged());
+    renderer = RendererHandle();
+    EXPECT_FALSE(library.GetAdapter()->IsDisplayChanged());
 }
 
 TEST(OGLRendererLibraryTest, RendererKeepsTheAdapterAlive)
