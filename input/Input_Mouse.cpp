@@ -159,12 +159,12 @@ void MouseImp::SetPosition(int x, int y)
     currentPosition = screen;
 }
 
-CursorVector MouseImp::GetCursorPosition()
+Math::Vector2D MouseImp::GetCursorPosition()
 {
     int x = 0;
     int y = 0;
     GetPositionXY(x, y);
-    return CursorVector{static_cast<float>(x), static_cast<float>(y)};
+    return Math::Vector2D(static_cast<float>(x), static_cast<float>(y));
 }
 
 void MouseImp::GetPositionXY(int& x, int& y)

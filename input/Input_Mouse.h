@@ -4,6 +4,7 @@
 #include "core/Core_Object.h"
 #include "core/Core_ObjectHandle.h"
 #include "input/Input_Keyboard.h"
+#include "math/Math_Vector2D.h"
 #include "pal/PAL_Handles.h"
 
 #include <cstddef>
@@ -11,13 +12,6 @@
 
 namespace Input
 {
-
-// The cursor as floats; becomes the math library's vector once it is in.
-struct CursorVector
-{
-    float x = 0.0f;
-    float y = 0.0f;
-};
 
 enum MouseButtonNumber
 {
@@ -49,7 +43,7 @@ class Mouse : public Core::Object
 public:
     virtual void Update() = 0;
     virtual void SetPosition(int x, int y) = 0;
-    virtual CursorVector GetCursorPosition() = 0;
+    virtual Math::Vector2D GetCursorPosition() = 0;
     virtual void GetPositionXY(int& x, int& y) = 0;
     virtual int GetCursorX() = 0;
     virtual int GetCursorY() = 0;
@@ -82,7 +76,7 @@ public:
     void Update() override;
     // (x, y) in client pixels counted from the bottom left.
     void SetPosition(int x, int y) override;
-    CursorVector GetCursorPosition() override;
+    Math::Vector2D GetCursorPosition() override;
     // Client pixels from the bottom left, clamped to the client area.
     void GetPositionXY(int& x, int& y) override;
     int GetCursorX() override;

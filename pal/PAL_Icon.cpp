@@ -1,7 +1,5 @@
 #include "pal/PAL_Icon.h"
 
-#include <stb_image.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -30,26 +28,22 @@ struct Entry
     std::size_t size;
 };
 
-bool DecodePng(const std::uint8_t* data, std::size_t size, IconImage& image)
+std::uint32_t ReadBigEndian32(const std::uint8_t* p)
 {
-    if (size > static_cast<std::size_t>(INT32_MAX))
+    return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
+           (static_cast<std::uint32_t>(p[2]) << 8) | static_cast<std::uint32_t>(p[3]);
+}
+
+bool DecodePng(const std::uint8_t* data, std::size_t size, Bitmap& image)
+{
+    // The size sits in the header chunk; a picture too large for an icon is not decoded at all.
+    if (size < 24)
         return false;
-    int width = 0;
-    int height = 0;
-    int channels = 0;
-    const int length = static_cast<int>(size);
-    if (!stbi_info_from_memory(data, length, &width, &height, &channels))
+    const std::uint32_t width = ReadBigEndian32(data + 16);
+    const std::uint32_t height = ReadBigEndian32(data + 20);
+    if (width == 0 || height == 0 || width > kMaximumIconSize || height > kMaximumIconSize)
         return false;
-    if (width <= 0 || height <= 0 || width > kMaximumIconSize || height > kMaximumIconSize)
-        return false;
-    stbi_uc* pixels = stbi_load_from_memory(data, length, &width, &height, &channels, 4);
-    if (!pixels)
-        return false;
-    image.width = width;
-    image.height = height;
-    image.pixels.assign(pixels, pixels + static_cast<std::size_t>(width) * height * 4);
-    stbi_image_free(pixels);
-    return true;
+    return DecodeImage(data, size, ImageKind::Png, image);
 }
 
 std::size_t RowBytes(int width, int bitCount)
@@ -57,7 +51,7 @@ std::size_t RowBytes(int width, int bitCount)
     return (static_cast<std::size_t>(width) * bitCount + 31) / 32 * 4;
 }
 
-bool DecodeBitmap(const std::uint8_t* data, std::size_t size, IconImage& image)
+bool DecodeBitmap(const std::uint8_t* data, std::size_t size, Bitmap& image)
 {
     if (size < 40)
         return false;
@@ -161,7 +155,7 @@ bool DecodeBitmap(const std::uint8_t* data, std::size_t size, IconImage& image)
     return true;
 }
 
-bool DecodeEntry(const std::uint8_t* data, std::size_t size, IconImage& image)
+bool DecodeEntry(const std::uint8_t* data, std::size_t size, Bitmap& image)
 {
     static const std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     if (size >= 8 && std::memcmp(data, kPngSignature, 8) == 0)
@@ -171,9 +165,9 @@ bool DecodeEntry(const std::uint8_t* data, std::size_t size, IconImage& image)
 
 } // namespace
 
-bool DecodeIcon(const std::uint8_t* data, std::size_t size, IconImage& image)
+bool DecodeIcon(const std::uint8_t* data, std::size_t size, Bitmap& image)
 {
-    image = IconImage();
+    image = Bitmap();
     if (!data || size < 6 || Read16(data) != 0 || Read16(data + 2) != 1)
         return false;
     const std::size_t count = Read16(data + 4);
@@ -204,7 +198,7 @@ bool DecodeIcon(const std::uint8_t* data, std::size_t size, IconImage& image)
     {
         if (DecodeEntry(data + entry.offset, entry.size, image))
             return true;
-        image = IconImage();
+        image = Bitmap();
     }
     return false;
 }

@@ -2,25 +2,19 @@
 // Reads icon files (.ico) for the window icon: bitmap images of 1, 4, 8, 24 or 32 bits
 // per pixel with their transparency masks, and PNG images.
 
+#include "pal/PAL_Image.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 namespace PAL
 {
-
-struct IconImage
-{
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> pixels; // RGBA, top row first
-};
 
 // Larger images are refused rather than allocated.
 constexpr int kMaximumIconSize = 1024;
 
 // Decodes the largest image of the file (the deepest among equal sizes; the next one when it
 // cannot be read). False, image cleared, when no image can be read.
-bool DecodeIcon(const std::uint8_t* data, std::size_t size, IconImage& image);
+bool DecodeIcon(const std::uint8_t* data, std::size_t size, Bitmap& image);
 
 } // namespace PAL

@@ -172,7 +172,8 @@ bool DecodeJpg(const std::uint8_t* data, std::size_t size, Bitmap& out)
             result->pixels.assign(static_cast<std::size_t>(result->width) * result->height * 4, 0);
             while (info.output_scanline < info.output_height)
             {
-                JSAMPROW row = result->pixels.data() + static_cast<std::size_t>(info.output_scanline) * result->width * 4;
+                JSAMPROW row = result->pixels.data() +
+                               static_cast<std::size_t>(info.output_scanline) * result->width * 4;
                 jpeg_read_scanlines(&info, &row, 1);
             }
             jpeg_finish_decompress(&info);
@@ -283,9 +284,9 @@ bool SavePng(std::string_view enginePath, const Bitmap& bitmap)
     if (png && info && setjmp(png_jmpbuf(png)) == 0)
     {
         png_set_write_fn(png, file, &PngWriteData, &PngFlush);
-        png_set_IHDR(png, info, static_cast<png_uint_32>(bitmap.width), static_cast<png_uint_32>(bitmap.height), 8,
-                     PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                     PNG_FILTER_TYPE_DEFAULT);
+        png_set_IHDR(png, info, static_cast<png_uint_32>(bitmap.width),
+                     static_cast<png_uint_32>(bitmap.height), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);
         for (int y = 0; y < bitmap.height; ++y)
             png_write_row(png, const_cast<png_bytep>(bitmap.Pixel(0, y)));

@@ -18,7 +18,10 @@ struct Bitmap
     std::vector<std::uint8_t> pixels;
 
     bool IsEmpty() const { return width <= 0 || height <= 0; }
-    std::uint8_t* Pixel(int x, int y) { return pixels.data() + (static_cast<std::size_t>(y) * width + x) * 4; }
+    std::uint8_t* Pixel(int x, int y)
+    {
+        return pixels.data() + (static_cast<std::size_t>(y) * width + x) * 4;
+    }
     const std::uint8_t* Pixel(int x, int y) const
     {
         return pixels.data() + (static_cast<std::size_t>(y) * width + x) * 4;

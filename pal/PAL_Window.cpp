@@ -204,7 +204,7 @@ void Window::SetIcon(const char* fileName)
     iconFile = Core::String(fileName);
     SDL_Window* window = ToSdlWindow(handle);
     std::vector<std::uint8_t> bytes;
-    IconImage image;
+    Bitmap image;
     if (!window || !fileName || !ReadWholeFile(fileName, bytes) ||
         !DecodeIcon(bytes.data(), bytes.size(), image))
         return;

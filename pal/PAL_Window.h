@@ -64,16 +64,14 @@ private:
     WindowHandle handle = nullptr;
     Core::String title;
     Core::String iconFile;
-    bool minimizeBox = true;
-    bool maximizeBox = true;
+    bool maximizeBox = true; // the window manager draws the boxes: only recorded
     bool caption = true;
     bool border = true;
     bool visible = false;
     bool resizable = true;
 
-    CancelCallback minimizeRequestCallback = nullptr;
-    CancelCallback maximizeRequestCallback = nullptr;
-    CancelCallback screenSaverRequestCallback = nullptr;
+    // Event hooks; the engine sets only the close callback. Minimize, maximize and
+    // screen-saver requests have no counterpart on X11 and have no hooks.
     Callback minimizedCallback = nullptr;
     Callback maximizedCallback = nullptr;
     Callback restoredCallback = nullptr;

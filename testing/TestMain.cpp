@@ -16,10 +16,11 @@ extern "C" const char* __ubsan_default_options()
     return "print_stacktrace=1:halt_on_error=1";
 }
 
-// D-Bus keeps process-wide data that only its own shutdown call frees, and SDL (windows
-// under Xvfb) rightly never makes that call. libvorbisenc's setup of coupled 5.1 streams
-// leaks one block that vorbis_info_clear never frees (an upstream fault, xiph/vorbis issue 91).
-// Neither is ours to report.
+// Leaks of libraries that are not ours to report:
+// - D-Bus keeps process-wide data that only its own shutdown call frees, and SDL (which opens
+//   the session bus with its video) rightly never makes that call;
+// - libvorbisenc's setup of coupled 5.1 streams leaks one block that vorbis_info_clear never
+//   frees (an upstream fault).
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libdbus-1.so\n"

@@ -7,7 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    PAL::IconImage image;
+    PAL::Bitmap image;
     if (PAL::DecodeIcon(data, size, image))
     {
         if (image.pixels.size() != static_cast<std::size_t>(image.width) * image.height * 4)

@@ -104,7 +104,7 @@ Bytes Png(int width, int height, std::uint8_t red)
     return out;
 }
 
-std::vector<std::uint8_t> PixelAt(const PAL::IconImage& image, int x, int y)
+std::vector<std::uint8_t> PixelAt(const PAL::Bitmap& image, int x, int y)
 {
     const std::size_t at = (static_cast<std::size_t>(y) * image.width + x) * 4;
     return {image.pixels[at], image.pixels[at + 1], image.pixels[at + 2], image.pixels[at + 3]};
@@ -113,7 +113,7 @@ std::vector<std::uint8_t> PixelAt(const PAL::IconImage& image, int x, int y)
 TEST(IconTest, ThirtyTwoBitImageKeepsItsAlphaTopRowFirst)
 {
     const Bytes file = MakeIcon({{2, 2, 32, Bitmap32()}});
-    PAL::IconImage image;
+    PAL::Bitmap image;
     ASSERT_TRUE(PAL::DecodeIcon(file.data(), file.size(), image));
     EXPECT_EQ(image.width, 2);
     EXPECT_EQ(image.height, 2);
@@ -136,7 +136,7 @@ TEST(IconTest, PalettedImageTakesItsTransparencyFromTheMask)
     data.insert(data.end(), std::begin(mask), std::end(mask));
 
     const Bytes file = MakeIcon({{3, 2, 1, data}});
-    PAL::IconImage image;
+    PAL::Bitmap image;
     ASSERT_TRUE(PAL::DecodeIcon(file.data(), file.size(), image));
     EXPECT_EQ(PixelAt(image, 0, 0), (std::vector<std::uint8_t>{0, 0, 0, 255}));
     EXPECT_EQ(PixelAt(image, 1, 0), (std::vector<std::uint8_t>{255, 255, 0, 255}));
@@ -147,7 +147,7 @@ TEST(IconTest, PalettedImageTakesItsTransparencyFromTheMask)
 
 TEST(IconTest, LargestReadableImageIsChosen)
 {
-    PAL::IconImage image;
+    PAL::Bitmap image;
     Bytes file = MakeIcon({{2, 2, 32, Bitmap32()}, {4, 4, 32, Png(4, 4, 200)}, {3, 3, 32, Png(3, 3, 100)}});
     ASSERT_TRUE(PAL::DecodeIcon(file.data(), file.size(), image));
     EXPECT_EQ(image.width, 4);
@@ -165,7 +165,7 @@ TEST(IconTest, LargestReadableImageIsChosen)
 TEST(IconTest, MalformedFilesAreRefused)
 {
     const Bytes good = MakeIcon({{2, 2, 32, Bitmap32()}});
-    PAL::IconImage image;
+    PAL::Bitmap image;
     for (std::size_t length = 0; length < good.size(); ++length)
     {
         // Every cut of the file fails or decodes, and never reads past its end.

@@ -31,8 +31,8 @@ protected:
         PAL::Bitmap b;
         b.width = 3;
         b.height = 2;
-        b.pixels = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255,
-                    255, 255, 255, 255, 0, 0, 0, 255, 128, 128, 128, 128};
+        b.pixels = {255, 0,   0,   255, 0, 255, 0, 255, 0,   0,   255, 255,
+                    255, 255, 255, 255, 0, 0,   0, 255, 128, 128, 128, 128};
         return b;
     }
 
@@ -47,9 +47,11 @@ TEST(ImageKindTest, ExtensionComparedUpperCased)
         PAL::ImageKind kind;
     };
     const Case cases[] = {
-        {"a.png", PAL::ImageKind::Png}, {"A.PNG", PAL::ImageKind::Png}, {"x.Bmp", PAL::ImageKind::Bmp},
-        {"y.jpg", PAL::ImageKind::Jpg}, {"y.jpeg", PAL::ImageKind::Unknown}, {"z.gif", PAL::ImageKind::Unknown},
-        {"png", PAL::ImageKind::Unknown}, {".png", PAL::ImageKind::Png}, {"", PAL::ImageKind::Unknown},
+        {"a.png", PAL::ImageKind::Png},      {"A.PNG", PAL::ImageKind::Png},
+        {"x.Bmp", PAL::ImageKind::Bmp},      {"y.jpg", PAL::ImageKind::Jpg},
+        {"y.jpeg", PAL::ImageKind::Unknown}, {"z.gif", PAL::ImageKind::Unknown},
+        {"png", PAL::ImageKind::Unknown},    {".png", PAL::ImageKind::Png},
+        {"", PAL::ImageKind::Unknown},
     };
     for (const Case& c : cases)
         EXPECT_EQ(PAL::GetImageKind(c.name), c.kind) << c.name;
