@@ -11,6 +11,11 @@ RendererFactory g_rendererFactory = nullptr;
 IRenderer::~IRenderer()
 {
     // Nobody may reach a renderer that is gone through the current-renderer pointer.
+    StopBeingCurrent();
+}
+
+void IRenderer::StopBeingCurrent()
+{
     if (g_currentRenderer == this)
         g_currentRenderer = nullptr;
 }

@@ -205,6 +205,9 @@ public:
 
 protected:
     IRenderer() = default;
+    // Leaves the current-renderer pointer if it names this renderer. Destructors call it
+    // first, so that nothing torn down with the renderer can reach it half destroyed.
+    void StopBeingCurrent();
 };
 
 using RendererHandle = Core::ObjectHandle<IRenderer>;
