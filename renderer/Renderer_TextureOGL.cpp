@@ -1,5 +1,6 @@
 #include "renderer/Renderer_TextureOGL.h"
 
+#include "renderer/Renderer_GLExtensions.h"
 #include "renderer/Renderer_IRenderer.h"
 #include "renderer/Renderer_PowerOfTwo.h"
 #include "renderer/Renderer_TextureCache.h"

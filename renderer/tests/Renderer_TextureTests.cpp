@@ -156,7 +156,9 @@ TEST_F(TextureTest, ReloadAndReleaseKeepNoStaleName)
     EXPECT_NE(texture->GetTextureName(), 0u);
     EXPECT_TRUE(glIsTexture(texture->GetTextureName()));
     if (texture->GetTextureName() != before)
+    {
         EXPECT_FALSE(glIsTexture(before)) << "the old name is deleted before reloading";
+    }
     texture->ReleaseGLTexture();
     EXPECT_EQ(texture->GetTextureName(), 0u);
 }
