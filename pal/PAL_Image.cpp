@@ -44,7 +44,33 @@ namespace
 
 bool SizeIsSane(long long width, long long height)
 {
-    return width > 0 && height > 0 && width <= kMaximumImageSide && height <= kMaximumImageSide;
+    return width > 0 && height > 0 && width <= kMaximumImageSide && height <= kMaximumImageSide &&
+           width * height <= kMaximumImagePixels;
+}
+
+// Deflate packs at most about 1032 bytes into one; a header claiming more raw image data
+// than the file could hold is corrupt, and is refused before anything is allocated.
+bool PngDataCanHold(std::size_t fileSize, long long width, long long height, int channels, int bitDepth)
+{
+    long long rowBytes = (width * channels * bitDepth + 7) / 8 + 1;
+    return static_cast<unsigned long long>(rowBytes * height) <= 1032ULL * fileSize + 1024ULL;
+}
+
+// Allocates a picture's pixels; false when memory runs out.
+bool AllocatePixels(Bitmap& bitmap, int width, int height)
+{
+    try
+    {
+        bitmap.pixels.assign(static_cast<std::size_t>(width) * height * 4, 0);
+    }
+    catch (const std::bad_alloc&)
+    {
+        bitmap = Bitmap();
+        return false;
+    }
+    bitmap.width = width;
+    bitmap.height = height;
+    return true;
 }
 
 // ---- PNG ----
@@ -99,7 +125,9 @@ bool DecodePng(const std::uint8_t* data, std::size_t size, Bitmap& out)
         png_uint_32 height = png_get_image_height(png, info);
         int colorType = png_get_color_type(png, info);
         int bitDepth = png_get_bit_depth(png, info);
-        if (SizeIsSane(width, height))
+        if (SizeIsSane(width, height) &&
+            PngDataCanHold(size, width, height, png_get_channels(png, info), bitDepth) &&
+            AllocatePixels(*result, static_cast<int>(width), static_cast<int>(height)))
         {
             if (bitDepth == 16)
                 png_set_strip_16(png);
@@ -114,9 +142,6 @@ bool DecodePng(const std::uint8_t* data, std::size_t size, Bitmap& out)
             png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
             png_set_interlace_handling(png);
             png_read_update_info(png, info);
-            result->width = static_cast<int>(width);
-            result->height = static_cast<int>(height);
-            result->pixels.assign(static_cast<std::size_t>(width) * height * 4, 0);
             rows->resize(height);
             for (png_uint_32 y = 0; y < height; ++y)
                 (*rows)[y] = result->pixels.data() + static_cast<std::size_t>(y) * width * 4;
@@ -165,11 +190,9 @@ bool DecodeJpg(const std::uint8_t* data, std::size_t size, Bitmap& out)
         jpeg_read_header(&info, TRUE);
         info.out_color_space = JCS_EXT_RGBA;
         jpeg_start_decompress(&info);
-        if (SizeIsSane(info.output_width, info.output_height) && info.output_components == 4)
+        if (SizeIsSane(info.output_width, info.output_height) && info.output_components == 4 &&
+            AllocatePixels(*result, static_cast<int>(info.output_width), static_cast<int>(info.output_height)))
         {
-            result->width = static_cast<int>(info.output_width);
-            result->height = static_cast<int>(info.output_height);
-            result->pixels.assign(static_cast<std::size_t>(result->width) * result->height * 4, 0);
             while (info.output_scanline < info.output_height)
             {
                 JSAMPROW row = result->pixels.data() +
@@ -201,11 +224,11 @@ bool DecodeBmp(const std::uint8_t* data, std::size_t size, Bitmap& out)
     stbi_uc* pixels = stbi_load_from_memory(data, static_cast<int>(size), &width, &height, &channels, 4);
     if (!pixels)
         return false;
-    out.width = width;
-    out.height = height;
-    out.pixels.assign(pixels, pixels + static_cast<std::size_t>(width) * height * 4);
+    bool ok = AllocatePixels(out, width, height);
+    if (ok)
+        std::memcpy(out.pixels.data(), pixels, out.pixels.size());
     stbi_image_free(pixels);
-    return true;
+    return ok;
 }
 
 } // namespace

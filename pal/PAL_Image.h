@@ -36,8 +36,9 @@ enum class ImageKind
     Jpg
 };
 
-// Pictures larger than this on either side are refused as corrupt.
-constexpr int kMaximumImageSide = 32768;
+// Pictures larger than this on either side, or with more pixels in all, are refused.
+constexpr int kMaximumImageSide = 16384;
+constexpr long long kMaximumImagePixels = 64LL * 1024 * 1024;
 
 // The kind by the name's last four characters, compared upper-cased (".PNG", ".BMP", ".JPG").
 ImageKind GetImageKind(std::string_view name);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <new>
 
 namespace Renderer
 {
@@ -70,12 +71,20 @@ bool Surface::LoadRawSurface(const Core::String& fileName)
     if (rawFormat != 0 || rawWidth <= 0 || rawHeight <= 0 || rawWidth > g_maximumSide || rawHeight > g_maximumSide ||
         static_cast<std::int64_t>(rawPitch) != static_cast<std::int64_t>(rawWidth) * 4)
         return false;
+    std::uint64_t bytes = static_cast<std::uint64_t>(rawWidth) * static_cast<std::uint64_t>(rawHeight) * 4;
+    try
+    {
+        pixels.assign(static_cast<std::size_t>(bytes), 0);
+    }
+    catch (const std::bad_alloc&)
+    {
+        pixels.clear();
+        return false;
+    }
     format = 0;
     width = rawWidth;
     height = rawHeight;
     pitch = rawPitch;
-    std::uint64_t bytes = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * 4;
-    pixels.assign(static_cast<std::size_t>(bytes), 0);
     // A file shorter than its header claims leaves the rest zero.
     file.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(bytes));
     return true;

@@ -125,6 +125,57 @@ TEST_F(ImageTest, BadFilesFailCleanly)
     EXPECT_FALSE(PAL::LoadImageFile(Path("good.gif"), out)) << "other extensions are not decoded";
 }
 
+std::uint32_t Crc32(const std::string& bytes)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char byte : bytes)
+    {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void PutBigEndian(std::string& bytes, std::size_t at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>(value >> (24 - 8 * i));
+}
+
+// Peak resident memory of this process, in kB.
+long PeakResidentKilobytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return 0;
+}
+
+TEST_F(ImageTest, HeaderClaimingMoreThanTheFileHoldsIsRefused)
+{
+    long peakBefore = PeakResidentKilobytes();
+    // A tiny but well-formed file whose header claims a picture of a gigabyte: refused
+    // before anything that size is allocated.
+    ASSERT_TRUE(PAL::SavePng(Path("small.png"), Sample()));
+    std::ifstream in(Path("small.png"), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.substr(12, 4), "IHDR");
+    for (auto [width, height] : {std::pair{16384u, 16384u}, std::pair{8192u, 8192u}, std::pair{40000u, 2u}})
+    {
+        PutBigEndian(bytes, 16, width);
+        PutBigEndian(bytes, 20, height);
+        PutBigEndian(bytes, 29, Crc32(bytes.substr(12, 17)));
+        std::ofstream(Path("claims.png"), std::ios::binary) << bytes;
+        PAL::Bitmap out;
+        EXPECT_FALSE(PAL::LoadImageFile(Path("claims.png"), out)) << width << " x " << height;
+        EXPECT_TRUE(out.pixels.empty());
+    }
+    EXPECT_LT(PeakResidentKilobytes() - peakBefore, 64 * 1024) << "nothing near the claimed size was touched";
+}
+
 TEST_F(ImageTest, EnginePathsWithBackslashesOpen)
 {
     ASSERT_TRUE(PAL::SavePng(Path("slash.png"), Sample()));

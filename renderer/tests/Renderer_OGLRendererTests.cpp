@@ -625,6 +625,7 @@ TEST(OGLRendererDiagnosticsTest, WritesItsFilesOnlyWhenDiagnosticsAreOn)
     gl.Close();
     std::remove(information.c_str());
     std::remove(errors.c_str());
+    std::remove(GetDiagnosticFilePath("DisplayModes.txt").c_str());
 }
 
 TEST(OGLRendererLibraryTest, FullScreenAskedAtConstructionIsUndoneByDestruction)

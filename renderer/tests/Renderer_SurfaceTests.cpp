@@ -117,6 +117,8 @@ TEST_F(RawSurfaceTest, TrustedOnlyWithSaneHeader)
         {"negative height", {0, 3, -2, 12}, 24, 256},
         {"pitch mismatch", {0, 3, 2, 16}, 24, 256},
         {"huge", {0, 0x40000000, 0x40000000, 0}, 0, 256},
+        {"wider than the texture limit", {0, 20000, 2, 80000}, 0, 256},
+        {"taller than the texture limit", {0, 2, 20000, 8}, 0, 256},
         {"overflowing pitch", {0, 0x40000001, 1, 4}, 0, 256},
         {"header cut short", {0, 3}, 0, 256},
     };
