@@ -1,6 +1,7 @@
 #include "core/Core_File.h"
 
 #include <cstring>
+#include <filesystem>
 
 namespace Core
 {
@@ -242,8 +243,11 @@ bool DiskFile::Open(const String& path, int mode)
     std::string native = ToNativePath(path);
     if (mode == ReadMode)
     {
-        stream.open(native, std::ios::in | std::ios::binary);
         reading = true;
+        // A folder opens as a stream on this system; only regular files are read.
+        std::error_code error;
+        if (std::filesystem::is_regular_file(native, error))
+            stream.open(native, std::ios::in | std::ios::binary);
         if (stream.is_open())
         {
             stream.seekg(0, std::ios::end);
@@ -262,17 +266,26 @@ bool DiskFile::Open(const String& path, int mode)
     return stream.is_open();
 }
 
-void DiskFile::Close()
+bool DiskFile::Close()
 {
+    bool ok = true;
     if (stream.is_open())
+    {
         stream.close();
+        ok = !stream.fail();
+    }
     stream.clear();
     ClearObjectTable();
+    ClearFailure();
     size = 0;
+    return ok;
 }
 
 bool DiskFile::HasFailed() const
 {
+    // Written bytes wait in the stream's buffer: push them out so a write error shows now.
+    if (stream.is_open() && !reading && !stream.fail())
+        stream.flush();
     return File::HasFailed() || !stream.is_open() || stream.eof() || stream.fail() || stream.bad();
 }
 

@@ -59,6 +59,7 @@ public:
 
 protected:
     void ClearObjectTable();
+    void ClearFailure() { failed = false; }
 
 private:
     std::unordered_map<const Object*, std::uint32_t> idsByObject;
@@ -150,7 +151,8 @@ public:
     ~DiskFile() override;
 
     bool Open(const String& path, int mode);
-    void Close();
+    // False when the file could not be written out completely (a full disk, say).
+    bool Close();
     bool HasFailed() const override;
 
     void Write(const void* data, std::size_t count) override;

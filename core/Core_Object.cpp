@@ -81,10 +81,11 @@ namespace
 // Unlocks on every way out, the allocation-failure exception included.
 struct AllocatorGuard
 {
-    AllocatorGuard() { LockAllocator(); }
-    ~AllocatorGuard() { UnlockAllocator(); }
+    AllocatorGuard() : token(LockAllocator()) {}
+    ~AllocatorGuard() { UnlockAllocator(token); }
     AllocatorGuard(const AllocatorGuard&) = delete;
     AllocatorGuard& operator=(const AllocatorGuard&) = delete;
+    AllocatorLockToken token;
 };
 
 [[noreturn]] void ThrowBadAllocation()

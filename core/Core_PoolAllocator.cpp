@@ -1,5 +1,6 @@
 #include "core/Core_PoolAllocator.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -140,40 +141,61 @@ void PoolAllocator::ReleaseAll()
 
 namespace
 {
-void* g_allocatorMutex = nullptr;
-AllocatorLockFunction g_lock = nullptr;
-AllocatorLockFunction g_unlock = nullptr;
+// One published record, so that an allocation locks and unlocks the same mutex even when
+// another thread switches the hook between the two. Records are never freed: a thread may
+// still hold one it read just before a switch.
+struct AllocatorMutexState
+{
+    void* handle;
+    AllocatorLockFunction lock;
+    AllocatorLockFunction unlock;
+    AllocatorMutexState* older;
+};
+std::atomic<AllocatorMutexState*> g_allocatorState{nullptr};
+std::atomic<AllocatorMutexState*> g_allStates{nullptr};
 } // namespace
 
 void SetAllocatorMutex(void* handle, AllocatorLockFunction lock, AllocatorLockFunction unlock)
 {
-    g_allocatorMutex = handle;
-    g_lock = lock;
-    g_unlock = unlock;
+    if (!handle)
+    {
+        g_allocatorState.store(nullptr);
+        return;
+    }
+    auto* state = static_cast<AllocatorMutexState*>(std::malloc(sizeof(AllocatorMutexState)));
+    if (!state)
+        throw BadAllocation();
+    *state = {handle, lock, unlock, g_allStates.load()};
+    g_allStates.store(state);
+    g_allocatorState.store(state);
 }
 
 void* GetAllocatorMutex()
 {
-    return g_allocatorMutex;
+    AllocatorMutexState* state = g_allocatorState.load();
+    return state ? state->handle : nullptr;
 }
 
-void LockAllocator()
+AllocatorLockToken LockAllocator()
 {
-    if (g_allocatorMutex && g_lock)
-        g_lock(g_allocatorMutex);
+    AllocatorMutexState* state = g_allocatorState.load();
+    if (state && state->lock)
+        state->lock(state->handle);
+    return state;
 }
 
-void UnlockAllocator()
+void UnlockAllocator(AllocatorLockToken token)
 {
-    if (g_allocatorMutex && g_unlock)
-        g_unlock(g_allocatorMutex);
+    auto* state = static_cast<const AllocatorMutexState*>(token);
+    if (state && state->unlock)
+        state->unlock(state->handle);
 }
 
 void* HeapAllocate(std::size_t size)
 {
-    LockAllocator();
+    AllocatorLockToken token = LockAllocator();
     void* memory = std::malloc(size == 0 ? 1 : size);
-    UnlockAllocator();
+    UnlockAllocator(token);
     if (!memory)
         throw BadAllocation();
     return memory;
@@ -183,9 +205,9 @@ void HeapFree(void* pointer)
 {
     if (!pointer)
         return;
-    LockAllocator();
+    AllocatorLockToken token = LockAllocator();
     std::free(pointer);
-    UnlockAllocator();
+    UnlockAllocator(token);
 }
 
 } // namespace Core

@@ -57,8 +57,10 @@ constexpr std::size_t PoolElementSize(std::size_t size)
 using AllocatorLockFunction = bool (*)(void* handle);
 void SetAllocatorMutex(void* handle, AllocatorLockFunction lock, AllocatorLockFunction unlock);
 void* GetAllocatorMutex();
-void LockAllocator();
-void UnlockAllocator();
+// Locking answers a token naming the mutex it took; unlocking takes exactly that one.
+using AllocatorLockToken = const void*;
+AllocatorLockToken LockAllocator();
+void UnlockAllocator(AllocatorLockToken token);
 
 // The allocation failure of the engine's operators.
 class BadAllocation : public std::bad_alloc

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 namespace PAL
 {
@@ -177,16 +178,30 @@ ThreadManager::~ThreadManager()
     }
 
     // Objects someone still holds are left alive (and leak): destroying them under their holder
-    // would be undefined, and freeing them would leave the holder on freed memory.
+    // would be undefined, and freeing them would leave the holder on freed memory. Threads that
+    // were handed over may still wait on any of them (a thread blocked in a condition wait holds
+    // no mutex), so then nothing is freed at all.
     std::lock_guard<std::mutex> guard(objectLock);
+    if (handedOver.load())
+    {
+        // Kept reachable on purpose: they live on for the threads that were handed over.
+        static auto* abandoned = new std::vector<void*>();
+        abandoned->insert(abandoned->end(), {mutexes, readWriteLocks, conditions});
+        mutexes = nullptr;
+        readWriteLocks = nullptr;
+        conditions = nullptr;
+        listMutex = nullptr;
+        return;
+    }
     for (Mutex* node = mutexes; node;)
     {
         Mutex* next = node->next;
+        // A recursive mutex its holder re-enters passes the try-lock; destroy refuses it then.
         if (pthread_mutex_trylock(&node->mutex) == 0)
         {
             pthread_mutex_unlock(&node->mutex);
-            pthread_mutex_destroy(&node->mutex);
-            delete node;
+            if (pthread_mutex_destroy(&node->mutex) == 0)
+                delete node;
         }
         node = next;
     }
@@ -433,6 +448,7 @@ void ThreadManager::HandOverThreads()
             fallback = nullptr;
         while (ThreadRecord* record = firstThread)
         {
+            handedOver.store(true);
             Unlink(record);
             // Without a fallback the thread keeps its record and sees no manager: it stops at its
             // next check and ends without touching any list.
@@ -591,7 +607,9 @@ bool ThreadManager::DestroyMutex(Mutex* mutex)
     if (pthread_mutex_trylock(&mutex->mutex) != 0)
         return false;
     pthread_mutex_unlock(&mutex->mutex);
-    pthread_mutex_destroy(&mutex->mutex);
+    // A recursive mutex held by the caller itself passes the try-lock; destroy refuses it.
+    if (pthread_mutex_destroy(&mutex->mutex) != 0)
+        return false;
     {
         std::lock_guard<std::mutex> guard(objectLock);
         UnlinkNode(mutexes, mutex);

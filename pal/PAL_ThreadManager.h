@@ -156,6 +156,8 @@ private:
     std::mutex objectLock;
     Mutex* listMutex = nullptr; // guards the thread list
     std::atomic<bool> destroying{false};
+    // Set when threads outlived the stop limit and went to the fallback manager.
+    std::atomic<bool> handedOver{false};
     unsigned int stopTimeout = 500; // 1 ms waits granted to running threads at destruction
 };
 

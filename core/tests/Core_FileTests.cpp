@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -175,7 +176,7 @@ TEST(FileTest, MemoryFileAppendsWithoutMovingReadPositionAndKeepsOneTable)
 
 TEST(FileTest, DiskFileIdsRestartAtOneAfterReopen)
 {
-    auto path = std::filesystem::temp_directory_path() / "emberhold_file_ids.bin";
+    auto path = std::filesystem::temp_directory_path() / ("emberhold_file_ids_" + std::to_string(::getpid()) + ".bin");
     Core::ObjectHandle<Node> a(CORE_NEW Node());
     Core::ObjectHandle<Node> b(CORE_NEW Node());
     Core::DiskFile file(Core::String(path.string()), Core::DiskFile::WriteMode);
@@ -204,6 +205,40 @@ TEST(FileTest, DiskFileIdsRestartAtOneAfterReopen)
     EXPECT_TRUE(missing.HasFailed());
     Core::DiskFile badMode(Core::String(path.string()), 7);
     EXPECT_TRUE(badMode.HasFailed());
+    Core::DiskFile folder(Core::String(std::filesystem::temp_directory_path().string()), Core::DiskFile::ReadMode);
+    EXPECT_TRUE(folder.HasFailed()) << "a folder is not a readable file";
+}
+
+TEST(FileTest, DiskFileStartsAfreshAfterAFailedReadAndReportsWriteErrors)
+{
+    auto folder = std::filesystem::temp_directory_path();
+    auto bad = folder / ("emberhold_bad_" + std::to_string(::getpid()) + ".bin");
+    auto good = folder / ("emberhold_good_" + std::to_string(::getpid()) + ".bin");
+    {
+        Core::DiskFile out(Core::String(good.string()), Core::DiskFile::WriteMode);
+        out << Core::String("fine");
+        EXPECT_TRUE(out.Close());
+    }
+    std::ofstream(bad, std::ios::binary) << std::string("\xFF\xFF\xFF\x7F", 4);
+
+    Core::DiskFile file(Core::String(bad.string()), Core::DiskFile::ReadMode);
+    Core::String text;
+    file >> text;
+    EXPECT_TRUE(file.HasFailed());
+    file.Open(Core::String(good.string()), Core::DiskFile::ReadMode);
+    EXPECT_FALSE(file.HasFailed()) << "a new open starts without the old failure";
+    file >> text;
+    EXPECT_EQ(text, "fine");
+    std::filesystem::remove(bad);
+    std::filesystem::remove(good);
+
+    if (std::filesystem::exists("/dev/full"))
+    {
+        Core::DiskFile full(Core::String("/dev/full"), Core::DiskFile::WriteMode);
+        full << Core::String("lost");
+        EXPECT_TRUE(full.HasFailed()) << "the write error shows before the file is closed";
+        EXPECT_FALSE(full.Close());
+    }
 }
 
 struct BadInput

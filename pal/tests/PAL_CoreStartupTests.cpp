@@ -74,11 +74,11 @@ TEST(CoreStartupWithThreadsTest, AllocationsWaitForTheAllocatorMutex)
     ASSERT_NE(record, nullptr);
 
     // Nothing in here may allocate: this thread holds the (non-recursive) allocator mutex.
-    Core::LockAllocator();
+    Core::AllocatorLockToken token = Core::LockAllocator();
     allocation.go = true;
     ThreadManager::Sleep(20, nullptr);
     bool allocatedWhileHeld = allocation.allocated;
-    Core::UnlockAllocator();
+    Core::UnlockAllocator(token);
 
     EXPECT_FALSE(allocatedWhileHeld);
     ASSERT_TRUE(ThreadManager::JoinThread(record, 10000));

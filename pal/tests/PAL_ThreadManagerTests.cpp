@@ -244,6 +244,52 @@ TEST(ThreadManagerTest, RunawayThreadIsHandedToTheFallbackAndStillJoinable)
     probe.reset();
 }
 
+// A thread waiting on a condition when its manager goes is handed over; the mutex and the
+// condition it waits on must outlive the manager, or it wakes on freed memory.
+struct WaitingProbe : Probe
+{
+    PAL::Mutex* mutex = nullptr;
+    PAL::Condition* condition = nullptr;
+    std::atomic<bool> unlockedCleanly{false};
+};
+
+TEST(ThreadManagerTest, HandedOverThreadKeepsTheObjectsItWaitsOn)
+{
+    auto manager = std::make_unique<ThreadManager>();
+    auto probe = std::make_unique<WaitingProbe>();
+    probe->mutex = manager->CreateMutex(0);
+    probe->condition = manager->CreateCondition();
+    ASSERT_NE(probe->mutex, nullptr);
+    ASSERT_NE(probe->condition, nullptr);
+    ThreadRecord* record = manager->CreateThread(
+        &MarkStarted,
+        [](ThreadRecord* r)
+        {
+            auto& p = static_cast<WaitingProbe&>(ProbeOf(r));
+            ThreadManager::LockMutex(p.mutex);
+            p.loops = 1;
+            while (!p.release)
+                ThreadManager::WaitCondition(p.condition, p.mutex);
+            p.unlockedCleanly = ThreadManager::UnlockMutex(p.mutex);
+            p.finished = true;
+        },
+        probe.get(), 0, true);
+    ASSERT_NE(record, nullptr);
+    WaitUntil(probe->started);
+    while (probe->loops.load() == 0)
+        ThreadManager::Sleep(1, nullptr);
+
+    manager.reset(); // the thread never looks at its stop flag: it is handed over
+
+    ASSERT_TRUE(ThreadManager::LockMutex(probe->mutex));
+    probe->release = true;
+    EXPECT_TRUE(ThreadManager::SignalCondition(probe->condition, true));
+    EXPECT_TRUE(ThreadManager::UnlockMutex(probe->mutex));
+    ASSERT_TRUE(ThreadManager::JoinThread(record, kJoinTimeout));
+    EXPECT_TRUE(probe->unlockedCleanly);
+    ThreadManager::ReleaseThread(record);
+}
+
 TEST(ThreadManagerTest, OwnerMayReleaseBeforeTheThreadEnds)
 {
     ThreadManager manager;
