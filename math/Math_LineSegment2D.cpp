@@ -11,21 +11,13 @@
 namespace Math
 {
 
+using Detail::AxisParameter;
 using Detail::CircleQuadratic;
 using Detail::IsUnitParameter;
 using Detail::PointAt;
 
 namespace
 {
-// Parameter of `point` along the line from `start` with `direction`, on the x axis unless the
-// direction's x lies within the tolerance.
-float AxisParameter(const Vector2D& point, const Vector2D& start, const Vector2D& direction)
-{
-    if (std::fabs(direction.x) >= Tolerance)
-        return (point.x - start.x) / direction.x;
-    return (point.y - start.y) / direction.y;
-}
-
 struct CollinearParameters
 {
     const LineSegment2D* longer;

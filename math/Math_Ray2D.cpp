@@ -9,19 +9,10 @@
 namespace Math
 {
 
+using Detail::AxisParameter;
 using Detail::CircleQuadratic;
 using Detail::PointAt;
 
-namespace
-{
-// Parameter of `point` along the ray, on the x axis unless the direction's x is within the tolerance.
-float AxisParameter(const Vector2D& point, const Vector2D& origin, const Vector2D& direction)
-{
-    if (std::fabs(direction.x) >= Tolerance)
-        return (point.x - origin.x) / direction.x;
-    return (point.y - origin.y) / direction.y;
-}
-} // namespace
 
 LuaScript* Ray2D::GetScript()
 {

@@ -4,6 +4,8 @@
 #include "math/Math_Scalar.h"
 #include "math/Math_Vector2D.h"
 
+#include <cmath>
+
 struct lua_State;
 
 namespace Math::Detail
@@ -34,6 +36,15 @@ struct CircleQuadratic
 inline Vector2D PointAt(const Vector2D& origin, const Vector2D& direction, float t)
 {
     return origin.Add(direction * t);
+}
+
+// Parameter of `point` along the line from `start` with `direction`, on the x axis unless the
+// direction's x lies within the tolerance.
+inline float AxisParameter(const Vector2D& point, const Vector2D& start, const Vector2D& direction)
+{
+    if (std::fabs(direction.x) >= Tolerance)
+        return (point.x - start.x) / direction.x;
+    return (point.y - start.y) / direction.y;
 }
 
 inline bool IsUnitParameter(float t)
