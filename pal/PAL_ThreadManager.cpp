@@ -478,6 +478,22 @@ void ThreadManager::ReleaseThread(ThreadRecord* record)
         delete record;
 }
 
+bool ThreadManager::GetThreadCpuTime(ThreadRecord* record, double& seconds)
+{
+    if (!record)
+        return false;
+    // The thread marks itself ended under this lock, so until then its handle is valid.
+    std::lock_guard<std::mutex> guard(record->endLock);
+    if (record->ended)
+        return false;
+    clockid_t clock;
+    timespec used{};
+    if (pthread_getcpuclockid(record->thread, &clock) != 0 || clock_gettime(clock, &used) != 0)
+        return false;
+    seconds = static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) * 1e-9;
+    return true;
+}
+
 // ---- mutexes, read-write locks, conditions ----
 
 Mutex* ThreadManager::CreateMutex(int type)

@@ -106,6 +106,9 @@ public:
     static bool JoinThread(ThreadRecord* record, unsigned int timeoutMilliseconds);
     // The owner gives up its record; call it exactly once per created thread.
     static void ReleaseThread(ThreadRecord* record);
+    // CPU time the thread has used so far, in seconds; false once it has ended. Call it from the
+    // thread that created it (or one that learned of the record after creation).
+    static bool GetThreadCpuTime(ThreadRecord* record, double& seconds);
 
     // ---- mutexes, read-write locks, conditions ----
     // Type 0 normal, 1 recursive, 2 error-checking; anything else gives null.
