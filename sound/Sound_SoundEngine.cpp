@@ -1,5 +1,7 @@
 #include "sound/Sound_SoundEngine.h"
 
+#include "core/Core_Log.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -31,6 +33,29 @@ void ClearError()
 bool Succeeded()
 {
     return alGetError() == AL_NO_ERROR;
+}
+
+const char* DescribeLoadCode(int code)
+{
+    switch (code)
+    {
+    case kSoundCannotOpen:
+        return "cannot be opened";
+    case kSoundDecoderNotReady:
+        return "the Ogg Vorbis decoder is not set up";
+    default:
+        return "not a playable WAV or Ogg Vorbis file";
+    }
+}
+
+void ReportLoadFailure(const Core::String& fileName, int code)
+{
+    Core::ReportRefusedFile("sound", fileName.ToStd(), DescribeLoadCode(code));
+}
+
+void ReportUploadFailure(const Core::String& fileName)
+{
+    Core::ReportRefusedFile("sound", fileName.ToStd(), "OpenAL refused its buffers");
 }
 
 Core::String ReadAlString(ALenum name)
@@ -323,8 +348,12 @@ SoundData* SoundEngine::LoadSound(const Core::String& fileName, std::uint32_t th
     std::uint32_t dataSize = 0;
     {
         SoundData probe;
-        if (probe.Open(fileName) != kSoundOk)
+        const int code = probe.Open(fileName);
+        if (code != kSoundOk)
+        {
+            ReportLoadFailure(fileName, code);
             return nullptr;
+        }
         dataSize = probe.GetDataSize();
     }
     if (dataSize < threshold)
@@ -335,8 +364,12 @@ SoundData* SoundEngine::LoadSound(const Core::String& fileName, std::uint32_t th
 SoundData* SoundEngine::CreateSound(const Core::String& fileName, float loopPoint)
 {
     auto sound = std::make_unique<SoundData>();
-    if (sound->LoadWhole(fileName) != kSoundOk)
+    const int code = sound->LoadWhole(fileName);
+    if (code != kSoundOk)
+    {
+        ReportLoadFailure(fileName, code);
         return nullptr;
+    }
 
     // Not above 0 (NaN included): one plain buffer. An empty intro buffer would make Attach
     // treat the sound as a stream over a file that is closed.
@@ -345,7 +378,10 @@ SoundData* SoundEngine::CreateSound(const Core::String& fileName, float loopPoin
     if (point == 0.0f)
     {
         if (!sound->GenerateBuffers(1) || !UploadPcm(sound->GetBuffers()[0], *sound, sound->GetData(), size))
+        {
+            ReportUploadFailure(fileName);
             return nullptr;
+        }
     }
     else
     {
@@ -358,7 +394,10 @@ SoundData* SoundEngine::CreateSound(const Core::String& fileName, float loopPoin
         const unsigned char* data = sound->GetData();
         if (!sound->GenerateBuffers(2) || !UploadPcm(sound->GetBuffers()[0], *sound, data, split) ||
             !UploadPcm(sound->GetBuffers()[1], *sound, data ? data + split : nullptr, size - split))
+        {
+            ReportUploadFailure(fileName);
             return nullptr;
+        }
     }
     sound->FreeData();
 
@@ -371,20 +410,29 @@ SoundData* SoundEngine::CreateSound(const Core::String& fileName, float loopPoin
 SoundData* SoundEngine::CreateStream(const Core::String& fileName, float secondsPerBuffer, std::uint32_t bufferCount)
 {
     auto sound = std::make_unique<SoundData>();
-    if (sound->Open(fileName) != kSoundOk)
+    const int code = sound->Open(fileName);
+    if (code != kSoundOk)
+    {
+        ReportLoadFailure(fileName, code);
         return nullptr;
-    if (!sound->GenerateBuffers(std::max<std::uint32_t>(bufferCount, 2)))
-        return nullptr;
+    }
     const double seconds = secondsPerBuffer > 0.0f ? secondsPerBuffer : 0.0;
-    if (!sound->AllocateChunkBuffer(sound->ComputeChunkSize(seconds)))
+    if (!sound->GenerateBuffers(std::max<std::uint32_t>(bufferCount, 2)) ||
+        !sound->AllocateChunkBuffer(sound->ComputeChunkSize(seconds)))
+    {
+        ReportUploadFailure(fileName);
         return nullptr;
+    }
 
     for (std::uint32_t i = 0; i < sound->GetBufferCount(); ++i)
     {
         std::int32_t bytes = 0;
         sound->ReadChunk(bytes);
         if (!UploadPcm(sound->GetBuffers()[i], *sound, sound->GetData(), static_cast<std::uint32_t>(bytes)))
+        {
+            ReportUploadFailure(fileName);
             return nullptr;
+        }
     }
 
     SoundData* result = sound.get();
