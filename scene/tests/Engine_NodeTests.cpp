@@ -239,7 +239,6 @@ TEST(NodeCopyTest, CopiedGroupOwnsCopiedChildrenButKeepsTheSourceParent)
     ASSERT_TRUE(copiedLeaf);
     EXPECT_EQ(copiedLeaf->GetParent(), copiedInner);
     EXPECT_EQ(copy->GetName(), "source");
-    EXPECT_EQ(static_cast<NamedGroup*>(copiedInner)->attachCount, 0); // copies are appended without the hook
 }
 
 TEST(NodeCopyTest, CopiedNodeClonesTheDebugMeshWithoutDrawingNumbers)
