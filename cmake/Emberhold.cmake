@@ -80,3 +80,17 @@ function(emberhold_fuzzer name)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS})
 endfunction()
+
+# emberhold_use_resources(<target>): the generated Resources tree is placed beside the
+# target's program (the tools folder's resource step does the copying).
+function(emberhold_use_resources target)
+    if(NOT TARGET ${target})
+        return()
+    endif()
+    get_target_property(dir ${target} RUNTIME_OUTPUT_DIRECTORY)
+    if(NOT dir)
+        set(dir ${CMAKE_CURRENT_BINARY_DIR})
+    endif()
+    set_property(GLOBAL APPEND PROPERTY EMBERHOLD_RESOURCE_DIRS ${dir})
+    add_dependencies(${target} emberhold_resources)
+endfunction()

@@ -1,0 +1,155 @@
+// The GUI files the build draws and places beside this program.
+
+#include "core/Core_File.h"
+#include "gui/Gui_Folders.h"
+#include "gui/Gui_GuiImage.h"
+#include "pal/PAL_Image.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <set>
+#include <vector>
+
+namespace
+{
+
+struct Size
+{
+    float width, height;
+};
+
+struct SkinCase
+{
+    const char* name;
+    std::vector<Size> sizes; // per record; 0 where the widgets leave the size open
+};
+
+const SkinCase kSkins[] = {
+    {"DefaultFormSkin", {{0, 32}, {8, 0}, {8, 0}, {0, 8}, {20, 20}, {20, 20}, {20, 20}}},
+    {"DefaultButtonSkin", {{75, 25}, {75, 25}, {75, 25}, {75, 25}, {75, 25}}},
+    {"DefaultLabelSkin", {{0, 0}}},
+    {"DefaultTextBoxSkin", {{0, 0}}},
+    {"DefaultRadioButtonSkin", std::vector<Size>(10, Size{13, 13})},
+};
+
+std::vector<GUI::SkinState> ReadStates(const Core::String& skin)
+{
+    std::vector<GUI::SkinState> states;
+    Core::DiskFile file(skin + ".gui", Core::DiskFile::ReadMode);
+    EXPECT_TRUE(GUI::ReadSkinStates(file, states)) << skin;
+    EXPECT_EQ(file.GetBytesLeft(), 0u) << skin;
+    return states;
+}
+
+// RGBA of the picture's pixel (x, y), y counted up from the bottom as the records do.
+std::array<int, 4> At(const PAL::Bitmap& bitmap, float x, float y)
+{
+    const std::uint8_t* p = bitmap.Pixel(static_cast<int>(x), bitmap.height - 1 - static_cast<int>(y));
+    return {p[0], p[1], p[2], p[3]};
+}
+
+TEST(GuiResources, EverySkinHasItsRecordsInSizeOnItsPicture)
+{
+    for (const SkinCase& c : kSkins)
+    {
+        const Core::String skin = GUI::GetSkinPath(c.name);
+        const std::vector<GUI::SkinState> states = ReadStates(skin);
+        ASSERT_EQ(states.size(), c.sizes.size()) << c.name;
+        PAL::Bitmap picture;
+        ASSERT_TRUE(PAL::LoadImageFile(skin.ToStd() + ".png", picture)) << c.name;
+        std::set<std::array<int, 4>> centres;
+        for (std::size_t k = 0; k < states.size(); ++k)
+        {
+            const GUI::SkinState& s = states[k];
+            if (c.sizes[k].width > 0)
+            {
+                EXPECT_EQ(s.width, c.sizes[k].width) << c.name << " record " << k;
+            }
+            if (c.sizes[k].height > 0)
+            {
+                EXPECT_EQ(s.height, c.sizes[k].height) << c.name << " record " << k;
+            }
+            ASSERT_GE(s.x, 1.0f);
+            ASSERT_GE(s.y, 1.0f);
+            ASSERT_LE(s.x + s.width + 1, static_cast<float>(picture.width)) << c.name;
+            ASSERT_LE(s.y + s.height + 1, static_cast<float>(picture.height)) << c.name;
+            EXPECT_TRUE(s.leftCut <= s.rightCut && s.bottomCut <= s.topCut) << c.name << " record " << k;
+
+            // Transparent around the region.
+            EXPECT_EQ(At(picture, s.x - 1, s.y + s.height / 2)[3], 0) << c.name << " record " << k;
+            EXPECT_EQ(At(picture, s.x + s.width, s.y + s.height / 2)[3], 0) << c.name << " record " << k;
+            EXPECT_EQ(At(picture, s.x + s.width / 2, s.y - 1)[3], 0) << c.name << " record " << k;
+            EXPECT_EQ(At(picture, s.x + s.width / 2, s.y + s.height)[3], 0) << c.name << " record " << k;
+
+            // Corners, borders and centre in their own shades, where the record has them.
+            const bool sides = s.leftCut >= 1 && s.width - s.rightCut >= 1;
+            const bool rows = s.bottomCut >= 1 && s.height - s.topCut >= 1;
+            const auto centre = At(picture, s.x + (s.leftCut + s.rightCut) / 2, s.y + (s.bottomCut + s.topCut) / 2);
+            if (sides && rows)
+            {
+                const auto corner = At(picture, s.x + s.leftCut - 1, s.y + s.bottomCut - 1);
+                const auto border = At(picture, s.x + s.leftCut - 1, s.y + (s.bottomCut + s.topCut) / 2);
+                EXPECT_EQ(corner[3], 255) << c.name << " record " << k;
+                EXPECT_NE(corner, border) << c.name << " record " << k;
+                EXPECT_NE(border, centre) << c.name << " record " << k;
+                EXPECT_NE(corner, centre) << c.name << " record " << k;
+            }
+            EXPECT_EQ(centre[3], 255) << c.name << " record " << k;
+            // Each state in its own colours.
+            EXPECT_TRUE(centres.insert(At(picture, s.x + s.leftCut, s.y + s.height / 2)).second || s.leftCut < 1)
+                << c.name << " record " << k;
+        }
+    }
+}
+
+TEST(GuiResources, RoundedCornersAreTransparent)
+{
+    for (const char* name : {"DefaultButtonSkin", "DefaultRadioButtonSkin"})
+    {
+        const Core::String skin = GUI::GetSkinPath(name);
+        const std::vector<GUI::SkinState> states = ReadStates(skin);
+        PAL::Bitmap picture;
+        ASSERT_TRUE(PAL::LoadImageFile(skin.ToStd() + ".png", picture));
+        for (const GUI::SkinState& s : states)
+            for (auto [x, y] : {std::pair{s.x, s.y}, std::pair{s.x + s.width - 1, s.y},
+                                std::pair{s.x, s.y + s.height - 1}, std::pair{s.x + s.width - 1, s.y + s.height - 1}})
+                EXPECT_EQ(At(picture, x, y)[3], 0) << name << " at " << x << ", " << y;
+    }
+}
+
+TEST(GuiResources, PicturesAndCursorsExist)
+{
+    struct Case
+    {
+        Core::String path;
+        int width, height;
+    };
+    const Case cases[] = {
+        {GUI::GetSkinFile("Gray.png"), 0, 0},
+        {GUI::GetSkinFile("White.png"), 0, 0},
+        {GUI::GetOverlayFile("ComboDown.png"), 0, 0},
+        {GUI::GetOverlayFile("ComboDownDisabled.png"), 0, 0},
+        {GUI::GetCursorFile("Arrow.png"), 32, 32},
+        {GUI::GetCursorFile("EditCursor.png"), 32, 32},
+        {GUI::GetCursorFile("Caret.png"), 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        PAL::Bitmap picture;
+        ASSERT_TRUE(PAL::LoadImageFile(c.path.ToStd(), picture)) << c.path;
+        if (c.width)
+        {
+            EXPECT_EQ(picture.width, c.width) << c.path;
+            EXPECT_EQ(picture.height, c.height) << c.path;
+        }
+    }
+    // The arrow's tip is its top-left pixel.
+    PAL::Bitmap arrow;
+    ASSERT_TRUE(PAL::LoadImageFile(GUI::GetCursorFile("Arrow.png").ToStd(), arrow));
+    EXPECT_EQ(arrow.Pixel(0, 0)[3], 255);
+    EXPECT_EQ(arrow.Pixel(1, 0)[3], 0);
+    EXPECT_EQ(arrow.Pixel(31, 31)[3], 0);
+}
+
+} // namespace
