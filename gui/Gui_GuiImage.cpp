@@ -203,16 +203,19 @@ void GuiImage::LayoutPieces()
     const float columnSpans[4] = {0.0f, s.leftCut, s.rightCut, s.width};
     // Rows from the top: [topCut, height], [bottomCut, topCut], [0, bottomCut].
     const float rowSpans[3][2] = {{s.topCut, s.height}, {s.bottomCut, s.topCut}, {0.0f, s.bottomCut}};
+    // A picture without pixels is never drawn; keep its coordinates finite all the same.
+    const float tw = textureWidth > 0.0f ? textureWidth : 1.0f;
+    const float th = textureHeight > 0.0f ? textureHeight : 1.0f;
     for (int k = 0; k < PieceCount; ++k)
     {
         const int column = k % 3, row = k / 3;
         TRectangle& piece = pieces[k];
         piece.SetWidth(columns[column]);
         piece.SetHeight(rows[row]);
-        const float u0 = (s.x + columnSpans[column]) / textureWidth;
-        const float u1 = (s.x + columnSpans[column + 1]) / textureWidth;
-        const float v0 = (s.y + rowSpans[row][0]) / textureHeight;
-        const float v1 = (s.y + rowSpans[row][1]) / textureHeight;
+        const float u0 = (s.x + columnSpans[column]) / tw;
+        const float u1 = (s.x + columnSpans[column + 1]) / tw;
+        const float v0 = (s.y + rowSpans[row][0]) / th;
+        const float v1 = (s.y + rowSpans[row][1]) / th;
         piece.SetTexCoord(0, TexCoord{u0, v0});
         piece.SetTexCoord(1, TexCoord{u1, v0});
         piece.SetTexCoord(2, TexCoord{u1, v1});
