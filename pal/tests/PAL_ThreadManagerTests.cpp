@@ -8,6 +8,17 @@
 #include <memory>
 #include <vector>
 
+#if defined(__SANITIZE_THREAD__)
+#define EMBERHOLD_TESTS_UNDER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define EMBERHOLD_TESTS_UNDER_TSAN 1
+#endif
+#endif
+#ifndef EMBERHOLD_TESTS_UNDER_TSAN
+#define EMBERHOLD_TESTS_UNDER_TSAN 0
+#endif
+
 namespace
 {
 
@@ -380,7 +391,10 @@ TEST(ThreadManagerTest, MutexTypes)
 
     PAL::Mutex* checking = manager.CreateMutex(2);
     ASSERT_NE(checking, nullptr);
+#if !EMBERHOLD_TESTS_UNDER_TSAN
+    // ThreadSanitizer stops at the deliberate misuse before the mutex can refuse it.
     EXPECT_FALSE(ThreadManager::UnlockMutex(checking)); // not held
+#endif
     EXPECT_TRUE(ThreadManager::LockMutex(checking));
     EXPECT_FALSE(ThreadManager::LockMutex(checking)); // would deadlock: refused
     EXPECT_TRUE(ThreadManager::UnlockMutex(checking));
