@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang into build/fuzz and runs one of them.
+# Builds the libFuzzer targets with clang into build/fuzz and runs one of them, starting
+# from its committed seed corpus (<module>/fuzz/corpus/<target>/) with its dictionary
+# (<module>/fuzz/<target>.dict). New inputs go to build/fuzz/corpus/<target>.
 # Usage: scripts/fuzz.sh <target> [seconds] [extra libFuzzer flags]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,4 +16,9 @@ corpus=build/fuzz/corpus/$target
 mkdir -p "$corpus"
 export ALSOFT_DRIVERS=null EMBERHOLD_NO_MESSAGE_BOXES=1
 binary=$(find build/fuzz -type f -name "$target" -perm -u+x | head -n 1)
-exec "$binary" -max_total_time="$seconds" "$@" "$corpus"
+flags=()
+seeds=$(find . -path ./build -prune -o -type d -path "*/fuzz/corpus/$target" -print | head -n 1)
+dictionary=$(find . -path ./build -prune -o -type f -path "*/fuzz/$target.dict" -print | head -n 1)
+[ -n "$dictionary" ] && flags+=("-dict=$dictionary")
+# Refused files are reported on the error stream; close it (crash reports still show).
+exec "$binary" -max_total_time="$seconds" -close_fd_mask=2 "${flags[@]}" "$@" "$corpus" ${seeds:+"$seeds"}

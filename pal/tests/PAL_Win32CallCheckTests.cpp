@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <unistd.h>
 
 #include <string>
@@ -38,6 +40,7 @@ TEST(CallCheckTest, EachThreadReportsItsOwnCall)
     std::thread([&other] {
         PAL::Win32CallCheck::Begin("OtherCall", "OtherFunction", 20, "other.cpp");
         other = PAL::Win32CallCheck::FormatReport(1, "x");
+        SDL_TLSCleanup(); // the error state SDL keeps for a thread it did not start
     }).join();
     const std::string mine = PAL::Win32CallCheck::FormatReport(1, "x");
     EXPECT_NE(mine.find("MainCall"), std::string::npos) << mine;
