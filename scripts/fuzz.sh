@@ -16,9 +16,11 @@ corpus=build/fuzz/corpus/$target
 mkdir -p "$corpus"
 export ALSOFT_DRIVERS=null EMBERHOLD_NO_MESSAGE_BOXES=1
 binary=$(find build/fuzz -type f -name "$target" -perm -u+x | head -n 1)
-flags=()
+# Committed seeds (<module>/fuzz/corpus/<target>) and dictionary (<module>/fuzz/<target>.dict).
+dict=$(find . -path ./build -prune -o -type f -path "*/fuzz/$target.dict" -print | head -n 1)
 seeds=$(find . -path ./build -prune -o -type d -path "*/fuzz/corpus/$target" -print | head -n 1)
-dictionary=$(find . -path ./build -prune -o -type f -path "*/fuzz/$target.dict" -print | head -n 1)
-[ -n "$dictionary" ] && flags+=("-dict=$dictionary")
+if [ -z "$seeds" ] && [ -n "$dict" ] && [ -d "$(dirname "$dict")/corpus" ]; then
+    seeds=$(dirname "$dict")/corpus
+fi
 # Refused files are reported on the error stream; close it (crash reports still show).
-exec "$binary" -max_total_time="$seconds" -close_fd_mask=2 "${flags[@]}" "$@" "$corpus" ${seeds:+"$seeds"}
+exec "$binary" -max_total_time="$seconds" -close_fd_mask=2 ${dict:+-dict="$dict"} "$@" "$corpus" ${seeds:+"$seeds"}
