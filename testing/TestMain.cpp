@@ -11,15 +11,19 @@ extern "C" const char* __asan_default_options()
     return "allocator_may_return_null=1:detect_leaks=1";
 }
 
-// The same allocator behaviour under ThreadSanitizer: tests of exhausted memory expect null.
-extern "C" const char* __tsan_default_options()
-{
-    return "allocator_may_return_null=1:halt_on_error=1:second_deadlock_stack=1";
-}
-
 extern "C" const char* __ubsan_default_options()
 {
     return "print_stacktrace=1:halt_on_error=1";
+}
+
+// ThreadSanitizer gets the same allocator behaviour as AddressSanitizer (tests of exhausted
+// memory expect null), and the suppressions of reports that are not ours.
+#ifndef EMBERHOLD_TSAN_SUPPRESSIONS
+#define EMBERHOLD_TSAN_SUPPRESSIONS ""
+#endif
+extern "C" const char* __tsan_default_options()
+{
+    return "allocator_may_return_null=1:halt_on_error=1:second_deadlock_stack=1:suppressions=" EMBERHOLD_TSAN_SUPPRESSIONS;
 }
 
 // Leaks of libraries that are not ours to report:
