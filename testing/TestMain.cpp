@@ -1,8 +1,11 @@
 // Test entry shared by every test program: sets the headless defaults before any test
 // runs, so plain `ctest` or running a test binary by hand behaves like ./test.sh.
 
+#include "core/Core_Object.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <lua.hpp>
 
 #include <cstdlib>
 
@@ -37,8 +40,22 @@ extern "C" const char* __lsan_default_suppressions()
            "leak:vorbis_encode_setup_init\n";
 }
 
+namespace
+{
+// What the script host installs: a full userdata holding the pointer, with the metatable
+// registered under the given name.
+void PushWithLua(lua_State* state, void* object, const char* metatableName)
+{
+    void** slot = static_cast<void**>(lua_newuserdata(state, sizeof(void*)));
+    *slot = object;
+    lua_getfield(state, LUA_REGISTRYINDEX, metatableName);
+    lua_setmetatable(state, -2);
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
+    Core::SetScriptPushFunction(&PushWithLua);
     // Sound on OpenAL Soft's null driver; message boxes print instead of blocking.
     setenv("ALSOFT_DRIVERS", "null", 0);
     setenv("EMBERHOLD_NO_MESSAGE_BOXES", "1", 0);
