@@ -132,6 +132,15 @@ public:
     Math::Vector2D MovePointByMotionAtTime(const Math::Vector2D& v, float t) const;
     Math::Vector2D MovePointBackByMotionAtTime(const Math::Vector2D& v, float t) const;
 
+    // Contact tests; each writes into this object's results and, for a partner, into the partner's.
+    // The overlap of the two bounding rectangles, swept together through the frame's sub-steps.
+    void CollideBoundingRectangles(DynamicObject* partner, std::uint8_t layerNumber);
+    void CollideWithDynamicObject(DynamicObject* partner, std::uint8_t layerNumber);
+    void CollideSweptWithStaticCircle(StaticCollisionCircle* circle, std::uint8_t layerNumber);
+    void CollideSweptWithStaticLineSegment(StaticCollisionLineSegment* segment, std::uint8_t layerNumber);
+    void CollideWithStaticCircle(StaticCollisionCircle* circle, std::uint8_t layerNumber);
+    void CollideWithStaticLineSegment(StaticCollisionLineSegment* segment, std::uint8_t layerNumber);
+
     void Save(Core::File& file) const;
     // Checks every count, the kind and the candidate capacity before use; a refused file leaves
     // an object that is safe to destroy.
