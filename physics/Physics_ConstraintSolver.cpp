@@ -41,6 +41,7 @@ void ConstraintSolver::Allocate(std::uint32_t rows, std::uint32_t bodies)
             massWeightedRows[i] = massWeightedBlock.data() + 6 * i;
         }
         rowInfo.assign(n, ConstraintRowInfo());
+        sweepRows.resize(n);
         for (auto* array : {&target, &softness, &diagonal, &rightHandSide, &lowerBound, &upperBound, &multipliers})
             array->assign(n, 0.0f);
         renewed = true;
@@ -167,32 +168,51 @@ void ConstraintSolver::Solve()
         diagonal[i] *= softness[i];
     }
 
+    // Sweeps over the packed rows; the arithmetic is the same, term for term.
+    SweepRow* const rows = sweepRows.data();
+    for (std::uint32_t i = 0; i < rowCount; ++i)
+    {
+        SweepRow& row = rows[i];
+        std::copy_n(jacobianRows[i], 6, row.jacobian);
+        std::copy_n(massWeightedRows[i], 6, row.massWeighted);
+        row.rightHandSide = rightHandSide[i];
+        row.diagonal = diagonal[i];
+        row.multiplier = multipliers[i];
+        row.lowerBound = lowerBound[i];
+        row.upperBound = upperBound[i];
+        row.frictionCoefficient = rowInfo[i].frictionCoefficient;
+        const std::int32_t link = rowInfo[i].frictionLink;
+        row.frictionLink = link >= 0 && static_cast<std::uint32_t>(link) < rowCount ? link : -1;
+        row.acceleration1 = triple(rowInfo[i].body1, scratch1);
+        row.acceleration2 = triple(rowInfo[i].body2, scratch2);
+    }
+
     for (std::uint32_t sweep = 0; sweep < iterations; ++sweep)
     {
         for (std::uint32_t i = 0; i < rowCount; ++i)
         {
-            const float* J = jacobianRows[i];
-            const float* B = massWeightedRows[i];
-            float* a1 = triple(rowInfo[i].body1, scratch1);
-            float* a2 = triple(rowInfo[i].body2, scratch2);
-            float& lambda = multipliers[i];
-            float delta = rightHandSide[i] - lambda * diagonal[i] - Dot3(J, a1) - Dot3(J + 3, a2);
-            const std::int32_t link = rowInfo[i].frictionLink;
-            if (link >= 0 && static_cast<std::uint32_t>(link) < rowCount)
+            SweepRow& row = rows[i];
+            const float* J = row.jacobian;
+            const float* B = row.massWeighted;
+            float* a1 = row.acceleration1;
+            float* a2 = row.acceleration2;
+            float& lambda = row.multiplier;
+            float delta = row.rightHandSide - lambda * row.diagonal - Dot3(J, a1) - Dot3(J + 3, a2);
+            if (row.frictionLink >= 0)
             {
-                upperBound[i] = rowInfo[i].frictionCoefficient * multipliers[static_cast<std::size_t>(link)];
-                lowerBound[i] = -upperBound[i];
+                row.upperBound = row.frictionCoefficient * rows[row.frictionLink].multiplier;
+                row.lowerBound = -row.upperBound;
             }
             const float t = lambda + delta;
-            if (lowerBound[i] > t)
+            if (row.lowerBound > t)
             {
-                delta = lowerBound[i] - lambda;
-                lambda = lowerBound[i];
+                delta = row.lowerBound - lambda;
+                lambda = row.lowerBound;
             }
-            else if (t > upperBound[i])
+            else if (t > row.upperBound)
             {
-                delta = upperBound[i] - lambda;
-                lambda = upperBound[i];
+                delta = row.upperBound - lambda;
+                lambda = row.upperBound;
             }
             else
                 lambda = t;
@@ -203,6 +223,13 @@ void ConstraintSolver::Solve()
             a2[1] += delta * B[4];
             a2[2] += delta * B[5];
         }
+    }
+
+    for (std::uint32_t i = 0; i < rowCount; ++i)
+    {
+        multipliers[i] = rows[i].multiplier;
+        lowerBound[i] = rows[i].lowerBound;
+        upperBound[i] = rows[i].upperBound;
     }
 }
 

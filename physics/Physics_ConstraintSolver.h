@@ -75,6 +75,23 @@ public:
     float* GetAccelerations() { return accelerations.data(); }
 
 private:
+    // One row as the sweeps read it, packed so a row is one or two cache lines and its bodies'
+    // acceleration triples are found without a lookup.
+    struct SweepRow
+    {
+        float jacobian[6];
+        float massWeighted[6];
+        float rightHandSide;
+        float diagonal;
+        float multiplier;
+        float lowerBound;
+        float upperBound;
+        float frictionCoefficient;
+        std::int32_t frictionLink;
+        float* acceleration1;
+        float* acceleration2;
+    };
+
     std::uint32_t iterations = 75;
     bool warmStart = false;
     float relaxation = 1.0f;
@@ -93,6 +110,7 @@ private:
     std::vector<float> upperBound;
     std::vector<float> multipliers;
     std::vector<float> accelerations;
+    std::vector<SweepRow> sweepRows;
     std::uint32_t bodyCount = 0;
     std::uint32_t bodyCapacity = 0;
     bool postCollisionMode = false;
