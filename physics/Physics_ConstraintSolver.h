@@ -111,6 +111,16 @@ private:
     std::vector<float> multipliers;
     std::vector<float> accelerations;
     std::vector<SweepRow> sweepRows;
+    // The sweep order: rows grouped in waves of rows that share no moving body, each body's
+    // rows kept in their order, so every multiplier and acceleration comes out as in the plain
+    // row order while the processor overlaps the independent rows of a wave.
+    bool ScheduleRows(float* scratch1, float* scratch2);
+    std::vector<std::uint32_t> sweepOrder;
+    std::vector<std::uint32_t> sweepPosition;
+    std::vector<std::uint32_t> rowWave;
+    std::vector<std::uint32_t> waveStart;
+    std::vector<std::uint32_t> bodyWave;
+    std::vector<std::uint8_t> bodyMoves;
     std::uint32_t bodyCount = 0;
     std::uint32_t bodyCapacity = 0;
     bool postCollisionMode = false;
