@@ -212,24 +212,18 @@ void ConstraintSolver::Solve()
             float* a2 = row.acceleration2;
             float& lambda = row.multiplier;
             float delta = row.rightHandSide - lambda * row.diagonal - Dot3(J, a1) - Dot3(J + 3, a2);
-            if (row.frictionLink >= 0)
-            {
-                row.upperBound = row.frictionCoefficient * rows[row.frictionLink].multiplier;
-                row.lowerBound = -row.upperBound;
-            }
+            // Written as selects rather than branches (the outcomes are unpredictable); the
+            // values are those of the plain tests: the linked bound, then lower before upper.
+            const bool linked = row.frictionLink >= 0;
+            const float linkedUpper = row.frictionCoefficient * rows[linked ? row.frictionLink : 0].multiplier;
+            row.upperBound = linked ? linkedUpper : row.upperBound;
+            row.lowerBound = linked ? -linkedUpper : row.lowerBound;
             const float t = lambda + delta;
-            if (row.lowerBound > t)
-            {
-                delta = row.lowerBound - lambda;
-                lambda = row.lowerBound;
-            }
-            else if (t > row.upperBound)
-            {
-                delta = row.upperBound - lambda;
-                lambda = row.upperBound;
-            }
-            else
-                lambda = t;
+            const bool below = row.lowerBound > t;
+            const bool clamped = below || t > row.upperBound;
+            const float bound = below ? row.lowerBound : row.upperBound;
+            delta = clamped ? bound - lambda : delta;
+            lambda = clamped ? bound : t;
             a1[0] += delta * B[0];
             a1[1] += delta * B[1];
             a1[2] += delta * B[2];
