@@ -32,6 +32,13 @@ void Check(bool condition)
 
 } // namespace
 
+// libvorbisfile itself loses a few bytes on some broken headers, also when used alone with
+// its own stdio callbacks (checked with a bare ov_open_callbacks/ov_clear program): not ours.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libvorbisfile.so\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static const bool ready = [] {
