@@ -62,6 +62,10 @@ int main(int argc, char** argv)
     // Mesa's software rasteriser draws on the calling thread: its worker threads, still
     // running at exit, made LeakSanitizer's thread tracer crash now and then.
     setenv("LP_NUM_THREADS", "0", 0);
+    // Death tests run in a freshly started copy of the program: a forked copy of a process in
+    // which earlier tests left threads running inherits their memory without the threads, and
+    // LeakSanitizer then reports what only those threads held.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     testing::InitGoogleMock(&argc, argv);
     return RUN_ALL_TESTS();
 }
