@@ -23,12 +23,15 @@ if(EMBERHOLD_FUZZ)
 endif()
 
 if(EMBERHOLD_TESTS)
-    add_library(eh_testmain STATIC ${CMAKE_SOURCE_DIR}/testing/TestMain.cpp)
-    target_link_libraries(eh_testmain PUBLIC GTest::gtest GTest::gmock)
+    # The test entry stands in for the script host: objects are pushed into real Lua states.
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(EMBERHOLD_TEST_LUA51 REQUIRED IMPORTED_TARGET lua5.1)
+    add_library(eh_testmain STATIC ${CMAKE_CURRENT_LIST_DIR}/../testing/TestMain.cpp)
+    target_link_libraries(eh_testmain PUBLIC GTest::gtest GTest::gmock PkgConfig::EMBERHOLD_TEST_LUA51 eh_core)
     if(EMBERHOLD_TSAN)
         # Reports from libraries that are not ours, each with its reason.
         target_compile_definitions(eh_testmain PRIVATE
-            EMBERHOLD_TSAN_SUPPRESSIONS="${CMAKE_SOURCE_DIR}/testing/tsan.supp")
+            EMBERHOLD_TSAN_SUPPRESSIONS="${PROJECT_SOURCE_DIR}/testing/tsan.supp")
     endif()
 endif()
 
@@ -36,17 +39,19 @@ endif()
 function(emberhold_module name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
     add_library(eh_${name} STATIC ${ARG_SOURCES})
-    target_include_directories(eh_${name} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_include_directories(eh_${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_compile_options(eh_${name} PRIVATE ${EMBERHOLD_WARNINGS})
     target_link_libraries(eh_${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# emberhold_tests(<name> SOURCES ... [LIBS ...]): a GoogleTest program, one CTest case per test.
+# emberhold_tests(<name> [THREADED] SOURCES ... [LIBS ...]): a GoogleTest program, one CTest
+# case per test. THREADED programs start threads: their cases carry the CTest label
+# "threaded", which scripts/tsan.sh runs under ThreadSanitizer.
 function(emberhold_tests name)
     if(NOT EMBERHOLD_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "THREADED" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_compile_options(${name} PRIVATE ${EMBERHOLD_WARNINGS})
     # eh_testmain sets the headless environment (null sound driver, no message boxes,
@@ -54,7 +59,12 @@ function(emberhold_tests name)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} eh_testmain)
     # Listed for the whole-program shuffled runs of the test script.
     set_property(GLOBAL APPEND PROPERTY EMBERHOLD_TEST_PROGRAMS "$<TARGET_FILE:${name}>")
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES PROPERTIES TIMEOUT 300)
+    set(labels unit)
+    if(ARG_THREADED)
+        set(labels threaded)
+        set_property(GLOBAL APPEND PROPERTY EMBERHOLD_THREADED_TEST_TARGETS ${name})
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES PROPERTIES TIMEOUT 300 LABELS ${labels})
 endfunction()
 
 # emberhold_benchmark(<name> SOURCES ... [LIBS ...]): built, never run as a test.

@@ -35,9 +35,9 @@ public:
     virtual const char* GetClassName() const;
     virtual std::size_t GetSize() const;
 
-    void AddReference() { ++refcount; }
+    void AddReference() { refcount.fetch_add(1, std::memory_order_relaxed); }
     void Release();
-    int GetReferenceCount() const { return refcount; }
+    int GetReferenceCount() const { return refcount.load(std::memory_order_relaxed); }
 
     static Object* CreateInstance();
     static int GetLiveObjectCount() { return s_liveObjects; }
@@ -53,10 +53,21 @@ protected:
     static void PushPointerToScript(lua_State* state, void* object, const char* metatableName);
 
 private:
-    int refcount;
+    // Atomic: objects are made and handed over on the sound and network threads, and a handle
+    // copied on two threads at once must not lose a count (pool_benchmark measures the cost).
+    std::atomic<int> refcount;
     // Objects are also made on the sound and network threads.
     static std::atomic<int> s_liveObjects;
 };
+
+// Pushing objects to scripts: core knows no script library. The script host installs the
+// function that makes a userdata holding `object` with the registry metatable
+// `metatableName`; until then nothing is pushed.
+using ScriptPushFunction = void (*)(lua_State* state, void* object, const char* metatableName);
+// Answers the function installed before.
+ScriptPushFunction SetScriptPushFunction(ScriptPushFunction push);
+// Answers 1 when a value was pushed, 0 when no script host is installed.
+int PushPointerToScript(lua_State* state, void* object, const char* metatableName);
 
 // Shared trivial bodies for virtual slots that answer nothing.
 inline Object* ReturnZero() { return nullptr; }

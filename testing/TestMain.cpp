@@ -1,8 +1,11 @@
 // Test entry shared by every test program: sets the headless defaults before any test
 // runs, so plain `ctest` or running a test binary by hand behaves like ./test.sh.
 
+#include "core/Core_Object.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <lua.hpp>
 
 #include <cstdlib>
 
@@ -16,12 +19,15 @@ extern "C" const char* __ubsan_default_options()
     return "print_stacktrace=1:halt_on_error=1";
 }
 
-#ifdef EMBERHOLD_TSAN_SUPPRESSIONS
+// ThreadSanitizer gets the same allocator behaviour as AddressSanitizer (tests of exhausted
+// memory expect null), and the suppressions of reports that are not ours.
+#ifndef EMBERHOLD_TSAN_SUPPRESSIONS
+#define EMBERHOLD_TSAN_SUPPRESSIONS ""
+#endif
 extern "C" const char* __tsan_default_options()
 {
-    return "halt_on_error=1:second_deadlock_stack=1:suppressions=" EMBERHOLD_TSAN_SUPPRESSIONS;
+    return "allocator_may_return_null=1:halt_on_error=1:second_deadlock_stack=1:suppressions=" EMBERHOLD_TSAN_SUPPRESSIONS;
 }
-#endif
 
 // Leaks of libraries that are not ours to report:
 // - D-Bus keeps process-wide data that only its own shutdown call frees, and SDL (which opens
@@ -34,11 +40,32 @@ extern "C" const char* __lsan_default_suppressions()
            "leak:vorbis_encode_setup_init\n";
 }
 
+namespace
+{
+// What the script host installs: a full userdata holding the pointer, with the metatable
+// registered under the given name.
+void PushWithLua(lua_State* state, void* object, const char* metatableName)
+{
+    void** slot = static_cast<void**>(lua_newuserdata(state, sizeof(void*)));
+    *slot = object;
+    lua_getfield(state, LUA_REGISTRYINDEX, metatableName);
+    lua_setmetatable(state, -2);
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
+    Core::SetScriptPushFunction(&PushWithLua);
     // Sound on OpenAL Soft's null driver; message boxes print instead of blocking.
     setenv("ALSOFT_DRIVERS", "null", 0);
     setenv("EMBERHOLD_NO_MESSAGE_BOXES", "1", 0);
+    // Mesa's software rasteriser draws on the calling thread: its worker threads, still
+    // running at exit, made LeakSanitizer's thread tracer crash now and then.
+    setenv("LP_NUM_THREADS", "0", 0);
+    // Death tests run in a freshly started copy of the program: a forked copy of a process in
+    // which earlier tests left threads running inherits their memory without the threads, and
+    // LeakSanitizer then reports what only those threads held.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     testing::InitGoogleMock(&argc, argv);
     return RUN_ALL_TESTS();
 }
