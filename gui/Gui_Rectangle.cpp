@@ -1,9 +1,8 @@
 #include "gui/Gui_Rectangle.h"
 
 #include "core/Core_File.h"
+#include "core/Core_Object.h"
 #include "input/Input_Mouse.h"
-
-#include <lua.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -18,11 +17,7 @@ LuaScript* NRectangle::GetScript()
 
 int NRectangle::PushToScript(lua_State* state)
 {
-    void** slot = static_cast<void**>(lua_newuserdata(state, sizeof(void*)));
-    *slot = this;
-    lua_getfield(state, LUA_REGISTRYINDEX, "NRectangle");
-    lua_setmetatable(state, -2);
-    return 1;
+    return Core::PushPointerToScript(state, this, "NRectangle");
 }
 
 void TRectangle::SetTexCoord(int corner, const TexCoord& pair)

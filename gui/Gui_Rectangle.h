@@ -29,7 +29,8 @@ public:
     NRectangle& operator=(const NRectangle&) = default;
 
     virtual LuaScript* GetScript();
-    // A pointer-sized userdata holding this rectangle with the "NRectangle" metatable; one result.
+    // A pointer-sized userdata holding this rectangle with the "NRectangle" metatable through
+    // the script host's push function; answers the number of values pushed.
     virtual int PushToScript(lua_State* state);
 
     float GetLeft() const { return left; }
