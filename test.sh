@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer,
-# and runs every test (GL tests under Xvfb, sound on OpenAL Soft's null driver).
-# Extra arguments go to ctest, e.g. ./test.sh -R Pool
+# and runs every test (GL tests under Xvfb, sound on OpenAL Soft's null driver): once per
+# case through CTest, then each test program once as a whole in a shuffled order.
+# Extra arguments go to ctest, e.g. ./test.sh -R Pool (the shuffled runs are then skipped).
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
@@ -12,9 +13,14 @@ export ALSOFT_DRIVERS=null
 export EMBERHOLD_NO_MESSAGE_BOXES=1
 export ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest_cmd=(ctest --test-dir build/test --output-on-failure -j "$(nproc)" "$@")
-if [ -z "${DISPLAY:-}" ]; then
-    xvfb-run -a -s "-screen 0 1280x1024x24" "${ctest_cmd[@]}"
-else
-    "${ctest_cmd[@]}"
+with_display() {
+    if [ -z "${DISPLAY:-}" ]; then
+        xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
+    else
+        "$@"
+    fi
+}
+with_display ctest --test-dir build/test --output-on-failure -j "$(nproc)" "$@"
+if [ $# -eq 0 ]; then
+    with_display ./scripts/shuffled-tests.sh build/test
 fi

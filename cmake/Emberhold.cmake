@@ -38,7 +38,9 @@ function(emberhold_tests name)
     # eh_testmain sets the headless environment (null sound driver, no message boxes,
     # sanitizer options) so plain ctest and hand-run test programs behave like ./test.sh.
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} eh_testmain)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
+    # Listed for the whole-program shuffled runs of the test script.
+    set_property(GLOBAL APPEND PROPERTY EMBERHOLD_TEST_PROGRAMS "$<TARGET_FILE:${name}>")
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES PROPERTIES TIMEOUT 300)
 endfunction()
 
 # emberhold_benchmark(<name> SOURCES ... [LIBS ...]): built, never run as a test.

@@ -52,11 +52,24 @@ void File::Read8(std::uint8_t& value)
         value = byte;
 }
 
+File::~File()
+{
+    ClearObjectTable();
+}
+
 void File::ClearObjectTable()
 {
-    idsByObject.clear();
-    objectsById.clear();
+    // Taken out first: a released object's destructor may use this file.
+    std::unordered_map<Object*, Written> written;
+    std::unordered_map<std::uint32_t, Object*> read;
+    written.swap(idsByObject);
+    read.swap(objectsById);
     idCounter = 0;
+    for (auto& [object, entry] : written)
+        if (entry.counted)
+            object->Release();
+    for (auto& [id, object] : read)
+        object->Release();
 }
 
 void File::WriteObject(Object* object)
@@ -72,11 +85,14 @@ void File::WriteObject(Object* object)
     if (found != idsByObject.end())
     {
         String::WriteToFile(*this, name);
-        Write32(found->second);
+        Write32(found->second.id);
         return;
     }
     std::uint32_t id = static_cast<std::uint32_t>(++idCounter);
-    idsByObject.emplace(object, id);
+    bool counted = object->GetReferenceCount() > 0;
+    if (counted)
+        object->AddReference();
+    idsByObject.emplace(object, Written{id, counted});
     String::WriteToFile(*this, name);
     Write32(id);
     object->Save(*this);
@@ -120,6 +136,7 @@ Object* File::ReadObject(ObjectTypeCheck accepts)
         MarkFailed();
         return nullptr;
     }
+    object->AddReference();
     objectsById.emplace(id, object);
     ++nesting;
     object->Load(*this);
@@ -254,6 +271,7 @@ bool DiskFile::Open(const String& path, int mode)
             std::streamoff end = stream.tellg();
             stream.seekg(0, std::ios::beg);
             size = end > 0 ? static_cast<std::uint64_t>(end) : 0;
+            position = 0;
         }
     }
     else if (mode == WriteMode)
@@ -278,26 +296,33 @@ bool DiskFile::Close()
     ClearObjectTable();
     ClearFailure();
     size = 0;
+    position = 0;
+    unflushed = false;
     return ok;
 }
 
 bool DiskFile::HasFailed() const
 {
-    // Written bytes wait in the stream's buffer: push them out so a write error shows now.
-    if (stream.is_open() && !reading && !stream.fail())
+    // Written bytes wait in the stream's buffer: push them out so a write error shows now,
+    // but only when some were written since the last look.
+    if (unflushed && stream.is_open() && !stream.fail())
         stream.flush();
+    unflushed = false;
     return File::HasFailed() || !stream.is_open() || stream.eof() || stream.fail() || stream.bad();
 }
 
 void DiskFile::Write(const void* data, std::size_t count)
 {
     if (stream.is_open() && count)
+    {
         stream.write(static_cast<const char*>(data), static_cast<std::streamsize>(count));
+        unflushed = true;
+    }
 }
 
 void DiskFile::Read(void* data, std::size_t count)
 {
-    if (HasFailed() || count == 0)
+    if (count == 0 || File::HasFailed() || !stream.is_open() || !reading || !stream.good())
         return;
     if (count > GetBytesLeft())
     {
@@ -305,16 +330,15 @@ void DiskFile::Read(void* data, std::size_t count)
         return;
     }
     stream.read(static_cast<char*>(data), static_cast<std::streamsize>(count));
+    if (stream.good())
+        position += count;
 }
 
 std::uint64_t DiskFile::GetBytesLeft() const
 {
-    if (!stream.is_open() || !reading)
+    if (!stream.is_open() || !reading || position > size)
         return 0;
-    std::streamoff position = stream.tellg();
-    if (position < 0 || static_cast<std::uint64_t>(position) > size)
-        return 0;
-    return size - static_cast<std::uint64_t>(position);
+    return size - position;
 }
 
 // ---- MemoryFile ----

@@ -30,7 +30,8 @@ public:
     File(const File&) = delete;
     File& operator=(const File&) = delete;
 
-    virtual ~File() = default;
+    // Releases the objects the id table holds.
+    virtual ~File();
     virtual void Write(const void* data, std::size_t count) = 0;
     // Reads `count` bytes; on a short read the destination is left unchanged and the file fails.
     virtual void Read(void* data, std::size_t count) = 0;
@@ -58,12 +59,23 @@ public:
     static constexpr int kMaximumObjectNesting = 512;
 
 protected:
+    // Releases every object the table holds (one read by nobody is freed here) and restarts ids at 1.
     void ClearObjectTable();
     void ClearFailure() { failed = false; }
 
 private:
-    std::unordered_map<const Object*, std::uint32_t> idsByObject;
-    std::unordered_map<std::uint32_t, Object*> objectsById;
+    // The table holds a counted reference on each object it names, so an id keeps naming the
+    // object it was given to: a saved object cannot be freed and its address handed to a new
+    // one, and a back-reference read after its first holder let go still finds a live object.
+    // An object written while nothing counted it (a member or a stack object) is not owned by
+    // anyone the file could ask, so it is named by address only.
+    struct Written
+    {
+        std::uint32_t id;
+        bool counted;
+    };
+    std::unordered_map<Object*, Written> idsByObject; // objects written
+    std::unordered_map<std::uint32_t, Object*> objectsById; // objects read, each counted
     std::int32_t idCounter = 0;
     int nesting = 0;
     bool failed = false;
@@ -162,6 +174,8 @@ public:
 private:
     mutable std::fstream stream;
     std::uint64_t size = 0;
+    std::uint64_t position = 0; // of the next read, kept here: asking the stream costs a system call
+    mutable bool unflushed = false;
     bool reading = false;
 };
 

@@ -42,6 +42,17 @@ ImageKind GetImageKind(std::string_view name)
 namespace
 {
 
+void SetReason(std::string* reason, const std::string& text)
+{
+    if (reason)
+        *reason = text;
+}
+
+std::string SizeText(long long width, long long height)
+{
+    return std::to_string(width) + " x " + std::to_string(height);
+}
+
 bool SizeIsSane(long long width, long long height)
 {
     return width > 0 && height > 0 && width <= kMaximumImageSide && height <= kMaximumImageSide &&
@@ -91,24 +102,37 @@ void PngRead(png_structp png, png_bytep out, png_size_t count)
     source->position += count;
 }
 
-void PngError(png_structp png, png_const_charp)
+void PngError(png_structp png, png_const_charp message)
 {
+    if (auto* reason = static_cast<std::string*>(png_get_error_ptr(png)))
+        *reason = std::string("PNG: ") + (message ? message : "error");
     png_longjmp(png, 1);
 }
 
 void PngWarning(png_structp, png_const_charp) {}
 
-bool DecodePng(const std::uint8_t* data, std::size_t size, Bitmap& out)
+bool DecodePng(const std::uint8_t* data, std::size_t size, Bitmap& out, std::string* reason)
 {
     if (size < 8 || png_sig_cmp(data, 0, 8) != 0)
+    {
+        SetReason(reason, "no PNG signature");
         return false;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, &PngError, &PngWarning);
+    }
+    // Errors name themselves through the reason; a scratch string when the caller wants none.
+    std::string* errors = reason ? reason : new std::string();
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, errors, &PngError, &PngWarning);
     if (!png)
+    {
+        if (errors != reason)
+            delete errors;
         return false;
+    }
     png_infop info = png_create_info_struct(png);
     if (!info)
     {
         png_destroy_read_struct(&png, nullptr, nullptr);
+        if (errors != reason)
+            delete errors;
         return false;
     }
     PngSource source{data, size, 0};
@@ -125,9 +149,13 @@ bool DecodePng(const std::uint8_t* data, std::size_t size, Bitmap& out)
         png_uint_32 height = png_get_image_height(png, info);
         int colorType = png_get_color_type(png, info);
         int bitDepth = png_get_bit_depth(png, info);
-        if (SizeIsSane(width, height) &&
-            PngDataCanHold(size, width, height, png_get_channels(png, info), bitDepth) &&
-            AllocatePixels(*result, static_cast<int>(width), static_cast<int>(height)))
+        if (!SizeIsSane(width, height))
+            *errors = "PNG: " + SizeText(width, height) + " pixels is larger than any picture the engine takes";
+        else if (!PngDataCanHold(size, width, height, png_get_channels(png, info), bitDepth))
+            *errors = "PNG: header claims " + SizeText(width, height) + " pixels, more than the file holds";
+        else if (!AllocatePixels(*result, static_cast<int>(width), static_cast<int>(height)))
+            *errors = "PNG: out of memory";
+        else
         {
             if (bitDepth == 16)
                 png_set_strip_16(png);
@@ -152,6 +180,8 @@ bool DecodePng(const std::uint8_t* data, std::size_t size, Bitmap& out)
     }
     png_destroy_read_struct(&png, &info, nullptr);
     delete rows;
+    if (errors != reason)
+        delete errors;
     if (!ok)
         *result = Bitmap();
     return ok;
@@ -163,68 +193,119 @@ struct JpegError
 {
     jpeg_error_mgr manager;
     std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
 };
+
+[[noreturn]] void JpegFail(j_common_ptr info, const char* message)
+{
+    auto* error = reinterpret_cast<JpegError*>(info->err);
+    std::snprintf(error->message, sizeof(error->message), "%s", message);
+    std::longjmp(error->jump, 1);
+}
 
 void JpegErrorExit(j_common_ptr info)
 {
-    std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
+    char message[JMSG_LENGTH_MAX];
+    (*info->err->format_message)(info, message);
+    JpegFail(info, message);
 }
 
 void JpegOutputMessage(j_common_ptr) {}
 
-bool DecodeJpg(const std::uint8_t* data, std::size_t size, Bitmap& out)
+// A progressive file may repeat scans without end, each one a pass over every coefficient.
+void JpegProgress(j_common_ptr info)
+{
+    auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+    if (info->is_decompressor && decompress->input_scan_number > kMaximumJpegScans)
+        JpegFail(info, "more than 500 scans");
+}
+
+bool DecodeJpg(const std::uint8_t* data, std::size_t size, Bitmap& out, std::string* reason)
 {
     if (size < 4)
+    {
+        SetReason(reason, "too short for a JPEG");
         return false;
+    }
     jpeg_decompress_struct info;
     JpegError error;
+    error.message[0] = 0;
     info.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = &JpegErrorExit;
     error.manager.output_message = &JpegOutputMessage;
+    jpeg_progress_mgr progress{};
+    progress.progress_monitor = &JpegProgress;
     Bitmap* result = &out;
     volatile bool ok = false;
     if (setjmp(error.jump) == 0)
     {
         jpeg_create_decompress(&info);
+        info.mem->max_memory_to_use = kMaximumJpegMemory;
+        info.progress = &progress;
         jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
         jpeg_read_header(&info, TRUE);
+        // Starting the decoder already allocates whole-image buffers: check the size first.
+        if (!SizeIsSane(info.image_width, info.image_height))
+        {
+            char message[96];
+            std::snprintf(message, sizeof(message), "%u x %u pixels is larger than any picture the engine takes",
+                          static_cast<unsigned>(info.image_width), static_cast<unsigned>(info.image_height));
+            JpegFail(reinterpret_cast<j_common_ptr>(&info), message);
+        }
         info.out_color_space = JCS_EXT_RGBA;
         jpeg_start_decompress(&info);
-        if (SizeIsSane(info.output_width, info.output_height) && info.output_components == 4 &&
-            AllocatePixels(*result, static_cast<int>(info.output_width), static_cast<int>(info.output_height)))
+        if (info.output_components != 4)
+            JpegFail(reinterpret_cast<j_common_ptr>(&info), "unexpected colour layout");
+        if (!AllocatePixels(*result, static_cast<int>(info.output_width), static_cast<int>(info.output_height)))
+            JpegFail(reinterpret_cast<j_common_ptr>(&info), "out of memory");
+        while (info.output_scanline < info.output_height)
         {
-            while (info.output_scanline < info.output_height)
-            {
-                JSAMPROW row = result->pixels.data() +
-                               static_cast<std::size_t>(info.output_scanline) * result->width * 4;
-                jpeg_read_scanlines(&info, &row, 1);
-            }
-            jpeg_finish_decompress(&info);
-            ok = true;
+            JSAMPROW row = result->pixels.data() + static_cast<std::size_t>(info.output_scanline) * result->width * 4;
+            jpeg_read_scanlines(&info, &row, 1);
         }
+        jpeg_finish_decompress(&info);
+        ok = true;
     }
     jpeg_destroy_decompress(&info);
     if (!ok)
+    {
         *result = Bitmap();
+        SetReason(reason, std::string("JPEG: ") + error.message);
+    }
     return ok;
 }
 
 // ---- BMP ----
 
-bool DecodeBmp(const std::uint8_t* data, std::size_t size, Bitmap& out)
+bool DecodeBmp(const std::uint8_t* data, std::size_t size, Bitmap& out, std::string* reason)
 {
     if (size < 2 || data[0] != 'B' || data[1] != 'M' || size > 0x7FFFFFFF)
+    {
+        SetReason(reason, "no BMP signature");
         return false;
+    }
     int width = 0;
     int height = 0;
     int channels = 0;
-    if (!stbi_info_from_memory(data, static_cast<int>(size), &width, &height, &channels) ||
-        !SizeIsSane(width, height))
+    if (!stbi_info_from_memory(data, static_cast<int>(size), &width, &height, &channels))
+    {
+        SetReason(reason, std::string("BMP: ") + stbi_failure_reason());
         return false;
+    }
+    if (!SizeIsSane(width, height))
+    {
+        SetReason(reason, "BMP: " + SizeText(width, height) + " pixels is larger than any picture the engine takes");
+        return false;
+    }
     stbi_uc* pixels = stbi_load_from_memory(data, static_cast<int>(size), &width, &height, &channels, 4);
     if (!pixels)
+    {
+        SetReason(reason, std::string("BMP: ") + stbi_failure_reason());
         return false;
+    }
     bool ok = AllocatePixels(out, width, height);
+    if (!ok)
+        SetReason(reason, "BMP: out of memory");
     if (ok)
         std::memcpy(out.pixels.data(), pixels, out.pixels.size());
     stbi_image_free(pixels);
@@ -233,35 +314,45 @@ bool DecodeBmp(const std::uint8_t* data, std::size_t size, Bitmap& out)
 
 } // namespace
 
-bool DecodeImage(const std::uint8_t* data, std::size_t size, ImageKind kind, Bitmap& out)
+bool DecodeImage(const std::uint8_t* data, std::size_t size, ImageKind kind, Bitmap& out, std::string* reason)
 {
     out = Bitmap();
     if (!data)
+    {
+        SetReason(reason, "no data");
         return false;
+    }
     switch (kind)
     {
     case ImageKind::Png:
-        return DecodePng(data, size, out);
+        return DecodePng(data, size, out, reason);
     case ImageKind::Jpg:
-        return DecodeJpg(data, size, out);
+        return DecodeJpg(data, size, out, reason);
     case ImageKind::Bmp:
-        return DecodeBmp(data, size, out);
+        return DecodeBmp(data, size, out, reason);
     default:
+        SetReason(reason, "not a PNG, BMP or JPG name");
         return false;
     }
 }
 
-bool LoadImageFile(std::string_view enginePath, Bitmap& out)
+bool LoadImageFile(std::string_view enginePath, Bitmap& out, std::string* reason)
 {
     out = Bitmap();
     ImageKind kind = GetImageKind(enginePath);
     if (kind == ImageKind::Unknown)
+    {
+        SetReason(reason, "not a PNG, BMP or JPG name");
         return false;
+    }
     std::ifstream file(Core::ToNativePath(enginePath), std::ios::binary);
     if (!file)
+    {
+        SetReason(reason, "cannot be opened");
         return false;
+    }
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    return DecodeImage(bytes.data(), bytes.size(), kind, out);
+    return DecodeImage(bytes.data(), bytes.size(), kind, out, reason);
 }
 
 Bitmap ResizeBitmap(const Bitmap& source, int width, int height)

@@ -39,14 +39,19 @@ enum class ImageKind
 // Pictures larger than this on either side, or with more pixels in all, are refused.
 constexpr int kMaximumImageSide = 16384;
 constexpr long long kMaximumImagePixels = 64LL * 1024 * 1024;
+// The JPEG decoder's working memory (progressive files keep every coefficient) and scan count.
+constexpr long kMaximumJpegMemory = 512L * 1024 * 1024;
+constexpr int kMaximumJpegScans = 500;
 
 // The kind by the name's last four characters, compared upper-cased (".PNG", ".BMP", ".JPG").
 ImageKind GetImageKind(std::string_view name);
 
 // Decodes an engine path (backslashes allowed). False for another extension, a missing
-// file or data the decoder cannot read; never throws or aborts.
-bool LoadImageFile(std::string_view enginePath, Bitmap& out);
-bool DecodeImage(const std::uint8_t* data, std::size_t size, ImageKind kind, Bitmap& out);
+// file or data the decoder cannot read; never throws or aborts. When given, `reason`
+// receives a short phrase saying why a picture was refused.
+bool LoadImageFile(std::string_view enginePath, Bitmap& out, std::string* reason = nullptr);
+bool DecodeImage(const std::uint8_t* data, std::size_t size, ImageKind kind, Bitmap& out,
+                 std::string* reason = nullptr);
 
 // Redraws the whole picture at a new size with a high-quality filter.
 Bitmap ResizeBitmap(const Bitmap& source, int width, int height);

@@ -1,6 +1,8 @@
 #include "pal/PAL_Window.h"
 
 #include "pal/PAL_Icon.h"
+
+#include "core/Core_Log.h"
 #include "pal/PAL_Video.h"
 #include "pal/PAL_Win32CallCheck.h"
 
@@ -205,9 +207,18 @@ void Window::SetIcon(const char* fileName)
     SDL_Window* window = ToSdlWindow(handle);
     std::vector<std::uint8_t> bytes;
     Bitmap image;
-    if (!window || !fileName || !ReadWholeFile(fileName, bytes) ||
-        !DecodeIcon(bytes.data(), bytes.size(), image))
+    if (!window || !fileName)
         return;
+    if (!ReadWholeFile(fileName, bytes))
+    {
+        Core::ReportRefusedFile("icon", fileName, "missing, empty or larger than 16 MB");
+        return;
+    }
+    if (!DecodeIcon(bytes.data(), bytes.size(), image))
+    {
+        Core::ReportRefusedFile("icon", fileName, "not an icon the engine can read");
+        return;
+    }
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(image.pixels.data(), image.width, image.height,
                                                               32, image.width * 4, SDL_PIXELFORMAT_RGBA32);
     if (!surface)

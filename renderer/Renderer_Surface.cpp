@@ -4,6 +4,8 @@
 
 #include "pal/PAL_Image.h"
 
+#include "core/Core_Log.h"
+
 #include <algorithm>
 #include <fstream>
 #include <new>
@@ -33,30 +35,42 @@ Surface::Surface(int w, int h, int f) : format(f), width(std::max(w, 0)), height
 
 Surface::Surface(const Core::String& fileName)
 {
-    if (LoadImageFile(fileName))
+    std::string imageReason;
+    std::string rawReason = "no file name";
+    if (LoadImageFile(fileName, &imageReason))
         return;
-    if (!fileName.empty() && LoadRawSurface(fileName))
+    if (!fileName.empty() && LoadRawSurface(fileName, &rawReason))
         return;
+    // A picture's name says what it was meant to be; any other name was meant as a raw surface.
+    bool picture = PAL::GetImageKind(fileName) != PAL::ImageKind::Unknown;
+    Core::ReportRefusedFile("picture", fileName, (picture ? imageReason : rawReason) + "; the grey stand-in is used");
     MakeSubstitute();
 }
 
-bool Surface::LoadImageFile(const Core::String& fileName)
+bool Surface::LoadImageFile(const Core::String& fileName, std::string* reason)
 {
     PAL::Bitmap bitmap;
-    if (!PAL::LoadImageFile(fileName, bitmap))
+    if (!PAL::LoadImageFile(fileName, bitmap, reason))
         return false;
     SetFromBitmap(bitmap);
     return true;
 }
 
-bool Surface::LoadRawSurface(const Core::String& fileName)
+bool Surface::LoadRawSurface(const Core::String& fileName, std::string* reason)
 {
-    std::ifstream file(Core::ToNativePath(fileName), std::ios::binary);
+    auto refuse = [reason](const char* why) {
+        if (reason)
+            *reason = why;
+        return false;
+    };
+    std::ifstream file(Core::ToNativePath(fileName), std::ios::binary | std::ios::ate);
     if (!file)
-        return false;
+        return refuse("cannot be opened");
+    std::streamoff fileSize = file.tellg();
+    file.seekg(0);
     std::uint8_t header[16];
-    if (!file.read(reinterpret_cast<char*>(header), sizeof(header)))
-        return false;
+    if (fileSize < 16 || !file.read(reinterpret_cast<char*>(header), sizeof(header)))
+        return refuse("raw surface: shorter than its 16-byte header");
     auto field = [&](int i) {
         return static_cast<std::int32_t>(static_cast<std::uint32_t>(header[i * 4]) |
                                          static_cast<std::uint32_t>(header[i * 4 + 1]) << 8 |
@@ -68,25 +82,32 @@ bool Surface::LoadRawSurface(const Core::String& fileName)
     std::int32_t rawHeight = field(2);
     std::int32_t rawPitch = field(3);
     // The header is trusted for nothing: only our own layout with sane sizes.
-    if (rawFormat != 0 || rawWidth <= 0 || rawHeight <= 0 || rawWidth > g_maximumSide || rawHeight > g_maximumSide ||
-        static_cast<std::int64_t>(rawPitch) != static_cast<std::int64_t>(rawWidth) * 4)
-        return false;
+    if (rawFormat != 0)
+        return refuse("raw surface: unknown pixel format");
+    if (rawWidth <= 0 || rawHeight <= 0 || rawWidth > g_maximumSide || rawHeight > g_maximumSide)
+        return refuse("raw surface: size outside what a texture can hold");
+    if (static_cast<std::int64_t>(rawPitch) != static_cast<std::int64_t>(rawWidth) * 4)
+        return refuse("raw surface: row pitch is not four bytes a pixel");
     std::uint64_t bytes = static_cast<std::uint64_t>(rawWidth) * static_cast<std::uint64_t>(rawHeight) * 4;
+    // Checked before anything is allocated: a tiny file must not cost the size it claims.
+    if (static_cast<std::uint64_t>(fileSize - 16) < bytes)
+        return refuse("raw surface: the file holds fewer pixels than its header claims");
+    std::vector<std::uint8_t> read;
     try
     {
-        pixels.assign(static_cast<std::size_t>(bytes), 0);
+        read.resize(static_cast<std::size_t>(bytes));
     }
     catch (const std::bad_alloc&)
     {
-        pixels.clear();
-        return false;
+        return refuse("raw surface: out of memory");
     }
+    if (!file.read(reinterpret_cast<char*>(read.data()), static_cast<std::streamsize>(bytes)))
+        return refuse("raw surface: read error");
+    pixels.swap(read);
     format = 0;
     width = rawWidth;
     height = rawHeight;
     pitch = rawPitch;
-    // A file shorter than its header claims leaves the rest zero.
-    file.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(bytes));
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "core/Core_String.h"
 
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -33,8 +34,9 @@ public:
     const std::uint8_t* GetPixels() const { return pixels.data(); }
     const std::vector<std::uint8_t>& GetPixelVector() const { return pixels; }
 
-    bool LoadImageFile(const Core::String& fileName);
-    bool LoadRawSurface(const Core::String& fileName);
+    // When given, `reason` receives why the file was refused.
+    bool LoadImageFile(const Core::String& fileName, std::string* reason = nullptr);
+    bool LoadRawSurface(const Core::String& fileName, std::string* reason = nullptr);
     void MakeSubstitute();
     void SetFromBitmap(const PAL::Bitmap& bitmap);
 

@@ -26,6 +26,8 @@ public:
     const Core::String& GetFileName() override { return fileName; }
 
     std::size_t GetSize() const override { return sizeof(TextureOGL); }
+    // Loading from a serialising file stays reachable beside the picture loading below.
+    using ITexture::Load;
 
 private:
     void Load();

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <vector>
 
 namespace
@@ -122,8 +123,89 @@ TEST(FileTest, SameObjectTwiceIsOneFullReferenceThenOneWithoutData)
     ASSERT_TRUE(first);
     EXPECT_EQ(first.Get(), second);
     EXPECT_EQ(first->value, 7);
-    EXPECT_EQ(first->GetReferenceCount(), 1);
+    EXPECT_EQ(first->GetReferenceCount(), 2) << "the handle's and the file's id table's";
     EXPECT_FALSE(in.HasFailed());
+}
+
+// Writes `objects` in turn through a memory file and through a disk file.
+Bytes WriteThroughBoth(const std::function<void(Core::File&)>& write, Bytes& fromDisk)
+{
+    auto path = std::filesystem::temp_directory_path() / ("emberhold_table_" + std::to_string(::getpid()) + ".bin");
+    {
+        Core::DiskFile disk(Core::String(path.string()), Core::DiskFile::WriteMode);
+        write(disk);
+        EXPECT_TRUE(disk.Close());
+    }
+    std::ifstream raw(path, std::ios::binary);
+    fromDisk.assign(std::istreambuf_iterator<char>(raw), std::istreambuf_iterator<char>());
+    std::filesystem::remove(path);
+    Core::MemoryFile memory;
+    write(memory);
+    return Contents(memory);
+}
+
+TEST(FileTest, AnObjectReleasedAfterSavingKeepsItsIdFromANewObject)
+{
+    // Freed pool elements are reused last-freed first: without the table's reference the
+    // second object would take the first one's address and be written as a back-reference.
+    auto write = [](Core::File& file) {
+        {
+            Core::ObjectHandle<Node> first(CORE_NEW Node());
+            first->value = 1;
+            file.WriteObject(first.Get());
+        }
+        Core::ObjectHandle<Node> second(CORE_NEW Node());
+        second->value = 2;
+        file.WriteObject(second.Get());
+    };
+    Bytes fromDisk;
+    Bytes fromMemory = WriteThroughBoth(write, fromDisk);
+    Bytes expected = Concat({Reference("Test::Node", 1), {1, 0, 0, 0, 0}, Reference("Test::Node", 2), {2, 0, 0, 0, 0}});
+    EXPECT_EQ(fromMemory, expected);
+    EXPECT_EQ(fromDisk, expected);
+
+    Core::MemoryFile in(expected.data(), expected.size());
+    Core::ObjectHandle<Node> a(in.ReadObjectAs<Node>());
+    Core::ObjectHandle<Node> b(in.ReadObjectAs<Node>());
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a.Get(), b.Get());
+    EXPECT_EQ(a->value, 1);
+    EXPECT_EQ(b->value, 2);
+}
+
+TEST(FileTest, BackReferenceAfterTheFirstHolderLetGoFindsALiveObject)
+{
+    Bytes bytes = Concat({Reference("Test::Node", 1), {5, 0, 0, 0, 0}, Reference("Test::Node", 1)});
+    const int before = Core::Object::GetLiveObjectCount();
+    {
+        Core::MemoryFile in(bytes.data(), bytes.size());
+        Core::ObjectHandle<Node> first(in.ReadObjectAs<Node>());
+        ASSERT_TRUE(first);
+        first = nullptr;
+        Core::ObjectHandle<Node> again(in.ReadObjectAs<Node>());
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->value, 5);
+        EXPECT_FALSE(in.HasFailed());
+
+        // An object read that nobody took lives as long as the file's table.
+        Core::MemoryFile unclaimed(bytes.data(), bytes.size());
+        EXPECT_NE(unclaimed.ReadObjectAs<Node>(), nullptr);
+        EXPECT_EQ(Core::Object::GetLiveObjectCount(), before + 2);
+    }
+    EXPECT_EQ(Core::Object::GetLiveObjectCount(), before) << "closing the files frees what nobody holds";
+}
+
+TEST(FileTest, UncountedObjectsAreNamedButNeverReleasedByTheFile)
+{
+    Node local;
+    local.value = 4;
+    {
+        Core::MemoryFile file;
+        file.WriteObject(&local);
+        file.WriteObject(&local);
+        EXPECT_EQ(Contents(file), Concat({Reference("Test::Node", 1), {4, 0, 0, 0, 0}, Reference("Test::Node", 1)}));
+    }
+    EXPECT_EQ(local.GetReferenceCount(), 0);
 }
 
 TEST(FileTest, SelfReferenceRoundTrips)

@@ -45,13 +45,21 @@ TEST(PoolAllocatorTest, ElementsAreAlignedForAnyType)
 
 TEST(PoolAllocatorTest, The257thLiveElementOpensASecondBlock)
 {
+    // Earlier tests may have left free elements in this class: use them up until a block
+    // is added, then that block serves exactly 256 elements.
     constexpr std::size_t size = 77;
     std::vector<void*> elements;
-    for (int i = 0; i < 256; ++i)
+    const std::size_t blocksBefore = Core::PoolAllocator::GetBlockCount(size);
+    while (Core::PoolAllocator::GetBlockCount(size) == blocksBefore)
+    {
         elements.push_back(Core::PoolAllocator::Allocate(size));
-    EXPECT_EQ(Core::PoolAllocator::GetBlockCount(size), 1u);
+        ASSERT_LE(elements.size(), 1000000u);
+    }
+    for (int i = 1; i < 256; ++i)
+        elements.push_back(Core::PoolAllocator::Allocate(size));
+    EXPECT_EQ(Core::PoolAllocator::GetBlockCount(size), blocksBefore + 1);
     elements.push_back(Core::PoolAllocator::Allocate(size));
-    EXPECT_EQ(Core::PoolAllocator::GetBlockCount(size), 2u);
+    EXPECT_EQ(Core::PoolAllocator::GetBlockCount(size), blocksBefore + 2);
     EXPECT_EQ(std::set<void*>(elements.begin(), elements.end()).size(), elements.size());
     for (void* p : elements)
         Core::PoolAllocator::Free(p, size);

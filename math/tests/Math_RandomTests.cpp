@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <set>
 
 namespace
@@ -36,7 +37,9 @@ TEST(RandomTest, FixedSeedGivesTheKnownSequence)
 
 TEST(RandomTest, StartsAsIfSeededWithOne)
 {
-    EXPECT_EQ(Math::NextRandomValue(), 41);
+    // Other tests draw and seed in this process: look at a fresh one.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(Math::NextRandomValue() == 41 ? 0 : 1), testing::ExitedWithCode(0), "");
 }
 
 TEST(RandomTest, UnitStaysWithinZeroAndOne)

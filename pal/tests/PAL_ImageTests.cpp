@@ -3,15 +3,62 @@
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+extern "C"
+{
+#include <jpeglib.h>
+}
+
 namespace
 {
 
 namespace fs = std::filesystem;
+
+// A flat grey JPEG, progressive or baseline, compressed in memory.
+std::string MakeJpeg(int width, int height, bool progressive)
+{
+    jpeg_compress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    if (progressive)
+        jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<unsigned char> row(static_cast<std::size_t>(width) * 3, 128);
+    while (info.next_scanline < info.image_height)
+    {
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::string bytes(reinterpret_cast<char*>(buffer), size);
+    std::free(buffer);
+    return bytes;
+}
+
+// Offset of the first marker 0xFF `code`, or npos.
+std::size_t FindMarker(const std::string& bytes, unsigned char code)
+{
+    for (std::size_t i = 0; i + 1 < bytes.size(); ++i)
+        if (static_cast<unsigned char>(bytes[i]) == 0xFF && static_cast<unsigned char>(bytes[i + 1]) == code)
+            return i;
+    return std::string::npos;
+}
 
 class ImageTest : public ::testing::Test
 {
@@ -174,6 +221,49 @@ TEST_F(ImageTest, HeaderClaimingMoreThanTheFileHoldsIsRefused)
         EXPECT_TRUE(out.pixels.empty());
     }
     EXPECT_LT(PeakResidentKilobytes() - peakBefore, 64 * 1024) << "nothing near the claimed size was touched";
+}
+
+TEST(JpegLimitsTest, CraftedProgressiveFilesAreRefusedBeforeDecoding)
+{
+    const std::string progressive = MakeJpeg(16, 16, true);
+    PAL::Bitmap out;
+    std::string reason;
+    ASSERT_TRUE(PAL::DecodeImage(reinterpret_cast<const std::uint8_t*>(progressive.data()), progressive.size(),
+                                 PAL::ImageKind::Jpg, out, &reason))
+        << reason;
+    EXPECT_EQ(out.width, 16);
+
+    // A few hundred bytes that declare 16392 x 65031 pixels: refused at the header.
+    std::string huge = progressive;
+    const std::size_t frame = FindMarker(huge, 0xC2);
+    ASSERT_NE(frame, std::string::npos);
+    huge[frame + 5] = static_cast<char>(65031 >> 8);
+    huge[frame + 6] = static_cast<char>(65031 & 0xFF);
+    huge[frame + 7] = static_cast<char>(16392 >> 8);
+    huge[frame + 8] = static_cast<char>(16392 & 0xFF);
+
+    // The same picture with its first scan repeated far beyond any real file.
+    const std::size_t scan = FindMarker(progressive, 0xDA);
+    const std::size_t nextScan = FindMarker(progressive.substr(scan + 2), 0xC4) + scan + 2;
+    ASSERT_LT(nextScan, progressive.size());
+    std::string repeated = progressive.substr(0, nextScan);
+    const std::string firstScan = progressive.substr(scan, nextScan - scan);
+    for (int i = 0; i < PAL::kMaximumJpegScans + 20; ++i)
+        repeated += firstScan;
+    repeated += progressive.substr(nextScan);
+
+    long peakBefore = PeakResidentKilobytes();
+    const std::pair<const std::string*, const char*> cases[] = {{&huge, "16392 x 65031"}, {&repeated, "scans"}};
+    for (const auto& [bytes, why] : cases)
+    {
+        reason.clear();
+        EXPECT_FALSE(PAL::DecodeImage(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size(),
+                                      PAL::ImageKind::Jpg, out, &reason))
+            << why;
+        EXPECT_TRUE(out.IsEmpty());
+        EXPECT_NE(reason.find(why), std::string::npos) << reason;
+    }
+    EXPECT_LT(PeakResidentKilobytes() - peakBefore, 64 * 1024);
 }
 
 TEST_F(ImageTest, EnginePathsWithBackslashesOpen)

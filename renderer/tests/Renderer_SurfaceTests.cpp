@@ -4,6 +4,8 @@
 #include "pal/PAL_Image.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <unistd.h>
 
 #include <filesystem>
@@ -111,7 +113,8 @@ TEST_F(RawSurfaceTest, TrustedOnlyWithSaneHeader)
     };
     const Case cases[] = {
         {"good", {0, 3, 2, 12}, 24, 3},
-        {"short pixels", {0, 3, 2, 12}, 5, 3},
+        {"short pixels", {0, 3, 2, 12}, 5, 256},
+        {"claims a gigabyte in a 17-byte file", {0, 16384, 16384, 65536}, 1, 256},
         {"other format", {1, 3, 2, 12}, 24, 256},
         {"zero width", {0, 0, 2, 0}, 0, 256},
         {"negative height", {0, 3, -2, 12}, 24, 256},
@@ -130,9 +133,21 @@ TEST_F(RawSurfaceTest, TrustedOnlyWithSaneHeader)
         if (c.expectedWidth == 3)
         {
             EXPECT_EQ(surface.GetPixels()[0], 0x7F) << c.what;
-            EXPECT_EQ(surface.GetPixels()[23], c.pixelBytes >= 24 ? 0x7F : 0) << c.what;
+            EXPECT_EQ(surface.GetPixels()[23], 0x7F) << c.what;
         }
     }
+}
+
+TEST_F(RawSurfaceTest, RefusalIsOneLineNamingTheFileAndTheReason)
+{
+    Write({0, 16384, 16384, 65536}, 1);
+    testing::internal::CaptureStderr();
+    Renderer::Surface surface(Core::String(path.string()));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(surface.GetWidth(), 256);
+    EXPECT_NE(said.find("\"" + path.string() + "\""), std::string::npos) << said;
+    EXPECT_NE(said.find("fewer pixels than its header claims"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
 
 TEST(PowerOfTwoTest, Helpers)
