@@ -1,0 +1,182 @@
+#include "collision/Collision_ResultBuffers.h"
+
+#include "core/Core_File.h"
+
+namespace Collision2D
+{
+
+CollisionResultBuffers::CollisionResultBuffers()
+{
+    boundingRectangleBuffer = deltaBuffer;
+    dgeoBuffer = deltaBuffer;
+    cirBuffer = deltaBuffer;
+    lnsBuffer = deltaBuffer;
+    tmapBuffer = tmapInitialBuffer;
+    boundingRectangleResults.resize(static_cast<std::size_t>(boundingRectangleBuffer));
+    dgeoResults.resize(static_cast<std::size_t>(dgeoBuffer));
+    cirResults.resize(static_cast<std::size_t>(cirBuffer));
+    lnsResults.resize(static_cast<std::size_t>(lnsBuffer));
+    tmapResults.resize(static_cast<std::size_t>(tmapBuffer));
+}
+
+void CollisionResultBuffers::AdvanceBoundingRectangleCount()
+{
+    AdvanceCount(boundingRectangleResults, boundingRectangleCount, boundingRectangleBuffer, deltaBuffer);
+}
+
+void CollisionResultBuffers::AdvanceDGEOCount()
+{
+    AdvanceCount(dgeoResults, dgeoCount, dgeoBuffer, deltaBuffer);
+}
+
+void CollisionResultBuffers::AdvanceCIRCount()
+{
+    AdvanceCount(cirResults, cirCount, cirBuffer, deltaBuffer);
+}
+
+void CollisionResultBuffers::AdvanceLNSCount()
+{
+    AdvanceCount(lnsResults, lnsCount, lnsBuffer, deltaBuffer);
+}
+
+void CollisionResultBuffers::AdvanceTMAPCount()
+{
+    AdvanceCount(tmapResults, tmapCount, tmapBuffer, deltaBuffer);
+}
+
+namespace
+{
+// Pair entries carry the own shape's user id in entry 0 only.
+template <class T> void ResetPairEntries(PoolVector<T>& entries, std::int32_t buffer)
+{
+    for (std::int32_t i = 0; i < buffer; ++i)
+    {
+        entries[static_cast<std::size_t>(i)].myLineSegmentUserId[0] = kNoUserId;
+        entries[static_cast<std::size_t>(i)].myCircleUserId[0] = kNoUserId;
+    }
+}
+
+template <class T> void ResetStaticRecords(PoolVector<T>& records, std::int32_t buffer)
+{
+    for (std::int32_t i = 0; i < buffer; ++i)
+    {
+        T& record = records[static_cast<std::size_t>(i)];
+        for (int k = 0; k < ShapeContactRecord::kMaximumPoints; ++k)
+        {
+            record.myLineSegmentUserId[k] = kNoUserId;
+            record.myCircleUserId[k] = kNoUserId;
+        }
+        record.numberOfIntersectedPoints = 0;
+    }
+}
+
+template <class T> void SaveKind(Core::File& file, const PoolVector<T>& records, std::int32_t buffer, std::int32_t count)
+{
+    Core::WriteInt32(file, buffer);
+    Core::WriteInt32(file, count);
+    for (std::int32_t i = 0; i < count; ++i)
+        records[static_cast<std::size_t>(i)].Save(file);
+}
+
+template <class T> void LoadRecord(T& record, Core::File& file, LoadBudget&)
+{
+    record.Load(file);
+}
+void LoadRecord(DGEO_C& record, Core::File& file, LoadBudget& budget)
+{
+    record.Load(file, budget);
+}
+void LoadRecord(TMAP_C& record, Core::File& file, LoadBudget& budget)
+{
+    record.Load(file, budget);
+}
+
+// Records and entries one default record of the kind creates.
+template <class T> constexpr std::int64_t kEntriesPerRecord = 1;
+template <> constexpr std::int64_t kEntriesPerRecord<DGEO_C> = 1 + 2 * DGEO_C::kInitialEntries;
+template <> constexpr std::int64_t kEntriesPerRecord<TMAP_C> = 1 + 2 * TMAP_C::kInitialEntries;
+
+template <class T>
+bool LoadKind(Core::File& file, LoadBudget& budget, PoolVector<T>& records, std::int32_t& buffer,
+              std::int32_t& count)
+{
+    std::int32_t readBuffer = 0;
+    std::int32_t readCount = 0;
+    if (!ReadBufferAndCount(file, readBuffer, readCount) ||
+        !budget.Take(readBuffer * kEntriesPerRecord<T>, file))
+        return false;
+    PoolVector<T> fresh(static_cast<std::size_t>(readBuffer));
+    for (std::int32_t i = 0; i < readCount && !file.HasFailed(); ++i)
+        LoadRecord(fresh[static_cast<std::size_t>(i)], file, budget);
+    records = std::move(fresh);
+    buffer = readBuffer;
+    count = readCount;
+    return !file.HasFailed();
+}
+} // namespace
+
+void CollisionResultBuffers::Reset()
+{
+    boundingRectangleCount = 0;
+    for (std::int32_t i = 0; i < dgeoBuffer; ++i)
+    {
+        DGEO_C& record = dgeoResults[static_cast<std::size_t>(i)];
+        ResetPairEntries(record.circles, record.buffer_Circles);
+        ResetPairEntries(record.lineSegments, record.buffer_LineSegments);
+        record.currentCirclesNumber = 0;
+        record.currentLineSegmentsNumber = 0;
+    }
+    dgeoCount = 0;
+    ResetStaticRecords(cirResults, cirBuffer);
+    cirCount = 0;
+    ResetStaticRecords(lnsResults, lnsBuffer);
+    lnsCount = 0;
+    for (TMAP_C& record : tmapResults)
+    {
+        record.currentStaticIdsNumber = 0;
+        record.currentNewIdsNumber = 0;
+    }
+    tmapCount = 0;
+}
+
+void CollisionResultBuffers::Save(Core::File& file) const
+{
+    SaveKind(file, boundingRectangleResults, boundingRectangleBuffer, boundingRectangleCount);
+    SaveKind(file, dgeoResults, dgeoBuffer, dgeoCount);
+    SaveKind(file, cirResults, cirBuffer, cirCount);
+    SaveKind(file, lnsResults, lnsBuffer, lnsCount);
+    SaveKind(file, tmapResults, tmapBuffer, tmapCount);
+    Core::WriteInt32(file, deltaBuffer);
+    Core::WriteInt32(file, tmapInitialBuffer);
+}
+
+void CollisionResultBuffers::Load(Core::File& file, LoadBudget& budget)
+{
+    if (!LoadKind(file, budget, boundingRectangleResults, boundingRectangleBuffer, boundingRectangleCount) ||
+        !LoadKind(file, budget, dgeoResults, dgeoBuffer, dgeoCount) ||
+        !LoadKind(file, budget, cirResults, cirBuffer, cirCount) ||
+        !LoadKind(file, budget, lnsResults, lnsBuffer, lnsCount) ||
+        !LoadKind(file, budget, tmapResults, tmapBuffer, tmapCount))
+        return;
+    std::int32_t step = 0;
+    std::int32_t initial = 0;
+    Core::ReadInt32(file, step);
+    Core::ReadInt32(file, initial);
+    if (file.HasFailed())
+        return;
+    if (!IsValidGrowthStep(step) || !IsValidGrowthStep(initial))
+    {
+        file.MarkFailed();
+        return;
+    }
+    deltaBuffer = step;
+    tmapInitialBuffer = initial;
+}
+
+void CollisionResultBuffers::Load(Core::File& file)
+{
+    LoadBudget budget;
+    Load(file, budget);
+}
+
+} // namespace Collision2D

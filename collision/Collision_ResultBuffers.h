@@ -1,0 +1,59 @@
+#pragma once
+// One dynamic object's store of the frame's contacts: an array per record kind, each with its
+// buffer size and count beside it.
+
+#include "collision/Collision_LoadLimits.h"
+#include "collision/Collision_ResultRecords.h"
+
+#include <cstdint>
+
+namespace Core
+{
+class File;
+}
+
+namespace Collision2D
+{
+
+class CollisionResultBuffers
+{
+public:
+    CollisionResultBuffers();
+    CollisionResultBuffers(const CollisionResultBuffers&) = default;
+    CollisionResultBuffers& operator=(const CollisionResultBuffers&) = default;
+
+    void AdvanceBoundingRectangleCount();
+    void AdvanceDGEOCount();
+    void AdvanceCIRCount();
+    void AdvanceLNSCount();
+    void AdvanceTMAPCount();
+
+    // Forgets the frame's results: counts to 0 and the own-shape user-id marks restored; the
+    // records' other values stay.
+    void Reset();
+
+    void Save(Core::File& file) const;
+    // Checks every size and count before use; a refused file leaves a store that is safe to use.
+    void Load(Core::File& file, LoadBudget& budget);
+    void Load(Core::File& file);
+
+    PoolVector<BRECT_C> boundingRectangleResults;
+    PoolVector<DGEO_C> dgeoResults;
+    PoolVector<CIR_C> cirResults;
+    PoolVector<LNS_C> lnsResults;
+    PoolVector<TMAP_C> tmapResults;
+    std::int32_t boundingRectangleBuffer = 5;
+    std::int32_t dgeoBuffer = 5;
+    std::int32_t cirBuffer = 5;
+    std::int32_t lnsBuffer = 5;
+    std::int32_t tmapBuffer = 20;
+    std::int32_t boundingRectangleCount = 0;
+    std::int32_t dgeoCount = 0;
+    std::int32_t cirCount = 0;
+    std::int32_t lnsCount = 0;
+    std::int32_t tmapCount = 0;
+    std::int32_t deltaBuffer = 5;
+    std::int32_t tmapInitialBuffer = 20;
+};
+
+} // namespace Collision2D

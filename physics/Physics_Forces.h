@@ -1,0 +1,192 @@
+#pragma once
+// Forces with a time to live and the per-body force list whose slot indices stay valid
+// while other forces come and go.
+
+#include "core/Core_Object.h"
+#include "core/Core_ObjectHandle.h"
+#include "math/Math_Vector2D.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace Physics2D
+{
+class RigidBody;
+
+enum ForceKind : std::int32_t
+{
+    ForceKindConstant = 0,
+    ForceKindGravity = 1,
+    ForceKindDrag = 2,
+};
+
+enum ConstantForceMode : std::int32_t
+{
+    // Through the centre of mass.
+    ConstantForceThroughCenter = 0,
+    // A pure torque: the torque is the vector's x.
+    ConstantForceTorque = 1,
+    // At the application point.
+    ConstantForceAtPoint = 2,
+};
+
+class Force : public Core::Object
+{
+public:
+    Force() = default;
+    Force(const Math::Vector2D& position, const Math::Vector2D& vector, float timeToLive);
+    Force(const Force& other);
+    Force& operator=(const Force&) = delete;
+
+    void PushToScript(lua_State* state) override;
+    Force* Create() override = 0;
+    void Save(Core::File& file) override;
+    void Load(Core::File& file) override;
+    virtual void Evaluate(float dt) = 0;
+
+    // The local point follows from the body's inverse matrix, or is the position itself.
+    void SetBody(RigidBody* body);
+    // Points a loaded force at its body again, keeping the saved local point (its saved world
+    // position may predate the body's last step).
+    void RelinkBody(RigidBody* value) { body = value; }
+    // Ages the force, moves its point with the body and evaluates; false once its time is up.
+    bool AdvanceTime(float dt);
+
+    void SetPositionValue(const Math::Vector2D& value) { position = value; }
+    const Math::Vector2D& GetPositionValue() const { return position; }
+    const Math::Vector2D& GetVectorValue() const { return vector; }
+    RigidBody* GetBodyValue() const { return body; }
+    const Math::Vector2D& GetLocalPointValue() const { return localPoint; }
+    const Math::Vector2D& GetLeverArmValue() const { return leverArm; }
+    float GetTimeValue() const { return time; }
+    void SetTimeToLiveValue(float value) { timeToLive = value; }
+    float GetTimeToLiveValue() const { return timeToLive; }
+    const Math::Vector2D& GetEvaluatedForceValue() const { return evaluatedForce; }
+    float GetEvaluatedTorqueValue() const { return evaluatedTorque; }
+    ForceKind GetKind() const { return kind; }
+
+protected:
+    Math::Vector2D position;
+    Math::Vector2D vector;
+    RigidBody* body = nullptr;
+    Math::Vector2D localPoint;
+    Math::Vector2D leverArm;
+    float time = 0.0f;
+    // 0 or less: forever.
+    float timeToLive = 0.0f;
+    Math::Vector2D evaluatedForce;
+    float evaluatedTorque = 0.0f;
+    ForceKind kind = ForceKindConstant;
+};
+
+class ConstantForce : public Force
+{
+    CORE_DECLARE_CLASS(ConstantForce)
+public:
+    // Mode 0, like every constant force the game builds.
+    ConstantForce();
+    // At a point (mode 2).
+    ConstantForce(const Math::Vector2D& position, const Math::Vector2D& vector, float timeToLive);
+    ConstantForce(const Math::Vector2D& position, const Math::Vector2D& direction, float magnitude, float timeToLive);
+    ConstantForce(const Math::Vector2D& position, float angleDegrees, float magnitude, float timeToLive);
+    // Through the centre of mass (mode 0).
+    ConstantForce(const Math::Vector2D& vector, float timeToLive);
+    ConstantForce(const Math::Vector2D& direction, float magnitude, float timeToLive);
+    ConstantForce(float angleDegrees, float magnitude, float timeToLive);
+    // A pure torque (mode 1); the vector is (torque, torque).
+    ConstantForce(float torque, float timeToLive);
+    ConstantForce(const ConstantForce& other);
+
+    void PushToScript(lua_State* state) override;
+    ConstantForce* Create() override;
+    void Evaluate(float dt) override;
+
+    ConstantForceMode GetMode() const { return mode; }
+
+private:
+    ConstantForceMode mode = ConstantForceThroughCenter;
+};
+
+class GravityForce : public Force
+{
+    CORE_DECLARE_CLASS(GravityForce)
+public:
+    // Straight down at 9.8, as made by class name.
+    GravityForce();
+    GravityForce(const Math::Vector2D& direction, float magnitude);
+    GravityForce(const GravityForce& other);
+
+    void PushToScript(lua_State* state) override;
+    GravityForce* Create() override;
+    void Save(Core::File& file) override;
+    void Load(Core::File& file) override;
+    void Evaluate(float dt) override;
+
+    const Math::Vector2D& GetDirectionValue() const { return direction; }
+    float GetMagnitudeValue() const { return magnitude; }
+
+private:
+    Math::Vector2D direction;
+    float magnitude = 0.0f;
+};
+
+class DragForce : public Force
+{
+    CORE_DECLARE_CLASS(DragForce)
+public:
+    DragForce();
+    DragForce(float linearCoefficient, float angularCoefficient);
+    DragForce(const DragForce& other);
+
+    void PushToScript(lua_State* state) override;
+    DragForce* Create() override;
+    void Save(Core::File& file) override;
+    void Load(Core::File& file) override;
+    void Evaluate(float dt) override;
+
+    float GetLinearCoefficientValue() const { return linearCoefficient; }
+    float GetAngularCoefficientValue() const { return angularCoefficient; }
+
+private:
+    float linearCoefficient = 0.0f;
+    float angularCoefficient = 0.0f;
+};
+
+class Forces
+{
+public:
+    using Slots = std::vector<Core::ObjectHandle<Force>>;
+
+    Forces() = default;
+    Forces(const Forces&) = delete;
+    Forces& operator=(const Forces&) = delete;
+    ~Forces() = default;
+
+    virtual LuaScript* GetScript();
+    virtual void PushToScript(lua_State* state);
+
+    // The most recently freed slot first, else a new one; -1 for no force.
+    std::int32_t Add(const Core::ObjectHandle<Force>& force);
+    // False for an index out of range or an empty slot.
+    bool Remove(std::int32_t index);
+    bool RemoveAll();
+    // Adds every live force's evaluation to the sums and drops the forces whose time is up.
+    void Accumulate(float dt, Math::Vector2D& forceSum, float& torqueSum);
+
+    void SetBodyValue(RigidBody* value) { body = value; }
+    RigidBody* GetBodyValue() const { return body; }
+    const Slots& GetSlots() const { return slots; }
+    // Free slots, the next one to be reused last.
+    const std::vector<std::int32_t>& GetFreeSlots() const { return freeSlots; }
+
+    void Save(Core::File& file) const;
+    // Fails the file when a free index does not name a distinct empty slot.
+    void Load(Core::File& file);
+
+private:
+    Slots slots;
+    std::vector<std::int32_t> freeSlots;
+    RigidBody* body = nullptr;
+};
+
+} // namespace Physics2D

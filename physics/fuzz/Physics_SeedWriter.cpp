@@ -1,0 +1,67 @@
+// Writes the physics fuzzer's seed corpus: saved objects made by the engine's own writers.
+// Usage: physics_seed_writer <folder>
+
+#include "core/Core_File.h"
+#include "physics/Physics_RigidBody.h"
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace
+{
+using namespace Physics2D;
+using Math::Vector2D;
+
+void WriteSeed(const std::string& folder, const char* name, Core::Object* object)
+{
+    Core::ObjectHandle<Core::Object> keep(object);
+    Core::MemoryFile file;
+    file.WriteObject(object);
+    std::ofstream out(folder + "/" + name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(file.GetBuffer().GetData()),
+              static_cast<std::streamsize>(file.GetBuffer().GetSize()));
+}
+
+RigidBody* MakeBody(std::int32_t kind)
+{
+    auto* body = new RigidBody(MassProperties(2.0f, 3.0f, Vector2D(0.5f, 0.0f)), kind, nullptr, nullptr, nullptr);
+    body->SetPositionValue(Vector2D(10.0f, 5.0f));
+    body->SetOrientationValue(30.0f);
+    body->SetVelocityValue(Vector2D(1.0f, -2.0f));
+    body->SetAngularVelocityValue(45.0f);
+    return body;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf(stderr, "usage: physics_seed_writer <folder>\n");
+        return 1;
+    }
+    const std::string folder = argv[1];
+
+    RigidBody* euler = MakeBody(SolverEuler);
+    euler->AttachForce(Core::ObjectHandle<Force>(new GravityForce(Vector2D(0.0f, -1.0f), 9.8f)));
+    euler->AttachForce(Core::ObjectHandle<Force>(new ConstantForce(Vector2D(1.0f, 0.0f), 0.5f)));
+    euler->AttachForce(Core::ObjectHandle<Force>(new DragForce(0.1f, 0.2f)));
+    euler->DetachForce(1);
+    euler->AccumulateForces(1.0f / 60.0f);
+    euler->Integrate(1.0f / 60.0f);
+    WriteSeed(folder, "body_euler_forces", euler);
+
+    RigidBody* heun = MakeBody(SolverHeun);
+    heun->AttachForce(Core::ObjectHandle<Force>(new ConstantForce(2.0f, 0.0f)));
+    WriteSeed(folder, "body_heun_torque", heun);
+
+    RigidBody* rungeKutta = MakeBody(SolverRungeKuttaN4);
+    rungeKutta->AttachForce(Core::ObjectHandle<Force>(new GravityForce()));
+    rungeKutta->AttachForce(Core::ObjectHandle<Force>(new GravityForce()));
+    rungeKutta->DetachAllForces();
+    WriteSeed(folder, "body_runge_kutta_free_slots", rungeKutta);
+
+    WriteSeed(folder, "body_without_integrators", MakeBody(SolverNone));
+    return 0;
+}
