@@ -139,7 +139,7 @@ public:
     virtual void SetVertexArray(const float* vertices) = 0;              // 3 floats a vertex
     virtual void SetNormalArray(const float* normals) = 0;               // 3 floats a vertex
     virtual void SetColorArray(const float* colors) = 0;                 // 4 floats a vertex
-    virtual void SetSecondaryColorArray(const float* colors) = 0;        // 3 floats a vertex
+    virtual void SetSecondaryColorArray(const float* colors) = 0;        // 3 of 4 floats a vertex
     virtual void SetTexCoordArray(int unit, const float* texCoords) = 0; // 2 floats a vertex
     virtual void SetIndexArray32(const std::uint32_t* indices) = 0;
     virtual void SetIndexArray16(const std::uint16_t* indices) = 0;

@@ -902,7 +902,8 @@ void OGLRenderer::SetSecondaryColorArray(const float* colors)
     secondaryColorArray = colors;
     SetClientArray(GL_SECONDARY_COLOR_ARRAY_EXT, colors != nullptr);
     if (colors && GetGLEntryPoints().secondaryColorPointerEXT)
-        GetGLEntryPoints().secondaryColorPointerEXT(3, GL_FLOAT, 0, colors);
+        // Meshes hand four-float colours: read their first three, one colour every 16 bytes.
+        GetGLEntryPoints().secondaryColorPointerEXT(3, GL_FLOAT, 4 * sizeof(float), colors);
 }
 
 void OGLRenderer::SetTexCoordArray(int unit, const float* texCoords)

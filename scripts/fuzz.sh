@@ -14,8 +14,10 @@ corpus=build/fuzz/corpus/$target
 mkdir -p "$corpus"
 export ALSOFT_DRIVERS=null EMBERHOLD_NO_MESSAGE_BOXES=1
 binary=$(find build/fuzz -type f -name "$target" -perm -u+x | head -n 1)
-# A committed seed corpus (<module>/fuzz/corpus/<target>) and dictionary (<module>/fuzz/<target>.dict)
-# are used when they exist; new inputs go to build/fuzz/corpus only.
-seeds=$(find . -path ./build -prune -o -type d -path "*/fuzz/corpus/$target" -print | head -n 1)
+# Committed seeds (<module>/fuzz/corpus/<target>) and dictionary (<module>/fuzz/<target>.dict).
 dict=$(find . -path ./build -prune -o -type f -path "*/fuzz/$target.dict" -print | head -n 1)
+seeds=$(find . -path ./build -prune -o -type d -path "*/fuzz/corpus/$target" -print | head -n 1)
+if [ -z "$seeds" ] && [ -n "$dict" ] && [ -d "$(dirname "$dict")/corpus" ]; then
+    seeds=$(dirname "$dict")/corpus
+fi
 exec "$binary" -max_total_time="$seconds" ${dict:+-dict="$dict"} "$@" "$corpus" ${seeds:+"$seeds"}

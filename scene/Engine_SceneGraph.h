@@ -1,0 +1,55 @@
+#pragma once
+// The root of the tree: renders one view (a camera into a viewport) at a time.
+
+#include "renderer/Renderer_Effect.h"
+#include "scene/Engine_Group.h"
+
+namespace Renderer
+{
+class IRenderer;
+}
+
+namespace Engine
+{
+
+class SceneGraph : public Group
+{
+public:
+    // Becomes the current scene graph.
+    explicit SceneGraph(Renderer::IRenderer* renderer);
+    // The group part, renderer, view counters and a fresh default effect; becomes current.
+    SceneGraph(const SceneGraph& other);
+    ~SceneGraph() override;
+
+    SceneGraph* Create() override;
+    std::size_t GetSize() const override { return sizeof(SceneGraph); }
+
+    std::int32_t GetNodeType() const override { return NodeTypeSceneGraph; }
+    void Update(float dt) override;
+    void Draw() override;
+
+    virtual void OnSceneHook() {}
+    // Becomes the current scene graph, then updates the tree.
+    virtual void UpdateAsCurrent(float dt);
+
+    void SetViewportsCount(std::int32_t count) { viewportsCount = count; }
+    std::int32_t GetViewportsCount() const { return viewportsCount; }
+    void SetCurrentViewportIndex(std::int32_t index) { currentViewportIndex = index; }
+    std::int32_t GetCurrentViewportIndex() const { return currentViewportIndex; }
+    Renderer::IRenderer* GetRenderer() const { return renderer; }
+    const Math::Frustum& GetViewFrustum() const { return viewFrustum; }
+    const Renderer::EffectHandle& GetEffect() const { return effect; }
+
+private:
+    Math::Frustum viewFrustum;
+    Renderer::IRenderer* renderer;
+    std::int32_t viewportsCount = 0;
+    std::int32_t currentViewportIndex = 0;
+    Renderer::EffectHandle effect;
+};
+
+// The current scene graph, or null; cleared when that scene graph is destroyed.
+SceneGraph* GetCurrentSceneGraph();
+void SetCurrentSceneGraph(SceneGraph* sceneGraph);
+
+} // namespace Engine
