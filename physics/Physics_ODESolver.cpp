@@ -1,6 +1,7 @@
 #include "physics/Physics_ODESolver.h"
 
 #include "core/Core_File.h"
+#include "physics/Physics_ScriptPush.h"
 
 #include <cstdint>
 
@@ -38,12 +39,7 @@ ODESolver::ODESolver(DerivativeCallback callback_, const FloatVector& initialSta
 
 void ODESolver::PushToScript(lua_State* luaState)
 {
-    const char* name = GetClassName();
-    const char* shortName = name;
-    for (const char* c = name; *c; ++c)
-        if (*c == ':')
-            shortName = c + 1;
-    PushPointerToScript(luaState, this, shortName);
+    PushPointerToScript(luaState, this, ShortClassName(GetClassName()));
 }
 
 void ODESolver::Save(Core::File& file)

@@ -57,6 +57,7 @@ public:
     const Math::Vector2D& GetVelocityValue() const { return velocity; }
     void SetAngularVelocityValue(float degreesPerSecond);
     float GetAngularVelocityValue() const;
+    float GetAngularVelocityRadians() const { return angularVelocity; }
     void SetPositionValue(const Math::Vector2D& value);
     const Math::Vector2D& GetPositionValue() const { return position; }
     void SetOrientationValue(float degrees);

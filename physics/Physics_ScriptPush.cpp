@@ -20,3 +20,17 @@ void PushPointerToScript(lua_State* state, void* object, const char* metatableNa
 }
 
 } // namespace Physics2D
+
+namespace Physics2D
+{
+
+const char* ShortClassName(const char* className)
+{
+    const char* shortName = className;
+    for (const char* c = className; *c; ++c)
+        if (*c == ':')
+            shortName = c + 1;
+    return shortName;
+}
+
+} // namespace Physics2D

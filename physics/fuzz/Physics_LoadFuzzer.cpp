@@ -1,8 +1,11 @@
-// Reads physics objects from arbitrary bytes through a memory file; whatever loads is
-// saved again and stepped once.
+// Reads physics objects (bodies, joints, contacts) from arbitrary bytes through a memory
+// file; whatever loads is saved again and stepped or solved once.
 
 #include "core/Core_File.h"
+#include "physics/Physics_ConstraintSolver.h"
+#include "physics/Physics_Contact.h"
 #include "physics/Physics_Globals.h"
+#include "physics/Physics_Joint.h"
 #include "physics/Physics_RigidBody.h"
 
 #include <cstddef>
@@ -12,7 +15,7 @@ namespace
 {
 bool IsPhysicsRoot(const Core::Object* object)
 {
-    return Core::IsA<Physics2D::RigidBody>(object);
+    return Core::IsA<Physics2D::RigidBody>(object) || Core::IsA<Physics2D::Joint>(object);
 }
 
 void ExerciseBody(Physics2D::RigidBody& body)
@@ -22,6 +25,32 @@ void ExerciseBody(Physics2D::RigidBody& body)
     body.AccumulateForces(1.0f / 60.0f);
     body.Integrate(1.0f / 60.0f);
     body.UpdateMatrices(true);
+}
+// Fills and solves the constraint's rows once, as the engine's row wiring does.
+void ExerciseConstraint(Physics2D::Joint& joint)
+{
+    Core::MemoryFile saved;
+    saved.WriteObject(&joint);
+    Physics2D::RigidBody* body1 = joint.GetBody1Ptr();
+    Physics2D::RigidBody* body2 = joint.GetBody2Ptr();
+    if (!body1 || !body2)
+        return;
+    Physics2D::SetSimulationStep(0.02f);
+    Physics2D::SetSimulationInverseStep(50.0f);
+    joint.Attach();
+    joint.PrepareRows();
+    Physics2D::ConstraintSolver solver;
+    solver.SetIterations(10);
+    solver.Allocate(joint.GetActiveRowCount(), 2);
+    Physics2D::AssignRowBodies(solver, joint, 0);
+    Physics2D::FillConstraintRows(solver, joint, 0);
+    body1->SetConstraintAcceleration(solver.GetAccelerations());
+    body2->SetConstraintAcceleration(solver.GetAccelerations() + (body1 == body2 ? 0 : 3));
+    solver.Solve();
+    body1->SetConstraintAcceleration(nullptr);
+    body2->SetConstraintAcceleration(nullptr);
+    if (auto* contact = dynamic_cast<Physics2D::Contact*>(&joint))
+        contact->SetDepth(contact->RecomputeDepth());
 }
 } // namespace
 
@@ -34,5 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     if (auto* body = dynamic_cast<Physics2D::RigidBody*>(root.Get()))
         ExerciseBody(*body);
+    else if (auto* joint = dynamic_cast<Physics2D::Joint*>(root.Get()))
+        ExerciseConstraint(*joint);
     return 0;
 }

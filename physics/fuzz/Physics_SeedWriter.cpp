@@ -2,6 +2,9 @@
 // Usage: physics_seed_writer <folder>
 
 #include "core/Core_File.h"
+#include "physics/Physics_Contact.h"
+#include "physics/Physics_Globals.h"
+#include "physics/Physics_Joint.h"
 #include "physics/Physics_RigidBody.h"
 
 #include <cstdio>
@@ -63,5 +66,36 @@ int main(int argc, char** argv)
     WriteSeed(folder, "body_runge_kutta_free_slots", rungeKutta);
 
     WriteSeed(folder, "body_without_integrators", MakeBody(SolverNone));
+
+    // Constraints with their bodies; body 2 stands for the static world where the game uses it.
+    Core::ObjectHandle<RigidBody> world(new RigidBody(MassProperties(0.0f, 0.0f, Vector2D()), SolverEuler, nullptr,
+                                                      nullptr, nullptr));
+    SetStaticBody(world.Get());
+    auto attach = [&](Joint* joint, bool toWorld) {
+        joint->SetBody1(Core::ObjectHandle<RigidBody>(MakeBody(SolverEuler)));
+        RigidBody* other = toWorld ? world.Get() : MakeBody(SolverHeun);
+        if (!toWorld)
+            other->SetPositionValue(Vector2D(12.0f, 5.0f));
+        joint->SetBody2(Core::ObjectHandle<RigidBody>(other));
+        joint->Attach();
+        return joint;
+    };
+    WriteSeed(folder, "joint_fixed_world", attach(new JointFixed(0.3f), true));
+    WriteSeed(folder, "joint_nail", attach(new JointNail(Vector2D(11.0f, 5.0f), 0.5f), false));
+    WriteSeed(folder, "joint_hinge", attach(new JointHinge(Vector2D(11.0f, 5.0f), 45.0f, 0.5f), false));
+    WriteSeed(folder, "joint_spring", attach(new JointSpring(Vector2D(11.0f, 5.0f), Vector2D(0.0f, 1.0f), 100.0f,
+                                                             10.0f, 0.5f),
+                                             false));
+    WriteSeed(folder, "joint_slider", attach(new JointSlider(Vector2D(1.0f, 0.0f), 0.5f), false));
+    WriteSeed(folder, "joint_angular_motor", attach(new JointAngularMotor(3.0f, 5.0f), false));
+    WriteSeed(folder, "contact_pair",
+              attach(new Contact(Vector2D(11.0f, 5.0f), Vector2D(1.0f, 0.0f), Vector2D(10.0f, 5.0f),
+                                 Vector2D(12.0f, 5.0f), 0.1f, 0.3f, 0.5f, true),
+                     false));
+    WriteSeed(folder, "contact_ground",
+              attach(new Contact(Vector2D(10.0f, 4.0f), Vector2D(0.0f, 1.0f), Vector2D(10.0f, 5.0f), Vector2D(),
+                                 0.05f, 0.3f, 0.5f, false),
+                     true));
+    SetStaticBody(nullptr);
     return 0;
 }

@@ -1,0 +1,101 @@
+#pragma once
+// Projected Gauss-Seidel solver over force multipliers: every joint and contact row couples
+// two bodies through a six-entry Jacobian row [body 1 x, y, angle | body 2 x, y, angle] and
+// leaves per-body constraint accelerations. All arrays are flat, sized to the largest solve
+// so far and reused from frame to frame.
+
+#include "core/Core_ObjectHandle.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace Core
+{
+class File;
+}
+
+namespace Physics2D
+{
+class RigidBody;
+
+struct ConstraintRowInfo
+{
+    Core::ObjectHandle<RigidBody> body1;
+    Core::ObjectHandle<RigidBody> body2;
+    // Global index of the row whose multiplier bounds this one; -1 for none.
+    std::int32_t frictionLink = -1;
+    float frictionCoefficient = 0.0f;
+};
+
+class ConstraintSolver
+{
+public:
+    ConstraintSolver() = default;
+    ConstraintSolver(const ConstraintSolver&) = delete;
+    ConstraintSolver& operator=(const ConstraintSolver&) = delete;
+
+    void SetIterations(std::uint32_t value) { iterations = value; }
+    std::uint32_t GetIterations() const { return iterations; }
+    void SetWarmStart(bool value) { warmStart = value; }
+    bool IsWarmStart() const { return warmStart; }
+    void SetRelaxation(float value) { relaxation = value; }
+    float GetRelaxation() const { return relaxation; }
+    // Also writes the process-wide post-collision byte the contact rows read.
+    void SetPostCollisionMode(bool value);
+    bool IsPostCollisionMode() const { return postCollisionMode; }
+
+    // Sizes and clears the arrays for one solve. Capacity only grows; the multipliers survive
+    // (for a warm start) unless the row arrays had to be renewed.
+    void Allocate(std::uint32_t rows, std::uint32_t bodies);
+    void Solve();
+
+    // Iterations, warm-start byte, relaxation. A loaded iteration count above
+    // kMaximumLoadedIterations fails the file: a corrupt save must not hang the game.
+    void Save(Core::File& file) const;
+    void Load(Core::File& file);
+    static constexpr std::uint32_t kMaximumLoadedIterations = 10000;
+
+    std::uint32_t GetRowCount() const { return rowCount; }
+    std::uint32_t GetRowCapacity() const { return rowCapacity; }
+    std::uint32_t GetBodyCount() const { return bodyCount; }
+    std::uint32_t GetBodyCapacity() const { return bodyCapacity; }
+
+    // Row i's six Jacobian entries start at GetJacobianRow(i).
+    float* GetJacobianRow(std::uint32_t row) { return jacobianRows[row]; }
+    float* GetMassWeightedRow(std::uint32_t row) { return massWeightedRows[row]; }
+    ConstraintRowInfo* GetRowInfo() { return rowInfo.data(); }
+    float* GetTarget() { return target.data(); }
+    float* GetSoftness() { return softness.data(); }
+    float* GetDiagonal() { return diagonal.data(); }
+    float* GetRightHandSide() { return rightHandSide.data(); }
+    float* GetLowerBound() { return lowerBound.data(); }
+    float* GetUpperBound() { return upperBound.data(); }
+    float* GetMultipliers() { return multipliers.data(); }
+    // Step body k's triple (x, y, angular) starts at element 3k.
+    float* GetAccelerations() { return accelerations.data(); }
+
+private:
+    std::uint32_t iterations = 75;
+    bool warmStart = false;
+    float relaxation = 1.0f;
+    std::vector<float> jacobianBlock;
+    std::vector<float*> jacobianRows;
+    std::vector<float> massWeightedBlock;
+    std::vector<float*> massWeightedRows;
+    std::uint32_t rowCount = 0;
+    std::uint32_t rowCapacity = 0;
+    std::vector<ConstraintRowInfo> rowInfo;
+    std::vector<float> target;
+    std::vector<float> softness;
+    std::vector<float> diagonal;
+    std::vector<float> rightHandSide;
+    std::vector<float> lowerBound;
+    std::vector<float> upperBound;
+    std::vector<float> multipliers;
+    std::vector<float> accelerations;
+    std::uint32_t bodyCount = 0;
+    std::uint32_t bodyCapacity = 0;
+    bool postCollisionMode = false;
+};
+
+} // namespace Physics2D

@@ -1,0 +1,249 @@
+#include "core/Core_File.h"
+#include "physics/Physics_ConstraintSolver.h"
+#include "physics/Physics_Globals.h"
+#include "physics/Physics_RigidBody.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+namespace
+{
+using namespace Physics2D;
+using Math::Vector2D;
+using Row = std::array<float, 6>;
+
+// One dynamic body of mass and inertia 1 and one static body, at step 0.02.
+class ConstraintSolverTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetGlobalValues();
+        SetSimulationStep(0.02f);
+        SetSimulationInverseStep(50.0f);
+        SetStaticBody(world.Get());
+    }
+    void TearDown() override { ResetGlobalValues(); }
+
+    // Allocates `rows` rows over the two bodies and points their accelerations at the solver.
+    void Prepare(std::uint32_t rows)
+    {
+        solver.Allocate(rows, 2);
+        body->SetConstraintAcceleration(solver.GetAccelerations());
+        world->SetConstraintAcceleration(solver.GetAccelerations() + 3);
+    }
+
+    void SetRow(std::uint32_t i, const Row& jacobian, float target, float lower, float upper, float softness = 0.0f)
+    {
+        for (int k = 0; k < 6; ++k)
+            solver.GetJacobianRow(i)[k] = jacobian[static_cast<std::size_t>(k)];
+        solver.GetTarget()[i] = target;
+        solver.GetSoftness()[i] = softness;
+        solver.GetLowerBound()[i] = lower;
+        solver.GetUpperBound()[i] = upper;
+        solver.GetRowInfo()[i].body1 = body;
+        solver.GetRowInfo()[i].body2 = world;
+    }
+
+    const float infinity = GetPlusInfinity();
+    Core::ObjectHandle<RigidBody> body{new RigidBody(MassProperties(1, 1, Vector2D()), SolverEuler, nullptr, nullptr, nullptr)};
+    Core::ObjectHandle<RigidBody> world{new RigidBody(MassProperties(0, 0, Vector2D()), SolverEuler, nullptr, nullptr, nullptr)};
+    ConstraintSolver solver;
+};
+
+const Row kAlongX = {1, 0, 0, -1, 0, 0};
+const Row kAlongY = {0, 1, 0, 0, -1, 0};
+
+TEST_F(ConstraintSolverTest, StartsWithTheEngineDefaults)
+{
+    EXPECT_EQ(solver.GetIterations(), 75u);
+    EXPECT_FALSE(solver.IsWarmStart());
+    EXPECT_EQ(solver.GetRelaxation(), 1.0f);
+    EXPECT_EQ(solver.GetRowCapacity(), 0u);
+}
+
+TEST_F(ConstraintSolverTest, CapacityOnlyGrowsAndKeepsMultipliersUntilRenewed)
+{
+    solver.Allocate(4, 2);
+    EXPECT_EQ(solver.GetRowCapacity(), 4u);
+    for (int i = 0; i < 4; ++i)
+        solver.GetMultipliers()[i] = float(i + 1);
+    solver.GetAccelerations()[5] = 7.0f;
+    solver.GetRowInfo()[1].frictionLink = 0;
+    solver.GetTarget()[2] = 3.0f;
+
+    solver.Allocate(3, 2);
+    EXPECT_EQ(solver.GetRowCapacity(), 4u);
+    EXPECT_EQ(solver.GetRowCount(), 3u);
+    EXPECT_EQ(solver.GetMultipliers()[0], 1.0f);
+    EXPECT_EQ(solver.GetMultipliers()[2], 3.0f);
+    EXPECT_EQ(solver.GetTarget()[2], 0.0f);
+    EXPECT_EQ(solver.GetRowInfo()[1].frictionLink, -1);
+    EXPECT_EQ(solver.GetAccelerations()[5], 0.0f);
+
+    const float* before = solver.GetMultipliers();
+    solver.Allocate(3, 1);
+    EXPECT_EQ(solver.GetMultipliers(), before); // nothing allocated in steady play
+    EXPECT_EQ(solver.GetBodyCapacity(), 2u);
+
+    solver.Allocate(6, 3);
+    EXPECT_EQ(solver.GetRowCapacity(), 6u);
+    EXPECT_EQ(solver.GetBodyCapacity(), 3u);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(solver.GetMultipliers()[i], 0.0f);
+    EXPECT_EQ(solver.GetJacobianRow(5), solver.GetJacobianRow(0) + 30);
+}
+
+TEST_F(ConstraintSolverTest, EmptySolveLeavesAccelerationsAlone)
+{
+    Prepare(1);
+    solver.GetAccelerations()[0] = 4.0f;
+    solver.Allocate(0, 0);
+    solver.Solve();
+    EXPECT_EQ(solver.GetAccelerations()[0], 4.0f);
+}
+
+TEST_F(ConstraintSolverTest, RigidRowMatchesItsHandComputation)
+{
+    Prepare(1);
+    SetRow(0, kAlongX, 0.04f, -infinity, infinity);
+    solver.SetIterations(1);
+    solver.Solve();
+    EXPECT_EQ(solver.GetRightHandSide()[0], 2.0f); // 50 x 0.04, diagonal 1
+    EXPECT_EQ(solver.GetMultipliers()[0], 2.0f);
+    EXPECT_EQ(solver.GetAccelerations()[0], 2.0f);
+    EXPECT_EQ(solver.GetAccelerations()[1], 0.0f);
+    EXPECT_EQ(solver.GetAccelerations()[2], 0.0f);
+    // The static body's triple does not move (inverse mass 0).
+    EXPECT_EQ(solver.GetAccelerations()[3], 0.0f);
+
+    Prepare(1);
+    SetRow(0, kAlongX, 0.04f, -infinity, infinity);
+    solver.SetIterations(75);
+    solver.Solve();
+    EXPECT_EQ(solver.GetMultipliers()[0], 2.0f);
+    EXPECT_EQ(solver.GetAccelerations()[0], 2.0f);
+}
+
+TEST_F(ConstraintSolverTest, RightHandSideByMode)
+{
+    // Moving at 5 along x under a force of 10 (mass 1): u = 50 x 5 + 10.
+    body->SetVelocityValue(Vector2D(5, 0));
+    body->AttachForce(Core::ObjectHandle<Force>(new ConstantForce(Vector2D(10, 0), 0.0f)));
+    body->AccumulateForces(0.02f);
+    struct Case
+    {
+        bool postCollision;
+        float rhs;
+    };
+    for (const Case& c : {Case{false, 2.0f - 260.0f}, Case{true, 2.0f}})
+    {
+        Prepare(1);
+        solver.SetPostCollisionMode(c.postCollision);
+        EXPECT_EQ(GetPostCollisionFlag(), c.postCollision ? 1 : 0);
+        SetRow(0, kAlongX, 0.04f, -infinity, infinity);
+        solver.Solve();
+        EXPECT_EQ(solver.GetRightHandSide()[0], c.rhs);
+    }
+}
+
+TEST_F(ConstraintSolverTest, FrictionFollowsItsNormalRowWithinTheSweep)
+{
+    struct Case
+    {
+        const char* name;
+        bool normalFirst;
+        std::uint32_t iterations;
+        float friction;
+    };
+    for (const Case& c : {Case{"normal first", true, 1, 2.0f}, Case{"friction first, one sweep", false, 1, 0.0f},
+                          Case{"friction first, two sweeps", false, 2, 2.0f}, Case{"many sweeps", true, 150, 2.0f}})
+    {
+        Prepare(2);
+        const std::uint32_t normal = c.normalFirst ? 0 : 1;
+        const std::uint32_t friction = 1 - normal;
+        // The normal row settles at 4; the friction row asks for far more than 0.5 x 4.
+        SetRow(normal, kAlongY, 0.08f, 0.0f, infinity);
+        SetRow(friction, kAlongX, 1000.0f, -0.5f, 0.5f);
+        solver.GetRowInfo()[friction].frictionLink = static_cast<std::int32_t>(normal);
+        solver.GetRowInfo()[friction].frictionCoefficient = 0.5f;
+        solver.SetIterations(c.iterations);
+        solver.Solve();
+        EXPECT_EQ(solver.GetMultipliers()[normal], 4.0f) << c.name;
+        EXPECT_EQ(solver.GetMultipliers()[friction], c.friction) << c.name;
+        EXPECT_EQ(solver.GetUpperBound()[friction], c.friction) << c.name;
+    }
+}
+
+TEST_F(ConstraintSolverTest, LowerBoundKeepsAPushingRowFromPulling)
+{
+    Prepare(1);
+    SetRow(0, kAlongX, -0.04f, 0.0f, infinity);
+    solver.Solve();
+    EXPECT_EQ(solver.GetMultipliers()[0], 0.0f);
+    EXPECT_EQ(solver.GetAccelerations()[0], 0.0f);
+}
+
+TEST_F(ConstraintSolverTest, WarmStartBeginsFromNineTenthsOfTheLastMultiplier)
+{
+    for (bool warm : {true, false})
+    {
+        solver.SetWarmStart(warm);
+        solver.SetIterations(0);
+        Prepare(1);
+        solver.GetMultipliers()[0] = 10.0f;
+        Prepare(1); // same size: the multiplier stays
+        SetRow(0, kAlongX, 0.0f, -infinity, infinity);
+        solver.Solve();
+        EXPECT_EQ(solver.GetMultipliers()[0], warm ? 9.0f : 0.0f);
+        EXPECT_EQ(solver.GetAccelerations()[0], warm ? 9.0f : 0.0f);
+    }
+}
+
+TEST_F(ConstraintSolverTest, ZeroDiagonalRowNeverMoves)
+{
+    Prepare(1);
+    SetRow(0, kAlongX, 0.04f, -infinity, infinity);
+    solver.GetRowInfo()[0].body1 = world; // both sides of infinite mass
+    solver.Solve();
+    EXPECT_EQ(solver.GetDiagonal()[0], 0.0f);
+    EXPECT_EQ(solver.GetMultipliers()[0], 0.0f);
+    EXPECT_EQ(solver.GetAccelerations()[3], 0.0f);
+}
+
+TEST_F(ConstraintSolverTest, SoftRowGivesWay)
+{
+    Prepare(1);
+    // Softness 0.02 becomes 1 at step 0.02: diagonal 1 / (1 + 1), the multiplier settles at rhs / 2.
+    SetRow(0, kAlongX, 0.04f, -infinity, infinity, 0.02f);
+    solver.Solve();
+    EXPECT_FLOAT_EQ(solver.GetMultipliers()[0], 1.0f);
+}
+
+TEST_F(ConstraintSolverTest, SaveAndLoadKeepTheSettings)
+{
+    solver.SetIterations(150);
+    solver.SetRelaxation(1.0f);
+    Core::MemoryFile file;
+    solver.Save(file);
+    EXPECT_EQ(file.GetBuffer().GetSize(), 9u);
+    ConstraintSolver loaded;
+    loaded.SetWarmStart(true);
+    loaded.Load(file);
+    EXPECT_FALSE(file.HasFailed());
+    EXPECT_EQ(loaded.GetIterations(), 150u);
+    EXPECT_FALSE(loaded.IsWarmStart());
+    EXPECT_EQ(loaded.GetRelaxation(), 1.0f);
+
+    // A corrupt count must not hang the game.
+    Core::MemoryFile corrupt;
+    Core::WriteUInt32(corrupt, 4000000000u);
+    Core::WriteBool(corrupt, false);
+    Core::WriteFloat(corrupt, 1.0f);
+    loaded.Load(corrupt);
+    EXPECT_TRUE(corrupt.HasFailed());
+    EXPECT_EQ(loaded.GetIterations(), 150u);
+}
+
+} // namespace
