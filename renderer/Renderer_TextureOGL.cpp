@@ -30,8 +30,22 @@ struct UnpackAlignmentOne
 };
 } // namespace
 
+namespace
+{
+TextureMaker g_textureMaker = nullptr;
+} // namespace
+
+TextureMaker SetTextureMaker(TextureMaker maker)
+{
+    TextureMaker previous = g_textureMaker;
+    g_textureMaker = maker;
+    return previous;
+}
+
 TextureHandle CreateTexture(const Core::String& fileName, bool mipmaps)
 {
+    if (g_textureMaker)
+        return g_textureMaker(fileName, mipmaps);
     if (TextureOGL* living = ::TextureCache::Find(fileName))
         return TextureHandle(living);
     auto* texture = CORE_NEW TextureOGL(fileName, mipmaps);

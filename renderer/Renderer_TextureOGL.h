@@ -45,8 +45,14 @@ private:
 };
 
 // The texture living under exactly this name, or a new one (the mipmap flag of a
-// request for a living texture is ignored). Callers give the full path.
+// request for a living texture is ignored). Callers give the full path. While a texture
+// maker is installed, the maker answers instead.
 TextureHandle CreateTexture(const Core::String& fileName, bool mipmaps);
+
+// Makes textures without a graphics context (tests install one). Answers the maker it replaced;
+// null puts the OpenGL textures back.
+using TextureMaker = TextureHandle (*)(const Core::String& fileName, bool mipmaps);
+TextureMaker SetTextureMaker(TextureMaker maker);
 
 // Whether the driver takes textures of any size (test switch aside).
 bool TexturesMayHaveFreeSizes();

@@ -2,6 +2,7 @@
 
 #include "renderer/Renderer_IRenderer.h"
 #include "scene/Engine_Group.h"
+#include "scene/Engine_RenderQueue.h"
 
 namespace Engine
 {
@@ -58,9 +59,19 @@ void Camera::Update(float dt)
 void Camera::Draw()
 {
     if (showBoundingVolume)
-        boundingVolume.UpdateDebugMesh();
-    if (showFrustum)
-        UpdateFrustumMesh();
+        QueueBoundingVolume(boundingVolume, effect);
+    if (!showFrustum)
+        return;
+    UpdateFrustumMesh();
+    if (RenderQueue* queue = RenderQueue::GetInstance())
+    {
+        RenderItem item;
+        item.effect = effect;
+        item.mesh = frustumMesh;
+        item.batchIndex = 0;
+        item.primitiveType = 4;
+        queue->AddItem(item);
+    }
 }
 
 Math::Matrix4x4 Camera::MakeProjection(int width, int height) const

@@ -1,6 +1,7 @@
 #include "scene/Engine_Group.h"
 
 #include "core/Core_File.h"
+#include "scene/Engine_RenderQueue.h"
 
 #include <algorithm>
 
@@ -168,11 +169,11 @@ void Group::DetachAllChildren()
     children.clear();
 }
 
-void Group::DrawBoundingVolume(const Renderer::EffectHandle&)
+void Group::DrawBoundingVolume(const Renderer::EffectHandle& effect)
 {
     if (!showBoundingVolume)
         return;
-    boundingVolume.UpdateDebugMesh();
+    QueueBoundingVolume(boundingVolume, effect);
 }
 
 TransformationGroup::TransformationGroup() : effect(Renderer::CreateDefaultEffect()) {}

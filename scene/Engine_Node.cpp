@@ -2,6 +2,7 @@
 
 #include "core/Core_File.h"
 #include "scene/Engine_Group.h"
+#include "scene/Engine_RenderQueue.h"
 
 namespace Engine
 {
@@ -102,6 +103,20 @@ void Node::Update(float dt)
     RunCallbacks(dt);
     worldTransform = GetParentWorldTransform();
     MergeIntoParent();
+}
+
+void Node::QueueBoundingVolume(BoundingVolume& volume, const Renderer::EffectHandle& effect)
+{
+    volume.UpdateDebugMesh();
+    RenderQueue* queue = RenderQueue::GetInstance();
+    if (!queue)
+        return;
+    RenderItem item;
+    item.effect = effect;
+    item.mesh = volume.GetDebugMesh();
+    item.batchIndex = 0;
+    item.primitiveType = 4;
+    queue->AddItem(item);
 }
 
 void Node::Render(const Math::Frustum&) {}

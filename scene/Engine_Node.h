@@ -7,6 +7,7 @@
 #include "core/Core_String.h"
 #include "math/Math_Frustum.h"
 #include "math/Math_Matrix4x4.h"
+#include "renderer/Renderer_Effect.h"
 #include "scene/Engine_BoundingVolume.h"
 
 #include <cstdint>
@@ -124,6 +125,8 @@ protected:
     Math::Matrix4x4 GetParentWorldTransform() const;
     // Enlarges the parent's current box by this node's, when merging is on.
     void MergeIntoParent();
+    // Brings the debug mesh to the current box and queues it as triangles through `effect`.
+    static void QueueBoundingVolume(BoundingVolume& volume, const Renderer::EffectHandle& effect);
 
     Math::Matrix4x4 worldTransform;
     Group* parent = nullptr;

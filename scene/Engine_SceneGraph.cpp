@@ -1,5 +1,7 @@
 #include "scene/Engine_SceneGraph.h"
 
+#include "renderer/Renderer_IRenderer.h"
+
 namespace Engine
 {
 namespace
@@ -20,6 +22,7 @@ void SetCurrentSceneGraph(SceneGraph* sceneGraph)
 SceneGraph::SceneGraph(Renderer::IRenderer* renderer_)
     : renderer(renderer_), effect(Renderer::CreateDefaultEffect())
 {
+    renderQueue.SetRenderer(renderer);
     g_currentSceneGraph = this;
 }
 
@@ -27,6 +30,7 @@ SceneGraph::SceneGraph(const SceneGraph& other)
     : Group(other), renderer(other.renderer), viewportsCount(other.viewportsCount),
       currentViewportIndex(other.currentViewportIndex), effect(Renderer::CreateDefaultEffect())
 {
+    renderQueue.SetRenderer(renderer);
     SetSceneGraph(this);
     g_currentSceneGraph = this;
 }
@@ -52,6 +56,40 @@ void SceneGraph::Update(float dt)
 void SceneGraph::Draw()
 {
     DrawBoundingVolume(effect);
+}
+
+void SceneGraph::FlushRenderQueue()
+{
+    renderQueue.Flush();
+    renderQueue.Clear();
+}
+
+void SceneGraph::ClearScreen(const Color& color)
+{
+    if (!renderer)
+        return;
+    const RenderingContextSettings settings = renderer->GetContextSettings();
+    ViewportHandle window(CORE_NEW Viewport(0, 0, settings.width, settings.height, 0));
+    window->Apply(*renderer);
+    window->SetClearColor(color);
+    window->ClearColorBuffer(*renderer);
+    window->Restore(*renderer);
+}
+
+void SceneGraph::RenderView(const Core::ObjectHandle<Camera>& camera, const ViewportHandle& viewport)
+{
+    if (!renderer || !camera || !viewport)
+        return;
+    renderQueue.SetCamera(camera);
+    viewport->Apply(*renderer);
+    camera->SetupForView(*renderer, viewport->GetWidth(), viewport->GetHeight());
+    viewFrustum = camera->GetFrustum();
+    Render(viewFrustum);
+    viewport->Clear(*renderer);
+    viewport->DrawBackground();
+    FlushRenderQueue();
+    camera->RestoreMatrices(*renderer);
+    viewport->Restore(*renderer);
 }
 
 void SceneGraph::UpdateAsCurrent(float dt)

@@ -2,7 +2,10 @@
 // The root of the tree: renders one view (a camera into a viewport) at a time.
 
 #include "renderer/Renderer_Effect.h"
+#include "scene/Engine_Camera.h"
 #include "scene/Engine_Group.h"
+#include "scene/Engine_RenderQueue.h"
+#include "scene/Engine_Viewport.h"
 
 namespace Renderer
 {
@@ -29,8 +32,17 @@ public:
     void Draw() override;
 
     virtual void OnSceneHook() {}
+    // Draws what the queue holds, then empties it.
+    virtual void FlushRenderQueue();
     // Becomes the current scene graph, then updates the tree.
     virtual void UpdateAsCurrent(float dt);
+
+    // Clears the whole window's colour buffer (depth and stencil stay).
+    void ClearScreen(const Color& color);
+    // Renders the tree through `camera` into `viewport`; the renderer's matrices, viewport
+    // and scissor are given back afterwards.
+    void RenderView(const Core::ObjectHandle<Camera>& camera, const ViewportHandle& viewport);
+    RenderQueue& GetRenderQueue() { return renderQueue; }
 
     void SetViewportsCount(std::int32_t count) { viewportsCount = count; }
     std::int32_t GetViewportsCount() const { return viewportsCount; }
@@ -46,6 +58,7 @@ private:
     std::int32_t viewportsCount = 0;
     std::int32_t currentViewportIndex = 0;
     Renderer::EffectHandle effect;
+    RenderQueue renderQueue;
 };
 
 // The current scene graph, or null; cleared when that scene graph is destroyed.

@@ -1,6 +1,10 @@
 #include "renderer/testing/Renderer_RecordingRenderer.h"
 
+#include "pal/PAL_Image.h"
+#include "renderer/Renderer_TextureOGL.h"
+
 #include <cstdio>
+#include <map>
 #include <utility>
 
 namespace Renderer::Testing
@@ -911,6 +915,78 @@ FakeTexture::FakeTexture(const char* fileName_, int width_, int height_, bool mi
 {
     static unsigned int nextName = 1;
     textureName = nextName++;
+}
+
+} // namespace Renderer::Testing
+
+// ---- fake textures by name ----
+
+namespace Renderer::Testing
+{
+namespace
+{
+struct FakeTextureRegistry
+{
+    std::map<std::string, FakeTexture*> living;
+    std::map<std::string, std::pair<int, int>> sizes;
+    int made = 0;
+    TextureMaker previous = nullptr;
+};
+FakeTextureRegistry* g_fakeTextures = nullptr;
+
+TextureHandle MakeFakeTexture(const Core::String& fileName, bool mipmaps)
+{
+    const std::string name(fileName.c_str());
+    auto found = g_fakeTextures->living.find(name);
+    if (found != g_fakeTextures->living.end())
+        return TextureHandle(found->second);
+    int width = 256, height = 256;
+    auto sized = g_fakeTextures->sizes.find(name);
+    PAL::Bitmap bitmap;
+    if (sized != g_fakeTextures->sizes.end())
+        std::tie(width, height) = sized->second;
+    else if (PAL::LoadImageFile(name, bitmap))
+    {
+        width = bitmap.width;
+        height = bitmap.height;
+    }
+    auto* texture = CORE_NEW FakeTexture(name.c_str(), width, height, mipmaps);
+    g_fakeTextures->living[name] = texture;
+    ++g_fakeTextures->made;
+    return TextureHandle(texture);
+}
+} // namespace
+
+FakeTexture::~FakeTexture()
+{
+    if (!g_fakeTextures)
+        return;
+    auto found = g_fakeTextures->living.find(std::string(fileName.c_str()));
+    if (found != g_fakeTextures->living.end() && found->second == this)
+        g_fakeTextures->living.erase(found);
+}
+
+FakeTextureScope::FakeTextureScope()
+{
+    g_fakeTextures = new FakeTextureRegistry();
+    g_fakeTextures->previous = SetTextureMaker(&MakeFakeTexture);
+}
+
+FakeTextureScope::~FakeTextureScope()
+{
+    SetTextureMaker(g_fakeTextures->previous);
+    delete g_fakeTextures;
+    g_fakeTextures = nullptr;
+}
+
+void FakeTextureScope::SetSize(const Core::String& fileName, int width, int height)
+{
+    g_fakeTextures->sizes[std::string(fileName.c_str())] = {width, height};
+}
+
+int FakeTextureScope::GetMadeCount() const
+{
+    return g_fakeTextures->made;
 }
 
 } // namespace Renderer::Testing

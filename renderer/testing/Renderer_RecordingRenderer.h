@@ -253,6 +253,7 @@ class FakeTexture : public ITexture
 public:
     explicit FakeTexture(const char* fileName = "fake.png", int width = 64, int height = 64,
                          bool mipmaps = false);
+    ~FakeTexture() override;
     std::size_t GetSize() const override { return sizeof(FakeTexture); }
 
     int GetWidth() override { return width; }
@@ -274,6 +275,22 @@ private:
     int height;
     bool mipmaps;
     unsigned int textureName;
+};
+
+// While it lives, Renderer::CreateTexture makes FakeTextures shared by name: sized as the test
+// said with SetSize, else from the image file when it can be read, else 256 x 256 (the size of
+// the stand-in picture). One scope at a time; the earlier maker is back when it ends.
+class FakeTextureScope
+{
+public:
+    FakeTextureScope();
+    ~FakeTextureScope();
+    FakeTextureScope(const FakeTextureScope&) = delete;
+    FakeTextureScope& operator=(const FakeTextureScope&) = delete;
+
+    void SetSize(const Core::String& fileName, int width, int height);
+    // How many textures were made (not found living) so far.
+    int GetMadeCount() const;
 };
 
 } // namespace Renderer::Testing

@@ -1,0 +1,11 @@
+#include "scene/Engine_ScreenObject.h"
+
+namespace Engine
+{
+
+void TextRenderContext::Reset()
+{
+    *this = TextRenderContext();
+}
+
+} // namespace Engine

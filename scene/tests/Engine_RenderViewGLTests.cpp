@@ -1,0 +1,173 @@
+// Drawing views through the OpenGL renderer (Mesa under Xvfb in the test script), read back
+// as pixels; every test is skipped when no window can be opened.
+
+#include "pal/PAL_Image.h"
+#include "pal/PAL_Window.h"
+#include "renderer/Renderer_AdapterInformation.h"
+#include "renderer/Renderer_OGLRenderer.h"
+#include "renderer/Renderer_TextureOGL.h"
+#include "scene/Engine_SceneGraph.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+using namespace Engine;
+
+constexpr int kWidth = 160;
+constexpr int kHeight = 120;
+
+struct Rgb
+{
+    int r, g, b;
+    bool operator==(const Rgb&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Rgb& c)
+{
+    return out << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
+
+// Queues one overlay quad, as a sprite on a HUD layer does.
+class OverlayQuad : public Node
+{
+public:
+    std::size_t GetSize() const override { return sizeof(OverlayQuad); }
+    void Draw() override
+    {
+        RenderItem item;
+        item.quad = true;
+        item.overlay = true;
+        item.batchIndex = 0;
+        item.worldMatrix.MakeScale(size, size, 1.0f);
+        item.color = Color(0.0f, 1.0f, 0.0f, 1.0f);
+        item.texture = texture;
+        RenderQueue::GetInstance()->AddItem(item);
+    }
+    float size = 20.0f;
+    Renderer::TextureHandle texture;
+};
+
+class RenderViewGLTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = std::filesystem::temp_directory_path() / ("emberhold_scene_gl_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+        window = std::make_unique<PAL::Window>(kWidth, kHeight);
+        if (!window->GetHandle())
+            GTEST_SKIP() << "no display";
+        library = std::make_unique<Renderer::RendererInit>();
+        RenderingContextSettings settings(kWidth, kHeight);
+        settings.window = window.get();
+        renderer = Renderer::CreateRenderer(settings);
+        ASSERT_TRUE(renderer);
+        root = new SceneGraph(renderer.Get());
+        root->SetViewportsCount(1);
+        root->AddChild(holder);
+        holder->AddChild(camera);
+        Math::Matrix4x4 back;
+        back.MakeTranslation(0.0f, 0.0f, 500.0f);
+        holder->SetTransform(back);
+        root->UpdateAsCurrent(0.0f);
+        root->ClearScreen(Color(0.0f, 0.0f, 0.0f, 1.0f));
+    }
+
+    void TearDown() override
+    {
+        root = nullptr;
+        renderer = Renderer::RendererHandle();
+        library.reset();
+        window.reset();
+        std::filesystem::remove_all(folder);
+    }
+
+    Core::String WriteFlatPicture(const char* name, std::uint8_t r, std::uint8_t g, std::uint8_t b)
+    {
+        PAL::Bitmap bitmap;
+        bitmap.width = 8;
+        bitmap.height = 8;
+        bitmap.pixels.assign(8 * 8 * 4, 255);
+        for (int i = 0; i < 64; ++i)
+        {
+            bitmap.pixels[i * 4] = r;
+            bitmap.pixels[i * 4 + 1] = g;
+            bitmap.pixels[i * 4 + 2] = b;
+        }
+        const std::string path = (folder / name).string();
+        EXPECT_TRUE(PAL::SavePng(path, bitmap));
+        return Core::String(path);
+    }
+
+    Rgb PixelAt(int x, int y)
+    {
+        const std::size_t at = (static_cast<std::size_t>(y) * kWidth + x) * 3;
+        return Rgb{pixels[at], pixels[at + 1], pixels[at + 2]};
+    }
+
+    void ReadBack() { renderer->ReadPixels(pixels); }
+
+    std::filesystem::path folder;
+    std::unique_ptr<PAL::Window> window;
+    std::unique_ptr<Renderer::RendererInit> library;
+    Renderer::RendererHandle renderer;
+    Core::ObjectHandle<SceneGraph> root;
+    Core::ObjectHandle<TransformationGroup> holder{new TransformationGroup()};
+    Core::ObjectHandle<Camera> camera{new Camera(45.0f, 0.1f, 10000.0f)};
+    std::vector<std::uint8_t> pixels;
+};
+
+TEST_F(RenderViewGLTest, AViewClearsOnlyItsViewport)
+{
+    ViewportHandle viewport(new Viewport(40, 30, 60, 50, 0));
+    viewport->SetClearColor(Color(1.0f, 0.0f, 0.0f, 1.0f));
+    root->RenderView(camera, viewport);
+    ReadBack();
+    EXPECT_EQ(PixelAt(40, 30), (Rgb{255, 0, 0}));
+    EXPECT_EQ(PixelAt(99, 79), (Rgb{255, 0, 0}));
+    EXPECT_EQ(PixelAt(39, 30), (Rgb{0, 0, 0}));
+    EXPECT_EQ(PixelAt(100, 79), (Rgb{0, 0, 0}));
+    EXPECT_EQ(PixelAt(40, 80), (Rgb{0, 0, 0}));
+    EXPECT_EQ(PixelAt(40, 29), (Rgb{0, 0, 0}));
+}
+
+TEST_F(RenderViewGLTest, AnOverlayQuadLandsOneUnitPerPixelCentredInTheWindow)
+{
+    Core::ObjectHandle<OverlayQuad> quad(new OverlayQuad());
+    quad->texture = Renderer::CreateTexture(WriteFlatPicture("white.png", 255, 255, 255), false);
+    quad->SetOverlay(true);
+    root->AddChild(quad);
+    ViewportHandle viewport(new Viewport(0, 0, kWidth, kHeight, 0));
+    root->RenderView(camera, viewport);
+    ReadBack();
+    // 20 x 20 pixels around the centre (80, 60): columns and rows 70 to 89.
+    for (auto [x, y] : {std::pair{70, 50}, std::pair{89, 50}, std::pair{70, 69}, std::pair{89, 69},
+                        std::pair{80, 60}})
+        EXPECT_EQ(PixelAt(x, y), (Rgb{0, 255, 0})) << x << ", " << y;
+    for (auto [x, y] : {std::pair{68, 60}, std::pair{91, 60}, std::pair{80, 48}, std::pair{80, 71}, std::pair{69, 60},
+                        std::pair{90, 60}, std::pair{80, 49}, std::pair{80, 70}})
+        EXPECT_EQ(PixelAt(x, y), (Rgb{0, 0, 0})) << x << ", " << y;
+}
+
+TEST_F(RenderViewGLTest, ABackgroundPictureFillsItsViewport)
+{
+    ViewportHandle viewport(new Viewport(20, 10, 80, 60, 0));
+    viewport->SetBackground(WriteFlatPicture("back.png", 0, 0, 255));
+    root->RenderView(camera, viewport);
+    ReadBack();
+    for (auto [x, y] : {std::pair{20, 10}, std::pair{99, 10}, std::pair{20, 69}, std::pair{99, 69}, std::pair{60, 40}})
+        EXPECT_EQ(PixelAt(x, y), (Rgb{0, 0, 255})) << x << ", " << y;
+    for (auto [x, y] : {std::pair{19, 10}, std::pair{100, 40}, std::pair{60, 9}, std::pair{60, 70}})
+        EXPECT_EQ(PixelAt(x, y), (Rgb{0, 0, 0})) << x << ", " << y;
+}
+
+} // namespace
