@@ -20,4 +20,4 @@ seeds=$(find . -path ./build -prune -o -type d -path "*/fuzz/corpus/$target" -pr
 if [ -z "$seeds" ] && [ -n "$dict" ] && [ -d "$(dirname "$dict")/corpus" ]; then
     seeds=$(dirname "$dict")/corpus
 fi
-exec "$binary" -max_total_time="$seconds" ${dict:+-dict="$dict"} "$@" "$corpus" ${seeds:+"$seeds"}
+exec "$binary" -max_total_time="$seconds" -artifact_prefix="build/fuzz/$target-" ${dict:+-dict="$dict"} "$@" "$corpus" ${seeds:+"$seeds"}
