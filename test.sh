@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer,
 # and runs every test (GL tests under Xvfb, sound on OpenAL Soft's null driver): once per
-# case through CTest, then each test program once as a whole in a shuffled order.
-# Extra arguments go to ctest, e.g. ./test.sh -R Pool (the shuffled runs are then skipped).
+# case through CTest, then each test program once as a whole in a shuffled order, then the
+# threaded tests under ThreadSanitizer (scripts/tsan.sh, its own build in build/tsan).
+# Extra arguments go to ctest, e.g. ./test.sh -R Pool (the shuffled and ThreadSanitizer runs
+# are then skipped).
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
@@ -23,4 +25,5 @@ with_display() {
 with_display ctest --test-dir build/test --output-on-failure -j "$(nproc)" "$@"
 if [ $# -eq 0 ]; then
     with_display ./scripts/shuffled-tests.sh build/test
+    ./scripts/tsan.sh
 fi

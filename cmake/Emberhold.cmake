@@ -8,6 +8,15 @@ if(EMBERHOLD_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+# ThreadSanitizer cannot share a build with AddressSanitizer: it is a configuration of its own.
+if(EMBERHOLD_TSAN)
+    if(EMBERHOLD_SANITIZE)
+        message(FATAL_ERROR "EMBERHOLD_TSAN is used instead of EMBERHOLD_SANITIZE; turn one of them off")
+    endif()
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+endif()
+
 # Fuzz builds instrument every module, so the fuzzers are guided by the parsers' coverage.
 if(EMBERHOLD_FUZZ)
     add_compile_options(-fsanitize=fuzzer-no-link)
@@ -16,6 +25,11 @@ endif()
 if(EMBERHOLD_TESTS)
     add_library(eh_testmain STATIC ${CMAKE_SOURCE_DIR}/testing/TestMain.cpp)
     target_link_libraries(eh_testmain PUBLIC GTest::gtest GTest::gmock)
+    if(EMBERHOLD_TSAN)
+        # Reports from libraries that are not ours, each with its reason.
+        target_compile_definitions(eh_testmain PRIVATE
+            EMBERHOLD_TSAN_SUPPRESSIONS="${CMAKE_SOURCE_DIR}/testing/tsan.supp")
+    endif()
 endif()
 
 # emberhold_module(<name> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])

@@ -384,16 +384,22 @@ bool ThreadManager::Sleep(unsigned int milliseconds, ThreadRecord* record)
         SleepMilliseconds(milliseconds);
         return true;
     }
-    Core::Stopwatch watch;
-    watch.Start();
-    while (!record->stopRequested.load() && record->manager.load())
-    {
-        SleepMilliseconds(1);
-        if (watch.GetElapsed() >= static_cast<double>(milliseconds))
-            return true;
-    }
+    // Waits rather than polls, so a sleeping engine thread costs nothing until it is due.
+    std::unique_lock<std::mutex> lock(record->stopLock);
+    const bool stopped = record->stopSignal.wait_for(lock, std::chrono::milliseconds(milliseconds), [record] {
+        return record->stopRequested.load() != 0 || record->manager.load() == nullptr;
+    });
+    if (!stopped)
+        return true;
     record->status.store(-1);
     return false;
+}
+
+void ThreadManager::WakeSleeper(ThreadRecord* record)
+{
+    // Taking the lock orders the change before the sleeper's next look at it.
+    std::lock_guard<std::mutex> guard(record->stopLock);
+    record->stopSignal.notify_all();
 }
 
 void ThreadManager::StopThread(ThreadRecord* record, bool lowerPriority)
@@ -401,6 +407,7 @@ void ThreadManager::StopThread(ThreadRecord* record, bool lowerPriority)
     if (!record || !LockMutex(listMutex))
         return;
     record->stopRequested.store(1);
+    WakeSleeper(record);
     // Only a listed thread is sure to be alive, and so to have a valid handle.
     if (lowerPriority && record->listedIn.load() == this)
         DropToLowestPriority(record->thread);
@@ -414,6 +421,7 @@ void ThreadManager::StopAllThreads(bool lowerPriority)
         for (ThreadRecord* record = firstThread; record; record = record->next)
         {
             record->stopRequested.store(1);
+            WakeSleeper(record);
             if (lowerPriority)
                 DropToLowestPriority(record->thread);
         }
@@ -453,6 +461,7 @@ void ThreadManager::HandOverThreads()
             // Without a fallback the thread keeps its record and sees no manager: it stops at its
             // next check and ends without touching any list.
             record->manager.store(fallback);
+            WakeSleeper(record);
             if (fallback)
                 fallback->Append(record);
         }
@@ -476,6 +485,22 @@ void ThreadManager::ReleaseThread(ThreadRecord* record)
 {
     if (record && record->references.fetch_sub(1) == 1)
         delete record;
+}
+
+bool ThreadManager::GetThreadCpuTime(ThreadRecord* record, double& seconds)
+{
+    if (!record)
+        return false;
+    // The thread marks itself ended under this lock, so until then its handle is valid.
+    std::lock_guard<std::mutex> guard(record->endLock);
+    if (record->ended)
+        return false;
+    clockid_t clock;
+    timespec used{};
+    if (pthread_getcpuclockid(record->thread, &clock) != 0 || clock_gettime(clock, &used) != 0)
+        return false;
+    seconds = static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) * 1e-9;
+    return true;
 }
 
 // ---- mutexes, read-write locks, conditions ----

@@ -79,6 +79,10 @@ private:
     mutable std::mutex endLock;
     std::condition_variable endSignal;
     bool ended = false;
+
+    // A sleeping thread waits on this for its stop request (or the loss of its manager).
+    std::mutex stopLock;
+    std::condition_variable stopSignal;
 };
 
 class ThreadManager
@@ -96,7 +100,7 @@ public:
                                bool inheritScheduling);
     // True while no stop is requested and the thread has a manager; otherwise marks status -1.
     static bool IsThreadRunning(ThreadRecord* record);
-    // Sleeps; with a record, polls each millisecond and answers false as soon as a stop is seen.
+    // Sleeps; with a record, wakes as soon as a stop is requested and then answers false.
     static bool Sleep(unsigned int milliseconds, ThreadRecord* record);
     // Sets the stop flag (and, when asked, drops the thread to the lowest priority). Does not wait.
     void StopThread(ThreadRecord* record, bool lowerPriority);
@@ -106,6 +110,9 @@ public:
     static bool JoinThread(ThreadRecord* record, unsigned int timeoutMilliseconds);
     // The owner gives up its record; call it exactly once per created thread.
     static void ReleaseThread(ThreadRecord* record);
+    // CPU time the thread has used so far, in seconds; false once it has ended. Call it from the
+    // thread that created it (or one that learned of the record after creation).
+    static bool GetThreadCpuTime(ThreadRecord* record, double& seconds);
 
     // ---- mutexes, read-write locks, conditions ----
     // Type 0 normal, 1 recursive, 2 error-checking; anything else gives null.
@@ -140,6 +147,8 @@ public:
 private:
     static void* ThreadEntry(void* argument);
     static void FinishThread(ThreadRecord* record);
+    // Wakes the thread if it sleeps, after its stop flag or manager changed.
+    static void WakeSleeper(ThreadRecord* record);
     void Append(ThreadRecord* record);
     void Unlink(ThreadRecord* record);
     void HandOverThreads();

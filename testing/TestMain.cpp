@@ -16,6 +16,13 @@ extern "C" const char* __ubsan_default_options()
     return "print_stacktrace=1:halt_on_error=1";
 }
 
+#ifdef EMBERHOLD_TSAN_SUPPRESSIONS
+extern "C" const char* __tsan_default_options()
+{
+    return "halt_on_error=1:second_deadlock_stack=1:suppressions=" EMBERHOLD_TSAN_SUPPRESSIONS;
+}
+#endif
+
 // Leaks of libraries that are not ours to report:
 // - D-Bus keeps process-wide data that only its own shutdown call frees, and SDL (which opens
 //   the session bus with its video) rightly never makes that call;

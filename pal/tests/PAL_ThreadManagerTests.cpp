@@ -613,3 +613,47 @@ TEST(ThreadManagerTest, PriorityLevelsAreOrderedAndARefusedPriorityIsNoError)
 }
 
 } // namespace
+
+namespace
+{
+
+// Burns CPU until stopped, counting rounds.
+void SpinUntilStopped(ThreadRecord* record)
+{
+    volatile unsigned long sink = 0;
+    while (ThreadManager::IsThreadRunning(record))
+    {
+        for (int i = 0; i < 10000; ++i)
+            sink = sink + static_cast<unsigned long>(i);
+        ProbeOf(record).loops++;
+    }
+    ProbeOf(record).finished = true;
+}
+
+} // namespace
+
+TEST(ThreadManagerTest, CpuTimeOfARunningThreadGrowsAndEndsWithTheThread)
+{
+    double seconds = -1.0;
+    EXPECT_FALSE(ThreadManager::GetThreadCpuTime(nullptr, seconds));
+
+    ThreadManager manager;
+    Probe probe;
+    ThreadRecord* record = manager.CreateThread(nullptr, &SpinUntilStopped, &probe, 0, true);
+    ASSERT_NE(record, nullptr);
+    double first = -1.0;
+    ASSERT_TRUE(ThreadManager::GetThreadCpuTime(record, first));
+    EXPECT_GE(first, 0.0);
+    // The spinning thread's clock moves on; bounded by the join timeout.
+    Core::Stopwatch watch;
+    watch.Start();
+    double later = first;
+    while (later <= first + 0.002 && watch.GetElapsed() < kJoinTimeout)
+        ASSERT_TRUE(ThreadManager::GetThreadCpuTime(record, later));
+    EXPECT_GT(later, first + 0.002);
+
+    manager.StopThread(record, false);
+    ASSERT_TRUE(ThreadManager::JoinThread(record, kJoinTimeout));
+    EXPECT_FALSE(ThreadManager::GetThreadCpuTime(record, seconds));
+    ThreadManager::ReleaseThread(record);
+}

@@ -9,66 +9,6 @@
 namespace SoundTest
 {
 
-TempFolder::TempFolder()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "eh_sound_XXXXXX").string();
-    if (mkdtemp(pattern.data()))
-        root = pattern;
-}
-
-TempFolder::~TempFolder()
-{
-    std::error_code ignored;
-    if (!root.empty())
-        std::filesystem::remove_all(root, ignored);
-}
-
-void AppendSample(std::vector<std::uint8_t>& out, double value, std::uint16_t bits)
-{
-    value = std::fmax(-1.0, std::fmin(1.0, value));
-    switch (bits)
-    {
-    case 8:
-        out.push_back(static_cast<std::uint8_t>(std::lround(value * 127.0) + 128));
-        break;
-    case 16:
-    {
-        const auto v = static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(value * 32767.0)));
-        out.push_back(static_cast<std::uint8_t>(v));
-        out.push_back(static_cast<std::uint8_t>(v >> 8));
-        break;
-    }
-    case 24:
-    {
-        const auto v = static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(value * 8388607.0)));
-        for (int shift = 0; shift < 24; shift += 8)
-            out.push_back(static_cast<std::uint8_t>(v >> shift));
-        break;
-    }
-    case 32:
-    {
-        const auto v =
-            static_cast<std::uint32_t>(static_cast<std::int32_t>(std::llround(value * 2147483647.0)));
-        for (int shift = 0; shift < 32; shift += 8)
-            out.push_back(static_cast<std::uint8_t>(v >> shift));
-        break;
-    }
-    default:
-        break;
-    }
-}
-
-std::vector<std::uint8_t> MakeTones(const std::vector<double>& frequencies, std::uint32_t rate,
-                                    std::uint32_t frames, std::uint16_t bits)
-{
-    std::vector<std::uint8_t> out;
-    out.reserve(static_cast<std::size_t>(frames) * frequencies.size() * (bits / 8));
-    for (std::uint32_t i = 0; i < frames; ++i)
-        for (double frequency : frequencies)
-            AppendSample(out, 0.5 * std::sin(2.0 * std::numbers::pi * frequency * i / rate), bits);
-    return out;
-}
-
 std::vector<std::uint8_t> MakePattern(std::size_t size)
 {
     std::vector<std::uint8_t> bytes(size);

@@ -4,6 +4,7 @@
 
 #include "sound/Sound_SoundData.h"
 #include "sound/Sound_WavWriter.h"
+#include "sound/testing/Sound_TestSupport.h"
 
 #include <AL/alc.h>
 
@@ -14,24 +15,10 @@
 namespace SoundTest
 {
 
-// A fresh folder, removed with everything in it.
-class TempFolder
-{
-public:
-    TempFolder();
-    ~TempFolder();
-    std::string Path(const std::string& name) const { return root + "/" + name; }
-
-private:
-    std::string root;
-};
-
-// Appends one sample in [-1, 1] at 8 (unsigned), 16, 24 or 32 bits, little-endian.
-void AppendSample(std::vector<std::uint8_t>& out, double value, std::uint16_t bits);
-
-// Interleaved PCM: channel c carries a sine of frequencies[c] at half amplitude.
-std::vector<std::uint8_t> MakeTones(const std::vector<double>& frequencies, std::uint32_t rate,
-                                    std::uint32_t frames, std::uint16_t bits);
+// Shared with other modules' tests through sound/testing.
+using SoundTesting::AppendSample;
+using SoundTesting::MakeTones;
+using SoundTesting::TempFolder;
 
 // Bytes whose values say where they lie, for identity checks.
 std::vector<std::uint8_t> MakePattern(std::size_t size);

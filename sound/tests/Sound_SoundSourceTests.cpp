@@ -1,0 +1,341 @@
+#include "sound/tests/Sound_EngineTestFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+namespace
+{
+
+using SoundEngineTest::EngineTest;
+using SoundEngineTest::kRate;
+using SoundEngineTest::SourceInt;
+using SoundEngineTest::StreamPosition;
+using SoundTesting::WaitUntil;
+
+TEST(SoundSourceDefaults, CacheStartsAtTheDefaultsWithoutOpenAl)
+{
+    SoundSource source;
+    EXPECT_FALSE(source.IsCreated());
+    EXPECT_EQ(source.GetMode(), SoundSource::kModeNone);
+    EXPECT_EQ(source.GetId(), 0);
+    EXPECT_EQ(source.GetPosition(), Math::Vector3D());
+    EXPECT_EQ(source.GetConeInnerAngle(), 360.0f);
+    EXPECT_EQ(source.GetConeOuterAngle(), 360.0f);
+    EXPECT_EQ(source.GetGain(), 1.0f);
+    EXPECT_EQ(source.GetMinGain(), 1.0f);
+    EXPECT_EQ(source.GetMaxGain(), 1.0f);
+    EXPECT_EQ(source.GetConeOuterGain(), 0.0f);
+    EXPECT_EQ(source.GetPitch(), 1.0f);
+    EXPECT_EQ(source.GetRolloffFactor(), 1.0f);
+    EXPECT_EQ(source.GetReferenceDistance(), 0.0f);
+    EXPECT_EQ(source.GetMaxDistance(), 0.0f);
+    EXPECT_FALSE(source.GetLooping());
+    EXPECT_FALSE(source.IsStarted());
+    EXPECT_EQ(source.GetSourceName(), 0u);
+    EXPECT_EQ(source.GetSoundData(), nullptr);
+}
+
+TEST_F(EngineTest, IdsCountUpAcrossSourcesAndASecondCreateFails)
+{
+    SoundSource first;
+    SoundSource second;
+    ASSERT_TRUE(first.Create(false, false));
+    ASSERT_TRUE(second.Create(true, true));
+    EXPECT_GT(first.GetId(), 0);
+    EXPECT_EQ(second.GetId(), first.GetId() + 1);
+    EXPECT_EQ(SourceInt(&first, AL_SOURCE_RELATIVE), AL_FALSE);
+    EXPECT_EQ(SourceInt(&second, AL_SOURCE_RELATIVE), AL_TRUE);
+    EXPECT_TRUE(second.GetLooping());
+    EXPECT_EQ(SourceInt(&second, AL_LOOPING), AL_FALSE); // nothing attached: only the wish
+
+    const ALuint name = first.GetSourceName();
+    EXPECT_FALSE(first.Create(true, true));
+    EXPECT_EQ(first.GetSourceName(), name);
+    EXPECT_EQ(first.GetId(), second.GetId() - 1);
+
+    std::int32_t oneShot = 0;
+    SoundData* sound = engine->LoadSound(MonoWav("id.wav", 1000).c_str(), SoundEngine::kWholeSoundThreshold);
+    ASSERT_TRUE(engine->Play2D(sound, &oneShot, false, 1.0f, 1.0f));
+    EXPECT_EQ(oneShot, second.GetId() + 1);
+    EXPECT_EQ(engine->CreateSource(sound, true, false)->GetId(), oneShot + 1);
+}
+
+struct ModeCase
+{
+    const char* name;
+    float loopPoint;     // for a whole sound
+    bool streamed;       // CreateStream instead
+    std::int32_t mode;
+    ALint queued;        // AL_BUFFERS_QUEUED after Attach
+    ALint loopingInAl;   // AL_LOOPING with the looping wish set
+};
+
+class PlayModes : public EngineTest, public ::testing::WithParamInterface<ModeCase>
+{
+};
+
+TEST_P(PlayModes, AttachChoosesTheModeAndOnlyStaticLoopsInOpenAl)
+{
+    const ModeCase& c = GetParam();
+    const std::string path = MonoWav("mode.wav", kRate);
+    SoundData* sound = c.streamed ? engine->CreateStream(path.c_str(), 0.1f, 3)
+                                  : engine->CreateSound(path.c_str(), c.loopPoint);
+    ASSERT_NE(sound, nullptr);
+    SoundSource* source = engine->CreateSource(sound, true, true);
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->GetMode(), c.mode);
+    EXPECT_EQ(source->GetSoundData(), sound);
+    EXPECT_EQ(SourceInt(source, AL_BUFFERS_QUEUED), c.queued);
+    EXPECT_EQ(SourceInt(source, AL_LOOPING), c.loopingInAl);
+
+    // Changing the wish reaches OpenAL only in static mode; it is cached in every mode.
+    EXPECT_TRUE(source->SetLooping(false));
+    EXPECT_FALSE(source->GetLooping());
+    EXPECT_EQ(SourceInt(source, AL_LOOPING), AL_FALSE);
+    EXPECT_TRUE(source->SetLooping(true));
+    EXPECT_EQ(SourceInt(source, AL_LOOPING), c.loopingInAl);
+
+    ASSERT_TRUE(engine->PlaySource(source));
+    EXPECT_TRUE(engine->IsSourcePlaying(source));
+    EXPECT_TRUE(engine->IsSourceStarted(source));
+    // Playing again is refused and leaves it playing.
+    EXPECT_FALSE(engine->PlaySource(source));
+    EXPECT_TRUE(engine->IsSourcePlaying(source));
+
+    EXPECT_TRUE(engine->PauseSource(source));
+    EXPECT_FALSE(engine->IsSourcePlaying(source));
+    EXPECT_TRUE(source->IsPlayingOrPaused());
+    EXPECT_TRUE(engine->IsSourceStarted(source));
+
+    // Detaching leaves no buffer behind.
+    ASSERT_TRUE(source->Attach(nullptr));
+    EXPECT_EQ(source->GetMode(), SoundSource::kModeNone);
+    EXPECT_EQ(source->GetSoundData(), nullptr);
+    EXPECT_EQ(SourceInt(source, AL_BUFFERS_QUEUED), 0);
+    EXPECT_FALSE(source->IsStarted());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, PlayModes,
+                         ::testing::Values(ModeCase{"Static", 0.0f, false, SoundSource::kModeStatic, 1, AL_TRUE},
+                                           ModeCase{"IntroThenLoop", 0.5f, false, SoundSource::kModeIntroThenLoop,
+                                                    2, AL_FALSE},
+                                           ModeCase{"Streamed", 0.0f, true, SoundSource::kModeStreamed, 3,
+                                                    AL_FALSE}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EngineTest, NullArgumentsAreRefused)
+{
+    EXPECT_EQ(engine->CreateSource(nullptr, true, false), nullptr);
+    EXPECT_FALSE(engine->RemoveSource(nullptr));
+    EXPECT_FALSE(engine->PlaySource(nullptr));
+    EXPECT_FALSE(engine->PauseSource(nullptr));
+    EXPECT_FALSE(engine->StopSource(nullptr));
+    EXPECT_FALSE(engine->RewindSource(nullptr));
+    EXPECT_FALSE(engine->IsSourcePlaying(nullptr));
+    EXPECT_FALSE(engine->IsSourceStarted(nullptr));
+    EXPECT_FALSE(engine->Play2D(nullptr, nullptr, false, 1.0f, 1.0f));
+    EXPECT_FALSE(engine->StopSourceById(-5));
+    EXPECT_FALSE(engine->IsSourcePlayingById(-5));
+    EXPECT_EQ(engine->FindSource(-5), nullptr);
+    SoundSource stranger;
+    EXPECT_FALSE(engine->RemoveSource(&stranger));
+    EXPECT_EQ(engine->GetManagedSourceCount(), 1u);
+    EXPECT_EQ(engine->GetOneShotSourceCount(), 0u);
+}
+
+// A setter, its getter, a value OpenAL takes and one it refuses.
+struct SetterCase
+{
+    const char* name;
+    std::function<bool(SoundSource&, float)> set;
+    std::function<float(const SoundSource&)> get;
+    ALenum parameter;
+    float good;
+    float bad;
+};
+
+TEST_F(EngineTest, FailedSetterKeepsItsCacheAndOpenAlsValue)
+{
+    SoundData* sound = engine->LoadSound(MonoWav("set.wav", 1000).c_str(), SoundEngine::kWholeSoundThreshold);
+    SoundSource* source = engine->CreateSource(sound, false, false);
+    ASSERT_NE(source, nullptr);
+    const SetterCase cases[] = {
+        {"gain", &SoundSource::SetGain, &SoundSource::GetGain, AL_GAIN, 0.5f, -1.0f},
+        {"min gain", &SoundSource::SetMinGain, &SoundSource::GetMinGain, AL_MIN_GAIN, 0.25f, -1.0f},
+        {"max gain", &SoundSource::SetMaxGain, &SoundSource::GetMaxGain, AL_MAX_GAIN, 0.75f, -0.5f},
+        {"cone outer gain", &SoundSource::SetConeOuterGain, &SoundSource::GetConeOuterGain, AL_CONE_OUTER_GAIN,
+         0.5f, 2.0f},
+        {"pitch", &SoundSource::SetPitch, &SoundSource::GetPitch, AL_PITCH, 1.5f, -1.0f},
+        {"cone inner", &SoundSource::SetConeInnerAngle, &SoundSource::GetConeInnerAngle, AL_CONE_INNER_ANGLE,
+         90.0f, 400.0f},
+        {"cone outer", &SoundSource::SetConeOuterAngle, &SoundSource::GetConeOuterAngle, AL_CONE_OUTER_ANGLE,
+         180.0f, -1.0f},
+        {"rolloff", &SoundSource::SetRolloffFactor, &SoundSource::GetRolloffFactor, AL_ROLLOFF_FACTOR, 2.0f, -1.0f},
+        {"reference", &SoundSource::SetReferenceDistance, &SoundSource::GetReferenceDistance,
+         AL_REFERENCE_DISTANCE, 3.0f, -1.0f},
+        {"max distance", &SoundSource::SetMaxDistance, &SoundSource::GetMaxDistance, AL_MAX_DISTANCE, 50.0f,
+         -1.0f},
+    };
+    for (const SetterCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.set(*source, c.good));
+        EXPECT_FALSE(c.set(*source, c.bad));
+        EXPECT_FALSE(c.set(*source, NAN));
+        EXPECT_EQ(c.get(*source), c.good);
+        ALfloat value = 0.0f;
+        alGetSourcef(source->GetSourceName(), c.parameter, &value);
+        EXPECT_EQ(value, c.good);
+    }
+
+    using Vector = bool (SoundSource::*)(float, float, float);
+    using VectorGet = const Math::Vector3D& (SoundSource::*)() const;
+    const std::tuple<Vector, VectorGet, ALenum> vectors[] = {
+        {&SoundSource::SetPosition, &SoundSource::GetPosition, AL_POSITION},
+        {&SoundSource::SetVelocity, &SoundSource::GetVelocity, AL_VELOCITY},
+        {&SoundSource::SetDirection, &SoundSource::GetDirection, AL_DIRECTION},
+    };
+    for (const auto& [set, get, parameter] : vectors)
+    {
+        ASSERT_TRUE((source->*set)(1.0f, -2.0f, 3.0f));
+        EXPECT_FALSE((source->*set)(NAN, 0.0f, 0.0f));
+        EXPECT_EQ((source->*get)(), Math::Vector3D(1.0f, -2.0f, 3.0f));
+        ALfloat x = 0, y = 0, z = 0;
+        alGetSource3f(source->GetSourceName(), parameter, &x, &y, &z);
+        EXPECT_EQ(Math::Vector3D(x, y, z), Math::Vector3D(1.0f, -2.0f, 3.0f));
+    }
+
+    // A source without an OpenAL source fails every call and keeps its defaults.
+    SoundSource uncreated;
+    EXPECT_FALSE(uncreated.SetGain(0.5f));
+    EXPECT_FALSE(uncreated.Play());
+    EXPECT_FALSE(uncreated.IsStarted());
+    EXPECT_EQ(uncreated.GetGain(), 1.0f);
+}
+
+TEST_F(EngineTest, StopAndRewindOfAStreamRefillFromTheStart)
+{
+    // 8 chunks of 50 ms.
+    SoundData* sound = engine->CreateStream(MonoWav("stream.wav", kRate * 4 / 10).c_str(), 0.05f, 2);
+    ASSERT_NE(sound, nullptr);
+    const std::int64_t chunk = sound->GetChunkSize();
+    ASSERT_EQ(chunk, 4410);
+    EXPECT_EQ(StreamPosition(sound), 2 * chunk);
+    SoundSource* source = engine->CreateSource(sound, true, false);
+    ASSERT_TRUE(engine->PlaySource(source));
+    ASSERT_TRUE(DriveUntil([&] { return StreamPosition(sound) >= 4 * chunk; }));
+
+    // Rewinding a playing stream refills it and plays on.
+    ASSERT_TRUE(engine->RewindSource(source));
+    EXPECT_EQ(StreamPosition(sound), 2 * chunk);
+    EXPECT_EQ(SourceInt(source, AL_BUFFERS_QUEUED), 2);
+    EXPECT_TRUE(engine->IsSourcePlaying(source));
+    EXPECT_TRUE(engine->IsSourceStarted(source));
+
+    ASSERT_TRUE(DriveUntil([&] { return StreamPosition(sound) >= 3 * chunk; }));
+    ASSERT_TRUE(engine->StopSource(source));
+    EXPECT_FALSE(engine->IsSourceStarted(source));
+    EXPECT_EQ(SourceInt(source, AL_SOURCE_STATE), AL_INITIAL);
+    EXPECT_EQ(SourceInt(source, AL_BUFFERS_QUEUED), 2);
+    EXPECT_EQ(SourceInt(source, AL_BUFFERS_PROCESSED), 0);
+    EXPECT_EQ(StreamPosition(sound), 2 * chunk);
+
+    // Ready to play again, from the start.
+    ASSERT_TRUE(engine->PlaySource(source));
+    EXPECT_TRUE(engine->IsSourcePlaying(source));
+    // Rewinding a stopped stream leaves it stopped.
+    ASSERT_TRUE(engine->StopSourceById(source->GetId()));
+    ASSERT_TRUE(engine->RewindSourceById(source->GetId()));
+    EXPECT_FALSE(engine->IsSourcePlayingById(source->GetId()));
+    EXPECT_FALSE(engine->IsSourceStartedById(source->GetId()));
+    EXPECT_EQ(SourceInt(source, AL_BUFFERS_QUEUED), 2);
+}
+
+TEST_F(EngineTest, RewindOfAStaticSourceRestartsOnlyAPlayingOne)
+{
+    SoundData* sound = engine->LoadSound(MonoWav("static.wav", kRate * 2).c_str(), SoundEngine::kWholeSoundThreshold);
+    SoundSource* source = engine->CreateSource(sound, true, false);
+    ASSERT_TRUE(engine->PlaySource(source));
+    ASSERT_TRUE(WaitUntil([&] { return SourceInt(source, AL_SAMPLE_OFFSET) > 2000; }));
+    const ALint before = SourceInt(source, AL_SAMPLE_OFFSET);
+    ASSERT_TRUE(engine->RewindSource(source));
+    EXPECT_TRUE(engine->IsSourcePlaying(source));
+    EXPECT_LT(SourceInt(source, AL_SAMPLE_OFFSET), before);
+
+    ASSERT_TRUE(engine->StopSource(source));
+    EXPECT_FALSE(engine->IsSourceStarted(source));
+    ASSERT_TRUE(engine->RewindSource(source));
+    EXPECT_FALSE(engine->IsSourcePlaying(source));
+    EXPECT_EQ(SourceInt(source, AL_SOURCE_STATE), AL_INITIAL);
+    EXPECT_FALSE(engine->IsSourceStarted(source));
+}
+
+TEST_F(EngineTest, RemoveSourceFindsEitherListByIdentity)
+{
+    SoundData* sound = engine->LoadSound(MonoWav("rm.wav", kRate).c_str(), SoundEngine::kWholeSoundThreshold);
+    SoundSource* managed = engine->CreateSource(sound, true, true);
+    ASSERT_TRUE(engine->PlaySource(managed));
+    std::int32_t id = 0;
+    ASSERT_TRUE(engine->Play2D(sound, &id, true, 1.0f, 1.0f));
+    SoundSource* oneShot = engine->FindSource(id);
+    ASSERT_NE(oneShot, nullptr);
+    EXPECT_EQ(engine->FindSource(managed->GetId()), managed);
+
+    EXPECT_TRUE(engine->RemoveSource(managed));
+    EXPECT_FALSE(engine->RemoveSource(managed));
+    EXPECT_TRUE(engine->RemoveSource(oneShot));
+    EXPECT_EQ(engine->GetManagedSourceCount(), 1u);
+    EXPECT_EQ(engine->GetOneShotSourceCount(), 0u);
+    EXPECT_EQ(engine->FindSource(id), nullptr);
+}
+
+TEST_F(EngineTest, OneShotSourcesTakeTheirSettings)
+{
+    SoundData* sound = engine->LoadSound(MonoWav("shot.wav", kRate).c_str(), SoundEngine::kWholeSoundThreshold);
+    std::int32_t flat = 0;
+    std::int32_t spatial = 0;
+    std::int32_t cone = 0;
+    ASSERT_TRUE(engine->Play2D(sound, &flat, false, 0.5f, 1.25f));
+    ASSERT_TRUE(engine->Play3D(sound, &spatial, {1.0f, 2.0f, 3.0f}, {0.5f, 0.0f, 0.0f}, 2.0f, 4.0f, 40.0f, true,
+                               0.75f, 0.8f));
+    ASSERT_TRUE(engine->Play3DWithCone(sound, &cone, {4.0f, 0.0f, 0.0f}, {}, {9.0f, 9.0f, 9.0f}, 45.0f, 90.0f,
+                                       0.25f, 1.5f, 2.5f, 30.0f, false, 1.0f, 1.0f));
+    EXPECT_EQ(engine->GetOneShotSourceCount(), 3u);
+
+    const SoundSource* a = engine->FindSource(flat);
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(a->IsRelative());
+    EXPECT_EQ(a->GetGain(), 0.5f);
+    EXPECT_EQ(a->GetPitch(), 1.25f);
+    EXPECT_TRUE(a->IsStarted());
+
+    const SoundSource* b = engine->FindSource(spatial);
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(b->IsRelative());
+    EXPECT_EQ(b->GetPosition(), Math::Vector3D(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(b->GetVelocity(), Math::Vector3D(0.5f, 0.0f, 0.0f));
+    EXPECT_EQ(b->GetRolloffFactor(), 2.0f);
+    EXPECT_EQ(b->GetReferenceDistance(), 4.0f);
+    EXPECT_EQ(b->GetMaxDistance(), 40.0f);
+    EXPECT_TRUE(b->GetLooping());
+    EXPECT_EQ(SourceInt(b, AL_LOOPING), AL_TRUE);
+
+    const SoundSource* c = engine->FindSource(cone);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->GetConeInnerAngle(), 45.0f);
+    EXPECT_EQ(c->GetConeOuterAngle(), 90.0f);
+    EXPECT_EQ(c->GetConeOuterGain(), 0.25f);
+    EXPECT_EQ(c->GetDirection(), Math::Vector3D()); // the extra vector is not applied
+
+    // A refused setting removes the source again.
+    std::int32_t refusedId = 0;
+    EXPECT_FALSE(engine->Play2D(sound, &refusedId, false, -1.0f, 1.0f));
+    EXPECT_GT(refusedId, cone);
+    EXPECT_EQ(engine->FindSource(refusedId), nullptr);
+    EXPECT_EQ(engine->GetOneShotSourceCount(), 3u);
+}
+
+} // namespace
