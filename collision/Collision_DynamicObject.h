@@ -136,6 +136,15 @@ public:
     // The overlap of the two bounding rectangles, swept together through the frame's sub-steps.
     void CollideBoundingRectangles(DynamicObject* partner, std::uint8_t layerNumber);
     void CollideWithDynamicObject(DynamicObject* partner, std::uint8_t layerNumber);
+    // Segment pairs in sub-step `stepIndex` (1 .. stepCount) when both moved: self sweeps against the
+    // partner at the sub-step's start, then the partner against self at its end. Times are fractions
+    // of the sub-step (2.0: none yet), shared with the sub-step's other shape tests.
+    void SweepBothLineSegmentLineSegment(DynamicObject* partner, std::uint8_t layerNumber, float stepFraction,
+                                         float stepIndex, float& ownTime, float& partnerTime, std::int32_t stepCount,
+                                         bool& ownContact, bool& partnerContact);
+    // Segment pairs when only self moved; true when self found a contact.
+    bool SweepOneLineSegmentLineSegment(DynamicObject* partner, std::uint8_t layerNumber, float stepFraction,
+                                        float stepIndex, float& ownTime);
     void CollideSweptWithStaticCircle(StaticCollisionCircle* circle, std::uint8_t layerNumber);
     void CollideSweptWithStaticLineSegment(StaticCollisionLineSegment* segment, std::uint8_t layerNumber);
     void CollideWithStaticCircle(StaticCollisionCircle* circle, std::uint8_t layerNumber);
