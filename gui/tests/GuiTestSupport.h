@@ -7,7 +7,9 @@
 #include "gui/Gui_Graphics.h"
 #include "renderer/Renderer_TextureOGL.h"
 #include "renderer/testing/Renderer_RecordingRenderer.h"
+#include "scene/Engine_BitmapFont.h"
 #include "scene/Engine_RenderQueue.h"
+#include "scene/tests/FontTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +60,31 @@ protected:
         if (!bytes.empty())
             file.Write(bytes.data(), bytes.size());
         file.Close();
+    }
+
+    // A font of cell 16 and line height 20 on a 256 x 256 picture, every glyph 8 x 12 with
+    // advance 10, x offset 0 and shift 0 apart from the glyphs listed.
+    struct GlyphMetrics
+    {
+        char code;
+        int advance;
+        float xOffset;
+        int shift;
+    };
+    Engine::BitmapFontHandle WriteFont(const std::string& name, const std::vector<GlyphMetrics>& glyphs)
+    {
+        SceneTesting::FontFile font;
+        for (const GlyphMetrics& metrics : glyphs)
+        {
+            Engine::BitmapGlyph& glyph = font.Glyph(metrics.code);
+            glyph.advance = metrics.advance;
+            glyph.xOffset = metrics.xOffset;
+            glyph.kerning = metrics.shift;
+        }
+        const std::string base = (folder / name).string();
+        SceneTesting::FontFile::Write(base + ".fbf", font.Bytes());
+        textures.SetSize(Core::String(base + ".png"), 256, 256);
+        return Engine::BitmapFontHandle(new Engine::BitmapFont(Core::String(base)));
     }
 
     // Records the queue holds, in the order they were added.
