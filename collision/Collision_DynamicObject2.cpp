@@ -170,7 +170,6 @@ void DynamicObject::SweepBothLineSegmentCircle(DynamicObject*, std::uint8_t, flo
 {
 }
 
-void DynamicObject::SweepBothCircleCircle(DynamicObject*, std::uint8_t, float, float, float&, float&, bool&, bool&) {}
 
 bool DynamicObject::SweepOneLineSegmentCircle(DynamicObject*, std::uint8_t, float, float, float&)
 {
@@ -182,10 +181,6 @@ bool DynamicObject::SweepOneCircleLineSegment(DynamicObject*, std::uint8_t, floa
     return false;
 }
 
-bool DynamicObject::SweepOneCircleCircle(DynamicObject*, std::uint8_t, float, float, float&)
-{
-    return false;
-}
 
 namespace
 {

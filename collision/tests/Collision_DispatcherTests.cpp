@@ -261,3 +261,70 @@ TEST(DispatcherEngineTest, BodiesMeetingHeadOnRecordEachOther)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(DispatcherTest, CirclePairs)
+{
+    const FrameSpec big = Frame({}, {{Vector2D(), 3, 11}});
+    const FrameSpec small = Frame({}, {{Vector2D(), 1, 12}});
+
+    // Only self moves: it touches the standing circle exactly at the end of sub-step 8 of 16.
+    Make(self, selfActor, big, Vector2D(0, 0), Vector2D(16, 0), 1, 0, &selfOwner);
+    Make(partner, partnerActor, small, Vector2D(12, 0), Vector2D(12, 0), 2, 0, &partnerOwner);
+    self->CollideWithDynamicObject(partner.get(), 0);
+    ASSERT_EQ(self->GetResultBuffers().dgeoCount, 1);
+    ASSERT_EQ(Mine().currentCirclesNumber, 1);
+    const CIR_C& mine = Mine().circles[0];
+    ExpectVector(mine.contactPoint[0], Vector2D(11, 0));
+    ExpectVector(mine.normal[0], Vector2D(-1, 0));
+    EXPECT_NEAR(mine.penetrationDistance, 8.0f, 1e-4f);
+    EXPECT_EQ(mine.userId, 12u);
+    EXPECT_EQ(mine.myCircleUserId[0], 11);
+    ExpectVector(Mine().contactPosition, Vector2D(8, 0));
+    ASSERT_EQ(Theirs().currentCirclesNumber, 1);
+    ExpectVector(Theirs().circles[0].normal[0], Vector2D(1, 0));
+    EXPECT_EQ(Theirs().circles[0].userId, 11u);
+    EXPECT_EQ(Theirs().contactPosition, Vector2D(12, 0));
+
+    // Both move: self meets the partner coming towards it at time 0.125 of sub-step 8 of 8.
+    Make(self, selfActor, big, Vector2D(0, 0), Vector2D(8, 0), 1, 0, &selfOwner);
+    Make(partner, partnerActor, small, Vector2D(12, 0), Vector2D(11, 0), 2, 0, &partnerOwner);
+    self->CollideWithDynamicObject(partner.get(), 0);
+    ASSERT_EQ(Mine().currentCirclesNumber, 1);
+    ExpectVector(Mine().circles[0].contactPoint[0], Vector2D(10.125f, 0));
+    EXPECT_EQ(Mine().circles[0].penetrationDistance, 0.0f);
+    ExpectVector(Mine().contactPosition, Vector2D(7.125f, 0));
+    // The partner's sweep never ran: its mirrored entry counts at the end of the sub-step.
+    ExpectVector(Theirs().contactPosition, Vector2D(11, 0));
+    ExpectVector(Theirs().circles[0].normal[0], Vector2D(1, 0));
+
+    // An overlap at the start counts only within the thickness; a partner behind the motion never.
+    struct Case
+    {
+        const char* name;
+        Vector2D to;
+        float thickness;
+        int records;
+    };
+    const Case cases[] = {{"overlap within", Vector2D(1, 0), 1.0f, 1},
+                          {"overlap beyond", Vector2D(1, 0), 0.25f, 0},
+                          {"moving away", Vector2D(-1, 0), 1.0f, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Make(self, selfActor, big, Vector2D(0, 0), c.to, 1, 0, &selfOwner);
+        self->SetCollisionThicknessValue(c.thickness);
+        Make(partner, partnerActor, small, Vector2D(3.5f, 0), Vector2D(3.5f, 0), 2, 0, &partnerOwner);
+        self->CollideWithDynamicObject(partner.get(), 0);
+        EXPECT_EQ(self->GetResultBuffers().dgeoCount, c.records);
+        if (c.records)
+        {
+            ExpectVector(Mine().circles[0].contactPoint[0], Vector2D(2.5f, 0));
+            EXPECT_EQ(Mine().contactPosition, Vector2D(0, 0));
+        }
+    }
+}
+
+} // namespace
