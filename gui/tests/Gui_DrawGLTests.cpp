@@ -216,4 +216,28 @@ TEST_F(GuiDrawGLTest, TheArrowsTipIsAtTheMouse)
     EXPECT_NE(PixelAt(60, 80), kScene);
 }
 
+TEST_F(GuiDrawGLTest, DefaultFontTextInksOnlyInsideItsClip)
+{
+    const Engine::BitmapFontHandle font(new Engine::BitmapFont(GUI::GetFontPath("DefaultFont")));
+    ASSERT_GT(font->GetCellSize(), 0) << "the generated DefaultFont is missing";
+    const GUI::NRectangle clip(40, 20, 60, 60);
+    graphics->SetClipRectangle(clip);
+    graphics->SetColor(Color(1, 1, 0, 1));
+    Engine::StringRenderContextHandle text(new Engine::StringRenderContext());
+    graphics->DrawBatch(text, 10, 50, "WMWMWMWMWMWMWMWMWM\nHHHHHHHHHHHHHHHHHH", font);
+    graphics->SubmitText(*text);
+    DrawAndReadBack();
+    int inked = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+        {
+            const bool inside = x >= 40 && x < 100 && y >= 20 && y < 80;
+            if (PixelAt(x, y) == kScene)
+                continue;
+            ASSERT_TRUE(inside) << "ink at " << x << ", " << y;
+            ++inked;
+        }
+    EXPECT_GT(inked, 50);
+}
+
 } // namespace

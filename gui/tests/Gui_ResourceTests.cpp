@@ -4,6 +4,7 @@
 #include "gui/Gui_Folders.h"
 #include "gui/Gui_GuiImage.h"
 #include "pal/PAL_Image.h"
+#include "scene/Engine_BitmapFont.h"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +151,27 @@ TEST(GuiResources, PicturesAndCursorsExist)
     EXPECT_EQ(arrow.Pixel(0, 0)[3], 255);
     EXPECT_EQ(arrow.Pixel(1, 0)[3], 0);
     EXPECT_EQ(arrow.Pixel(31, 31)[3], 0);
+}
+
+TEST(GuiResources, DefaultFontLinesFitTheButtonAndCaptionCentres)
+{
+    const Engine::BitmapFontHandle font(new Engine::BitmapFont(GUI::GetFontPath("DefaultFont")));
+    ASSERT_GT(font->GetLineHeight(), 0.0f) << "the generated DefaultFont is missing";
+    struct Case
+    {
+        const char* skin;
+        std::size_t record;
+        float drawnHeight;
+    };
+    // A 75 x 25 button and the caption bar drawn 32 high.
+    for (const Case& c : {Case{"DefaultButtonSkin", 0, 25}, Case{"DefaultFormSkin", 0, 32}})
+    {
+        const std::vector<GUI::SkinState> states = ReadStates(GUI::GetSkinPath(c.skin));
+        ASSERT_GT(states.size(), c.record);
+        const GUI::SkinState& s = states[c.record];
+        const float centre = c.drawnHeight - (s.height - s.topCut) - s.bottomCut;
+        EXPECT_LE(font->GetLineHeight(), centre) << c.skin;
+    }
 }
 
 } // namespace
