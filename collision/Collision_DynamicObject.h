@@ -1,0 +1,211 @@
+#pragma once
+// The moving collision body of a game object: its pose, its frame of a collision actor, the world
+// shapes at the old and current pose, the broad-phase candidates and the result buffers.
+
+#include "collision/Collision_BeckRect.h"
+#include "collision/Collision_CollisionActor.h"
+#include "collision/Collision_Grid.h"
+#include "collision/Collision_LoadLimits.h"
+#include "collision/Collision_MainObject.h"
+#include "collision/Collision_ResultBuffers.h"
+#include "math/Math_Circle2D.h"
+#include "math/Math_LineSegment2D.h"
+#include "math/Math_Vector2D.h"
+
+#include <array>
+#include <cstdint>
+
+struct lua_State;
+class LuaScript;
+
+namespace Core
+{
+class File;
+}
+
+namespace Collision2D
+{
+
+class DynamicObject final : public MainCollisionObject
+{
+public:
+    static constexpr std::uint8_t kLargestZ = 254;
+    static constexpr std::int32_t kCandidateGrowth = 5;
+
+    struct LoadTimeTag
+    {
+    };
+
+    DynamicObject();
+    // Scripts construct through this one; the state is not read.
+    explicit DynamicObject(lua_State* state);
+    // Members empty, ready for Load.
+    explicit DynamicObject(LoadTimeTag);
+    // Takes the owner, motion, settings and the actor (attached at animation 0, frame 0); slot 0
+    // and fresh results.
+    DynamicObject(const DynamicObject& other);
+    DynamicObject& operator=(const DynamicObject& other);
+    ~DynamicObject();
+
+    virtual LuaScript* GetScript();
+    // A userdata holding this pointer with the "DynamicObject" metatable; one result.
+    virtual int PushToScript(lua_State* state);
+
+    DynamicObject* Clone() const;
+
+    // Collision data. An animation or frame outside the actor selects no frame.
+    void AttachCollisionData(CollisionActor* actor, std::uint32_t animationIndex, std::uint32_t frameIndex);
+    // Empties the working and definition lists first.
+    void AttachCollisionActor(CollisionActor* actor, std::uint32_t animationIndex, std::uint32_t frameIndex);
+    void DetachCollisionData();
+    void SelectCollisionFrame(std::int32_t animation, std::int32_t frame, bool horizontalFlip, bool verticalFlip);
+
+    CollisionActor* GetCollisionActor() const { return collisionActor; }
+    CollisionFrame* GetCurrentCollisionFrame() const { return currentCollisionFrame; }
+    CollisionResultBuffers& GetResultBuffers() { return resultBuffers; }
+    const CollisionResultBuffers& GetResultBuffers() const { return resultBuffers; }
+
+    // The current frame's own shape lists; null without a current frame.
+    const PoolVector<std::unique_ptr<DynamicCollisionLineSegment>>* GetLineSegmentList() const;
+    const PoolVector<std::unique_ptr<DynamicCollisionCircle>>* GetCircleList() const;
+    const PoolVector<std::unique_ptr<DynamicCollisionHotSpot>>* GetHotSpotList() const;
+    const PoolVector<Math::LineSegment2D>& GetOldLineSegmentList() const { return oldLineSegments; }
+    const PoolVector<Math::Circle2D>& GetOldCircleList() const { return oldCircles; }
+    const PoolVector<Math::Vector2D>& GetOldHotSpotList() const { return oldHotSpots; }
+    const PoolVector<Math::LineSegment2D>& GetCurrentLineSegmentList() const { return currentLineSegments; }
+    const PoolVector<Math::Circle2D>& GetCurrentCircleList() const { return currentCircles; }
+    const PoolVector<Math::Vector2D>& GetCurrentHotSpotList() const { return currentHotSpots; }
+    // (0, 0) when the index is not below the list's length.
+    Math::Vector2D GetCurrentHotSpotAt(std::uint8_t index) const;
+    // Changes the shared frame; nothing without a current frame.
+    void SetBoundingRectangleValue(const BeckRect& rectangle, bool flip);
+
+    // Accessors.
+    std::int32_t GetSlotIndex() const { return slotIndex; }
+    void SetSlotIndex(std::int32_t slot) { slotIndex = slot; }
+    // Values above 254 are stored as 254.
+    void SetZCollisionValue(std::uint32_t z);
+    std::uint8_t GetZCollisionValue() const { return zCollision; }
+    // The stored positions are the given ones minus the centre offset.
+    void SetPositionValue(const Math::Vector2D& p) { position = p.Subtract(centerOffset); }
+    void SetOldPositionValue(const Math::Vector2D& p) { oldPosition = p.Subtract(centerOffset); }
+    Math::Vector2D GetPositionValue() const { return position; }
+    Math::Vector2D GetOldPositionValue() const { return oldPosition; }
+    void SetOrientationValue(float degrees) { orientation = degrees; }
+    void SetOldOrientationValue(float degrees) { oldOrientation = degrees; }
+    float GetOrientationValue() const { return orientation; }
+    float GetOldOrientationValue() const { return oldOrientation; }
+    // Keeps the given position; the old position is not re-based.
+    void SetCenter(const Math::Vector2D& c);
+    Math::Vector2D GetCenter() const { return centerOffset; }
+    void SetUpdateOnIdleValue(bool value) { updateOnIdle = value; }
+    bool GetUpdateOnIdleValue() const { return updateOnIdle; }
+    void SetCollisionTypeValue(std::uint8_t value) { collisionType = value; }
+    std::uint8_t GetCollisionTypeValue() const { return collisionType; }
+    void SetCollisionThicknessValue(float value) { collisionThickness = value; }
+    float GetCollisionThicknessValue() const { return collisionThickness; }
+    void SetCanCollidValue(std::uint8_t group, bool value) { canCollide[group] = value; }
+    bool GetCanCollidValue(std::uint8_t group) const { return canCollide[group]; }
+    void SetBoundingRectangleCheckingTileMapValue(bool value) { boundingRectangleCheckingTileMap = value; }
+    bool GetBoundingRectangleCheckingTileMapValue() const { return boundingRectangleCheckingTileMap; }
+    BeckRect GetBoundingRectangleValue() const { return boundingRectangle; }
+    BeckRect GetOldBoundingRectangleValue() const { return oldBoundingRectangle; }
+    BeckRect GetCurrentBoundingRectangleValue() const { return currentBoundingRectangle; }
+    BeckRect GetSweptBoundingRectangleValue() const { return sweptBoundingRectangle; }
+    bool HasMoved() const { return moved; }
+    std::int32_t GetStepCount() const { return stepCount; }
+    Math::Vector2D GetDisplacement() const { return displacement; }
+    float GetAngleChange() const { return angleChange; }
+    Math::Vector2D GetPerStepDisplacement() const { return perStepDisplacement; }
+    float GetPerStepAngle() const { return perStepAngle; }
+    std::int32_t GetCandidateCount() const { return candidateCount; }
+    std::int32_t GetCandidateCapacity() const { return candidateCapacity; }
+    std::int32_t GetCandidate(std::int32_t index) const { return candidates[static_cast<std::size_t>(index)]; }
+
+    // Per-frame motion.
+    void PrepareUpdate();
+    void AddCandidate(std::int32_t slot);
+    void EndUpdate();
+    void ResetMotion();
+    // P(t) + rotation by a(t) of p; no centre offset.
+    Math::Vector2D TransformPointAtTime(const Math::Vector2D& p, float t) const;
+    Math::Vector2D MovePointByMotionAtTime(const Math::Vector2D& v, float t) const;
+    Math::Vector2D MovePointBackByMotionAtTime(const Math::Vector2D& v, float t) const;
+
+    // Contact tests; each writes into this object's results and, for a partner, into the partner's.
+    // The overlap of the two bounding rectangles, swept together through the frame's sub-steps.
+    void CollideBoundingRectangles(DynamicObject* partner, std::uint8_t layerNumber);
+    void CollideWithDynamicObject(DynamicObject* partner, std::uint8_t layerNumber);
+    void CollideSweptWithStaticCircle(StaticCollisionCircle* circle, std::uint8_t layerNumber);
+    void CollideSweptWithStaticLineSegment(StaticCollisionLineSegment* segment, std::uint8_t layerNumber);
+    void CollideWithStaticCircle(StaticCollisionCircle* circle, std::uint8_t layerNumber);
+    void CollideWithStaticLineSegment(StaticCollisionLineSegment* segment, std::uint8_t layerNumber);
+
+    void Save(Core::File& file) const;
+    // Checks every count, the kind and the candidate capacity before use; a refused file leaves
+    // an object that is safe to destroy.
+    void Load(Core::File& file, LoadBudget& budget);
+    void Load(Core::File& file);
+
+    // Fields in the order of the design; public for the layer, the contact tests and scripts.
+    std::int32_t slotIndex = 0;
+    std::uint8_t zCollision = 0;
+    Math::Vector2D oldPosition;
+    Math::Vector2D position;
+    Math::Vector2D positionAtTime;
+    Math::Vector2D centerOffset;
+    float oldOrientation = 0.0f;
+    float orientation = 0.0f;
+    Math::Vector2D reservedPoint;
+    float reservedAngle = 0.0f;
+    Math::Vector2D displacement;
+    float angleChange = 0.0f;
+    Math::Vector2D perStepDisplacement;
+    float perStepAngle = 0.0f;
+    bool updateOnIdle = false;
+    CollisionActor* collisionActor = nullptr;
+    CollisionFrame* currentCollisionFrame = nullptr;
+    PoolVector<const Math::LineSegment2D*> lineSegmentDefinitions;
+    PoolVector<const Math::Circle2D*> circleDefinitions;
+    PoolVector<const Math::Vector2D*> hotSpotDefinitions;
+    BeckRect boundingRectangle;
+    std::int32_t animationIndex = 0;
+    std::int32_t frameIndex = 0;
+    bool horizontalFlip = false;
+    bool verticalFlip = false;
+    BeckRect oldBoundingRectangle;
+    BeckRect currentBoundingRectangle;
+    BeckRect sweptBoundingRectangle;
+    BeckRect boundingRectangleAtTime;
+    PoolVector<Math::LineSegment2D> oldLineSegments;
+    PoolVector<Math::LineSegment2D> currentLineSegments;
+    PoolVector<Math::LineSegment2D> lineSegmentsAtTime;
+    PoolVector<Math::Circle2D> oldCircles;
+    PoolVector<Math::Circle2D> currentCircles;
+    PoolVector<Math::Circle2D> circlesAtTime;
+    PoolVector<Math::Vector2D> oldHotSpots;
+    PoolVector<Math::Vector2D> currentHotSpots;
+    PoolVector<Math::Vector2D> hotSpotsAtTime;
+    bool moved = false;
+    std::int32_t stepCount = 10;
+    std::array<bool, 256> canCollide{};
+    std::int32_t firstColumn = 0;
+    std::int32_t lastColumn = 0;
+    std::int32_t firstRow = 0;
+    std::int32_t lastRow = 0;
+    PoolVector<std::int32_t> candidates;
+    std::int32_t candidateCapacity = 0;
+    std::int32_t candidateCount = 0;
+    std::uint8_t collisionType = 0;
+    float collisionThickness = 0.0f;
+    CollisionResultBuffers resultBuffers;
+    bool boundingRectangleCheckingTileMap = true;
+
+private:
+    void CopySettingsFrom(const DynamicObject& other);
+    void ClearWorkingShapes();
+    // W(P, a, q): q turned by a about the centre offset, then moved so the offset lands on P + c.
+    Math::Vector2D PlacePoint(const Math::Vector2D& stored, float degrees, const Math::Vector2D& q) const;
+};
+
+} // namespace Collision2D

@@ -1,0 +1,169 @@
+// Per-frame motion of a dynamic object: frame selection, step count, world shapes, candidates
+// and the pose at a frame fraction.
+
+#include "collision/Collision_DynamicObject.h"
+
+#include "math/Math_Scalar.h"
+
+#include <cmath>
+
+namespace Collision2D
+{
+
+namespace
+{
+// Rotation by `degrees`, counter-clockwise with y up.
+struct Rotation
+{
+    explicit Rotation(float degrees)
+    {
+        const float radians = degrees * Math::DegreesToRadians;
+        c = Math::Cos(radians);
+        s = Math::Sin(radians);
+    }
+    Math::Vector2D Apply(const Math::Vector2D& v) const { return Math::Vector2D(c * v.x - s * v.y, s * v.x + c * v.y); }
+    float c;
+    float s;
+};
+
+template <class T, class Shape>
+void FillDefinitions(PoolVector<const T*>& definitions, const PoolVector<std::unique_ptr<Shape>>& shapes,
+                     FlipVariant variant)
+{
+    if (definitions.size() < shapes.size())
+        definitions.resize(shapes.size(), nullptr);
+    for (std::size_t i = 0; i < shapes.size(); ++i)
+        definitions[i] = shapes[i]->GetVariant(variant);
+}
+} // namespace
+
+Math::Vector2D DynamicObject::PlacePoint(const Math::Vector2D& stored, float degrees, const Math::Vector2D& q) const
+{
+    const Math::Vector2D turned = Rotation(degrees).Apply(q.Subtract(centerOffset));
+    return stored.Add(centerOffset).Add(turned);
+}
+
+void DynamicObject::PrepareUpdate()
+{
+    if (!collisionActor)
+        return;
+    currentCollisionFrame = collisionActor->FindFrame(static_cast<std::uint32_t>(animationIndex),
+                                                      static_cast<std::uint32_t>(frameIndex));
+    if (!currentCollisionFrame)
+        return;
+    const CollisionFrame& frame = *currentCollisionFrame;
+
+    resultBuffers.Reset();
+
+    moved = position != oldPosition || orientation != oldOrientation;
+    displacement = position.Subtract(oldPosition);
+    angleChange = orientation - oldOrientation;
+
+    // One sub-step per unit of distance or per degree, whichever is more, rounded; at least one, at
+    // most the engine-wide cap. Compared in float so a huge or NaN motion converts safely.
+    const float larger = Math::Max(std::fabs(angleChange) + 0.5f, displacement.Length() + 0.5f);
+    if (!(larger >= 1.0f))
+        stepCount = 1;
+    else if (larger >= static_cast<float>(maximumInterpolationSteps))
+        stepCount = maximumInterpolationSteps;
+    else
+        stepCount = static_cast<std::int32_t>(larger);
+    const float fraction = 1.0f / static_cast<float>(stepCount);
+    perStepDisplacement = displacement * fraction;
+    perStepAngle = angleChange * fraction;
+
+    const FlipVariant variant = SelectFlipVariant(horizontalFlip, verticalFlip);
+    FillDefinitions(lineSegmentDefinitions, frame.lineSegments, variant);
+    FillDefinitions(circleDefinitions, frame.circles, variant);
+    FillDefinitions(hotSpotDefinitions, frame.hotSpots, variant);
+
+    boundingRectangle = frame.GetBoundingRectangle(variant);
+    TransformRectangle(boundingRectangle, oldBoundingRectangle, oldPosition.x, oldPosition.y, oldOrientation);
+    TransformRectangle(boundingRectangle, currentBoundingRectangle, position.x, position.y, orientation);
+    UniteRectangles(oldBoundingRectangle, currentBoundingRectangle, sweptBoundingRectangle);
+
+    for (std::size_t i = 0; i < lineSegmentDefinitions.size() && i < currentLineSegments.size(); ++i)
+    {
+        const Math::LineSegment2D* definition = lineSegmentDefinitions[i];
+        if (!definition)
+            continue;
+        oldLineSegments[i].pointA = PlacePoint(oldPosition, oldOrientation, definition->pointA);
+        oldLineSegments[i].pointB = PlacePoint(oldPosition, oldOrientation, definition->pointB);
+        currentLineSegments[i].pointA = PlacePoint(position, orientation, definition->pointA);
+        currentLineSegments[i].pointB = PlacePoint(position, orientation, definition->pointB);
+    }
+    for (std::size_t i = 0; i < circleDefinitions.size() && i < currentCircles.size(); ++i)
+    {
+        const Math::Circle2D* definition = circleDefinitions[i];
+        if (!definition)
+            continue;
+        oldCircles[i].center = PlacePoint(oldPosition, oldOrientation, definition->center);
+        oldCircles[i].radius = definition->radius;
+        currentCircles[i].center = PlacePoint(position, orientation, definition->center);
+        currentCircles[i].radius = definition->radius;
+    }
+    for (std::size_t i = 0; i < hotSpotDefinitions.size() && i < currentHotSpots.size(); ++i)
+    {
+        const Math::Vector2D* definition = hotSpotDefinitions[i];
+        if (!definition)
+            continue;
+        oldHotSpots[i] = PlacePoint(oldPosition, oldOrientation, *definition);
+        currentHotSpots[i] = PlacePoint(oldPosition.Add(displacement), oldOrientation + angleChange, *definition);
+    }
+
+    candidateCount = 0;
+}
+
+void DynamicObject::AddCandidate(std::int32_t slot)
+{
+    for (std::int32_t i = 0; i < candidateCount; ++i)
+        if (candidates[static_cast<std::size_t>(i)] == slot)
+            return;
+    // A load-time object that was never loaded has no array yet.
+    if (static_cast<std::size_t>(candidateCount) >= candidates.size())
+    {
+        candidateCapacity = candidateCount + kCandidateGrowth;
+        candidates.resize(static_cast<std::size_t>(candidateCapacity));
+    }
+    candidates[static_cast<std::size_t>(candidateCount++)] = slot;
+    if (candidateCount >= candidateCapacity)
+    {
+        candidateCapacity += kCandidateGrowth;
+        candidates.resize(static_cast<std::size_t>(candidateCapacity));
+    }
+}
+
+void DynamicObject::EndUpdate()
+{
+    oldPosition = position;
+    oldOrientation = orientation;
+}
+
+void DynamicObject::ResetMotion()
+{
+    oldPosition = position;
+    oldOrientation = orientation;
+    if (currentCollisionFrame)
+        TransformRectangle(currentCollisionFrame->GetBoundingRectangle(VariantNoFlip), currentBoundingRectangle,
+                           position.x, position.y, orientation);
+    displacement = position.Subtract(oldPosition);
+    angleChange = orientation - oldOrientation;
+}
+
+Math::Vector2D DynamicObject::TransformPointAtTime(const Math::Vector2D& p, float t) const
+{
+    const Math::Vector2D at = oldPosition.Add(displacement * t);
+    return at.Add(Rotation(oldOrientation + angleChange * t).Apply(p));
+}
+
+Math::Vector2D DynamicObject::MovePointByMotionAtTime(const Math::Vector2D& v, float t) const
+{
+    return Rotation(angleChange * t).Apply(v).Add(displacement * t);
+}
+
+Math::Vector2D DynamicObject::MovePointBackByMotionAtTime(const Math::Vector2D& v, float t) const
+{
+    return Rotation(-(angleChange * t)).Apply(v).Subtract(displacement * t);
+}
+
+} // namespace Collision2D
