@@ -25,5 +25,5 @@ with_display() {
 with_display ctest --test-dir build/test --output-on-failure -j "$(nproc)" "$@"
 if [ $# -eq 0 ]; then
     with_display ./scripts/shuffled-tests.sh build/test
-    ./scripts/tsan.sh
+    with_display ./scripts/tsan.sh
 fi

@@ -1,6 +1,7 @@
 // Pooled against plain heap allocation of small objects.
 
 #include "core/Core_Object.h"
+#include "core/Core_ObjectHandle.h"
 #include "core/Core_PoolAllocator.h"
 
 #include <benchmark/benchmark.h>
@@ -54,6 +55,45 @@ void BM_ObjectNewDelete(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
 
+// The cost of an atomic reference count: copies of a handle to a Core::Object (atomic count)
+// against the same handle over a plain integer count.
+struct PlainCounted
+{
+    void AddReference() { ++count; }
+    void Release()
+    {
+        if (--count == 0)
+            delete this;
+    }
+    int count = 0;
+};
+
+template <class T> void CopyHandles(benchmark::State& state, T* object)
+{
+    Core::ObjectHandle<T> original(object);
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kBatch; ++i)
+        {
+            Core::ObjectHandle<T> copy(original);
+            benchmark::DoNotOptimize(copy.Get());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kBatch);
+}
+
+void BM_HandleCopyAtomicCount(benchmark::State& state)
+{
+    CopyHandles(state, CORE_NEW Core::Object());
+}
+
+void BM_HandleCopyPlainCount(benchmark::State& state)
+{
+    CopyHandles(state, new PlainCounted());
+}
+
+BENCHMARK(BM_HandleCopyAtomicCount);
+BENCHMARK(BM_HandleCopyPlainCount);
 BENCHMARK(BM_PoolAllocateFree)->Threads(1)->Threads(4);
 BENCHMARK(BM_HeapAllocateFree)->Threads(1)->Threads(4);
 BENCHMARK(BM_ObjectNewDelete)->Threads(1)->Threads(4);

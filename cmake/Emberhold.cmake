@@ -41,12 +41,14 @@ function(emberhold_module name)
     target_link_libraries(eh_${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# emberhold_tests(<name> SOURCES ... [LIBS ...]): a GoogleTest program, one CTest case per test.
+# emberhold_tests(<name> [THREADED] SOURCES ... [LIBS ...]): a GoogleTest program, one CTest
+# case per test. THREADED programs start threads: their cases carry the CTest label
+# "threaded", which scripts/tsan.sh runs under ThreadSanitizer.
 function(emberhold_tests name)
     if(NOT EMBERHOLD_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "THREADED" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_compile_options(${name} PRIVATE ${EMBERHOLD_WARNINGS})
     # eh_testmain sets the headless environment (null sound driver, no message boxes,
@@ -54,7 +56,12 @@ function(emberhold_tests name)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} eh_testmain)
     # Listed for the whole-program shuffled runs of the test script.
     set_property(GLOBAL APPEND PROPERTY EMBERHOLD_TEST_PROGRAMS "$<TARGET_FILE:${name}>")
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES PROPERTIES TIMEOUT 300)
+    set(labels unit)
+    if(ARG_THREADED)
+        set(labels threaded)
+        set_property(GLOBAL APPEND PROPERTY EMBERHOLD_THREADED_TEST_TARGETS ${name})
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES PROPERTIES TIMEOUT 300 LABELS ${labels})
 endfunction()
 
 # emberhold_benchmark(<name> SOURCES ... [LIBS ...]): built, never run as a test.

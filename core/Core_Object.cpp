@@ -67,7 +67,8 @@ std::size_t Object::GetSize() const
 
 void Object::Release()
 {
-    if (refcount-- == 1)
+    // The last release sees every write other holders made before theirs.
+    if (refcount.fetch_sub(1, std::memory_order_acq_rel) == 1)
         delete this;
 }
 

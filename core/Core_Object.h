@@ -35,9 +35,9 @@ public:
     virtual const char* GetClassName() const;
     virtual std::size_t GetSize() const;
 
-    void AddReference() { ++refcount; }
+    void AddReference() { refcount.fetch_add(1, std::memory_order_relaxed); }
     void Release();
-    int GetReferenceCount() const { return refcount; }
+    int GetReferenceCount() const { return refcount.load(std::memory_order_relaxed); }
 
     static Object* CreateInstance();
     static int GetLiveObjectCount() { return s_liveObjects; }
@@ -53,7 +53,9 @@ protected:
     static void PushPointerToScript(lua_State* state, void* object, const char* metatableName);
 
 private:
-    int refcount;
+    // Atomic: objects are made and handed over on the sound and network threads, and a handle
+    // copied on two threads at once must not lose a count (pool_benchmark measures the cost).
+    std::atomic<int> refcount;
     // Objects are also made on the sound and network threads.
     static std::atomic<int> s_liveObjects;
 };

@@ -25,7 +25,7 @@ public:
 
     static void ReleaseAll();
 
-private:
+    // Bookkeeping shared with the per-thread caches in the source file.
     struct Block
     {
         unsigned char* memory;
@@ -39,7 +39,6 @@ private:
         std::size_t blockCount;
     };
 
-    static SizeClass** GetTable();
     static bool AddBlock(SizeClass& sizeClass);
     static std::mutex& GetLock();
 };

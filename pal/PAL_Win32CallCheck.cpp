@@ -22,10 +22,10 @@ const char* OrEmpty(const char* text)
 
 } // namespace
 
-const char* Win32CallCheck::s_functionName = nullptr;
-const char* Win32CallCheck::s_enclosingFunction = nullptr;
-int Win32CallCheck::s_line = 0;
-const char* Win32CallCheck::s_sourceFile = nullptr;
+thread_local const char* Win32CallCheck::s_functionName = nullptr;
+thread_local const char* Win32CallCheck::s_enclosingFunction = nullptr;
+thread_local int Win32CallCheck::s_line = 0;
+thread_local const char* Win32CallCheck::s_sourceFile = nullptr;
 
 void SetLastError(int error)
 {

@@ -29,10 +29,11 @@ public:
     static int ExitCodeFor(int error);
 
 private:
-    static const char* s_functionName;
-    static const char* s_enclosingFunction;
-    static int s_line;
-    static const char* s_sourceFile;
+    // Per thread, like the last error: checks on two threads never mix their reports.
+    static thread_local const char* s_functionName;
+    static thread_local const char* s_enclosingFunction;
+    static thread_local int s_line;
+    static thread_local const char* s_sourceFile;
 };
 
 } // namespace PAL

@@ -41,6 +41,10 @@ void ConstraintSolver::Allocate(std::uint32_t rows, std::uint32_t bodies)
             massWeightedRows[i] = massWeightedBlock.data() + 6 * i;
         }
         rowInfo.assign(n, ConstraintRowInfo());
+        sweepRows.resize(n);
+        sweepOrder.resize(n);
+        sweepPosition.resize(n);
+        rowWave.resize(n);
         for (auto* array : {&target, &softness, &diagonal, &rightHandSide, &lowerBound, &upperBound, &multipliers})
             array->assign(n, 0.0f);
         renewed = true;
@@ -50,6 +54,8 @@ void ConstraintSolver::Allocate(std::uint32_t rows, std::uint32_t bodies)
     {
         bodyCapacity = bodies;
         accelerations.assign(3 * static_cast<std::size_t>(bodies), 0.0f);
+        bodyWave.resize(bodies);
+        bodyMoves.resize(bodies);
     }
     if (rows != 0)
     {
@@ -167,35 +173,57 @@ void ConstraintSolver::Solve()
         diagonal[i] *= softness[i];
     }
 
+    // Sweeps over the packed rows; the arithmetic is the same, term for term.
+    if (!ScheduleRows(scratch1, scratch2))
+        for (std::uint32_t i = 0; i < rowCount; ++i)
+        {
+            sweepOrder[i] = i;
+            sweepPosition[i] = i;
+        }
+    SweepRow* const rows = sweepRows.data();
+    for (std::uint32_t k = 0; k < rowCount; ++k)
+    {
+        const std::uint32_t i = sweepOrder[k];
+        SweepRow& row = rows[k];
+        std::copy_n(jacobianRows[i], 6, row.jacobian);
+        std::copy_n(massWeightedRows[i], 6, row.massWeighted);
+        row.rightHandSide = rightHandSide[i];
+        row.diagonal = diagonal[i];
+        row.multiplier = multipliers[i];
+        row.lowerBound = lowerBound[i];
+        row.upperBound = upperBound[i];
+        row.frictionCoefficient = rowInfo[i].frictionCoefficient;
+        const std::int32_t link = rowInfo[i].frictionLink;
+        row.frictionLink = link >= 0 && static_cast<std::uint32_t>(link) < rowCount
+                               ? static_cast<std::int32_t>(sweepPosition[static_cast<std::size_t>(link)])
+                               : -1;
+        row.acceleration1 = triple(rowInfo[i].body1, scratch1);
+        row.acceleration2 = triple(rowInfo[i].body2, scratch2);
+    }
+
     for (std::uint32_t sweep = 0; sweep < iterations; ++sweep)
     {
         for (std::uint32_t i = 0; i < rowCount; ++i)
         {
-            const float* J = jacobianRows[i];
-            const float* B = massWeightedRows[i];
-            float* a1 = triple(rowInfo[i].body1, scratch1);
-            float* a2 = triple(rowInfo[i].body2, scratch2);
-            float& lambda = multipliers[i];
-            float delta = rightHandSide[i] - lambda * diagonal[i] - Dot3(J, a1) - Dot3(J + 3, a2);
-            const std::int32_t link = rowInfo[i].frictionLink;
-            if (link >= 0 && static_cast<std::uint32_t>(link) < rowCount)
-            {
-                upperBound[i] = rowInfo[i].frictionCoefficient * multipliers[static_cast<std::size_t>(link)];
-                lowerBound[i] = -upperBound[i];
-            }
+            SweepRow& row = rows[i];
+            const float* J = row.jacobian;
+            const float* B = row.massWeighted;
+            float* a1 = row.acceleration1;
+            float* a2 = row.acceleration2;
+            float& lambda = row.multiplier;
+            float delta = row.rightHandSide - lambda * row.diagonal - Dot3(J, a1) - Dot3(J + 3, a2);
+            // Written as selects rather than branches (the outcomes are unpredictable); the
+            // values are those of the plain tests: the linked bound, then lower before upper.
+            const bool linked = row.frictionLink >= 0;
+            const float linkedUpper = row.frictionCoefficient * rows[linked ? row.frictionLink : 0].multiplier;
+            row.upperBound = linked ? linkedUpper : row.upperBound;
+            row.lowerBound = linked ? -linkedUpper : row.lowerBound;
             const float t = lambda + delta;
-            if (lowerBound[i] > t)
-            {
-                delta = lowerBound[i] - lambda;
-                lambda = lowerBound[i];
-            }
-            else if (t > upperBound[i])
-            {
-                delta = upperBound[i] - lambda;
-                lambda = upperBound[i];
-            }
-            else
-                lambda = t;
+            const bool below = row.lowerBound > t;
+            const bool clamped = below || t > row.upperBound;
+            const float bound = below ? row.lowerBound : row.upperBound;
+            delta = clamped ? bound - lambda : delta;
+            lambda = clamped ? bound : t;
             a1[0] += delta * B[0];
             a1[1] += delta * B[1];
             a1[2] += delta * B[2];
@@ -204,6 +232,95 @@ void ConstraintSolver::Solve()
             a2[2] += delta * B[5];
         }
     }
+
+    for (std::uint32_t k = 0; k < rowCount; ++k)
+    {
+        const std::uint32_t i = sweepOrder[k];
+        multipliers[i] = rows[k].multiplier;
+        lowerBound[i] = rows[k].lowerBound;
+        upperBound[i] = rows[k].upperBound;
+    }
+}
+
+bool ConstraintSolver::ScheduleRows(float* scratch1, float* scratch2)
+{
+    float* const first = accelerations.data();
+    const std::size_t triples = bodyCount;
+    // The body a triple belongs to, or -1 for a scratch triple (a row side without a body).
+    auto bodyOf = [&](const Core::ObjectHandle<RigidBody>& body, float* scratch, std::int64_t& index) {
+        const float* a = body ? body->GetConstraintAcceleration() : nullptr;
+        if (!a)
+        {
+            index = -1;
+            return true;
+        }
+        if (a < first || a >= first + 3 * triples || (a - first) % 3 != 0)
+            return false; // a triple the solver does not own: keep the plain order
+        index = (a - first) / 3;
+        (void)scratch;
+        return true;
+    };
+
+    // A body moves when some row writes a non-zero mass-weighted entry to it. A body no row
+    // moves keeps its triple whatever the order, so it orders nothing.
+    std::fill_n(bodyMoves.begin(), triples, std::uint8_t{0});
+    for (std::uint32_t i = 0; i < rowCount; ++i)
+    {
+        const float* B = massWeightedRows[i];
+        std::int64_t b1 = 0;
+        std::int64_t b2 = 0;
+        if (!bodyOf(rowInfo[i].body1, scratch1, b1) || !bodyOf(rowInfo[i].body2, scratch2, b2))
+            return false;
+        const bool moves1 = B[0] != 0.0f || B[1] != 0.0f || B[2] != 0.0f;
+        const bool moves2 = B[3] != 0.0f || B[4] != 0.0f || B[5] != 0.0f;
+        if ((moves1 && b1 < 0) || (moves2 && b2 < 0))
+            return false;
+        if (moves1)
+            bodyMoves[static_cast<std::size_t>(b1)] = 1;
+        if (moves2)
+            bodyMoves[static_cast<std::size_t>(b2)] = 1;
+        // A row that reads a later row's multiplier must stay before it.
+        const std::int32_t link = rowInfo[i].frictionLink;
+        if (link >= 0 && static_cast<std::uint32_t>(link) < rowCount && static_cast<std::uint32_t>(link) > i)
+            return false;
+    }
+
+    // Wave of a row: one past the last wave that touched its moving bodies or wrote its link.
+    std::fill_n(bodyWave.begin(), triples, 0u);
+    std::uint32_t waves = 0;
+    for (std::uint32_t i = 0; i < rowCount; ++i)
+    {
+        std::int64_t b1 = 0;
+        std::int64_t b2 = 0;
+        bodyOf(rowInfo[i].body1, scratch1, b1);
+        bodyOf(rowInfo[i].body2, scratch2, b2);
+        std::uint32_t wave = 0;
+        for (std::int64_t b : {b1, b2})
+            if (b >= 0 && bodyMoves[static_cast<std::size_t>(b)])
+                wave = std::max(wave, bodyWave[static_cast<std::size_t>(b)]);
+        const std::int32_t link = rowInfo[i].frictionLink;
+        if (link >= 0 && static_cast<std::uint32_t>(link) < i)
+            wave = std::max(wave, rowWave[static_cast<std::size_t>(link)] + 1);
+        for (std::int64_t b : {b1, b2})
+            if (b >= 0 && bodyMoves[static_cast<std::size_t>(b)])
+                bodyWave[static_cast<std::size_t>(b)] = wave + 1;
+        rowWave[i] = wave;
+        waves = std::max(waves, wave + 1);
+    }
+
+    // Stable counting sort of the rows by wave.
+    waveStart.assign(static_cast<std::size_t>(waves) + 1, 0u);
+    for (std::uint32_t i = 0; i < rowCount; ++i)
+        ++waveStart[rowWave[i] + 1];
+    for (std::uint32_t w = 0; w < waves; ++w)
+        waveStart[w + 1] += waveStart[w];
+    for (std::uint32_t i = 0; i < rowCount; ++i)
+    {
+        const std::uint32_t k = waveStart[rowWave[i]]++;
+        sweepOrder[k] = i;
+        sweepPosition[i] = k;
+    }
+    return true;
 }
 
 void ConstraintSolver::Save(Core::File& file) const

@@ -75,6 +75,23 @@ public:
     float* GetAccelerations() { return accelerations.data(); }
 
 private:
+    // One row as the sweeps read it, packed so a row is one or two cache lines and its bodies'
+    // acceleration triples are found without a lookup.
+    struct SweepRow
+    {
+        float jacobian[6];
+        float massWeighted[6];
+        float rightHandSide;
+        float diagonal;
+        float multiplier;
+        float lowerBound;
+        float upperBound;
+        float frictionCoefficient;
+        std::int32_t frictionLink;
+        float* acceleration1;
+        float* acceleration2;
+    };
+
     std::uint32_t iterations = 75;
     bool warmStart = false;
     float relaxation = 1.0f;
@@ -93,6 +110,17 @@ private:
     std::vector<float> upperBound;
     std::vector<float> multipliers;
     std::vector<float> accelerations;
+    std::vector<SweepRow> sweepRows;
+    // The sweep order: rows grouped in waves of rows that share no moving body, each body's
+    // rows kept in their order, so every multiplier and acceleration comes out as in the plain
+    // row order while the processor overlaps the independent rows of a wave.
+    bool ScheduleRows(float* scratch1, float* scratch2);
+    std::vector<std::uint32_t> sweepOrder;
+    std::vector<std::uint32_t> sweepPosition;
+    std::vector<std::uint32_t> rowWave;
+    std::vector<std::uint32_t> waveStart;
+    std::vector<std::uint32_t> bodyWave;
+    std::vector<std::uint8_t> bodyMoves;
     std::uint32_t bodyCount = 0;
     std::uint32_t bodyCapacity = 0;
     bool postCollisionMode = false;

@@ -87,6 +87,11 @@ public:
     // calls the update callback (flag false) or else the post-collision callback.
     void UpdateMatrices(bool postCollision);
 
+    void ClearAccumulators()
+    {
+        forceAccumulator = Math::Vector2D();
+        torqueAccumulator = 0.0f;
+    }
     const Math::Vector2D& GetForceAccumulator() const { return forceAccumulator; }
     float GetTorqueAccumulator() const { return torqueAccumulator; }
     // Three floats (x, y, angular) the solver adds to the velocity derivative; null outside a solve.
@@ -99,6 +104,11 @@ public:
     // engine's post-collision correction writes them.
     Math::Vector2D& PositionField() { return position; }
     float& OrientationField() { return orientation; }
+
+    // Scratch of the engine's per-step list building: a pass number and a list index, so
+    // membership tests cost nothing and need no allocation. Not part of the body's state.
+    std::uint64_t collectPass = 0;
+    std::uint32_t collectIndex = 0;
 
     static void VelocityDerivative(float time, FloatVector& state, FloatVector& output, void* body);
     static void PositionDerivative(float time, FloatVector& state, FloatVector& output, void* body);

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang into build/fuzz and runs one of them.
+# Builds the libFuzzer targets with clang into build/fuzz and runs one of them, starting
+# from its committed seed corpus (<module>/fuzz/corpus/<target>/) with its dictionary
+# (<module>/fuzz/<target>.dict). New inputs go to build/fuzz/corpus/<target>.
 # Usage: scripts/fuzz.sh <target> [seconds] [extra libFuzzer flags]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,4 +22,5 @@ seeds=$(find . -path ./build -prune -o -type d -path "*/fuzz/corpus/$target" -pr
 if [ -z "$seeds" ] && [ -n "$dict" ] && [ -d "$(dirname "$dict")/corpus" ]; then
     seeds=$(dirname "$dict")/corpus
 fi
-exec "$binary" -max_total_time="$seconds" ${dict:+-dict="$dict"} "$@" "$corpus" ${seeds:+"$seeds"}
+# Refused files are reported on the error stream; close it (crash reports still show).
+exec "$binary" -max_total_time="$seconds" -close_fd_mask=2 ${dict:+-dict="$dict"} "$@" "$corpus" ${seeds:+"$seeds"}

@@ -1,16 +1,24 @@
 #!/usr/bin/env bash
-# Builds the threaded tests with ThreadSanitizer into build/tsan and runs each program whole,
-# shuffled: the thread manager's tests and the sound engine's (streaming thread).
-# Reports from libraries that are not ours go in testing/tsan.supp with a reason each.
+# Builds the test programs declared THREADED (thread manager, pool, sound engine with its
+# streaming thread, ...) with ThreadSanitizer and runs their cases.
+# Usage: scripts/tsan.sh [gcc|clang] [extra ctest arguments]; builds in build/tsan (gcc) or
+# build/tsan-clang. Reports from libraries that are not ours go in testing/tsan.supp with a
+# reason each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+compiler=${1:-gcc}
+shift $(( $# >= 1 ? 1 : 0 ))
+case "$compiler" in
+    gcc) cc=gcc cxx=g++ build=build/tsan ;;
+    clang) cc=clang cxx=clang++ build=build/tsan-clang ;;
+    *) echo "usage: scripts/tsan.sh [gcc|clang]" >&2; exit 2 ;;
+esac
 ./scripts/install-deps.sh
-cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+CC=$cc CXX=$cxx cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
     -DEMBERHOLD_TSAN=ON -DEMBERHOLD_SANITIZE=OFF -DEMBERHOLD_BENCHMARKS=OFF >/dev/null
-cmake --build build/tsan -j "$(nproc)" --target pal_tests sound_engine_tests
-export ALSOFT_DRIVERS=null
-export EMBERHOLD_NO_MESSAGE_BOXES=1
-export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/testing/tsan.supp ${TSAN_OPTIONS:-}"
-build/tsan/pal/tests/pal_tests --gtest_filter='ThreadManagerTest.*' --gtest_shuffle --gtest_brief=1
-build/tsan/sound/tests/sound_engine_tests --gtest_shuffle --gtest_brief=1
-echo "ThreadSanitizer: thread-manager and sound engine tests clean"
+mapfile -t targets < <(grep -v '^$' "$build/threaded_test_targets.txt")
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
+export ALSOFT_DRIVERS=null EMBERHOLD_NO_MESSAGE_BOXES=1
+export TSAN_OPTIONS="allocator_may_return_null=1 halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/testing/tsan.supp ${TSAN_OPTIONS:-}"
+ctest --test-dir "$build" -L threaded --output-on-failure -j "$(nproc)" "$@"
+echo "ThreadSanitizer ($compiler): ${#targets[@]} threaded test programs clean"

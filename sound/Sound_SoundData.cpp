@@ -1,5 +1,7 @@
 #include "sound/Sound_SoundData.h"
 
+#include "core/Core_Log.h"
+
 #include "core/Core_PoolAllocator.h"
 
 #include <algorithm>
@@ -157,16 +159,37 @@ int SoundData::OpenForConversion(const Core::String& name)
     return OpenFile(name, false);
 }
 
+namespace
+{
+// One line on the error stream for a sound file that is refused; answers the code.
+int ReportRefusal(const Core::String& name, int code, const char* kind)
+{
+    if (code == kSoundOk)
+        return code;
+    std::string reason;
+    if (code == kSoundCannotOpen)
+        reason = "cannot be opened";
+    else if (code == kSoundDecoderNotReady)
+        reason = "the Ogg Vorbis decoder is not set up";
+    else if (!kind)
+        reason = "neither a .wav nor an .ogg name";
+    else
+        reason = std::string("not a ") + kind + " file in a layout the engine plays (code " + std::to_string(code) + ")";
+    Core::ReportRefusedFile("sound", name, reason);
+    return code;
+}
+} // namespace
+
 int SoundData::OpenFile(const Core::String& name, bool needPlayableFormat)
 {
     Reset();
     const int kind = DetectFileKind(name);
     if (kind < 0)
-        return kind;
+        return ReportRefusal(name, kind, nullptr);
     fileKind = kind;
     if (kind == kOggFile)
-        return needPlayableFormat ? OpenOgg(name) : kSoundBadFile;
-    return OpenWav(name, needPlayableFormat);
+        return ReportRefusal(name, needPlayableFormat ? OpenOgg(name) : kSoundBadFile, "Ogg Vorbis");
+    return ReportRefusal(name, OpenWav(name, needPlayableFormat), "WAV");
 }
 
 int SoundData::OpenWav(const Core::String& name, bool needPlayableFormat)

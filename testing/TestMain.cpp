@@ -16,12 +16,15 @@ extern "C" const char* __ubsan_default_options()
     return "print_stacktrace=1:halt_on_error=1";
 }
 
-#ifdef EMBERHOLD_TSAN_SUPPRESSIONS
+// ThreadSanitizer gets the same allocator behaviour as AddressSanitizer (tests of exhausted
+// memory expect null), and the suppressions of reports that are not ours.
+#ifndef EMBERHOLD_TSAN_SUPPRESSIONS
+#define EMBERHOLD_TSAN_SUPPRESSIONS ""
+#endif
 extern "C" const char* __tsan_default_options()
 {
-    return "halt_on_error=1:second_deadlock_stack=1:suppressions=" EMBERHOLD_TSAN_SUPPRESSIONS;
+    return "allocator_may_return_null=1:halt_on_error=1:second_deadlock_stack=1:suppressions=" EMBERHOLD_TSAN_SUPPRESSIONS;
 }
-#endif
 
 // Leaks of libraries that are not ours to report:
 // - D-Bus keeps process-wide data that only its own shutdown call frees, and SDL (which opens
@@ -39,6 +42,9 @@ int main(int argc, char** argv)
     // Sound on OpenAL Soft's null driver; message boxes print instead of blocking.
     setenv("ALSOFT_DRIVERS", "null", 0);
     setenv("EMBERHOLD_NO_MESSAGE_BOXES", "1", 0);
+    // Mesa's software rasteriser draws on the calling thread: its worker threads, still
+    // running at exit, made LeakSanitizer's thread tracer crash now and then.
+    setenv("LP_NUM_THREADS", "0", 0);
     testing::InitGoogleMock(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -8,6 +8,18 @@
 #include <thread>
 #include <vector>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define POOL_TESTS_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define POOL_TESTS_ASAN 1
+#endif
+#ifdef POOL_TESTS_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace
 {
 
@@ -79,6 +91,26 @@ TEST(PoolAllocatorTest, FreedElementsAreReusedLastInFirstOut)
     Core::PoolAllocator::Free(b, size);
     Core::PoolAllocator::Free(c, size);
 }
+
+#ifdef POOL_TESTS_ASAN
+TEST(PoolPoisoningTest, FreedElementsAndPaddingArePoisoned)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    constexpr std::size_t size = 40; // in a 48-byte element
+    auto* p = static_cast<char*>(Core::PoolAllocator::Allocate(size));
+    EXPECT_EQ(__asan_region_is_poisoned(p, size), nullptr) << "a handed-out element is usable whole";
+    EXPECT_TRUE(__asan_address_is_poisoned(p + size)) << "the element's padding is not";
+    EXPECT_DEATH(p[size + 2] = 1, "use-after-poison");
+    Core::PoolAllocator::Free(p, size);
+    EXPECT_TRUE(__asan_address_is_poisoned(p));
+    EXPECT_TRUE(__asan_address_is_poisoned(p + size - 1));
+    EXPECT_DEATH(p[8] = 1, "use-after-poison");
+    auto* again = static_cast<char*>(Core::PoolAllocator::Allocate(size));
+    EXPECT_EQ(again, p);
+    EXPECT_EQ(__asan_region_is_poisoned(again, size), nullptr);
+    Core::PoolAllocator::Free(again, size);
+}
+#endif
 
 // Counts lock and unlock calls of an installed allocator mutex.
 struct LockCounter

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <unistd.h>
+
+#include <string>
+#include <thread>
 
 namespace
 {
@@ -26,6 +31,22 @@ TEST(CallCheckTest, ReportNamesTheCallItsErrorAndWhereItWasMade)
     const std::string longText(2000, 'x');
     EXPECT_NE(Win32CallCheck::FormatReport(1, longText.c_str()).find(longText + "\nEnclosing"),
               std::string::npos);
+}
+
+TEST(CallCheckTest, EachThreadReportsItsOwnCall)
+{
+    PAL::Win32CallCheck::Begin("MainCall", "MainFunction", 10, "main.cpp");
+    std::string other;
+    std::thread([&other] {
+        PAL::Win32CallCheck::Begin("OtherCall", "OtherFunction", 20, "other.cpp");
+        other = PAL::Win32CallCheck::FormatReport(1, "x");
+        SDL_TLSCleanup(); // the error state SDL keeps for a thread it did not start
+    }).join();
+    const std::string mine = PAL::Win32CallCheck::FormatReport(1, "x");
+    EXPECT_NE(mine.find("MainCall"), std::string::npos) << mine;
+    EXPECT_NE(mine.find("Line: 11"), std::string::npos) << mine;
+    EXPECT_NE(other.find("OtherCall"), std::string::npos) << other;
+    EXPECT_NE(other.find("other.cpp"), std::string::npos) << other;
 }
 
 TEST(CallCheckTest, ExitCodeIsNeverZero)

@@ -1,4 +1,4 @@
-// Reads physics objects (bodies, joints, contacts) from arbitrary bytes through a memory
+// Reads physics objects (bodies, joints, contacts, whole worlds) from arbitrary bytes through a memory
 // file; whatever loads is saved again and stepped or solved once.
 
 #include "core/Core_File.h"
@@ -6,6 +6,7 @@
 #include "physics/Physics_Contact.h"
 #include "physics/Physics_Globals.h"
 #include "physics/Physics_Joint.h"
+#include "physics/Physics_PhysicsEngine.h"
 #include "physics/Physics_RigidBody.h"
 
 #include <cstddef>
@@ -15,7 +16,8 @@ namespace
 {
 bool IsPhysicsRoot(const Core::Object* object)
 {
-    return Core::IsA<Physics2D::RigidBody>(object) || Core::IsA<Physics2D::Joint>(object);
+    return Core::IsA<Physics2D::RigidBody>(object) || Core::IsA<Physics2D::Joint>(object) ||
+           Core::IsA<Physics2D::PhysicsEngine>(object);
 }
 
 void ExerciseBody(Physics2D::RigidBody& body)
@@ -52,6 +54,14 @@ void ExerciseConstraint(Physics2D::Joint& joint)
     if (auto* contact = dynamic_cast<Physics2D::Contact*>(&joint))
         contact->SetDepth(contact->RecomputeDepth());
 }
+void ExerciseEngine(Physics2D::PhysicsEngine& engine)
+{
+    Core::MemoryFile saved;
+    saved.WriteObject(&engine);
+    engine.SetAccuracyValue(10);
+    engine.UpdateStep(1.0f / 60.0f);
+    engine.PostCollisionUpdateStep(1.0f / 60.0f);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -65,5 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ExerciseBody(*body);
     else if (auto* joint = dynamic_cast<Physics2D::Joint*>(root.Get()))
         ExerciseConstraint(*joint);
+    else if (auto* engine = dynamic_cast<Physics2D::PhysicsEngine*>(root.Get()))
+        ExerciseEngine(*engine);
     return 0;
 }

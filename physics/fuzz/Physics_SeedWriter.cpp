@@ -5,6 +5,7 @@
 #include "physics/Physics_Contact.h"
 #include "physics/Physics_Globals.h"
 #include "physics/Physics_Joint.h"
+#include "physics/Physics_PhysicsEngine.h"
 #include "physics/Physics_RigidBody.h"
 
 #include <cstdio>
@@ -97,5 +98,28 @@ int main(int argc, char** argv)
                                  0.05f, 0.3f, 0.5f, false),
                      true));
     SetStaticBody(nullptr);
+
+    // Saved worlds: bodies under gravity, freed ids, a pin and a hinge, after a few frames.
+    auto* engine = new PhysicsEngine();
+    Core::ObjectHandle<PhysicsEngine> keepEngine(engine);
+    engine->SetScaleValue(15.0f);
+    engine->SetAccuracyValue(10);
+    for (int i = 0; i < 4; ++i)
+    {
+        const std::int32_t id = engine->RegisterRigidBody(Core::ObjectHandle<RigidBody>(MakeBody(SolverEuler)));
+        engine->SetRigidBodyPosition(id, Vector2D(2.0f * float(i), 5.0f));
+        std::int32_t index = 0;
+        engine->AttachRigidBodyForce(id, Core::ObjectHandle<Force>(new GravityForce()), index);
+    }
+    engine->RemoveRigidBodyById(2);
+    engine->AttachJoint(1, 0, new JointFixed(0.3f));
+    engine->AttachJoint(3, 4, new JointHinge(Vector2D(5.0f, 5.0f), 30.0f, 0.3f));
+    for (int i = 0; i < 3; ++i)
+    {
+        engine->UpdateStep(1.0f / 60.0f);
+        engine->PostCollisionUpdateStep(1.0f / 60.0f);
+    }
+    WriteSeed(folder, "world_bodies_joints", keepEngine.Get());
+    WriteSeed(folder, "world_empty", new PhysicsEngine());
     return 0;
 }

@@ -221,6 +221,98 @@ TEST_F(ConstraintSolverTest, SoftRowGivesWay)
     EXPECT_FLOAT_EQ(solver.GetMultipliers()[0], 1.0f);
 }
 
+TEST_F(ConstraintSolverTest, SweepsMatchThePlainRowOrderExactly)
+{
+    // Many bodies, rows in a scattered order, friction rows linked to their normal rows and
+    // rows against the static body: whatever order the solver sweeps in, every multiplier and
+    // acceleration must equal the plain row-by-row Gauss-Seidel result bit for bit.
+    std::vector<Core::ObjectHandle<RigidBody>> bodies;
+    for (int i = 0; i < 12; ++i)
+        bodies.emplace_back(new RigidBody(MassProperties(1.0f + float(i % 3), 0.5f + float(i % 2), Vector2D()),
+                                          SolverEuler, nullptr, nullptr, nullptr));
+    bodies.push_back(world);
+    const std::uint32_t rows = 60;
+    solver.Allocate(rows, static_cast<std::uint32_t>(bodies.size()));
+    for (std::size_t k = 0; k < bodies.size(); ++k)
+        bodies[k]->SetConstraintAcceleration(solver.GetAccelerations() + 3 * k);
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) & 0xffffu;
+    };
+    for (std::uint32_t i = 0; i < rows; i += 2)
+    {
+        const std::size_t a = next() % bodies.size();
+        std::size_t b = next() % bodies.size();
+        if (b == a)
+            b = bodies.size() - 1 == a ? 0 : bodies.size() - 1;
+        for (std::uint32_t r = i; r < i + 2; ++r)
+        {
+            float* J = solver.GetJacobianRow(r);
+            for (int e = 0; e < 6; ++e)
+                J[e] = float(int(next() % 200) - 100) / 37.0f;
+            solver.GetTarget()[r] = float(int(next() % 200) - 100) / 500.0f;
+            solver.GetRowInfo()[r].body1 = bodies[a];
+            solver.GetRowInfo()[r].body2 = bodies[b];
+        }
+        solver.GetLowerBound()[i] = 0.0f;
+        solver.GetUpperBound()[i] = infinity;
+        solver.GetRowInfo()[i + 1].frictionLink = static_cast<std::int32_t>(i);
+        solver.GetRowInfo()[i + 1].frictionCoefficient = 0.5f;
+    }
+    solver.SetIterations(20);
+    solver.Solve();
+
+    // The plain order, replayed from the scaled rows the solve left behind.
+    std::vector<float> lambda(rows, 0.0f);
+    std::vector<float> acceleration(3 * bodies.size(), 0.0f);
+    std::vector<float> lower(solver.GetLowerBound(), solver.GetLowerBound() + rows);
+    std::vector<float> upper(solver.GetUpperBound(), solver.GetUpperBound() + rows);
+    auto tripleOf = [&](const Core::ObjectHandle<RigidBody>& body) {
+        return acceleration.data() + (body->GetConstraintAcceleration() - solver.GetAccelerations());
+    };
+    for (std::uint32_t sweep = 0; sweep < 20; ++sweep)
+        for (std::uint32_t i = 0; i < rows; ++i)
+        {
+            const float* J = solver.GetJacobianRow(i);
+            const float* B = solver.GetMassWeightedRow(i);
+            float* a1 = tripleOf(solver.GetRowInfo()[i].body1);
+            float* a2 = tripleOf(solver.GetRowInfo()[i].body2);
+            float delta = solver.GetRightHandSide()[i] - lambda[i] * solver.GetDiagonal()[i] -
+                          (J[0] * a1[0] + J[1] * a1[1] + J[2] * a1[2]) - (J[3] * a2[0] + J[4] * a2[1] + J[5] * a2[2]);
+            const std::int32_t link = solver.GetRowInfo()[i].frictionLink;
+            if (link >= 0)
+            {
+                upper[i] = solver.GetRowInfo()[i].frictionCoefficient * lambda[static_cast<std::size_t>(link)];
+                lower[i] = -upper[i];
+            }
+            const float t = lambda[i] + delta;
+            if (lower[i] > t)
+            {
+                delta = lower[i] - lambda[i];
+                lambda[i] = lower[i];
+            }
+            else if (t > upper[i])
+            {
+                delta = upper[i] - lambda[i];
+                lambda[i] = upper[i];
+            }
+            else
+                lambda[i] = t;
+            for (int e = 0; e < 3; ++e)
+            {
+                a1[e] += delta * B[e];
+                a2[e] += delta * B[3 + e];
+            }
+        }
+    for (std::uint32_t i = 0; i < rows; ++i)
+        EXPECT_EQ(solver.GetMultipliers()[i], lambda[i]) << i;
+    for (std::size_t e = 0; e < acceleration.size(); ++e)
+        EXPECT_EQ(solver.GetAccelerations()[e], acceleration[e]) << e;
+    for (const auto& body : bodies)
+        body->SetConstraintAcceleration(nullptr);
+}
+
 TEST_F(ConstraintSolverTest, SaveAndLoadKeepTheSettings)
 {
     solver.SetIterations(150);

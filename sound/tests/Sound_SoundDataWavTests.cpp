@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <functional>
 
@@ -430,6 +432,31 @@ TEST(SoundDataNames, OpenReportsNameAndFileErrors)
     EXPECT_EQ(sound.Open(folder.Path("missing.wav").c_str()), kSoundCannotOpen);
     EXPECT_EQ(sound.LoadWhole(folder.Path("missing.WAV").c_str()), kSoundCannotOpen);
     EXPECT_FALSE(sound.IsOpen());
+}
+
+TEST(SoundDataNames, EachRefusedFileIsOneLineWithNameAndReason)
+{
+    TempFolder folder;
+    const std::string garbage = folder.Path("noise.wav");
+    std::FILE* file = std::fopen(garbage.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fputs("RIFF\x04\0\0\0WAVEjunk", file);
+    std::fclose(file);
+    const std::pair<std::string, const char*> cases[] = {
+        {folder.Path("missing.wav"), "cannot be opened"},
+        {garbage, "not a WAV file"},
+        {folder.Path("music.mp3"), "neither a .wav nor an .ogg name"},
+    };
+    for (const auto& [name, why] : cases)
+    {
+        SoundData sound;
+        testing::internal::CaptureStderr();
+        EXPECT_NE(sound.Open(name.c_str()), kSoundOk) << name;
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find('"' + name + '"'), std::string::npos) << said;
+        EXPECT_NE(said.find(why), std::string::npos) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    }
 }
 
 TEST(SoundDataNames, EnginePathsWithBackslashesOpen)

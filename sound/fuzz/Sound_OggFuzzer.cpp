@@ -1,0 +1,79 @@
+// Opens arbitrary bytes as an Ogg Vorbis file through the engine's file callbacks: the
+// playable open with streamed reads, a seek and a rewind, then the whole load.
+
+#include "sound/Sound_SoundData.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+
+const std::string& GetInputPath()
+{
+    static const std::string path = [] {
+        const char* folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+        return std::string(folder) + "/eh_ogg_fuzz_" + std::to_string(getpid()) + ".ogg";
+    }();
+    static const bool removeAtExit = std::atexit([] { unlink(path.c_str()); }) == 0;
+    (void)removeAtExit;
+    return path;
+}
+
+void Check(bool condition)
+{
+    if (!condition)
+        __builtin_trap();
+}
+
+} // namespace
+
+// libvorbisfile itself loses a few bytes on some broken headers, also when used alone with
+// its own stdio callbacks (checked with a bare ov_open_callbacks/ov_clear program): not ours.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libvorbisfile.so\n";
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static const bool ready = [] {
+        SoundData::SetUpVorbisFunctions();
+        return true;
+    }();
+    (void)ready;
+    const std::string& path = GetInputPath();
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return 0;
+    if (size > 0)
+        std::fwrite(data, 1, size, file);
+    std::fclose(file);
+    const Core::String name(path.c_str());
+    {
+        SoundData sound;
+        if (sound.Open(name) == kSoundOk)
+        {
+            Check(sound.AllocateChunkBuffer(sound.ComputeChunkSize(0.05)));
+            // Bounded: a stream of garbage pages must still end.
+            std::int32_t bytes = 0;
+            for (int i = 0; i < 4096 && sound.ReadChunk(bytes) == kSoundOk && bytes > 0; ++i)
+                Check(static_cast<std::uint32_t>(bytes) <= sound.GetChunkSize());
+            sound.Seek(0);
+            sound.Rewind();
+        }
+    }
+    {
+        SoundData sound;
+        if (sound.LoadWhole(name) == kSoundOk && sound.GetDataSize() > 0)
+        {
+            volatile unsigned char last = sound.GetData()[sound.GetDataSize() - 1];
+            (void)last;
+        }
+    }
+    return 0;
+}
