@@ -83,35 +83,6 @@ void PutLittle(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes)
     }
 }
 
-// A plain backdrop for map tiles until their art exists: a soft vertical gradient whose
-// hue follows the tile, so neighbours can be told apart.
-PAL::Bitmap DrawBackdrop(const ResourceRecord& record, int index)
-{
-    PAL::Bitmap image;
-    image.width = record.grid.columns * record.grid.frameWidth;
-    image.height = record.grid.rows * record.grid.frameHeight;
-    image.pixels.resize(static_cast<std::size_t>(image.width) * image.height * 4);
-    const float hue = static_cast<float>(index % 8) / 8.0f;
-    for (int y = 0; y < image.height; ++y)
-    {
-        const float t = static_cast<float>(y) / static_cast<float>(std::max(1, image.height - 1));
-        const std::array<float, 3> colour = {
-            30.0f + 40.0f * hue + 60.0f * t,
-            35.0f + 30.0f * (1.0f - hue) + 40.0f * t,
-            55.0f + 50.0f * t,
-        };
-        for (int x = 0; x < image.width; ++x)
-        {
-            std::uint8_t* p = image.Pixel(x, y);
-            p[0] = static_cast<std::uint8_t>(colour[0]);
-            p[1] = static_cast<std::uint8_t>(colour[1]);
-            p[2] = static_cast<std::uint8_t>(colour[2]);
-            p[3] = 255;
-        }
-    }
-    return image;
-}
-
 } // namespace
 
 std::string GetOutputPath(const ResourceRecord& record)
@@ -181,15 +152,9 @@ bool WriteResource(const ResourceRecord& record, const std::string& outputFolder
     switch (record.kind)
     {
     case ResourceKind::Sheet:
+    case ResourceKind::MapTile: // plain backdrops until the maps are drawn
         ok = WriteSheet(record, path);
         break;
-    case ResourceKind::MapTile:
-    {
-        const auto manifest = GetManifest();
-        const int index = static_cast<int>(&record - manifest.data());
-        ok = PAL::SavePng(path, DrawBackdrop(record, index));
-        break;
-    }
     case ResourceKind::LayerCollision:
         ok = WriteBytes(path, "", 0);
         break;

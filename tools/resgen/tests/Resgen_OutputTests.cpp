@@ -19,6 +19,8 @@
 #include <set>
 #include <sstream>
 
+#include <unistd.h>
+
 namespace
 {
 
