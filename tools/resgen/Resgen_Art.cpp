@@ -1,5 +1,7 @@
 #include "tools/resgen/Resgen_Art.h"
 
+#include <fontconfig/fontconfig.h>
+
 #include <algorithm>
 #include <string>
 
@@ -85,6 +87,12 @@ void Polygon(cairo_t* cr, std::initializer_list<std::pair<double, double>> point
         }
     }
     cairo_close_path(cr);
+}
+
+void ReleaseDrawingCaches()
+{
+    cairo_debug_reset_static_data();
+    FcFini();
 }
 
 } // namespace Resgen::Art

@@ -38,6 +38,9 @@ void RoundRect(cairo_t* cr, double x0, double y0, double x1, double y1, double r
 // Text centred on (x, y) in DejaVu Sans, upright although y points up, optionally outlined dark.
 void Text(cairo_t* cr, std::string_view text, double x, double y, double size, Rgb colour, bool bold = true,
           double outline = 0.0);
+// Frees what cairo and fontconfig keep for the process (faces looked up for text); drawing
+// may start again afterwards.
+void ReleaseDrawingCaches();
 // Largest text size whose line fits the box.
 double FitText(cairo_t* cr, std::string_view text, double width, double height);
 void Polygon(cairo_t* cr, std::initializer_list<std::pair<double, double>> points);

@@ -1,6 +1,7 @@
 #include "tools/resgen/Resgen_Generator.h"
 
 #include "pal/PAL_Image.h"
+#include "tools/resgen/Resgen_Art.h"
 #include "tools/resgen/Resgen_Music.h"
 #include "tools/resgen/Resgen_Sheets.h"
 #include "tools/resgen/Resgen_Sounds.h"
@@ -214,6 +215,7 @@ GenerateResult GenerateAll(const std::string& outputFolder)
             result.errors.push_back(error);
         }
     }
+    Art::ReleaseDrawingCaches();
     return result;
 }
 

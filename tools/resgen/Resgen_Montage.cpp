@@ -1,5 +1,6 @@
 #include "tools/resgen/Resgen_Montage.h"
 
+#include "tools/resgen/Resgen_Art.h"
 #include "tools/resgen/Resgen_Manifest.h"
 #include "tools/resgen/Resgen_Sheets.h"
 
@@ -94,6 +95,7 @@ bool WriteMontage(const std::string& path, std::string& error)
     cairo_destroy(cr);
     const cairo_status_t status = cairo_surface_write_to_png(montage, path.c_str());
     cairo_surface_destroy(montage);
+    Art::ReleaseDrawingCaches();
     if (status != CAIRO_STATUS_SUCCESS)
     {
         error = path + ": cannot write the montage (" + cairo_status_to_string(status) + ")";
