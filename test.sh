@@ -3,6 +3,7 @@
 # and runs every test (GL tests under Xvfb, sound on OpenAL Soft's null driver): once per
 # case through CTest, then each test program once as a whole in a shuffled order, then the
 # threaded tests under ThreadSanitizer (scripts/tsan.sh, its own build in build/tsan).
+# Last, a host project takes this one in with add_subdirectory (scripts/subproject-check.sh).
 # Extra arguments go to ctest, e.g. ./test.sh -R Pool (the shuffled and ThreadSanitizer runs
 # are then skipped).
 set -euo pipefail
@@ -26,4 +27,5 @@ with_display ctest --test-dir build/test --output-on-failure -j "$(nproc)" "$@"
 if [ $# -eq 0 ]; then
     with_display ./scripts/shuffled-tests.sh build/test
     with_display ./scripts/tsan.sh
+    ./scripts/subproject-check.sh
 fi

@@ -2,7 +2,7 @@
 // boxes on a static ground (210 bodies) and 1,000 unit boxes dropped between two walls.
 // Rotation locked, mass 1, gravity 10, friction 0.5, restitution 0, world scale 1, step 1/60 s,
 // 600 steps, equal iteration counts. This engine's contacts come from a contact callback here
-// (a uniform grid and box overlap, up to two points per touching pair); its time counts, as
+// (a uniform grid and box overlap, one or two points per touching pair); its time counts, as
 // Box2D's collision counts in Box2D's figure. Box2D sleeping and continuous collision are off.
 
 #include "physics/Physics_Globals.h"
@@ -54,6 +54,9 @@ SceneLayout Drop()
 struct EngineScene
 {
     const SceneLayout* layout = nullptr;
+    // Points per touching pair: with rotation locked the two points of a face give the same
+    // normal row, so one point at the face's middle is the lighter model.
+    int points = 2;
     std::vector<std::int32_t> ids;
     std::vector<Vector2D> positions;
     // Uniform grid of cell size 1 over the scene, rebuilt by counting sort every frame.
@@ -73,8 +76,9 @@ void AttachBoxContact(PhysicsEngine* engine, std::int32_t id1, std::int32_t id2,
     engine->AttachContact(id1, id2, contact.Get());
 }
 
-// Two points along the touching face of a box against a plane or another box.
-void BoxContacts(PhysicsEngine* engine, std::int32_t id1, std::int32_t id2, Vector2D p1, Vector2D p2, bool againstBox)
+// One or two points along the touching face of a box against a plane or another box.
+void BoxContacts(PhysicsEngine* engine, std::int32_t id1, std::int32_t id2, Vector2D p1, Vector2D p2, bool againstBox,
+                 int points)
 {
     const float dx = p1.x - p2.x;
     const float dy = p1.y - p2.y;
@@ -89,6 +93,9 @@ void BoxContacts(PhysicsEngine* engine, std::int32_t id1, std::int32_t id2, Vect
         const float y = (p1.y + p2.y) * 0.5f;
         const float left = std::max(p1.x, p2.x) - 0.5f;
         const float right = std::min(p1.x, p2.x) + 0.5f;
+        if (points == 1)
+            return AttachBoxContact(engine, id1, id2, Vector2D((left + right) * 0.5f, y), normal, p1, reference2,
+                                    overlapY);
         AttachBoxContact(engine, id1, id2, Vector2D(left, y), normal, p1, reference2, overlapY);
         AttachBoxContact(engine, id1, id2, Vector2D(right, y), normal, p1, reference2, overlapY);
     }
@@ -98,6 +105,9 @@ void BoxContacts(PhysicsEngine* engine, std::int32_t id1, std::int32_t id2, Vect
         const float x = (p1.x + p2.x) * 0.5f;
         const float bottom = std::max(p1.y, p2.y) - 0.5f;
         const float top = std::min(p1.y, p2.y) + 0.5f;
+        if (points == 1)
+            return AttachBoxContact(engine, id1, id2, Vector2D(x, (bottom + top) * 0.5f), normal, p1, reference2,
+                                    overlapX);
         AttachBoxContact(engine, id1, id2, Vector2D(x, bottom), normal, p1, reference2, overlapX);
         AttachBoxContact(engine, id1, id2, Vector2D(x, top), normal, p1, reference2, overlapX);
     }
@@ -114,11 +124,12 @@ void SceneContacts(PhysicsEngine* engine, void* data)
     for (std::size_t i = 0; i < n; ++i)
     {
         const Vector2D p = scene.positions[i];
-        BoxContacts(engine, scene.ids[i], 0, p, Vector2D(p.x, -0.5f), false);
+        BoxContacts(engine, scene.ids[i], 0, p, Vector2D(p.x, -0.5f), false, scene.points);
         if (scene.layout->leftWall < scene.layout->rightWall)
         {
-            BoxContacts(engine, scene.ids[i], 0, p, Vector2D(scene.layout->leftWall - 0.5f, p.y), false);
-            BoxContacts(engine, scene.ids[i], 0, p, Vector2D(scene.layout->rightWall + 0.5f, p.y), false);
+            BoxContacts(engine, scene.ids[i], 0, p, Vector2D(scene.layout->leftWall - 0.5f, p.y), false, scene.points);
+            BoxContacts(engine, scene.ids[i], 0, p, Vector2D(scene.layout->rightWall + 0.5f, p.y), false,
+                        scene.points);
         }
     }
 
@@ -150,13 +161,14 @@ void SceneContacts(PhysicsEngine* engine, void* data)
                     const std::size_t j = static_cast<std::size_t>(scene.cellItems[static_cast<std::size_t>(k)]);
                     if (j <= i)
                         continue; // each pair once
-                    BoxContacts(engine, scene.ids[i], scene.ids[j], scene.positions[i], scene.positions[j], true);
+                    BoxContacts(engine, scene.ids[i], scene.ids[j], scene.positions[i], scene.positions[j], true,
+                                scene.points);
                 }
             }
     }
 }
 
-float RunEngine(const SceneLayout& layout, std::uint32_t iterations)
+float RunEngine(const SceneLayout& layout, std::uint32_t iterations, int points)
 {
     ResetGlobalValues();
     Core::ObjectHandle<PhysicsEngine> engine(CORE_NEW PhysicsEngine());
@@ -164,6 +176,7 @@ float RunEngine(const SceneLayout& layout, std::uint32_t iterations)
     engine->SetAccuracyValue(iterations);
     EngineScene scene;
     scene.layout = &layout;
+    scene.points = points;
     for (const Vector2D& p : layout.boxes)
     {
         Core::ObjectHandle<RigidBody> body(
@@ -252,7 +265,7 @@ void BM_PyramidEmberhold(benchmark::State& state)
     const SceneLayout layout = Pyramid();
     float top = 0.0f;
     for (auto _ : state)
-        top = RunEngine(layout, static_cast<std::uint32_t>(state.range(0)));
+        top = RunEngine(layout, static_cast<std::uint32_t>(state.range(0)), static_cast<int>(state.range(1)));
     Report(state, layout.boxes.size(), top);
 }
 
@@ -270,7 +283,7 @@ void BM_DropEmberhold(benchmark::State& state)
     const SceneLayout layout = Drop();
     float top = 0.0f;
     for (auto _ : state)
-        top = RunEngine(layout, static_cast<std::uint32_t>(state.range(0)));
+        top = RunEngine(layout, static_cast<std::uint32_t>(state.range(0)), static_cast<int>(state.range(1)));
     Report(state, layout.boxes.size(), top);
 }
 
@@ -285,7 +298,20 @@ void BM_DropBox2D(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_PyramidEmberhold)->Arg(150)->Arg(10)->Iterations(1)->Unit(benchmark::kMillisecond);
+// Arguments: iterations, points per touching pair.
+BENCHMARK(BM_PyramidEmberhold)
+    ->Args({150, 2})
+    ->Args({150, 1})
+    ->Args({10, 2})
+    ->Args({10, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PyramidBox2D)->Arg(150)->Arg(10)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DropEmberhold)->Arg(150)->Arg(10)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DropEmberhold)
+    ->Args({150, 2})
+    ->Args({150, 1})
+    ->Args({10, 2})
+    ->Args({10, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DropBox2D)->Arg(150)->Arg(10)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -23,12 +23,15 @@ if(EMBERHOLD_FUZZ)
 endif()
 
 if(EMBERHOLD_TESTS)
-    add_library(eh_testmain STATIC ${CMAKE_SOURCE_DIR}/testing/TestMain.cpp)
-    target_link_libraries(eh_testmain PUBLIC GTest::gtest GTest::gmock)
+    # The test entry stands in for the script host: objects are pushed into real Lua states.
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(EMBERHOLD_TEST_LUA51 REQUIRED IMPORTED_TARGET lua5.1)
+    add_library(eh_testmain STATIC ${CMAKE_CURRENT_LIST_DIR}/../testing/TestMain.cpp)
+    target_link_libraries(eh_testmain PUBLIC GTest::gtest GTest::gmock PkgConfig::EMBERHOLD_TEST_LUA51 eh_core)
     if(EMBERHOLD_TSAN)
         # Reports from libraries that are not ours, each with its reason.
         target_compile_definitions(eh_testmain PRIVATE
-            EMBERHOLD_TSAN_SUPPRESSIONS="${CMAKE_SOURCE_DIR}/testing/tsan.supp")
+            EMBERHOLD_TSAN_SUPPRESSIONS="${PROJECT_SOURCE_DIR}/testing/tsan.supp")
     endif()
 endif()
 
@@ -36,7 +39,7 @@ endif()
 function(emberhold_module name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
     add_library(eh_${name} STATIC ${ARG_SOURCES})
-    target_include_directories(eh_${name} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_include_directories(eh_${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_compile_options(eh_${name} PRIVATE ${EMBERHOLD_WARNINGS})
     target_link_libraries(eh_${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()

@@ -1,7 +1,7 @@
 #include "core/Core_Clock.h"
 
+#include <chrono>
 #include <cmath>
-#include <time.h>
 
 namespace Core
 {
@@ -14,30 +14,27 @@ using ClockFunction = double (*)();
 ClockFunction g_clock = &PerformanceCounterTime;
 bool g_performanceCounter = true;
 
-double ToMilliseconds(const timespec& time)
+double SteadyMilliseconds()
 {
-    return static_cast<double>(time.tv_sec) * 1000.0 + static_cast<double>(time.tv_nsec) / 1.0e6;
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 } // namespace
 
 double PerformanceCounterTime()
 {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return ToMilliseconds(now);
+    return SteadyMilliseconds();
 }
 
 double MultimediaTimerTime()
 {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    return std::floor(ToMilliseconds(now));
+    // The same steady clock in whole milliseconds, as a 1 ms timer would give it.
+    return std::floor(SteadyMilliseconds());
 }
 
 bool SelectClock()
 {
-    timespec probe{};
-    g_performanceCounter = clock_gettime(CLOCK_MONOTONIC, &probe) == 0;
+    // The steady clock is always there; the whole-millisecond timer stays for callers that ask.
+    g_performanceCounter = std::chrono::steady_clock::is_steady;
     g_clock = g_performanceCounter ? &PerformanceCounterTime : &MultimediaTimerTime;
     return g_performanceCounter;
 }

@@ -2,8 +2,6 @@
 
 #include "core/Core_PoolAllocator.h"
 
-#include <lua.hpp>
-
 #include <new>
 
 namespace Core
@@ -33,12 +31,28 @@ LuaScript* Object::GetScript()
     return nullptr;
 }
 
+namespace
+{
+std::atomic<ScriptPushFunction> g_scriptPush{nullptr};
+}
+
+ScriptPushFunction SetScriptPushFunction(ScriptPushFunction push)
+{
+    return g_scriptPush.exchange(push);
+}
+
+int PushPointerToScript(lua_State* state, void* object, const char* metatableName)
+{
+    ScriptPushFunction push = g_scriptPush.load();
+    if (!push || !state)
+        return 0;
+    push(state, object, metatableName);
+    return 1;
+}
+
 void Object::PushPointerToScript(lua_State* state, void* object, const char* metatableName)
 {
-    void** slot = static_cast<void**>(lua_newuserdata(state, sizeof(void*)));
-    *slot = object;
-    lua_getfield(state, LUA_REGISTRYINDEX, metatableName);
-    lua_setmetatable(state, -2);
+    Core::PushPointerToScript(state, object, metatableName);
 }
 
 void Object::PushToScript(lua_State* state)

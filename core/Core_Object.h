@@ -60,6 +60,15 @@ private:
     static std::atomic<int> s_liveObjects;
 };
 
+// Pushing objects to scripts: core knows no script library. The script host installs the
+// function that makes a userdata holding `object` with the registry metatable
+// `metatableName`; until then nothing is pushed.
+using ScriptPushFunction = void (*)(lua_State* state, void* object, const char* metatableName);
+// Answers the function installed before.
+ScriptPushFunction SetScriptPushFunction(ScriptPushFunction push);
+// Answers 1 when a value was pushed, 0 when no script host is installed.
+int PushPointerToScript(lua_State* state, void* object, const char* metatableName);
+
 // Shared trivial bodies for virtual slots that answer nothing.
 inline Object* ReturnZero() { return nullptr; }
 inline void NoOperation() {}

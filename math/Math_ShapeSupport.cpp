@@ -1,6 +1,6 @@
 #include "math/Math_ShapeSupport.h"
 
-#include <lua.hpp>
+#include "core/Core_Object.h"
 
 namespace Math::Detail
 {
@@ -20,10 +20,7 @@ float AngleBetween(const Vector2D& first, const Vector2D& second)
 
 void PushShapeToScript(lua_State* state, void* object, const char* metatableName)
 {
-    void** slot = static_cast<void**>(lua_newuserdata(state, sizeof(void*)));
-    *slot = object;
-    lua_getfield(state, LUA_REGISTRYINDEX, metatableName);
-    lua_setmetatable(state, -2);
+    Core::PushPointerToScript(state, object, metatableName);
 }
 
 } // namespace Math::Detail

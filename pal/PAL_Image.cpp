@@ -111,50 +111,51 @@ void PngError(png_structp png, png_const_charp message)
 
 void PngWarning(png_structp, png_const_charp) {}
 
-bool DecodePng(const std::uint8_t* data, std::size_t size, Bitmap& out, std::string* reason)
+// The part of PNG decoding between libpng's jump points: it makes no strings (a jump past a
+// string's construction is undefined), it only records why it refused.
+struct PngOutcome
 {
-    if (size < 8 || png_sig_cmp(data, 0, 8) != 0)
-    {
-        SetReason(reason, "no PNG signature");
-        return false;
-    }
-    // Errors name themselves through the reason; a scratch string when the caller wants none.
-    std::string* errors = reason ? reason : new std::string();
+    int refusal = 0; // 1 too large, 2 more than the file holds, 3 out of memory
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+};
+
+bool ReadPng(const std::uint8_t* data, std::size_t size, Bitmap& out, std::string* errors, PngOutcome& outcome)
+{
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, errors, &PngError, &PngWarning);
     if (!png)
-    {
-        if (errors != reason)
-            delete errors;
         return false;
-    }
     png_infop info = png_create_info_struct(png);
     if (!info)
     {
         png_destroy_read_struct(&png, nullptr, nullptr);
-        if (errors != reason)
-            delete errors;
         return false;
     }
     PngSource source{data, size, 0};
     // Everything the jump can skip lives outside this frame's automatic C++ objects.
     Bitmap* result = &out;
+    PngOutcome* told = &outcome;
     std::vector<png_bytep>* rows = new std::vector<png_bytep>();
     volatile bool ok = false;
     if (setjmp(png_jmpbuf(png)) == 0)
     {
         png_set_read_fn(png, &source, &PngRead);
         png_set_user_limits(png, kMaximumImageSide, kMaximumImageSide);
+        png_set_chunk_malloc_max(png, kMaximumPngChunk);
+        png_set_chunk_cache_max(png, 128);
         png_read_info(png, info);
         png_uint_32 width = png_get_image_width(png, info);
         png_uint_32 height = png_get_image_height(png, info);
         int colorType = png_get_color_type(png, info);
         int bitDepth = png_get_bit_depth(png, info);
+        told->width = width;
+        told->height = height;
         if (!SizeIsSane(width, height))
-            *errors = "PNG: " + SizeText(width, height) + " pixels is larger than any picture the engine takes";
+            told->refusal = 1;
         else if (!PngDataCanHold(size, width, height, png_get_channels(png, info), bitDepth))
-            *errors = "PNG: header claims " + SizeText(width, height) + " pixels, more than the file holds";
+            told->refusal = 2;
         else if (!AllocatePixels(*result, static_cast<int>(width), static_cast<int>(height)))
-            *errors = "PNG: out of memory";
+            told->refusal = 3;
         else
         {
             if (bitDepth == 16)
@@ -180,11 +181,51 @@ bool DecodePng(const std::uint8_t* data, std::size_t size, Bitmap& out, std::str
     }
     png_destroy_read_struct(&png, &info, nullptr);
     delete rows;
-    if (errors != reason)
-        delete errors;
-    if (!ok)
-        *result = Bitmap();
     return ok;
+}
+
+bool DecodePng(const std::uint8_t* data, std::size_t size, Bitmap& out, std::string* reason)
+{
+    if (size < 8 || png_sig_cmp(data, 0, 8) != 0)
+    {
+        SetReason(reason, "no PNG signature");
+        return false;
+    }
+    // libpng allocates a chunk's buffer at its declared length before reading it: a chunk
+    // that claims more bytes than the file has left is refused here, before libpng sees it.
+    for (std::size_t at = 8; at + 8 <= size;)
+    {
+        const std::uint64_t length = static_cast<std::uint64_t>(data[at]) << 24 | data[at + 1] << 16 |
+                                     data[at + 2] << 8 | data[at + 3];
+        const char type[5] = {static_cast<char>(data[at + 4]), static_cast<char>(data[at + 5]),
+                              static_cast<char>(data[at + 6]), static_cast<char>(data[at + 7]), 0};
+        if (length + 12 > size - at)
+        {
+            SetReason(reason, std::string("PNG: chunk ") + type + " claims " + std::to_string(length) +
+                                  " bytes, more than the file holds");
+            return false;
+        }
+        if (std::memcmp(type, "IEND", 4) == 0)
+            break;
+        at += static_cast<std::size_t>(length) + 12;
+    }
+    std::string errors;
+    PngOutcome outcome;
+    const bool ok = ReadPng(data, size, out, &errors, outcome);
+    if (ok)
+        return true;
+    out = Bitmap();
+    const std::string claimed = SizeText(outcome.width, outcome.height);
+    if (outcome.refusal == 1)
+        errors = "PNG: " + claimed + " pixels is larger than any picture the engine takes";
+    else if (outcome.refusal == 2)
+        errors = "PNG: header claims " + claimed + " pixels, more than the file holds";
+    else if (outcome.refusal == 3)
+        errors = "PNG: out of memory";
+    else if (errors.empty())
+        errors = "PNG: cannot be decoded";
+    SetReason(reason, errors);
+    return false;
 }
 
 // ---- JPG ----
@@ -277,6 +318,12 @@ bool DecodeJpg(const std::uint8_t* data, std::size_t size, Bitmap& out, std::str
 
 // ---- BMP ----
 
+std::uint32_t ReadLittle32(const std::uint8_t* p)
+{
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
 bool DecodeBmp(const std::uint8_t* data, std::size_t size, Bitmap& out, std::string* reason)
 {
     if (size < 2 || data[0] != 'B' || data[1] != 'M' || size > 0x7FFFFFFF)
@@ -295,6 +342,17 @@ bool DecodeBmp(const std::uint8_t* data, std::size_t size, Bitmap& out, std::str
     if (!SizeIsSane(width, height))
     {
         SetReason(reason, "BMP: " + SizeText(width, height) + " pixels is larger than any picture the engine takes");
+        return false;
+    }
+    // The reader takes only uncompressed rows (and masks); rows the file cannot hold would be
+    // read as zeros after allocating and converting the whole picture.
+    const std::uint32_t headerSize = size >= 18 ? ReadLittle32(data + 14) : 0;
+    const std::size_t bitsAt = headerSize == 12 ? 24 : 28;
+    const unsigned bits = size >= bitsAt + 2 ? static_cast<unsigned>(data[bitsAt] | data[bitsAt + 1] << 8) : 0;
+    const unsigned long long rowBytes = (static_cast<unsigned long long>(width) * bits + 31) / 32 * 4;
+    if (bits > 0 && rowBytes * static_cast<unsigned long long>(height) > size)
+    {
+        SetReason(reason, "BMP: header claims " + SizeText(width, height) + " pixels, more than the file holds");
         return false;
     }
     stbi_uc* pixels = stbi_load_from_memory(data, static_cast<int>(size), &width, &height, &channels, 4);

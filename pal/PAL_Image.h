@@ -42,6 +42,8 @@ constexpr long long kMaximumImagePixels = 64LL * 1024 * 1024;
 // The JPEG decoder's working memory (progressive files keep every coefficient) and scan count.
 constexpr long kMaximumJpegMemory = 512L * 1024 * 1024;
 constexpr int kMaximumJpegScans = 500;
+// The largest PNG chunk whose data is kept (text, profiles); larger ancillary chunks are skipped.
+constexpr unsigned long kMaximumPngChunk = 8UL * 1024 * 1024;
 
 // The kind by the name's last four characters, compared upper-cased (".PNG", ".BMP", ".JPG").
 ImageKind GetImageKind(std::string_view name);

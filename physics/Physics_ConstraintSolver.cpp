@@ -81,8 +81,8 @@ void ConstraintSolver::Solve()
         return;
     const float s = GetSimulationInverseStep();
     // Rows whose body has no acceleration triple (not wired by the engine) act on scratch.
-    float scratch1[3];
-    float scratch2[3];
+    float scratch1[3] = {0.0f, 0.0f, 0.0f};
+    float scratch2[3] = {0.0f, 0.0f, 0.0f};
 
     for (std::uint32_t i = 0; i < rowCount; ++i)
     {

@@ -1,6 +1,7 @@
 #include "sound/Sound_SoundData.h"
 
 #include "core/Core_Log.h"
+#include "pal/PAL_File.h"
 
 #include "core/Core_PoolAllocator.h"
 
@@ -9,10 +10,8 @@
 #include <cctype>
 #include <cstring>
 #include <limits>
-#include <sys/types.h>
 #include <utility>
 
-static_assert(sizeof(off_t) >= 8, "sound files are positioned with 64-bit offsets");
 
 namespace
 {
@@ -56,7 +55,7 @@ std::size_t ReadCallback(void* destination, std::size_t size, std::size_t count,
 
 int SeekCallback(void* source, ogg_int64_t offset, int origin)
 {
-    return fseeko(static_cast<std::FILE*>(source), static_cast<off_t>(offset), origin);
+    return PAL::SeekFile(static_cast<std::FILE*>(source), offset, origin) ? 0 : -1;
 }
 
 int CloseCallback(void* source)
@@ -66,7 +65,7 @@ int CloseCallback(void* source)
 
 long TellCallback(void* source)
 {
-    return static_cast<long>(ftello(static_cast<std::FILE*>(source)));
+    return static_cast<long>(PAL::TellFile(static_cast<std::FILE*>(source)));
 }
 
 struct VorbisFunctionTable
@@ -91,11 +90,11 @@ const VorbisFunctionTable* GetVorbis()
 
 std::int64_t GetFileSize(std::FILE* file)
 {
-    const off_t here = ftello(file);
-    if (here < 0 || fseeko(file, 0, SEEK_END) != 0)
+    const std::int64_t here = PAL::TellFile(file);
+    if (here < 0 || !PAL::SeekFile(file, 0, SEEK_END))
         return -1;
-    const off_t size = ftello(file);
-    if (fseeko(file, here, SEEK_SET) != 0)
+    const std::int64_t size = PAL::TellFile(file);
+    if (!PAL::SeekFile(file, here, SEEK_SET))
         return -1;
     return size;
 }
@@ -221,7 +220,7 @@ int SoundData::OpenWav(const Core::String& name, bool needPlayableFormat)
         if (std::fread(chunk, 1, sizeof chunk, wave.file) != sizeof chunk)
             break;
         const std::uint32_t size = ReadLittle32(chunk + 4);
-        const std::int64_t bodyStart = ftello(wave.file);
+        const std::int64_t bodyStart = PAL::TellFile(wave.file);
         if (EqualIgnoringCase(chunk, "fmt ", 4))
         {
             // Larger blocks are not formats this reader knows; they do not count.
@@ -245,7 +244,7 @@ int SoundData::OpenWav(const Core::String& name, bool needPlayableFormat)
         }
         // Odd chunks carry one pad byte.
         const std::int64_t next = bodyStart + size + (size & 1u);
-        if (next > fileSize || fseeko(wave.file, static_cast<off_t>(next), SEEK_SET) != 0)
+        if (next > fileSize || !PAL::SeekFile(wave.file, next, SEEK_SET))
             break;
     }
 
@@ -264,7 +263,7 @@ int SoundData::OpenWav(const Core::String& name, bool needPlayableFormat)
     wave.dataSize = dataSize;
     wave.duration = static_cast<double>(wave.dataSize) / wave.averageBytesPerSecond;
 
-    if (fseeko(wave.file, static_cast<off_t>(wave.dataOffset), SEEK_SET) != 0)
+    if (!PAL::SeekFile(wave.file, wave.dataOffset, SEEK_SET))
     {
         ClearDescription();
         return kSoundBadFile;
@@ -516,7 +515,7 @@ int SoundData::ReadChunk(std::int32_t& bytesRead)
         bytesRead = ReadOggPcm(wave.data, static_cast<std::int32_t>(chunkSize));
         return kSoundOk;
     }
-    const std::int64_t position = ftello(wave.file);
+    const std::int64_t position = PAL::TellFile(wave.file);
     const std::int64_t end = wave.dataOffset + wave.dataSize;
     if (position < wave.dataOffset || position >= end)
         return kSoundOk;
@@ -545,7 +544,7 @@ int SoundData::Seek(std::int64_t position)
     if (position < 0 || position > wave.dataSize || position % wave.blockAlign != 0)
         return kSoundBadFile;
     std::clearerr(wave.file);
-    return fseeko(wave.file, static_cast<off_t>(wave.dataOffset + position), SEEK_SET) == 0 ? kSoundOk
+    return PAL::SeekFile(wave.file, wave.dataOffset + position, SEEK_SET) ? kSoundOk
                                                                                             : kSoundBadFile;
 }
 

@@ -1,8 +1,11 @@
 // Test entry shared by every test program: sets the headless defaults before any test
 // runs, so plain `ctest` or running a test binary by hand behaves like ./test.sh.
 
+#include "core/Core_Object.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <lua.hpp>
 
 #include <cstdlib>
 
@@ -39,14 +42,32 @@ extern "C" const char* __lsan_default_suppressions()
            "leak:libfontconfig.so\n";
 }
 
+namespace
+{
+// What the script host installs: a full userdata holding the pointer, with the metatable
+// registered under the given name.
+void PushWithLua(lua_State* state, void* object, const char* metatableName)
+{
+    void** slot = static_cast<void**>(lua_newuserdata(state, sizeof(void*)));
+    *slot = object;
+    lua_getfield(state, LUA_REGISTRYINDEX, metatableName);
+    lua_setmetatable(state, -2);
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
+    Core::SetScriptPushFunction(&PushWithLua);
     // Sound on OpenAL Soft's null driver; message boxes print instead of blocking.
     setenv("ALSOFT_DRIVERS", "null", 0);
     setenv("EMBERHOLD_NO_MESSAGE_BOXES", "1", 0);
     // Mesa's software rasteriser draws on the calling thread: its worker threads, still
     // running at exit, made LeakSanitizer's thread tracer crash now and then.
     setenv("LP_NUM_THREADS", "0", 0);
+    // Death tests run in a freshly started copy of the program: a forked copy of a process in
+    // which earlier tests left threads running inherits their memory without the threads, and
+    // LeakSanitizer then reports what only those threads held.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     testing::InitGoogleMock(&argc, argv);
     return RUN_ALL_TESTS();
 }

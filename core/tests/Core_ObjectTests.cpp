@@ -150,9 +150,18 @@ TEST(ClassRegistryTest, NamesAreOrderedAsUnsignedBytes)
     EXPECT_TRUE(less("Ab", "Abc"));
 }
 
+
 TEST(ObjectTest, PushToScriptMakesUserdataWithRegistryMetatable)
 {
     lua_State* state = luaL_newstate();
+    Core::ObjectHandle<Core::Object> unpushed(Core::Object::CreateInstance());
+    // The test entry installs a push function as the script host would.
+    const Core::ScriptPushFunction host = Core::SetScriptPushFunction(nullptr);
+    ASSERT_NE(host, nullptr);
+    unpushed->PushToScript(state);
+    EXPECT_EQ(lua_gettop(state), 0) << "without a script host nothing is pushed";
+    Core::SetScriptPushFunction(host);
+
     luaL_newmetatable(state, "Object");
     lua_pushstring(state, "marker");
     lua_setfield(state, -2, "tag");

@@ -223,6 +223,29 @@ TEST_F(ImageTest, HeaderClaimingMoreThanTheFileHoldsIsRefused)
     EXPECT_LT(PeakResidentKilobytes() - peakBefore, 64 * 1024) << "nothing near the claimed size was touched";
 }
 
+TEST_F(ImageTest, ChunksAndRowsClaimingMoreThanTheFileHoldsCostNothing)
+{
+    long peakBefore = PeakResidentKilobytes();
+    // A PNG whose text chunk after the header claims 1.75 GB: the picture's own data is cut
+    // off there, so it is refused, and the claimed buffer is never allocated.
+    ASSERT_TRUE(PAL::SavePng(Path("text.png"), Sample()));
+    std::ifstream in(Path("text.png"), std::ios::binary);
+    std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bomb = png.substr(0, 33) + std::string("\x68\x68\x68\x68zTXt", 8) + std::string(40, 'h');
+    // A BMP whose header claims 14085 x 4198 one-bit pixels in 30 bytes.
+    const std::string bmp("BMf\0\0\0\0\0\x0c\0\0\0\0\0\x28\0\0\0\x05\x37\0\0\x66\x10\0\0\x01\0\x01\0", 30);
+    const std::pair<const char*, const std::string*> cases[] = {{"bomb.png", &bomb}, {"claims.bmp", &bmp}};
+    for (const auto& [name, bytes] : cases)
+    {
+        std::ofstream(Path(name), std::ios::binary) << *bytes;
+        PAL::Bitmap out;
+        std::string reason;
+        EXPECT_FALSE(PAL::LoadImageFile(Path(name), out, &reason)) << name;
+        EXPECT_FALSE(reason.empty()) << name;
+    }
+    EXPECT_LT(PeakResidentKilobytes() - peakBefore, 64 * 1024);
+}
+
 TEST(JpegLimitsTest, CraftedProgressiveFilesAreRefusedBeforeDecoding)
 {
     const std::string progressive = MakeJpeg(16, 16, true);

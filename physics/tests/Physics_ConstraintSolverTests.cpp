@@ -201,6 +201,16 @@ TEST_F(ConstraintSolverTest, WarmStartBeginsFromNineTenthsOfTheLastMultiplier)
     }
 }
 
+TEST_F(ConstraintSolverTest, RowSideWithoutABodyActsAsTheWorld)
+{
+    Prepare(1);
+    SetRow(0, kAlongX, 0.04f, -infinity, infinity);
+    solver.GetRowInfo()[0].body2 = nullptr;
+    solver.Solve();
+    EXPECT_EQ(solver.GetMultipliers()[0], 2.0f);
+    EXPECT_EQ(solver.GetAccelerations()[0], 2.0f);
+}
+
 TEST_F(ConstraintSolverTest, ZeroDiagonalRowNeverMoves)
 {
     Prepare(1);
