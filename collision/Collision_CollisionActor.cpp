@@ -94,14 +94,14 @@ void CollisionFrame::DeleteShapes()
 
 namespace
 {
-template <class T> void SaveList(Core::File& file, const PoolVector<std::unique_ptr<T>>& list)
+template <class T> void SaveList(Core::File& file, const HeapVector<std::unique_ptr<T>>& list)
 {
     Core::WriteInt32(file, static_cast<std::int32_t>(list.size()));
     for (const auto& shape : list)
         shape->Save(file);
 }
 
-template <class T> bool LoadList(Core::File& file, LoadBudget& budget, PoolVector<std::unique_ptr<T>>& list)
+template <class T> bool LoadList(Core::File& file, LoadBudget& budget, HeapVector<std::unique_ptr<T>>& list)
 {
     std::int32_t count = 0;
     Core::ReadInt32(file, count);

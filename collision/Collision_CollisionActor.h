@@ -51,9 +51,9 @@ public:
 
     // NoFlip, HVFlip, HFlip, VFlip.
     BeckRect boundingRectangles[kVariantCount];
-    PoolVector<std::unique_ptr<DynamicCollisionLineSegment>> lineSegments;
-    PoolVector<std::unique_ptr<DynamicCollisionCircle>> circles;
-    PoolVector<std::unique_ptr<DynamicCollisionHotSpot>> hotSpots;
+    HeapVector<std::unique_ptr<DynamicCollisionLineSegment>> lineSegments;
+    HeapVector<std::unique_ptr<DynamicCollisionCircle>> circles;
+    HeapVector<std::unique_ptr<DynamicCollisionHotSpot>> hotSpots;
 };
 
 // Frames in order; does not own them.
@@ -69,7 +69,7 @@ public:
     // Appends new empty frames, then loads each in list order.
     void Load(Core::File& file, LoadBudget& budget);
 
-    PoolVector<CollisionFrame*> frames;
+    HeapVector<CollisionFrame*> frames;
 };
 
 // Animations in order; does not own them.
@@ -88,7 +88,7 @@ public:
     void Load(Core::File& file, LoadBudget& budget);
     void Load(Core::File& file);
 
-    PoolVector<CollisionAnimation*> animations;
+    HeapVector<CollisionAnimation*> animations;
 };
 
 // Frees an actor's tree innermost first: frames, then animations, then the actor.

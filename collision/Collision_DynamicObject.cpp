@@ -224,17 +224,17 @@ void DynamicObject::SelectCollisionFrame(std::int32_t animation, std::int32_t fr
     verticalFlip = vertical;
 }
 
-const PoolVector<std::unique_ptr<DynamicCollisionLineSegment>>* DynamicObject::GetLineSegmentList() const
+const HeapVector<std::unique_ptr<DynamicCollisionLineSegment>>* DynamicObject::GetLineSegmentList() const
 {
     return currentCollisionFrame ? &currentCollisionFrame->lineSegments : nullptr;
 }
 
-const PoolVector<std::unique_ptr<DynamicCollisionCircle>>* DynamicObject::GetCircleList() const
+const HeapVector<std::unique_ptr<DynamicCollisionCircle>>* DynamicObject::GetCircleList() const
 {
     return currentCollisionFrame ? &currentCollisionFrame->circles : nullptr;
 }
 
-const PoolVector<std::unique_ptr<DynamicCollisionHotSpot>>* DynamicObject::GetHotSpotList() const
+const HeapVector<std::unique_ptr<DynamicCollisionHotSpot>>* DynamicObject::GetHotSpotList() const
 {
     return currentCollisionFrame ? &currentCollisionFrame->hotSpots : nullptr;
 }
@@ -406,7 +406,7 @@ void DynamicObject::Load(Core::File& file, LoadBudget& budget)
         file.MarkFailed();
         return;
     }
-    PoolVector<std::int32_t> readCandidates(static_cast<std::size_t>(capacity));
+    HeapVector<std::int32_t> readCandidates(static_cast<std::size_t>(capacity));
     for (std::int32_t i = 0; i < count; ++i)
         Core::ReadInt32(file, readCandidates[static_cast<std::size_t>(i)]);
     candidates = std::move(readCandidates);

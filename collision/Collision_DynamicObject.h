@@ -66,15 +66,15 @@ public:
     const CollisionResultBuffers& GetResultBuffers() const { return resultBuffers; }
 
     // The current frame's own shape lists; null without a current frame.
-    const PoolVector<std::unique_ptr<DynamicCollisionLineSegment>>* GetLineSegmentList() const;
-    const PoolVector<std::unique_ptr<DynamicCollisionCircle>>* GetCircleList() const;
-    const PoolVector<std::unique_ptr<DynamicCollisionHotSpot>>* GetHotSpotList() const;
-    const PoolVector<Math::LineSegment2D>& GetOldLineSegmentList() const { return oldLineSegments; }
-    const PoolVector<Math::Circle2D>& GetOldCircleList() const { return oldCircles; }
-    const PoolVector<Math::Vector2D>& GetOldHotSpotList() const { return oldHotSpots; }
-    const PoolVector<Math::LineSegment2D>& GetCurrentLineSegmentList() const { return currentLineSegments; }
-    const PoolVector<Math::Circle2D>& GetCurrentCircleList() const { return currentCircles; }
-    const PoolVector<Math::Vector2D>& GetCurrentHotSpotList() const { return currentHotSpots; }
+    const HeapVector<std::unique_ptr<DynamicCollisionLineSegment>>* GetLineSegmentList() const;
+    const HeapVector<std::unique_ptr<DynamicCollisionCircle>>* GetCircleList() const;
+    const HeapVector<std::unique_ptr<DynamicCollisionHotSpot>>* GetHotSpotList() const;
+    const HeapVector<Math::LineSegment2D>& GetOldLineSegmentList() const { return oldLineSegments; }
+    const HeapVector<Math::Circle2D>& GetOldCircleList() const { return oldCircles; }
+    const HeapVector<Math::Vector2D>& GetOldHotSpotList() const { return oldHotSpots; }
+    const HeapVector<Math::LineSegment2D>& GetCurrentLineSegmentList() const { return currentLineSegments; }
+    const HeapVector<Math::Circle2D>& GetCurrentCircleList() const { return currentCircles; }
+    const HeapVector<Math::Vector2D>& GetCurrentHotSpotList() const { return currentHotSpots; }
     // (0, 0) when the index is not below the list's length.
     Math::Vector2D GetCurrentHotSpotAt(std::uint8_t index) const;
     // Changes the shared frame; nothing without a current frame.
@@ -136,6 +136,15 @@ public:
     // The overlap of the two bounding rectangles, swept together through the frame's sub-steps.
     void CollideBoundingRectangles(DynamicObject* partner, std::uint8_t layerNumber);
     void CollideWithDynamicObject(DynamicObject* partner, std::uint8_t layerNumber);
+    // Segment pairs in sub-step `stepIndex` (1 .. stepCount) when both moved: self sweeps against the
+    // partner at the sub-step's start, then the partner against self at its end. Times are fractions
+    // of the sub-step (2.0: none yet), shared with the sub-step's other shape tests.
+    void SweepBothLineSegmentLineSegment(DynamicObject* partner, std::uint8_t layerNumber, float stepFraction,
+                                         float stepIndex, float& ownTime, float& partnerTime, std::int32_t stepCount,
+                                         bool& ownContact, bool& partnerContact);
+    // Segment pairs when only self moved; true when self found a contact.
+    bool SweepOneLineSegmentLineSegment(DynamicObject* partner, std::uint8_t layerNumber, float stepFraction,
+                                        float stepIndex, float& ownTime);
     void CollideSweptWithStaticCircle(StaticCollisionCircle* circle, std::uint8_t layerNumber);
     void CollideSweptWithStaticLineSegment(StaticCollisionLineSegment* segment, std::uint8_t layerNumber);
     void CollideWithStaticCircle(StaticCollisionCircle* circle, std::uint8_t layerNumber);
@@ -165,9 +174,9 @@ public:
     bool updateOnIdle = false;
     CollisionActor* collisionActor = nullptr;
     CollisionFrame* currentCollisionFrame = nullptr;
-    PoolVector<const Math::LineSegment2D*> lineSegmentDefinitions;
-    PoolVector<const Math::Circle2D*> circleDefinitions;
-    PoolVector<const Math::Vector2D*> hotSpotDefinitions;
+    HeapVector<const Math::LineSegment2D*> lineSegmentDefinitions;
+    HeapVector<const Math::Circle2D*> circleDefinitions;
+    HeapVector<const Math::Vector2D*> hotSpotDefinitions;
     BeckRect boundingRectangle;
     std::int32_t animationIndex = 0;
     std::int32_t frameIndex = 0;
@@ -177,15 +186,15 @@ public:
     BeckRect currentBoundingRectangle;
     BeckRect sweptBoundingRectangle;
     BeckRect boundingRectangleAtTime;
-    PoolVector<Math::LineSegment2D> oldLineSegments;
-    PoolVector<Math::LineSegment2D> currentLineSegments;
-    PoolVector<Math::LineSegment2D> lineSegmentsAtTime;
-    PoolVector<Math::Circle2D> oldCircles;
-    PoolVector<Math::Circle2D> currentCircles;
-    PoolVector<Math::Circle2D> circlesAtTime;
-    PoolVector<Math::Vector2D> oldHotSpots;
-    PoolVector<Math::Vector2D> currentHotSpots;
-    PoolVector<Math::Vector2D> hotSpotsAtTime;
+    HeapVector<Math::LineSegment2D> oldLineSegments;
+    HeapVector<Math::LineSegment2D> currentLineSegments;
+    HeapVector<Math::LineSegment2D> lineSegmentsAtTime;
+    HeapVector<Math::Circle2D> oldCircles;
+    HeapVector<Math::Circle2D> currentCircles;
+    HeapVector<Math::Circle2D> circlesAtTime;
+    HeapVector<Math::Vector2D> oldHotSpots;
+    HeapVector<Math::Vector2D> currentHotSpots;
+    HeapVector<Math::Vector2D> hotSpotsAtTime;
     bool moved = false;
     std::int32_t stepCount = 10;
     std::array<bool, 256> canCollide{};
@@ -193,7 +202,7 @@ public:
     std::int32_t lastColumn = 0;
     std::int32_t firstRow = 0;
     std::int32_t lastRow = 0;
-    PoolVector<std::int32_t> candidates;
+    HeapVector<std::int32_t> candidates;
     std::int32_t candidateCapacity = 0;
     std::int32_t candidateCount = 0;
     std::uint8_t collisionType = 0;

@@ -1,5 +1,4 @@
-// The contact tests of a dynamic object: the bounding-rectangle test, the pair dispatcher and the
-// tests against static shapes.
+// The contact tests between two dynamic objects: the bounding-rectangle test and the pair dispatcher.
 
 #include "collision/Collision_DynamicObject.h"
 
@@ -59,12 +58,5 @@ void DynamicObject::CollideBoundingRectangles(DynamicObject* partner, std::uint8
 
 void DynamicObject::CollideWithDynamicObject(DynamicObject*, std::uint8_t) {}
 
-void DynamicObject::CollideSweptWithStaticCircle(StaticCollisionCircle*, std::uint8_t) {}
-
-void DynamicObject::CollideSweptWithStaticLineSegment(StaticCollisionLineSegment*, std::uint8_t) {}
-
-void DynamicObject::CollideWithStaticCircle(StaticCollisionCircle*, std::uint8_t) {}
-
-void DynamicObject::CollideWithStaticLineSegment(StaticCollisionLineSegment*, std::uint8_t) {}
 
 } // namespace Collision2D

@@ -27,7 +27,7 @@ struct Rotation
 };
 
 template <class T, class Shape>
-void FillDefinitions(PoolVector<const T*>& definitions, const PoolVector<std::unique_ptr<Shape>>& shapes,
+void FillDefinitions(HeapVector<const T*>& definitions, const HeapVector<std::unique_ptr<Shape>>& shapes,
                      FlipVariant variant)
 {
     if (definitions.size() < shapes.size())

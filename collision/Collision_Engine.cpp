@@ -86,7 +86,7 @@ CollisionId CollisionEngine::CloneObject(CollisionId id, const Math::Vector2D& p
 
 namespace
 {
-Named Name(const PoolVector<CollisionLayer*>& layers, CollisionId id)
+Named Name(const HeapVector<CollisionLayer*>& layers, CollisionId id)
 {
     int index = 0;
     std::uint8_t layerNumber = 0;
@@ -325,57 +325,57 @@ void CollisionEngine::SetDynamicObjectCollisionActor(CollisionId id, CollisionAc
         body->AttachCollisionData(actor, 0, 0);
 }
 
-const PoolVector<std::unique_ptr<DynamicCollisionLineSegment>>*
+const HeapVector<std::unique_ptr<DynamicCollisionLineSegment>>*
 CollisionEngine::GetDynamicObjectLineSegmentList(CollisionId id) const
 {
     const DynamicObject* body = GetDynamicObject(id);
     return body ? body->GetLineSegmentList() : nullptr;
 }
 
-const PoolVector<std::unique_ptr<DynamicCollisionCircle>>* CollisionEngine::GetDynamicObjectCircleList(CollisionId id) const
+const HeapVector<std::unique_ptr<DynamicCollisionCircle>>* CollisionEngine::GetDynamicObjectCircleList(CollisionId id) const
 {
     const DynamicObject* body = GetDynamicObject(id);
     return body ? body->GetCircleList() : nullptr;
 }
 
-const PoolVector<std::unique_ptr<DynamicCollisionHotSpot>>*
+const HeapVector<std::unique_ptr<DynamicCollisionHotSpot>>*
 CollisionEngine::GetDynamicObjectHotSpotList(CollisionId id) const
 {
     const DynamicObject* body = GetDynamicObject(id);
     return body ? body->GetHotSpotList() : nullptr;
 }
 
-const PoolVector<Math::LineSegment2D>* CollisionEngine::GetOldDynamicObjectLineSegmentList(CollisionId id) const
+const HeapVector<Math::LineSegment2D>* CollisionEngine::GetOldDynamicObjectLineSegmentList(CollisionId id) const
 {
     const DynamicObject* body = GetDynamicObject(id);
     return body ? &body->GetOldLineSegmentList() : nullptr;
 }
 
-const PoolVector<Math::Circle2D>* CollisionEngine::GetOldDynamicObjectCircleList(CollisionId id) const
+const HeapVector<Math::Circle2D>* CollisionEngine::GetOldDynamicObjectCircleList(CollisionId id) const
 {
     const DynamicObject* body = GetDynamicObject(id);
     return body ? &body->GetOldCircleList() : nullptr;
 }
 
-const PoolVector<Math::Vector2D>* CollisionEngine::GetOldDynamicObjectHotSpotList(CollisionId id) const
+const HeapVector<Math::Vector2D>* CollisionEngine::GetOldDynamicObjectHotSpotList(CollisionId id) const
 {
     const DynamicObject* body = GetDynamicObject(id);
     return body ? &body->GetOldHotSpotList() : nullptr;
 }
 
-const PoolVector<Math::LineSegment2D>* CollisionEngine::GetCurrentDynamicObjectLineSegmentList(CollisionId id) const
+const HeapVector<Math::LineSegment2D>* CollisionEngine::GetCurrentDynamicObjectLineSegmentList(CollisionId id) const
 {
     const DynamicObject* body = GetDynamicObject(id);
     return body ? &body->GetCurrentLineSegmentList() : nullptr;
 }
 
-const PoolVector<Math::Circle2D>* CollisionEngine::GetCurrentDynamicObjectCircleList(CollisionId id) const
+const HeapVector<Math::Circle2D>* CollisionEngine::GetCurrentDynamicObjectCircleList(CollisionId id) const
 {
     const DynamicObject* body = GetDynamicObject(id);
     return body ? &body->GetCurrentCircleList() : nullptr;
 }
 
-const PoolVector<Math::Vector2D>* CollisionEngine::GetCurrentDynamicObjectHotSpotList(CollisionId id) const
+const HeapVector<Math::Vector2D>* CollisionEngine::GetCurrentDynamicObjectHotSpotList(CollisionId id) const
 {
     const DynamicObject* body = GetDynamicObject(id);
     return body ? &body->GetCurrentHotSpotList() : nullptr;

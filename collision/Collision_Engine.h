@@ -47,7 +47,7 @@ public:
     const CollisionGrid* GetLayerGrid(std::uint8_t layerIndex) const;
     void Update(float dt);
 
-    const PoolVector<CollisionLayer*>& GetLayers() const { return layers; }
+    const HeapVector<CollisionLayer*>& GetLayers() const { return layers; }
     CollisionLayer* GetLayer(std::uint32_t layerIndex) const
     {
         return layerIndex < layers.size() ? layers[layerIndex] : nullptr;
@@ -89,15 +89,15 @@ public:
     bool GetDynamicObjectBoundingRectangleCheckingTileMapValue(CollisionId id) const;
     void SetDynamicObjectCollisionActor(CollisionId id, CollisionActor* actor);
     // The current frame's own lists; null without a current frame.
-    const PoolVector<std::unique_ptr<DynamicCollisionLineSegment>>* GetDynamicObjectLineSegmentList(CollisionId id) const;
-    const PoolVector<std::unique_ptr<DynamicCollisionCircle>>* GetDynamicObjectCircleList(CollisionId id) const;
-    const PoolVector<std::unique_ptr<DynamicCollisionHotSpot>>* GetDynamicObjectHotSpotList(CollisionId id) const;
-    const PoolVector<Math::LineSegment2D>* GetOldDynamicObjectLineSegmentList(CollisionId id) const;
-    const PoolVector<Math::Circle2D>* GetOldDynamicObjectCircleList(CollisionId id) const;
-    const PoolVector<Math::Vector2D>* GetOldDynamicObjectHotSpotList(CollisionId id) const;
-    const PoolVector<Math::LineSegment2D>* GetCurrentDynamicObjectLineSegmentList(CollisionId id) const;
-    const PoolVector<Math::Circle2D>* GetCurrentDynamicObjectCircleList(CollisionId id) const;
-    const PoolVector<Math::Vector2D>* GetCurrentDynamicObjectHotSpotList(CollisionId id) const;
+    const HeapVector<std::unique_ptr<DynamicCollisionLineSegment>>* GetDynamicObjectLineSegmentList(CollisionId id) const;
+    const HeapVector<std::unique_ptr<DynamicCollisionCircle>>* GetDynamicObjectCircleList(CollisionId id) const;
+    const HeapVector<std::unique_ptr<DynamicCollisionHotSpot>>* GetDynamicObjectHotSpotList(CollisionId id) const;
+    const HeapVector<Math::LineSegment2D>* GetOldDynamicObjectLineSegmentList(CollisionId id) const;
+    const HeapVector<Math::Circle2D>* GetOldDynamicObjectCircleList(CollisionId id) const;
+    const HeapVector<Math::Vector2D>* GetOldDynamicObjectHotSpotList(CollisionId id) const;
+    const HeapVector<Math::LineSegment2D>* GetCurrentDynamicObjectLineSegmentList(CollisionId id) const;
+    const HeapVector<Math::Circle2D>* GetCurrentDynamicObjectCircleList(CollisionId id) const;
+    const HeapVector<Math::Vector2D>* GetCurrentDynamicObjectHotSpotList(CollisionId id) const;
     void SetObjectBoundingRectangleValue(CollisionId id, const BeckRect& rectangle);
     // A zero rectangle for ids naming no dynamic object.
     BeckRect GetObjectBoundingRectangleValue(CollisionId id) const;
@@ -120,7 +120,7 @@ public:
     void Load(Core::File& file);
 
 private:
-    PoolVector<CollisionLayer*> layers;
+    HeapVector<CollisionLayer*> layers;
 };
 
 } // namespace Collision2D

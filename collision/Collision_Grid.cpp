@@ -70,7 +70,7 @@ void LoadList(Core::File& file, SlotList& list, LoadBudget& budget)
         file.MarkFailed();
         return;
     }
-    PoolVector<std::int32_t> storage(static_cast<std::size_t>(capacity));
+    HeapVector<std::int32_t> storage(static_cast<std::size_t>(capacity));
     for (std::int32_t i = 0; i < count; ++i)
         Core::ReadInt32(file, storage[static_cast<std::size_t>(i)]);
     list.capacity = capacity;
@@ -125,7 +125,7 @@ void CollisionGrid::Build(const Math::Vector2D& origin_, int width_, int height_
 
 void CollisionGrid::Clear()
 {
-    PoolVector<GridCell>().swap(cells);
+    HeapVector<GridCell>().swap(cells);
 }
 
 namespace
@@ -244,14 +244,14 @@ void CollisionGrid::Load(Core::File& file, LoadBudget& budget)
     if (file.HasFailed())
         return;
     const std::int64_t cellCount = static_cast<std::int64_t>(readRows) * readColumns;
-    if (readRows < 0 || readColumns < 0 || cellCount > kMaximumCells || !(readCellSize > 0.0f) ||
+    if (readRows < 1 || readColumns < 1 || cellCount > kMaximumCells || !(readCellSize > 0.0f) ||
         !std::isfinite(readCellSize) || !file.CheckLength(cellCount, kSmallestCellBytes) ||
         !budget.Take(cellCount, file))
     {
         file.MarkFailed();
         return;
     }
-    PoolVector<GridCell> readCells(static_cast<std::size_t>(cellCount));
+    HeapVector<GridCell> readCells(static_cast<std::size_t>(cellCount));
     for (GridCell& cell : readCells)
     {
         cell.Load(file, budget);

@@ -3,7 +3,6 @@
 // rectangles cover it this frame and of the static circles and segments that touch it.
 
 #include "collision/Collision_LoadLimits.h"
-#include "core/Core_PoolStdAllocator.h"
 #include "math/Math_LineSegment2D.h"
 #include "math/Math_Vector2D.h"
 
@@ -21,7 +20,9 @@ class File;
 namespace Collision2D
 {
 
-template <class T> using PoolVector = std::vector<T, Core::PoolStdAllocator<T>>;
+// Growable arrays on the engine heap (the program's global operators). Not the pool: arrays take
+// many different sizes, and every size class of the pool keeps whole blocks of its size.
+template <class T> using HeapVector = std::vector<T>;
 
 // A list of slots whose storage grows by 10 entries when an append finds it full and never shrinks.
 struct SlotList
@@ -32,7 +33,7 @@ struct SlotList
     bool Contains(std::int32_t slot) const;
 
     std::int32_t capacity = 0;
-    PoolVector<std::int32_t> storage; // `capacity` entries
+    HeapVector<std::int32_t> storage; // `capacity` entries
     std::int32_t count = 0;
 };
 
@@ -94,7 +95,8 @@ public:
     const GridCell* GetCell(int column, int row) const;
 
     void Save(Core::File& file) const;
-    // Checks every number before use; a refused file leaves the grid without cells.
+    // Checks every number before use (at least one row and column); a refused file leaves the grid
+    // without cells.
     void Load(Core::File& file, LoadBudget& budget);
     void Load(Core::File& file);
 
@@ -105,7 +107,7 @@ public:
     std::int32_t columns = 0;
     float cellSize = 0.0f;
     // Column-major: cell (column, row) at column * rows + row.
-    PoolVector<GridCell> cells;
+    HeapVector<GridCell> cells;
 
 private:
     void ClampStaticCell(int& column, int& row) const;

@@ -13,7 +13,7 @@ namespace Collision2D
 namespace
 {
 // Makes room so that `count` stays below the capacity (a released array starts again at `step`).
-template <class T> void GrowForCount(PoolVector<T*>& array, std::uint32_t& capacity, std::int32_t count, std::int32_t step)
+template <class T> void GrowForCount(HeapVector<T*>& array, std::uint32_t& capacity, std::int32_t count, std::int32_t step)
 {
     while (static_cast<std::uint32_t>(count) >= capacity || array.size() < capacity)
     {
@@ -23,7 +23,7 @@ template <class T> void GrowForCount(PoolVector<T*>& array, std::uint32_t& capac
     }
 }
 
-template <class T> T* SlotOf(const PoolVector<T*>& array, std::int32_t count, int slot)
+template <class T> T* SlotOf(const HeapVector<T*>& array, std::int32_t count, int slot)
 {
     if (slot <= 0 || slot >= count || static_cast<std::size_t>(slot) >= array.size())
         return nullptr;
@@ -272,26 +272,24 @@ void CollisionLayer::RemoveAllStaticCircles()
 {
     for (int slot = 1; slot < staticCircleCount; ++slot)
         RemoveStaticCircle(slot);
-    PoolVector<StaticCollisionCircle*>().swap(staticCircles);
+    HeapVector<StaticCollisionCircle*>().swap(staticCircles);
     staticCircleCapacity = 0;
     staticCircleCount = 1;
     freeStaticCircleSlots.clear();
-    for (int column = 0; column < grid.columns; ++column)
-        for (int row = 0; row < grid.rows; ++row)
-            grid.ClearStaticCircleIds(column, row);
+    for (GridCell& cell : grid.cells)
+        cell.staticCircleList.count = 0;
 }
 
 void CollisionLayer::RemoveAllStaticLineSegments()
 {
     for (int slot = 1; slot < staticLineSegmentCount; ++slot)
         RemoveStaticLineSegment(slot);
-    PoolVector<StaticCollisionLineSegment*>().swap(staticLineSegments);
+    HeapVector<StaticCollisionLineSegment*>().swap(staticLineSegments);
     staticLineSegmentCapacity = 0;
     staticLineSegmentCount = 1;
     freeStaticLineSegmentSlots.clear();
-    for (int column = 0; column < grid.columns; ++column)
-        for (int row = 0; row < grid.rows; ++row)
-            grid.ClearStaticLineSegmentIds(column, row);
+    for (GridCell& cell : grid.cells)
+        cell.staticLineSegmentList.count = 0;
 }
 
 void CollisionLayer::SetGrid(const Math::Vector2D& origin, int width, int height, int rows, int columns, int cellSize)
@@ -373,9 +371,8 @@ void CollisionLayer::Update(float)
         if (DynamicObject* body = dynamicObjects[static_cast<std::size_t>(slot)])
             body->PrepareUpdate();
 
-    for (int column = 0; column < grid.columns; ++column)
-        for (int row = 0; row < grid.rows; ++row)
-            grid.ClearDynamicIndices(column, row);
+    for (GridCell& cell : grid.cells)
+        cell.dynamicList.count = 0;
 
     for (int slot = 1; slot < dynamicObjectCount; ++slot)
     {
@@ -506,7 +503,7 @@ void CollisionLayer::RunStaticTests(DynamicObject& a)
 
 namespace
 {
-void WriteList(Core::File& file, const PoolVector<std::int32_t>& list)
+void WriteList(Core::File& file, const HeapVector<std::int32_t>& list)
 {
     Core::WriteInt32(file, static_cast<std::int32_t>(list.size()));
     for (std::int32_t slot : list)
@@ -514,16 +511,16 @@ void WriteList(Core::File& file, const PoolVector<std::int32_t>& list)
 }
 
 // The empty slots of a static array below its count, which the stream cannot hold otherwise.
-template <class T> PoolVector<std::int32_t> EmptySlots(const PoolVector<T*>& array, std::int32_t count)
+template <class T> HeapVector<std::int32_t> EmptySlots(const HeapVector<T*>& array, std::int32_t count)
 {
-    PoolVector<std::int32_t> slots;
+    HeapVector<std::int32_t> slots;
     for (std::int32_t slot = 1; slot < count && static_cast<std::size_t>(slot) < array.size(); ++slot)
         if (!array[static_cast<std::size_t>(slot)])
             slots.push_back(slot);
     return slots;
 }
 
-bool ReadList(Core::File& file, PoolVector<std::int32_t>& list, std::int32_t largest)
+bool ReadList(Core::File& file, HeapVector<std::int32_t>& list, std::int32_t largest)
 {
     std::int32_t count = 0;
     Core::ReadInt32(file, count);
@@ -544,9 +541,9 @@ bool ReadList(Core::File& file, PoolVector<std::int32_t>& list, std::int32_t lar
 }
 
 // Every free slot lies in 1 .. count - 1 and is listed once.
-bool FreeSlotsFit(const PoolVector<std::int32_t>& list, std::int32_t count)
+bool FreeSlotsFit(const HeapVector<std::int32_t>& list, std::int32_t count)
 {
-    PoolVector<std::int32_t> sorted(list);
+    HeapVector<std::int32_t> sorted(list);
     std::sort(sorted.begin(), sorted.end());
     if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
         return false;
@@ -574,9 +571,14 @@ bool ReadCapacityAndCount(Core::File& file, LoadBudget& budget, std::int32_t usa
     return true;
 }
 
-bool IsListed(const PoolVector<std::int32_t>& list, std::int32_t slot)
+// Marks of the listed slots below `count` (the list has been checked to fit), for lookups in
+// constant time: a file may list tens of thousands of free slots.
+HeapVector<bool> ListedSlots(const HeapVector<std::int32_t>& list, std::int32_t count)
 {
-    return std::find(list.begin(), list.end(), slot) != list.end();
+    HeapVector<bool> listed(static_cast<std::size_t>(count), false);
+    for (std::int32_t slot : list)
+        listed[static_cast<std::size_t>(slot)] = true;
+    return listed;
 }
 } // namespace
 
@@ -614,10 +616,10 @@ void CollisionLayer::Save(Core::File& file) const
 
 void CollisionLayer::Load(Core::File& file, LoadBudget& budget)
 {
-    PoolVector<std::int32_t> freeDynamic;
-    PoolVector<std::int32_t> freeCircles;
-    PoolVector<std::int32_t> freeSegments;
-    PoolVector<std::int32_t> freeTileMaps;
+    HeapVector<std::int32_t> freeDynamic;
+    HeapVector<std::int32_t> freeCircles;
+    HeapVector<std::int32_t> freeSegments;
+    HeapVector<std::int32_t> freeTileMaps;
     if (!ReadList(file, freeDynamic, kUsableDynamicSlots) || !ReadList(file, freeCircles, kUsableStaticSlots) ||
         !ReadList(file, freeSegments, kUsableStaticSlots) || !ReadList(file, freeTileMaps, kUsableTileMapSlots))
         return;
@@ -634,9 +636,10 @@ void CollisionLayer::Load(Core::File& file, LoadBudget& budget)
     dynamicObjectCapacity = capacity;
     dynamicObjectCount = count;
     freeDynamicSlots = freeDynamic;
+    const HeapVector<bool> emptyDynamic = ListedSlots(freeDynamic, count);
     for (int slot = 1; slot < count && !file.HasFailed(); ++slot)
     {
-        if (IsListed(freeDynamic, slot))
+        if (emptyDynamic[static_cast<std::size_t>(slot)])
             continue;
         auto* body = new DynamicObject(DynamicObject::LoadTimeTag());
         dynamicObjects[static_cast<std::size_t>(slot)] = body;
@@ -656,9 +659,10 @@ void CollisionLayer::Load(Core::File& file, LoadBudget& budget)
     staticCircles.assign(capacity, nullptr);
     staticCircleCapacity = capacity;
     staticCircleCount = count;
+    const HeapVector<bool> emptyCircles = ListedSlots(freeCircles, count);
     for (int slot = 1; slot < count && !file.HasFailed(); ++slot)
     {
-        if (IsListed(freeCircles, slot))
+        if (emptyCircles[static_cast<std::size_t>(slot)])
             continue;
         auto* circle = new StaticCollisionCircle();
         staticCircles[static_cast<std::size_t>(slot)] = circle;
@@ -676,9 +680,10 @@ void CollisionLayer::Load(Core::File& file, LoadBudget& budget)
     staticLineSegments.assign(capacity, nullptr);
     staticLineSegmentCapacity = capacity;
     staticLineSegmentCount = count;
+    const HeapVector<bool> emptySegments = ListedSlots(freeSegments, count);
     for (int slot = 1; slot < count && !file.HasFailed(); ++slot)
     {
-        if (IsListed(freeSegments, slot))
+        if (emptySegments[static_cast<std::size_t>(slot)])
             continue;
         auto* segment = new StaticCollisionLineSegment();
         staticLineSegments[static_cast<std::size_t>(slot)] = segment;

@@ -83,7 +83,7 @@ public:
     std::int32_t GetTileMapsNumber() const { return tileMapCount; }
     std::uint32_t GetDynamicObjectCapacity() const { return dynamicObjectCapacity; }
     std::uint32_t GetStaticCircleCapacity() const { return staticCircleCapacity; }
-    const PoolVector<std::int32_t>& GetFreeDynamicSlots() const { return freeDynamicSlots; }
+    const HeapVector<std::int32_t>& GetFreeDynamicSlots() const { return freeDynamicSlots; }
     std::uint8_t GetLayerNumber() const { return layerNumber; }
 
     // The object in a slot, or null for slot 0, a slot beyond the count or an empty slot.
@@ -104,10 +104,10 @@ public:
 private:
     void RunStaticTests(DynamicObject& body);
 
-    PoolVector<DynamicObject*> dynamicObjects;
-    PoolVector<StaticCollisionCircle*> staticCircles;
-    PoolVector<StaticCollisionLineSegment*> staticLineSegments;
-    PoolVector<TileMap*> tileMaps;
+    HeapVector<DynamicObject*> dynamicObjects;
+    HeapVector<StaticCollisionCircle*> staticCircles;
+    HeapVector<StaticCollisionLineSegment*> staticLineSegments;
+    HeapVector<TileMap*> tileMaps;
     std::int32_t dynamicObjectCount = 1;
     std::int32_t staticCircleCount = 1;
     std::int32_t staticLineSegmentCount = 1;
@@ -115,10 +115,10 @@ private:
     std::uint8_t layerNumber = 0;
     BeckRect reservedRectangle;
     Math::Vector2D reservedVector;
-    PoolVector<std::int32_t> freeDynamicSlots;
-    PoolVector<std::int32_t> freeStaticCircleSlots;
-    PoolVector<std::int32_t> freeStaticLineSegmentSlots;
-    PoolVector<std::int32_t> freeTileMapSlots;
+    HeapVector<std::int32_t> freeDynamicSlots;
+    HeapVector<std::int32_t> freeStaticCircleSlots;
+    HeapVector<std::int32_t> freeStaticLineSegmentSlots;
+    HeapVector<std::int32_t> freeTileMapSlots;
     std::uint32_t dynamicObjectCapacity = 0;
     std::uint32_t staticCircleCapacity = 0;
     std::uint32_t staticLineSegmentCapacity = 0;

@@ -47,7 +47,7 @@ void CollisionResultBuffers::AdvanceTMAPCount()
 namespace
 {
 // Pair entries carry the own shape's user id in entry 0 only.
-template <class T> void ResetPairEntries(PoolVector<T>& entries, std::int32_t buffer)
+template <class T> void ResetPairEntries(HeapVector<T>& entries, std::int32_t buffer)
 {
     for (std::int32_t i = 0; i < buffer; ++i)
     {
@@ -56,7 +56,7 @@ template <class T> void ResetPairEntries(PoolVector<T>& entries, std::int32_t bu
     }
 }
 
-template <class T> void ResetStaticRecords(PoolVector<T>& records, std::int32_t buffer)
+template <class T> void ResetStaticRecords(HeapVector<T>& records, std::int32_t buffer)
 {
     for (std::int32_t i = 0; i < buffer; ++i)
     {
@@ -70,7 +70,7 @@ template <class T> void ResetStaticRecords(PoolVector<T>& records, std::int32_t 
     }
 }
 
-template <class T> void SaveKind(Core::File& file, const PoolVector<T>& records, std::int32_t buffer, std::int32_t count)
+template <class T> void SaveKind(Core::File& file, const HeapVector<T>& records, std::int32_t buffer, std::int32_t count)
 {
     Core::WriteInt32(file, buffer);
     Core::WriteInt32(file, count);
@@ -97,7 +97,7 @@ template <> constexpr std::int64_t kEntriesPerRecord<DGEO_C> = 1 + 2 * DGEO_C::k
 template <> constexpr std::int64_t kEntriesPerRecord<TMAP_C> = 1 + 2 * TMAP_C::kInitialEntries;
 
 template <class T>
-bool LoadKind(Core::File& file, LoadBudget& budget, PoolVector<T>& records, std::int32_t& buffer,
+bool LoadKind(Core::File& file, LoadBudget& budget, HeapVector<T>& records, std::int32_t& buffer,
               std::int32_t& count)
 {
     std::int32_t readBuffer = 0;
@@ -105,7 +105,7 @@ bool LoadKind(Core::File& file, LoadBudget& budget, PoolVector<T>& records, std:
     if (!ReadBufferAndCount(file, readBuffer, readCount) ||
         !budget.Take(readBuffer * kEntriesPerRecord<T>, file))
         return false;
-    PoolVector<T> fresh(static_cast<std::size_t>(readBuffer));
+    HeapVector<T> fresh(static_cast<std::size_t>(readBuffer));
     for (std::int32_t i = 0; i < readCount && !file.HasFailed(); ++i)
         LoadRecord(fresh[static_cast<std::size_t>(i)], file, budget);
     records = std::move(fresh);

@@ -37,11 +37,11 @@ public:
     void Load(Core::File& file, LoadBudget& budget);
     void Load(Core::File& file);
 
-    PoolVector<BRECT_C> boundingRectangleResults;
-    PoolVector<DGEO_C> dgeoResults;
-    PoolVector<CIR_C> cirResults;
-    PoolVector<LNS_C> lnsResults;
-    PoolVector<TMAP_C> tmapResults;
+    HeapVector<BRECT_C> boundingRectangleResults;
+    HeapVector<DGEO_C> dgeoResults;
+    HeapVector<CIR_C> cirResults;
+    HeapVector<LNS_C> lnsResults;
+    HeapVector<TMAP_C> tmapResults;
     std::int32_t boundingRectangleBuffer = 5;
     std::int32_t dgeoBuffer = 5;
     std::int32_t cirBuffer = 5;

@@ -21,7 +21,7 @@ void ReadVector(Core::File& file, Math::Vector2D& v)
 
 // Reads `count` entries in place after making room for `buffer` more default records at the end.
 template <class T>
-bool LoadEntries(Core::File& file, LoadBudget& budget, PoolVector<T>& array, std::int32_t& buffer,
+bool LoadEntries(Core::File& file, LoadBudget& budget, HeapVector<T>& array, std::int32_t& buffer,
                  std::int32_t& count)
 {
     std::int32_t readBuffer = 0;
@@ -36,7 +36,7 @@ bool LoadEntries(Core::File& file, LoadBudget& budget, PoolVector<T>& array, std
     return !file.HasFailed();
 }
 
-template <class T> void SaveEntries(Core::File& file, const PoolVector<T>& array, std::int32_t count)
+template <class T> void SaveEntries(Core::File& file, const HeapVector<T>& array, std::int32_t count)
 {
     for (std::int32_t i = 0; i < count; ++i)
         array[static_cast<std::size_t>(i)].Save(file);

@@ -22,7 +22,7 @@ inline constexpr std::int32_t kNoUserId = 192038273;
 
 // Count one more valid entry: when the count reaches the buffer size, `step` default records are
 // appended, so the entry at the count always exists.
-template <class T> void AdvanceCount(PoolVector<T>& array, std::int32_t& count, std::int32_t& buffer, std::int32_t step)
+template <class T> void AdvanceCount(HeapVector<T>& array, std::int32_t& count, std::int32_t& buffer, std::int32_t step)
 {
     ++count;
     if (count >= buffer)
@@ -99,8 +99,8 @@ public:
     void Load(Core::File& file, LoadBudget& budget);
 
     void* partnerOwner = nullptr;
-    PoolVector<LNS_C> lineSegments;
-    PoolVector<CIR_C> circles;
+    HeapVector<LNS_C> lineSegments;
+    HeapVector<CIR_C> circles;
     std::int32_t currentLineSegmentsNumber = 0;
     std::int32_t currentCirclesNumber = 0;
     std::int32_t deltaBuffer = kInitialEntries;
@@ -157,8 +157,8 @@ public:
     std::int32_t currentStaticIdsNumber = 0;
     std::int32_t buffer_NewIds = kInitialEntries;
     std::int32_t buffer_StaticIds = kInitialEntries;
-    PoolVector<TMAP_DATA> newEntries;
-    PoolVector<TMAP_DATA_BASE> staticEntries;
+    HeapVector<TMAP_DATA> newEntries;
+    HeapVector<TMAP_DATA_BASE> staticEntries;
 };
 
 // Bounding-rectangle contact between two dynamic objects; no virtual operations of its own.

@@ -322,9 +322,9 @@ void DiskFile::Write(const void* data, std::size_t count)
 
 void DiskFile::Read(void* data, std::size_t count)
 {
-    if (count == 0 || File::HasFailed() || !stream.is_open() || !reading || !stream.good())
+    if (count == 0 || File::HasFailed() || !stream.is_open() || !stream.good())
         return;
-    if (count > GetBytesLeft())
+    if (!reading || count > GetBytesLeft())
     {
         stream.setstate(std::ios::eofbit | std::ios::failbit);
         return;

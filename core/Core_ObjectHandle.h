@@ -20,6 +20,8 @@ public:
         if (pointer)
             pointer->AddReference();
     }
+    // Moving hands the reference over: the count does not change and the source is left empty.
+    ObjectHandle(ObjectHandle&& other) noexcept : pointer(other.pointer) { other.pointer = nullptr; }
     template <class U> ObjectHandle(const ObjectHandle<U>& other) : ObjectHandle(other.Get()) {}
     ~ObjectHandle() { ReleaseReference(); }
 
@@ -27,6 +29,18 @@ public:
     // a handle whose object is kept alive only by the old object stays safe.
     ObjectHandle& operator=(const ObjectHandle& other) { return Assign(other.pointer); }
     ObjectHandle& operator=(T* object) { return Assign(object); }
+    ObjectHandle& operator=(ObjectHandle&& other) noexcept
+    {
+        if (this != &other)
+        {
+            T* old = pointer;
+            pointer = other.pointer;
+            other.pointer = nullptr;
+            if (old)
+                old->Release();
+        }
+        return *this;
+    }
 
     void ReleaseReference()
     {

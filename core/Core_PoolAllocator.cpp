@@ -417,4 +417,19 @@ void HeapFree(void* pointer)
     UnlockAllocator(token);
 }
 
+void* HeapAllocateTracked(std::size_t size, const char*, int)
+{
+    return HeapAllocate(size);
+}
+
+void* HeapAllocateArrayTracked(std::size_t size, const char*, int)
+{
+    return HeapAllocate(size);
+}
+
+void HeapFreeArray(void* pointer)
+{
+    HeapFree(pointer);
+}
+
 } // namespace Core

@@ -71,5 +71,9 @@ public:
 // Heap allocation under the allocator mutex; throws std::bad_alloc ("bad allocation").
 void* HeapAllocate(std::size_t size);
 void HeapFree(void* pointer);
+// Forms that name the caller (ignored) and the array form; blocks from either free with either.
+void* HeapAllocateTracked(std::size_t size, const char* file, int line);
+void* HeapAllocateArrayTracked(std::size_t size, const char* file, int line);
+void HeapFreeArray(void* pointer);
 
 } // namespace Core

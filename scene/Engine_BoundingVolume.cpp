@@ -80,8 +80,16 @@ void BoundingVolume::SetBox(const Math::BoundingBox& box)
 
 void BoundingVolume::Transform(const Math::Matrix4x4& matrix)
 {
+    // Math::TransformPoint written out (same operations in the same order): this runs for
+    // every group and every drawn sprite each frame.
+    const float* m = matrix.m;
     for (int i = 0; i < Math::BoundingBox::CornerCount; ++i)
-        currentBox.corners[i] = Math::TransformPoint(matrix, localBox.corners[i]);
+    {
+        const Math::Vector3D& p = localBox.corners[i];
+        currentBox.corners[i].Set(m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12],
+                                  m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
+                                  m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]);
+    }
 }
 
 void BoundingVolume::Merge(const BoundingVolume& other)

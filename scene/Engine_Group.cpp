@@ -123,11 +123,9 @@ void Group::Render(const Math::Frustum&)
 void Group::DrawAll()
 {
     Draw();
+    // Drawing only queues items and never changes the tree, so no reference is taken here.
     for (std::size_t i = 0; i < children.size(); ++i)
-    {
-        NodeHandle child = children[i];
-        child->DrawAll();
-    }
+        children[i]->DrawAll();
 }
 
 void Group::SetVisibleFlag(bool visible_)

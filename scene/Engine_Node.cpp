@@ -79,11 +79,16 @@ NodeHandle Node::FindByName(const Core::String& wanted)
 
 void Node::DefaultUpdateCallback(const NodeHandle&, float) {}
 
-void Node::RunCallbacks(float dt)
+void Node::RunUpdateCallback(float dt)
 {
     // The default does nothing: skip the counted handle it would need.
     if (updateCallback != DefaultUpdateCallback)
         updateCallback(NodeHandle(this), dt);
+}
+
+void Node::RunCallbacks(float dt)
+{
+    RunUpdateCallback(dt);
     BroadcastToAttached(dt);
 }
 

@@ -121,6 +121,8 @@ public:
 protected:
     // The callback, then the attached objects.
     void RunCallbacks(float dt);
+    // The callback alone.
+    void RunUpdateCallback(float dt);
     // The parent's world transform, identity without a parent.
     Math::Matrix4x4 GetParentWorldTransform() const;
     // Enlarges the parent's current box by this node's, when merging is on.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <unordered_map>
+#include <utility>
 
 namespace Engine
 {
@@ -19,6 +20,12 @@ void RenderQueue::Bucket::Add(const RenderItem& item)
 {
     order.push_back(static_cast<std::uint32_t>(items.size()));
     items.push_back(item);
+}
+
+void RenderQueue::Bucket::Add(RenderItem&& item)
+{
+    order.push_back(static_cast<std::uint32_t>(items.size()));
+    items.push_back(std::move(item));
 }
 
 void RenderQueue::Bucket::Clear()
@@ -68,7 +75,7 @@ bool RenderQueue::IsLastView() const
     return sceneGraph->GetCurrentViewportIndex() == sceneGraph->GetViewportsCount() - 1;
 }
 
-void RenderQueue::AddItem(RenderItem& item)
+template <class Item> void RenderQueue::Route(Item&& item)
 {
     if (item.quad)
     {
@@ -77,10 +84,10 @@ void RenderQueue::AddItem(RenderItem& item)
         if (item.overlay)
         {
             if (IsLastView())
-                overlayBucket.Add(item);
+                overlayBucket.Add(std::forward<Item>(item));
         }
         else
-            transparent.Add(item);
+            transparent.Add(std::forward<Item>(item));
         return;
     }
     if (item.overlay)
@@ -89,7 +96,7 @@ void RenderQueue::AddItem(RenderItem& item)
             return;
         if (item.particle)
             item.effect = particleEffect;
-        overlayBucket.Add(item);
+        overlayBucket.Add(std::forward<Item>(item));
         return;
     }
     const bool effectTransparent = item.effect && item.effect->IsTransparent();
@@ -100,13 +107,23 @@ void RenderQueue::AddItem(RenderItem& item)
         const MeshBatch* batch = item.mesh->GetBatch(static_cast<std::size_t>(item.batchIndex));
         const bool batchTransparent = batch ? batch->transparent != 0 : true;
         if (!batchTransparent && !effectTransparent)
-            opaque.Add(item);
+            opaque.Add(std::forward<Item>(item));
         else
-            transparent.Add(item);
+            transparent.Add(std::forward<Item>(item));
         return;
     }
     if (item.primitiveType == 0 || item.primitiveType == 1)
-        transparent.Add(item);
+        transparent.Add(std::forward<Item>(item));
+}
+
+void RenderQueue::AddItem(RenderItem& item)
+{
+    Route(item);
+}
+
+void RenderQueue::AddItem(RenderItem&& item)
+{
+    Route(std::move(item));
 }
 
 void RenderQueue::AddText(TextRenderContext& record)

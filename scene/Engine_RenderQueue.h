@@ -30,6 +30,7 @@ public:
         std::vector<std::uint32_t> order;
 
         void Add(const RenderItem& item);
+        void Add(RenderItem&& item);
         void Clear();
         // Items in drawing order.
         const RenderItem& InOrder(std::size_t position) const { return items[order[position]]; }
@@ -53,6 +54,8 @@ public:
     // Routes the item to a bucket (quad and particle items get the queue's effect and mesh
     // written into `item` first).
     void AddItem(RenderItem& item);
+    // The same for an item the caller gives up (its references are moved, not counted again).
+    void AddItem(RenderItem&& item);
     // A record without a texture is ignored; else its effect becomes the text effect and a
     // copy is queued.
     void AddText(TextRenderContext& record);
@@ -100,6 +103,7 @@ public:
     const MeshHandle& GetQuadMesh() const { return quadMesh; }
 
 private:
+    template <class Item> void Route(Item&& item);
     void SortBucketByDepth(Bucket& bucket);
     void DrawItem(const RenderItem& item, const Math::Matrix4x4& savedView);
     void DrawScreenRecord(ScreenObject& record);

@@ -2,6 +2,8 @@
 
 #include "renderer/Renderer_IRenderer.h"
 
+#include <cmath>
+
 namespace Engine
 {
 namespace
@@ -90,6 +92,36 @@ void SceneGraph::RenderView(const Core::ObjectHandle<Camera>& camera, const View
     FlushRenderQueue();
     camera->RestoreMatrices(*renderer);
     viewport->Restore(*renderer);
+}
+
+namespace
+{
+// Math::Vector3D::ClassifyToPlane answering "behind", written out (same operations) for the
+// per-sprite culling.
+inline bool IsBehind(const Math::Vector3D& point, const Math::Plane& plane)
+{
+    const float dx = point.x - plane.point.x, dy = point.y - plane.point.y, dz = point.z - plane.point.z;
+    if (static_cast<float>(std::sqrt(static_cast<double>(dx * dx + dy * dy + dz * dz))) < 0.05f)
+        return false;
+    return dx * plane.normal.x + dy * plane.normal.y + dz * plane.normal.z < 0.0f;
+}
+} // namespace
+
+bool SceneGraph::IsOutsideView(const Math::BoundingBox& box) const
+{
+    for (const Math::Plane& plane : viewFrustum.planes)
+    {
+        bool allBehind = true;
+        for (const Math::Vector3D& corner : box.corners)
+            if (!IsBehind(corner, plane))
+            {
+                allBehind = false;
+                break;
+            }
+        if (allBehind)
+            return true;
+    }
+    return false;
 }
 
 void SceneGraph::UpdateAsCurrent(float dt)

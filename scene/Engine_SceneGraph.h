@@ -50,6 +50,9 @@ public:
     std::int32_t GetCurrentViewportIndex() const { return currentViewportIndex; }
     Renderer::IRenderer* GetRenderer() const { return renderer; }
     const Math::Frustum& GetViewFrustum() const { return viewFrustum; }
+    // Whether the box lies wholly behind one plane of the view frustum (the frustum's box
+    // classification answering "apart"), stopping at the first corner that is not behind.
+    bool IsOutsideView(const Math::BoundingBox& box) const;
     const Renderer::EffectHandle& GetEffect() const { return effect; }
 
 private:

@@ -23,4 +23,4 @@ if [ -z "$seeds" ] && [ -n "$dict" ] && [ -d "$(dirname "$dict")/corpus" ]; then
     seeds=$(dirname "$dict")/corpus
 fi
 # Refused files are reported on the error stream; close it (crash reports still show).
-exec "$binary" -max_total_time="$seconds" -close_fd_mask=2 ${dict:+-dict="$dict"} "$@" "$corpus" ${seeds:+"$seeds"}
+exec "$binary" -max_total_time="$seconds" -close_fd_mask=2 -artifact_prefix="build/fuzz/$target-" ${dict:+-dict="$dict"} "$@" "$corpus" ${seeds:+"$seeds"}

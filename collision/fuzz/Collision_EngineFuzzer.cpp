@@ -14,7 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Core::MemoryFile file(data, size);
         engine.Load(file);
         engine.Update(0.016f);
-        engine.AddObject(new Collision2D::DynamicObject(), 0, Math::Vector2D(1, 1));
+        auto* body = new Collision2D::DynamicObject();
+        // Refused (no layer 0): the object stays ours.
+        if (!engine.AddObject(body, 0, Math::Vector2D(1, 1)))
+            delete body;
         engine.CloneObject(Collision2D::EncodeCollisionId(9536, 0, 0), Math::Vector2D(), nullptr);
         engine.Update(0.016f);
         Core::MemoryFile out;

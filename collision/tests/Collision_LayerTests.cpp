@@ -94,7 +94,7 @@ TEST_F(LayerTest, SlotsGrowAndFreedDynamicSlotsAreReusedFirstInFirstOut)
     layer.RemoveDynamicObject(3);
     layer.RemoveDynamicObject(5);
     layer.RemoveDynamicObject(3);
-    EXPECT_EQ(layer.GetFreeDynamicSlots(), (PoolVector<std::int32_t>{3, 5}));
+    EXPECT_EQ(layer.GetFreeDynamicSlots(), (HeapVector<std::int32_t>{3, 5}));
     EXPECT_EQ(layer.AddObject(new DynamicObject(), Vector2D()) & 0xFFFF, 9535u + 3);
     EXPECT_EQ(layer.AddObject(new DynamicObject(), Vector2D()) & 0xFFFF, 9535u + 5);
     EXPECT_EQ(layer.AddObject(new DynamicObject(), Vector2D()) & 0xFFFF, 9535u + 25);
@@ -412,7 +412,7 @@ TEST_F(LayerTest, SaveAndLoadKeepIdsNamingTheSameObjects)
         EXPECT_EQ(body->GetPositionValue(), Vector2D(10.0f * static_cast<float>(i), 0));
     }
     EXPECT_EQ(engine.GetResultBuffers(bodies[0])->boundingRectangleCount, results);
-    EXPECT_EQ(engine.GetLayer(1)->GetFreeDynamicSlots(), (PoolVector<std::int32_t>{4}));
+    EXPECT_EQ(engine.GetLayer(1)->GetFreeDynamicSlots(), (HeapVector<std::int32_t>{4}));
     EXPECT_EQ(static_cast<StaticCollisionCircle*>(engine.GetCollisionObject(circle))->GetZCollisionValue(), 7);
     EXPECT_NE(engine.GetCollisionObject(segment), nullptr);
     EXPECT_EQ(engine.GetDynamicObject(firstLayerBody)->GetPositionValue(), Vector2D(1, 2));

@@ -311,6 +311,13 @@ TEST(FileTest, DiskFileStartsAfreshAfterAFailedReadAndReportsWriteErrors)
     EXPECT_FALSE(file.HasFailed()) << "a new open starts without the old failure";
     file >> text;
     EXPECT_EQ(text, "fine");
+    {
+        Core::DiskFile writing(Core::String(good.string()), Core::DiskFile::WriteMode);
+        std::int32_t unread = 5;
+        Core::ReadInt32(writing, unread);
+        EXPECT_EQ(unread, 5);
+        EXPECT_TRUE(writing.HasFailed()) << "a file opened for writing reads nothing";
+    }
     std::filesystem::remove(bad);
     std::filesystem::remove(good);
 

@@ -76,6 +76,24 @@ TEST(ObjectHandleTest, CopyAndReleaseCount)
     EXPECT_EQ(log, std::vector<std::string>{"delete a"});
 }
 
+TEST(ObjectHandleTest, MovingHandsTheReferenceOver)
+{
+    std::vector<std::string> log;
+    auto* a = CORE_NEW Tracked(&log, "a");
+    auto* b = CORE_NEW Tracked(&log, "b");
+    Core::ObjectHandle<Tracked> first(a);
+    Core::ObjectHandle<Tracked> moved(std::move(first));
+    EXPECT_FALSE(first);
+    EXPECT_EQ(a->GetReferenceCount(), 1);
+    Core::ObjectHandle<Tracked> other(b);
+    other = std::move(moved); // b's last reference goes
+    EXPECT_FALSE(moved);
+    EXPECT_EQ(log, std::vector<std::string>{"delete b"});
+    EXPECT_EQ(a->GetReferenceCount(), 1);
+    other = Core::ObjectHandle<Tracked>();
+    EXPECT_EQ(log, (std::vector<std::string>{"delete b", "delete a"}));
+}
+
 TEST(ObjectHandleTest, SelfAssignmentAndSameObjectChangeNothing)
 {
     std::vector<std::string> log;

@@ -7,6 +7,10 @@
 #include "renderer/Renderer_OGLRenderer.h"
 #include "renderer/Renderer_TextureOGL.h"
 #include "scene/Engine_SceneGraph.h"
+#include "scene/Engine_Sprite.h"
+#include "scene/Engine_Text.h"
+
+#include "FontTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +95,27 @@ protected:
         std::filesystem::remove_all(folder);
     }
 
+    // A picture whose left half is `left` and right half `right`, opaque.
+    Core::String WriteHalves(const char* name, int width, int height, Rgb left, Rgb right)
+    {
+        PAL::Bitmap bitmap;
+        bitmap.width = width;
+        bitmap.height = height;
+        bitmap.pixels.assign(static_cast<std::size_t>(width) * height * 4, 255);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const Rgb& c = x < width / 2 ? left : right;
+                std::uint8_t* p = bitmap.Pixel(x, y);
+                p[0] = static_cast<std::uint8_t>(c.r);
+                p[1] = static_cast<std::uint8_t>(c.g);
+                p[2] = static_cast<std::uint8_t>(c.b);
+            }
+        const std::string path = (folder / name).string();
+        EXPECT_TRUE(PAL::SavePng(path, bitmap));
+        return Core::String(path);
+    }
+
     Core::String WriteFlatPicture(const char* name, std::uint8_t r, std::uint8_t g, std::uint8_t b)
     {
         PAL::Bitmap bitmap;
@@ -168,6 +193,53 @@ TEST_F(RenderViewGLTest, ABackgroundPictureFillsItsViewport)
         EXPECT_EQ(PixelAt(x, y), (Rgb{0, 0, 255})) << x << ", " << y;
     for (auto [x, y] : {std::pair{19, 10}, std::pair{100, 40}, std::pair{60, 9}, std::pair{60, 70}})
         EXPECT_EQ(PixelAt(x, y), (Rgb{0, 0, 0})) << x << ", " << y;
+}
+
+TEST_F(RenderViewGLTest, ASpriteFrameAndATextShowTheirColours)
+{
+    // A sheet of two 16 x 16 frames: red on the left, blue on the right. The sprite shows frame 1.
+    const Core::String sheet = WriteHalves("sheet.png", 32, 16, Rgb{255, 0, 0}, Rgb{0, 0, 255});
+    SpriteAnimationHandle animation(new SpriteAnimation(Renderer::CreateTexture(sheet, false), 16, 16,
+                                                        SpriteFrameList{{0, 0, 1.0f}, {1, 0, 1.0f}}));
+    SpriteHandle sprite(new Sprite(SpriteAnimationList{animation}));
+    sprite->SetCurrentFrameIndex(1, true);
+    sprite->SetOverlay(true);
+    Core::ObjectHandle<TransformationGroup> spriteGroup(new TransformationGroup());
+    Math::Matrix4x4 left;
+    left.MakeTranslation(-40.0f, 0.0f, 0.0f);
+    spriteGroup->SetTransform(left);
+    spriteGroup->AddChild(sprite);
+    root->AddChild(spriteGroup);
+
+    // A white font picture of 16-pixel cells, drawn in green.
+    const std::string fontPath = (folder / "font").string();
+    SceneTesting::FontFile::Write(fontPath + ".fbf", SceneTesting::FontFile().Bytes());
+    const Core::String fontPicture = WriteFlatPicture("font.png", 255, 255, 255);
+    std::filesystem::rename(std::string(fontPicture.c_str()), fontPath + ".png");
+    TextHandle text(new Text("H", false));
+    text->SetFont(BitmapFontHandle(new BitmapFont(Core::String(fontPath))));
+    text->SetModulationColor(Color(0.0f, 1.0f, 0.0f, 1.0f));
+    text->SetOverlay(true);
+    Core::ObjectHandle<TransformationGroup> textGroup(new TransformationGroup());
+    Math::Matrix4x4 right;
+    right.MakeTranslation(20.0f, 0.0f, 0.0f);
+    textGroup->SetTransform(right);
+    textGroup->AddChild(text);
+    root->AddChild(textGroup);
+
+    root->UpdateAsCurrent(0.0f);
+    ViewportHandle viewport(new Viewport(0, 0, kWidth, kHeight, 0));
+    root->RenderView(camera, viewport);
+    ReadBack();
+    // The sprite: 16 x 16 around (80 - 40, 60); the text's quad: from (80 + 20, 60) up and right.
+    EXPECT_EQ(PixelAt(40, 60), (Rgb{0, 0, 255}));
+    EXPECT_EQ(PixelAt(33, 53), (Rgb{0, 0, 255}));
+    EXPECT_EQ(PixelAt(46, 66), (Rgb{0, 0, 255}));
+    EXPECT_EQ(PixelAt(30, 60), (Rgb{0, 0, 0}));
+    EXPECT_EQ(PixelAt(108, 68), (Rgb{0, 255, 0}));
+    EXPECT_EQ(PixelAt(101, 61), (Rgb{0, 255, 0}));
+    EXPECT_EQ(PixelAt(98, 68), (Rgb{0, 0, 0}));
+    EXPECT_EQ(PixelAt(108, 78), (Rgb{0, 0, 0}));
 }
 
 } // namespace

@@ -1,0 +1,44 @@
+#pragma once
+// Shared pieces of the contact tests between two dynamic objects: one side's state within a call
+// and the recording rules into its current DGEO_C record.
+
+#include "collision/Collision_DynamicObject.h"
+#include "collision/Collision_ResultRecords.h"
+#include "math/Math_Vector2D.h"
+
+#include <cstdint>
+
+namespace Collision2D::Detail
+{
+
+// One object's side of a pair test during one call.
+struct PairSide
+{
+    PairSide(DynamicObject& body_, float& time_, bool& contact_)
+        : body(body_), record(body_.resultBuffers.dgeoResults[static_cast<std::size_t>(body_.resultBuffers.dgeoCount)]),
+          threshold(body_.collisionThickness), time(time_), contact(contact_)
+    {
+    }
+
+    DynamicObject& body;
+    DGEO_C& record;
+    float threshold;
+    float& time;
+    bool& contact;
+    bool gate = false;
+    // The current line-segment entry holds data this call wrote.
+    bool wroteSegment = false;
+};
+
+// Writes a line-segment contact by the general rule at time x (or the edge rule at time 1 with
+// `edge`). Earlier times drop the record's entries, equal times open a new entry only after one this
+// call wrote, later ones only set the contact flag. Non-finite values never reach the record.
+void RecordSegmentContact(PairSide& side, bool edge, float x, const Math::Vector2D* points,
+                          const Math::Vector2D* normals, int count, float penetration, std::uint32_t otherUserId,
+                          std::uint32_t ownUserId);
+
+// Copies `from`'s current segment entry into `to`'s current entry: points, negated normals,
+// penetration, user ids exchanged.
+void MirrorSegmentEntry(const DGEO_C& from, DGEO_C& to);
+
+} // namespace Collision2D::Detail
