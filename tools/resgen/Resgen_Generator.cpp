@@ -5,6 +5,7 @@
 #include "tools/resgen/Resgen_Music.h"
 #include "tools/resgen/Resgen_Sheets.h"
 #include "tools/resgen/Resgen_Sounds.h"
+#include "tools/fontgen/Tools_FontGenerator.h"
 
 #include <stb_image_write.h>
 
@@ -82,6 +83,29 @@ void PutLittle(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes)
     {
         out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
     }
+}
+
+// The default font: DejaVu Sans at the size the font generator's own default uses.
+bool WriteFontFile(const ResourceRecord& record, const std::string& path, std::string& error)
+{
+    Tools::FontSettings settings;
+    settings.faceFile = RESGEN_DEFAULT_FACE;
+    settings.pixelSize = RESGEN_DEFAULT_FONT_PIXELS;
+    settings.cellSize = RESGEN_DEFAULT_FONT_CELL;
+    const std::string_view file = record.path.substr(record.path.find_last_of('\\') + 1);
+    settings.name = std::string(file.substr(0, file.size() - 4));
+    Tools::GeneratedFont font;
+    if (!Tools::GenerateFont(settings, font, &error))
+    {
+        error = path + ": " + error;
+        return false;
+    }
+    if (record.path.ends_with(".png"))
+    {
+        return PAL::SavePng(path, font.picture);
+    }
+    const std::vector<std::uint8_t> bytes = Tools::SerializeMetrics(font.metrics, font.name);
+    return WriteBytes(path, bytes.data(), bytes.size());
 }
 
 } // namespace
@@ -177,6 +201,13 @@ bool WriteResource(const ResourceRecord& record, const std::string& outputFolder
         ok = WriteBytes(path, bytes.data(), bytes.size());
         break;
     }
+    case ResourceKind::Font:
+        ok = WriteFontFile(record, path, error);
+        if (!ok && !error.empty())
+        {
+            return false;
+        }
+        break;
     case ResourceKind::HighScores:
     {
         // The game rewrites this file with the players' scores: never replace one that exists.

@@ -271,6 +271,9 @@ constexpr std::array kRecords = {
     Track("JukeBoxes\\StageCleared\\96 - Stadium Crowd, Congratulatory Applause.wav", false,
           "stage-cleared juke-box"),
     Plain("GameIcon\\GameIcon.ico", ResourceKind::Icon, "the game's window icon"),
+    // Bitmap fonts: a picture and its metrics in a folder of the font's name.
+    Plain("Fonts\\DefaultFont\\DefaultFont.png", ResourceKind::Font, "texts without a font of their own; GUI forms"),
+    Plain("Fonts\\DefaultFont\\DefaultFont.fbf", ResourceKind::Font, "texts without a font of their own; GUI forms"),
     Plain("Saves\\highscores.txt", ResourceKind::HighScores, "high-score table and name-entry form"),
 };
 
@@ -329,6 +332,7 @@ const char* GetKindName(ResourceKind kind)
     case ResourceKind::Music: return "music";
     case ResourceKind::Icon: return "icon";
     case ResourceKind::HighScores: return "high scores";
+    case ResourceKind::Font: return "font";
     }
     return "unknown";
 }

@@ -18,6 +18,7 @@ enum class ResourceKind
     Music,          // juke-box track, 16-bit mono PCM WAV, streamed
     Icon,           // window icon
     HighScores,     // the high-score file, below the working directory rather than Resources
+    Font,           // bitmap font: its picture (".png") or its metrics (".fbf")
 };
 
 // A sheet's grid and cell: frame i sits at column i mod columns, row i div columns counted
