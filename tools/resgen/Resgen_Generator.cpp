@@ -92,17 +92,19 @@ struct FontSize
     std::string_view name;
     int pixels;
     int cell;
+    std::array<std::uint8_t, 3> colour; // the GUI's and the default font stay white for tinting
+    int outline;
 };
 constexpr std::array<FontSize, 9> kFontSizes = {{
-    {"DefaultFont", RESGEN_DEFAULT_FONT_PIXELS, RESGEN_DEFAULT_FONT_CELL},
-    {"FPS font", 12, 16},      // a corner of the black HUD band
-    {"Help_font", 13, 18},     // three-line help texts inside the 800-pixel screen
-    {"HIT_FONT", 20, 28},      // pop-ups over the actors, the high-score table
-    {"HEALTH_FONT", 20, 28},
-    {"COMBO_FONT", 20, 28},
-    {"IMMUNE_FONT", 16, 22},   // also the name-entry form's one-line labels
-    {"Tutorial font", 14, 20}, // intro lines inside the HUD band
-    {"DefaultFont0", 11, 16},  // text boxes 17 pixels high
+    {"DefaultFont", RESGEN_DEFAULT_FONT_PIXELS, RESGEN_DEFAULT_FONT_CELL, {255, 255, 255}, 0},
+    {"FPS font", 12, 16, {255, 255, 255}, 1},      // a corner of the black HUD band
+    {"Help_font", 13, 18, {255, 255, 255}, 1},     // three-line help texts inside the 800-pixel screen
+    {"HIT_FONT", 20, 28, {255, 90, 60}, 1},        // pop-ups over the actors, the high-score table
+    {"HEALTH_FONT", 20, 28, {110, 255, 120}, 1},
+    {"COMBO_FONT", 20, 28, {255, 220, 70}, 1},
+    {"IMMUNE_FONT", 16, 22, {160, 210, 255}, 1},   // also the name-entry form's one-line labels
+    {"Tutorial font", 14, 20, {255, 255, 255}, 1}, // intro lines inside the HUD band
+    {"DefaultFont0", 11, 16, {255, 255, 255}, 0},  // text boxes 17 pixels high
 }};
 
 bool WriteFontFile(const ResourceRecord& record, const std::string& path, std::string& error)
@@ -121,6 +123,10 @@ bool WriteFontFile(const ResourceRecord& record, const std::string& path, std::s
     settings.pixelSize = size->pixels;
     settings.cellSize = size->cell;
     settings.name = std::string(name);
+    settings.red = size->colour[0];
+    settings.green = size->colour[1];
+    settings.blue = size->colour[2];
+    settings.outline = size->outline;
     Tools::GeneratedFont font;
     if (!Tools::GenerateFont(settings, font, &error))
     {
