@@ -307,4 +307,60 @@ TEST(SegmentCircleEngineTest, AttackCircleReachesABodySegment)
     engine.Clear();
 }
 
+// Bodies turning in place, each with a circle on its pivot, beside each other: the circles' centres
+// do not move, the segments sweep through them. Every record stays finite.
+TEST(SegmentCircleEngineTest, TurningBodiesWithCirclesOnThePivotStayFinite)
+{
+    CollisionEngine engine;
+    engine.Clear();
+    engine.AddLayer();
+    FrameSpec body;
+    body.rectangle = BeckRect(12, -12, 12, -12);
+    body.segments = {{Vector2D(5, 10), Vector2D(5, -10), 1}, {Vector2D(5, -10), Vector2D(-5, -10), 2},
+                     {Vector2D(-5, -10), Vector2D(-5, 10), 3}, {Vector2D(-5, 10), Vector2D(5, 10), 4}};
+    body.circles = {{Vector2D(), 4, 8}};
+    OwnedActor actor({{body}});
+    BodyPointer first = MakeBody(actor.Get(), {1, 0, {0}, 4.0f, true});
+    BodyPointer second = MakeBody(actor.Get(), {1, 0, {0}, 4.0f, true});
+    DynamicObject* a = first.get();
+    DynamicObject* b = second.get();
+    const CollisionId firstId = engine.AddObject(first.release(), 0, Vector2D(100, 100));
+    const CollisionId secondId = engine.AddObject(second.release(), 0, Vector2D(112, 100));
+    a->ResetMotion();
+    b->ResetMotion();
+    const auto finite = [](const ShapeContactRecord& entry) {
+        for (int k = 0; k < entry.numberOfIntersectedPoints && k < ShapeContactRecord::kMaximumPoints; ++k)
+            if (!std::isfinite(entry.contactPoint[k].x) || !std::isfinite(entry.contactPoint[k].y) ||
+                !std::isfinite(entry.normal[k].x) || !std::isfinite(entry.normal[k].y))
+                return false;
+        return std::isfinite(entry.penetrationDistance);
+    };
+    int records = 0;
+    for (int frame = 1; frame <= 6; ++frame)
+    {
+        engine.SetObjectOrientation(firstId, 15.0f * static_cast<float>(frame));
+        engine.SetObjectOrientation(secondId, -20.0f * static_cast<float>(frame));
+        engine.Update(1.0f / 60.0f);
+        for (const DynamicObject* o : {a, b})
+        {
+            const CollisionResultBuffers& results = o->GetResultBuffers();
+            records += results.dgeoCount;
+            for (std::int32_t r = 0; r < results.dgeoCount; ++r)
+            {
+                const DGEO_C& record = results.dgeoResults[static_cast<std::size_t>(r)];
+                EXPECT_TRUE(std::isfinite(record.contactPosition.x) && std::isfinite(record.contactPosition.y) &&
+                            std::isfinite(record.contactOrientation))
+                    << DescribeResults(*o);
+                for (std::int32_t k = 0; k < record.currentLineSegmentsNumber; ++k)
+                    EXPECT_TRUE(finite(record.lineSegments[static_cast<std::size_t>(k)])) << DescribeResults(*o);
+                for (std::int32_t k = 0; k < record.currentCirclesNumber; ++k)
+                    EXPECT_TRUE(finite(record.circles[static_cast<std::size_t>(k)])) << DescribeResults(*o);
+            }
+        }
+    }
+    // The turning boxes reach into each other's circles.
+    EXPECT_GT(records, 0);
+    engine.Clear();
+}
+
 } // namespace
