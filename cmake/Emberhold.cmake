@@ -90,3 +90,27 @@ function(emberhold_fuzzer name)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS})
 endfunction()
+
+# The default font's face: DejaVu Sans from the system's font folders (fonts-dejavu-core).
+find_file(EMBERHOLD_DEFAULT_FACE DejaVuSans.ttf
+    PATHS /usr/share/fonts/truetype/dejavu /usr/share/fonts/TTF /usr/share/fonts/dejavu /usr/share/fonts
+    NO_DEFAULT_PATH)
+# Pixel size and cell size of the default font (reads well in an 800 x 600 window).
+set(EMBERHOLD_DEFAULT_FONT_PIXELS 16)
+set(EMBERHOLD_DEFAULT_FONT_CELL 24)
+
+# emberhold_default_font(<target>): generates Resources/Fonts/DefaultFont/DefaultFont.png and
+# .fbf beside the target's program with the font generator (tools/fontgen), after each link.
+function(emberhold_default_font target)
+    if(NOT EMBERHOLD_DEFAULT_FACE)
+        message(FATAL_ERROR "DejaVuSans.ttf not found: install fonts-dejavu-core")
+    endif()
+    set(folder $<TARGET_FILE_DIR:${target}>/Resources/Fonts/DefaultFont)
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+        COMMAND $<TARGET_FILE:fontgen> ${EMBERHOLD_DEFAULT_FACE} ${EMBERHOLD_DEFAULT_FONT_PIXELS}
+                ${EMBERHOLD_DEFAULT_FONT_CELL} ${folder}/DefaultFont
+        COMMENT "Default font beside ${target}"
+        VERBATIM)
+    add_dependencies(${target} fontgen)
+endfunction()

@@ -145,6 +145,23 @@ public:
     // Segment pairs when only self moved; true when self found a contact.
     bool SweepOneLineSegmentLineSegment(DynamicObject* partner, std::uint8_t layerNumber, float stepFraction,
                                         float stepIndex, float& ownTime);
+    // Segment-circle and circle-circle sweeps between moving bodies (not built yet: no contact).
+    void SweepBothLineSegmentCircle(DynamicObject* partner, std::uint8_t layerNumber, float stepFraction,
+                                    float stepIndex, float& ownTime, float& partnerTime, std::int32_t stepCount,
+                                    bool& ownContact, bool& partnerContact);
+    void SweepBothCircleCircle(DynamicObject* partner, std::uint8_t layerNumber, float stepFraction, float stepIndex,
+                               float& ownTime, float& partnerTime, bool& ownContact, bool& partnerContact);
+    bool SweepOneLineSegmentCircle(DynamicObject* partner, std::uint8_t layerNumber, float stepFraction,
+                                   float stepIndex, float& ownTime);
+    bool SweepOneCircleLineSegment(DynamicObject* partner, std::uint8_t layerNumber, float stepFraction,
+                                   float stepIndex, float& ownTime);
+    bool SweepOneCircleCircle(DynamicObject* partner, std::uint8_t layerNumber, float stepFraction, float stepIndex,
+                              float& ownTime);
+    // Rest tests: every intersecting pair of the old-pose shapes gives one entry in each record.
+    bool IdleLineSegmentLineSegment(DynamicObject* partner, std::uint8_t layerNumber);
+    bool IdleLineSegmentCircle(DynamicObject* partner, std::uint8_t layerNumber);
+    bool IdleCircleLineSegment(DynamicObject* partner, std::uint8_t layerNumber);
+    bool IdleCircleCircle(DynamicObject* partner, std::uint8_t layerNumber);
     void CollideSweptWithStaticCircle(StaticCollisionCircle* circle, std::uint8_t layerNumber);
     void CollideSweptWithStaticLineSegment(StaticCollisionLineSegment* segment, std::uint8_t layerNumber);
     void CollideWithStaticCircle(StaticCollisionCircle* circle, std::uint8_t layerNumber);

@@ -26,8 +26,9 @@ struct PairSide
     float& time;
     bool& contact;
     bool gate = false;
-    // The current line-segment entry holds data this call wrote.
+    // The current line-segment or circle entry holds data this call wrote.
     bool wroteSegment = false;
+    bool wroteCircle = false;
 };
 
 // Writes a line-segment contact by the general rule at time x (or the edge rule at time 1 with
@@ -36,6 +37,11 @@ struct PairSide
 void RecordSegmentContact(PairSide& side, bool edge, float x, const Math::Vector2D* points,
                           const Math::Vector2D* normals, int count, float penetration, std::uint32_t otherUserId,
                           std::uint32_t ownUserId);
+
+// The same for a contact with the other body's circle (one point), into the record's circle entries.
+void RecordCircleContact(PairSide& side, float x, const Math::Vector2D& point, const Math::Vector2D& normal,
+                         float penetration, std::uint32_t otherUserId, std::uint32_t ownUserId);
+void MirrorCircleEntry(const DGEO_C& from, DGEO_C& to);
 
 // Copies `from`'s current segment entry into `to`'s current entry: points, negated normals,
 // penetration, user ids exchanged.

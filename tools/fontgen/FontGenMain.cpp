@@ -1,0 +1,32 @@
+// fontgen <face.ttf> <pixel size> <cell size> <output path without extension>
+// Writes <output>.png and <output>.fbf; the font's name is the output's last component.
+
+#include "tools/fontgen/Tools_FontGenerator.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    if (argc != 5)
+    {
+        std::fprintf(stderr, "usage: fontgen <face.ttf> <pixel size> <cell size> <output without extension>\n");
+        return 2;
+    }
+    Tools::FontSettings settings;
+    settings.faceFile = argv[1];
+    settings.pixelSize = std::atoi(argv[2]);
+    settings.cellSize = std::atoi(argv[3]);
+    const std::string output = argv[4];
+    const std::size_t slash = output.find_last_of("/\\");
+    settings.name = slash == std::string::npos ? output : output.substr(slash + 1);
+    Tools::GeneratedFont font;
+    std::string reason;
+    if (!Tools::GenerateFont(settings, font, &reason) || !Tools::WriteFont(font, output, &reason))
+    {
+        std::fprintf(stderr, "fontgen: %s\n", reason.c_str());
+        return 1;
+    }
+    return 0;
+}

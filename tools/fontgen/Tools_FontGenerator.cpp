@@ -1,0 +1,211 @@
+#include "tools/fontgen/Tools_FontGenerator.h"
+
+#include "core/Core_File.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace Tools
+{
+namespace
+{
+void SetReason(std::string* reason, const std::string& text)
+{
+    if (reason)
+        *reason = text;
+}
+
+int PowerOfTwoAtLeast(int value)
+{
+    int side = 1;
+    while (side < value)
+        side *= 2;
+    return side;
+}
+
+struct Library
+{
+    FT_Library handle = nullptr;
+    ~Library()
+    {
+        if (handle)
+            FT_Done_FreeType(handle);
+    }
+};
+
+struct Face
+{
+    FT_Face handle = nullptr;
+    ~Face()
+    {
+        if (handle)
+            FT_Done_Face(handle);
+    }
+};
+
+int Pixels(FT_Pos value26_6)
+{
+    return static_cast<int>((value26_6 + 32) >> 6);
+}
+} // namespace
+
+bool GenerateFont(const FontSettings& settings, GeneratedFont& out, std::string* reason)
+{
+    out = GeneratedFont();
+    const int cell = settings.cellSize;
+    if (cell <= 0 || settings.pixelSize <= 0)
+    {
+        SetReason(reason, "cell and pixel sizes must be positive");
+        return false;
+    }
+    Library library;
+    Face face;
+    if (FT_Init_FreeType(&library.handle) != 0 ||
+        FT_New_Face(library.handle, settings.faceFile.c_str(), 0, &face.handle) != 0 ||
+        FT_Set_Pixel_Sizes(face.handle, 0, static_cast<FT_UInt>(settings.pixelSize)) != 0)
+    {
+        SetReason(reason, "cannot read the face \"" + settings.faceFile + "\"");
+        return false;
+    }
+    const FT_Size_Metrics& size = face.handle->size->metrics;
+    const int ascender = Pixels(size.ascender);
+    const int descender = -Pixels(size.descender); // positive: pixels below the baseline
+    const int lineHeight = Pixels(size.height);
+
+    const int side = PowerOfTwoAtLeast(10 * cell);
+    PAL::Bitmap& picture = out.picture;
+    picture.width = side;
+    picture.height = side;
+    picture.pixels.assign(static_cast<std::size_t>(side) * side * 4, 0);
+    for (std::size_t i = 0; i < picture.pixels.size(); i += 4)
+        picture.pixels[i] = picture.pixels[i + 1] = picture.pixels[i + 2] = 255; // white, alpha 0
+
+    Engine::FontMetrics& metrics = out.metrics;
+    metrics.ascentOffset = ascender;
+    metrics.cellSize = cell;
+    metrics.descentOffset = descender;
+    metrics.lineHeight = lineHeight;
+    // The baseline sits `descender` rows above the cell's bottom edge.
+    const int baselineRow = cell - descender;
+
+    Engine::BitmapGlyph space;
+    for (int i = 0; i < Engine::GlyphCount; ++i)
+    {
+        const int code = Engine::FirstGlyphCode + i;
+        Engine::BitmapGlyph& glyph = metrics.glyphs[i];
+        glyph.code = static_cast<std::uint16_t>(code);
+        const FT_UInt index = FT_Get_Char_Index(face.handle, static_cast<FT_ULong>(code));
+        if (index == 0 || FT_Load_Glyph(face.handle, index, FT_LOAD_DEFAULT) != 0 ||
+            FT_Render_Glyph(face.handle->glyph, FT_RENDER_MODE_NORMAL) != 0)
+        {
+            // No glyph: an empty cell with the space's metrics.
+            glyph = space;
+            glyph.code = static_cast<std::uint16_t>(code);
+            continue;
+        }
+        const FT_GlyphSlot slot = face.handle->glyph;
+        const FT_Bitmap& bitmap = slot->bitmap;
+        const int inkWidth = static_cast<int>(bitmap.width);
+        const int inkHeight = static_cast<int>(bitmap.rows);
+        // Ink never starts left of the pen, so a measured box from the pen holds it.
+        const int left = std::max(0, static_cast<int>(slot->bitmap_left));
+        const int topRow = baselineRow - slot->bitmap_top;
+        glyph.advance = Pixels(slot->advance.x);
+        glyph.xOffset = 0.0f;
+        glyph.kerning = 0;
+        if (inkWidth > 0 && inkHeight > 0)
+        {
+            if (left + inkWidth > cell || topRow < 0 || topRow + inkHeight > cell)
+            {
+                SetReason(reason, "glyph " + std::to_string(code) + " does not fit in a cell of " +
+                                      std::to_string(cell) + " pixels");
+                return false;
+            }
+            const int cellX = (i % 10) * cell, cellY = (i / 10) * cell;
+            for (int y = 0; y < inkHeight; ++y)
+                for (int x = 0; x < inkWidth; ++x)
+                {
+                    const std::uint8_t coverage =
+                        bitmap.buffer[static_cast<std::ptrdiff_t>(y) * bitmap.pitch + x];
+                    picture.Pixel(cellX + left + x, cellY + topRow + y)[3] = coverage;
+                }
+            // The measured box: from the pen to the ink's right edge, the ink's rows. Measuring
+            // places a box at pen y - (descent + ascent) + y offset, with pen y = cell on the first
+            // line and y counted down from the cell's top.
+            glyph.width = left + inkWidth;
+            glyph.height = inkHeight;
+            glyph.yOffset = topRow - cell + descender + ascender;
+        }
+        else
+        {
+            glyph.width = glyph.advance;
+            glyph.height = 0;
+            glyph.yOffset = 0;
+        }
+        if (code == ' ')
+            space = glyph;
+    }
+    out.name.assign(settings.name.begin(), settings.name.end());
+    return true;
+}
+
+std::vector<std::uint8_t> SerializeMetrics(const Engine::FontMetrics& metrics, const std::u16string& name)
+{
+    std::vector<std::uint8_t> bytes;
+    auto put16 = [&bytes](std::uint16_t v) {
+        bytes.push_back(static_cast<std::uint8_t>(v));
+        bytes.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    auto put32 = [&bytes](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    put32(static_cast<std::uint32_t>(name.size()));
+    for (char16_t unit : name)
+        put16(static_cast<std::uint16_t>(unit));
+    for (std::int32_t value : {metrics.header1, metrics.ascentOffset, metrics.header3, metrics.cellSize, metrics.header5,
+                               metrics.descentOffset, metrics.lineHeight, metrics.header8})
+        put32(static_cast<std::uint32_t>(value));
+    for (const Engine::BitmapGlyph& glyph : metrics.glyphs)
+    {
+        put16(glyph.code);
+        std::uint32_t offset;
+        std::memcpy(&offset, &glyph.xOffset, 4);
+        for (std::uint32_t value :
+             {static_cast<std::uint32_t>(glyph.width), static_cast<std::uint32_t>(glyph.advance),
+              static_cast<std::uint32_t>(glyph.height), static_cast<std::uint32_t>(glyph.value5),
+              static_cast<std::uint32_t>(glyph.value6), offset, static_cast<std::uint32_t>(glyph.kerning),
+              static_cast<std::uint32_t>(glyph.yOffset)})
+            put32(value);
+    }
+    return bytes;
+}
+
+bool WriteFont(const GeneratedFont& font, const std::string& pathWithoutExtension, std::string* reason)
+{
+    if (!PAL::SavePng(pathWithoutExtension + ".png", font.picture))
+    {
+        SetReason(reason, "cannot write \"" + pathWithoutExtension + ".png\"");
+        return false;
+    }
+    const std::vector<std::uint8_t> bytes = SerializeMetrics(font.metrics, font.name);
+    Core::DiskFile file;
+    if (!file.Open(Core::String(pathWithoutExtension.c_str()) + ".fbf", Core::DiskFile::WriteMode))
+    {
+        SetReason(reason, "cannot write \"" + pathWithoutExtension + ".fbf\"");
+        return false;
+    }
+    file.Write(bytes.data(), bytes.size());
+    if (!file.Close())
+    {
+        SetReason(reason, "cannot write \"" + pathWithoutExtension + ".fbf\"");
+        return false;
+    }
+    return true;
+}
+
+} // namespace Tools
