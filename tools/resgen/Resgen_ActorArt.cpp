@@ -1,0 +1,709 @@
+#include "tools/resgen/Resgen_Art.h"
+#include "tools/resgen/Resgen_AttackShapes.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+
+namespace Resgen::Art
+{
+
+// ---- the hero -------------------------------------------------------------------------------
+
+struct Pose
+{
+    double lift = 0;        // body raised above the ground
+    double lean = 0;        // radians, positive leans forward (to the right)
+    double frontLeg = 0.15; // leg angles from straight down, positive forward
+    double backLeg = -0.15;
+    double frontKnee = 0; // extra bend below the knee
+    double backKnee = 0;
+    double swordArm = 0.5; // arm angle from straight down, positive forward and up
+    double sword = 1.6;    // blade angle relative to the arm
+    bool grounded = true;  // the lower sole rests on y -70
+    double tumble = 0;      // whole-body rotation about the feet (falling)
+    double alpha = 1;
+    Rgb tint{1, 1, 1};
+};
+
+constexpr double kFeet = -70;    // lowest ink of a standing hero
+constexpr double kHip = -50;
+constexpr double kShoulder = -33;
+constexpr double kThigh = 9;
+constexpr double kShin = 9;
+constexpr double kBoot = 4;
+
+Rgb Tinted(Rgb c, Rgb tint)
+{
+    return {c.r * tint.r, c.g * tint.g, c.b * tint.b};
+}
+
+// A limb from a joint: thigh then shin, both as thick strokes; answers the foot point.
+std::pair<double, double> Leg(cairo_t* cr, double hipX, double hipY, double angle, double knee, Rgb colour,
+                              double alpha)
+{
+    const double kx = hipX + kThigh * std::sin(angle);
+    const double ky = hipY - kThigh * std::cos(angle);
+    const double fx = kx + kShin * std::sin(angle - knee);
+    const double fy = ky - kShin * std::cos(angle - knee);
+    Colour(cr, colour, alpha);
+    cairo_set_line_width(cr, 6);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    cairo_move_to(cr, hipX, hipY);
+    cairo_line_to(cr, kx, ky);
+    cairo_line_to(cr, fx, fy);
+    cairo_stroke(cr);
+    return {fx, fy};
+}
+
+void Hero(cairo_t* cr, const Pose& pose)
+{
+    const Rgb cloth = Tinted({0.18, 0.32, 0.62}, pose.tint);
+    const Rgb trousers = Tinted({0.25, 0.2, 0.16}, pose.tint);
+    const Rgb skin = Tinted({0.95, 0.78, 0.6}, pose.tint);
+    const Rgb hair = Tinted({0.45, 0.22, 0.08}, pose.tint);
+    const Rgb boot = Tinted({0.12, 0.08, 0.06}, pose.tint);
+    // Legs: the shin ends a boot's height above the sole, the boot's sole is the lowest ink.
+    const double hipY = kHip + 2;
+    double lift = pose.lift;
+    if (pose.grounded)
+    {
+        auto soleOf = [&](double angle, double knee) {
+            return hipY - kThigh * std::cos(angle) - kShin * std::cos(angle - knee) - kBoot;
+        };
+        lift = kFeet - std::min(soleOf(pose.frontLeg, pose.frontKnee), soleOf(pose.backLeg, pose.backKnee));
+    }
+    cairo_save(cr);
+    cairo_translate(cr, 0, kFeet);
+    cairo_rotate(cr, -pose.tumble);
+    cairo_translate(cr, 0, -kFeet + lift);
+
+    auto drawLeg = [&](double angle, double knee) {
+        const auto [fx, fy] = Leg(cr, 0, hipY, angle, knee, trousers, pose.alpha);
+        Colour(cr, boot, pose.alpha);
+        cairo_rectangle(cr, fx - 3, fy - kBoot, 8, kBoot + 1);
+        cairo_fill(cr);
+    };
+    drawLeg(pose.backLeg, pose.backKnee);
+
+    // Torso, leaning from the hip.
+    cairo_save(cr);
+    cairo_translate(cr, 0, hipY);
+    cairo_rotate(cr, -pose.lean);
+    Colour(cr, cloth, pose.alpha);
+    RoundRect(cr, -8, 0, 8, kShoulder - hipY + 3, 4);
+    cairo_fill(cr);
+    Colour(cr, {0.55, 0.4, 0.15}, pose.alpha); // belt
+    cairo_rectangle(cr, -8, 2, 16, 3);
+    cairo_fill(cr);
+    // Head.
+    const double neck = kShoulder - hipY + 3;
+    Colour(cr, skin, pose.alpha);
+    Disc(cr, 1, neck + 9, 7.5);
+    cairo_fill(cr);
+    Colour(cr, hair, pose.alpha);
+    cairo_arc(cr, 0, neck + 10, 8, 0.1 * kPi, 1.05 * kPi);
+    cairo_fill(cr);
+    Colour(cr, {0.1, 0.1, 0.15}, pose.alpha);
+    Disc(cr, 4.5, neck + 9.5, 1.2); // eye, looking right
+    cairo_fill(cr);
+
+    // Sword arm from the shoulder, the blade from the hand.
+    const double shoulderY = neck - 2;
+    const double handX = 13 * std::sin(pose.swordArm);
+    const double handY = shoulderY - 13 * std::cos(pose.swordArm);
+    Colour(cr, cloth, pose.alpha);
+    cairo_set_line_width(cr, 5);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_move_to(cr, 0, shoulderY);
+    cairo_line_to(cr, handX, handY);
+    cairo_stroke(cr);
+    const double blade = pose.swordArm + pose.sword;
+    const double dx = std::sin(blade), dy = -std::cos(blade);
+    Colour(cr, {0.85, 0.88, 0.95}, pose.alpha);
+    cairo_set_line_width(cr, 3.5);
+    cairo_move_to(cr, handX + 3 * dx, handY + 3 * dy);
+    cairo_line_to(cr, handX + 34 * dx, handY + 34 * dy);
+    cairo_stroke(cr);
+    Colour(cr, {0.6, 0.45, 0.1}, pose.alpha); // cross-guard
+    cairo_set_line_width(cr, 3);
+    cairo_move_to(cr, handX + 3 * dx - 5 * dy, handY + 3 * dy + 5 * dx);
+    cairo_line_to(cr, handX + 3 * dx + 5 * dy, handY + 3 * dy - 5 * dx);
+    cairo_stroke(cr);
+    Colour(cr, skin, pose.alpha);
+    Disc(cr, handX, handY, 3);
+    cairo_fill(cr);
+    cairo_restore(cr);
+
+    drawLeg(pose.frontLeg, pose.frontKnee);
+    cairo_restore(cr);
+}
+
+// The blows: slash and combo circles, flurry and smash segments, as in the collision data.
+void Blows(cairo_t* cr, int animation, int frame)
+{
+    for (const AttackCircle& c : GetAttackCircles())
+    {
+        if (c.animation != animation || c.frame != frame)
+        {
+            continue;
+        }
+        cairo_pattern_t* glow = cairo_pattern_create_radial(c.x, c.y, 0, c.x, c.y, c.radius);
+        if (animation == 6) // fire
+        {
+            cairo_pattern_add_color_stop_rgba(glow, 0, 1, 0.95, 0.6, 0.95);
+            cairo_pattern_add_color_stop_rgba(glow, 0.5, 1, 0.55, 0.1, 0.8);
+            cairo_pattern_add_color_stop_rgba(glow, 1, 0.8, 0.15, 0.0, 0.15);
+        }
+        else // blade light
+        {
+            cairo_pattern_add_color_stop_rgba(glow, 0, 0.9, 0.97, 1, 0.9);
+            cairo_pattern_add_color_stop_rgba(glow, 0.6, 0.5, 0.8, 1, 0.55);
+            cairo_pattern_add_color_stop_rgba(glow, 1, 0.3, 0.5, 1, 0.1);
+        }
+        cairo_set_source(cr, glow);
+        Disc(cr, c.x, c.y, c.radius);
+        cairo_fill(cr);
+        cairo_pattern_destroy(glow);
+    }
+    for (const AttackSegment& s : GetAttackSegments())
+    {
+        if (s.animation != animation || s.frame != frame)
+        {
+            continue;
+        }
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        const Rgb outer = animation == 5 ? Rgb{0.95, 0.55, 0.15} : Rgb{0.55, 0.8, 1.0};
+        Colour(cr, outer, 0.6);
+        cairo_set_line_width(cr, 7);
+        cairo_move_to(cr, s.ax, s.ay);
+        cairo_line_to(cr, s.bx, s.by);
+        cairo_stroke(cr);
+        Colour(cr, {1, 0.97, 0.85}, 0.9);
+        cairo_set_line_width(cr, 2.5);
+        cairo_move_to(cr, s.ax, s.ay);
+        cairo_line_to(cr, s.bx, s.by);
+        cairo_stroke(cr);
+    }
+}
+
+void HeroFrame(const Frame& f)
+{
+    cairo_t* cr = f.cr;
+    const int i = f.index;
+    const double p = f.Phase();
+    Pose pose;
+    // The hero's animation index is the first number in the sheet's name.
+    const int animation = f.name[f.name.find_first_of("0123456789")] - '0';
+    switch (animation)
+    {
+    case 0: // standing
+        break;
+    case 1: // running: legs swing in opposition, one foot always on the ground
+    {
+        const double swing = 0.55 * std::sin(2 * kPi * p + 0.5);
+        pose.frontLeg = swing;
+        pose.backLeg = -swing;
+        pose.frontKnee = swing < 0 ? 0.8 * -swing : 0;
+        pose.backKnee = swing > 0 ? 0.8 * swing : 0;
+        pose.lean = 0.18;
+        pose.swordArm = -0.9 + 0.3 * std::cos(2 * kPi * p);
+        pose.sword = 2.6;
+        break;
+    }
+    case 2: // jumping
+        pose.grounded = false;
+        pose.lift = std::array{8.0, 18.0, 10.0}[static_cast<std::size_t>(i % 3)];
+        pose.frontLeg = 0.7;
+        pose.frontKnee = 1.3;
+        pose.backLeg = -0.2;
+        pose.backKnee = 1.0;
+        pose.swordArm = 2.2;
+        break;
+    case 3: // slash: the blade sweeps over and down in front
+        pose.swordArm = 2.6 - 3.2 * p;
+        pose.sword = 0.2;
+        pose.lean = 0.1 + 0.15 * std::sin(kPi * p);
+        pose.frontLeg = 0.35;
+        pose.backLeg = -0.35;
+        break;
+    case 4: // anti-air flurry: quick cuts upward
+        pose.swordArm = 1.6 + 0.9 * std::sin(4 * kPi * p);
+        pose.sword = -0.2;
+        pose.lean = -0.1;
+        pose.frontLeg = 0.3;
+        pose.backLeg = -0.3;
+        break;
+    case 5: // smash: raise, then drive down into the ground
+        pose.swordArm = p < 0.35 ? 2.8 : 2.8 - 2.4 * (p - 0.35) / 0.65;
+        pose.sword = 0.5;
+        pose.lean = p < 0.35 ? -0.15 : 0.3;
+        pose.frontLeg = 0.45;
+        pose.backLeg = -0.45;
+        pose.frontKnee = 0.4;
+        break;
+    case 6: // ranged combo: a spin and then a thrust
+        pose.swordArm = 1.2 + 2 * kPi * p;
+        pose.sword = 0.1;
+        pose.lean = 0.2 * std::sin(2 * kPi * p);
+        pose.frontLeg = 0.4;
+        pose.backLeg = -0.4;
+        break;
+    case 7: // taking damage: knocked back, flashing red
+        pose.lean = -0.2 - 0.3 * p;
+        pose.swordArm = -1.2;
+        pose.tint = i % 2 == 0 ? Rgb{1.3, 0.45, 0.45} : Rgb{1, 0.8, 0.8};
+        break;
+    case 8: // dying: falls backwards, then fades
+        pose.grounded = false;
+        pose.tumble = -std::min(1.0, p * 1.6) * kPi / 2;
+        pose.swordArm = -1.5 - p;
+        pose.alpha = i < 10 ? 1.0 : 1.0 - 0.2 * (i - 9);
+        pose.tint = {1, 1 - 0.4 * p, 1 - 0.4 * p};
+        break;
+    default: break;
+    }
+    Hero(cr, pose);
+    Blows(cr, animation, i);
+}
+
+// ---- enemies ---------------------------------------------------------------------------------
+
+void Eye(cairo_t* cr, double x, double y, double r, bool closed)
+{
+    if (closed)
+    {
+        cairo_set_source_rgb(cr, 0.1, 0.05, 0.05);
+        cairo_set_line_width(cr, std::max(1.0, r / 2));
+        cairo_move_to(cr, x - r, y);
+        cairo_line_to(cr, x + r, y);
+        cairo_stroke(cr);
+        return;
+    }
+    cairo_set_source_rgb(cr, 1, 1, 0.9);
+    Disc(cr, x, y, r);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 0.05, 0.02, 0.02);
+    Disc(cr, x - r * 0.35, y, r * 0.5); // looking left, the way enemies start
+    cairo_fill(cr);
+}
+
+// Death: the body sinks, shrinks and fades into a puff of smoke.
+void Dying(const Frame& f, double cx, double cy, double r, const std::function<void()>& body)
+{
+    cairo_t* cr = f.cr;
+    const double p = static_cast<double>(f.index) / std::max(1, f.count - 1);
+    cairo_push_group(cr);
+    cairo_translate(cr, cx, cy - r * 0.3 * p);
+    cairo_scale(cr, 1 + 0.3 * p, 1 - 0.6 * p);
+    cairo_translate(cr, -cx, -cy);
+    body();
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, 1 - 0.75 * p);
+    for (int puff = 0; puff < 5; ++puff)
+    {
+        const double a = 2 * kPi * puff / 5 + p;
+        cairo_set_source_rgba(cr, 0.7, 0.7, 0.72, 0.25 + 0.35 * p);
+        Disc(cr, cx + r * (0.4 + p) * std::cos(a), cy + r * (0.3 + 0.8 * p) * std::sin(a), r * (0.15 + 0.3 * p));
+        cairo_fill(cr);
+    }
+}
+
+void ImpBody(cairo_t* cr, int frame)
+{
+    const double cx = -12, cy = -2, r = 21; // the body circle
+    const double hop = frame == 1 ? 3 : 0;
+    cairo_set_source_rgb(cr, 0.75, 0.15, 0.12);
+    Disc(cr, cx, cy + hop, r);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 0.35, 0.05, 0.05); // horns
+    Polygon(cr, {{cx - 14, cy + 14 + hop}, {cx - 20, cy + 32 + hop}, {cx - 6, cy + 18 + hop}});
+    cairo_fill(cr);
+    Polygon(cr, {{cx + 6, cy + 18 + hop}, {cx + 14, cy + 34 + hop}, {cx + 14, cy + 14 + hop}});
+    cairo_fill(cr);
+    if (frame == 1) // the raised claw of the second frame
+    {
+        cairo_set_source_rgb(cr, 0.8, 0.2, 0.15);
+        Disc(cr, -15, 30, 9);
+        cairo_fill(cr);
+    }
+    cairo_set_source_rgb(cr, 0.5, 0.08, 0.06); // tail
+    cairo_set_line_width(cr, 3);
+    cairo_move_to(cr, cx + r - 2, cy - 8);
+    cairo_curve_to(cr, cx + r + 14, cy - 10, cx + r + 12, cy + 12, cx + r + 20, cy + 8);
+    cairo_stroke(cr);
+    Eye(cr, cx - 8, cy + 5 + hop, 4.5, false);
+    Eye(cr, cx + 3, cy + 5 + hop, 4.5, false);
+    cairo_set_source_rgb(cr, 0.2, 0.0, 0.0); // grin
+    cairo_set_line_width(cr, 2);
+    cairo_arc_negative(cr, cx - 3, cy - 2 + hop, 8, -0.2 * kPi, -0.8 * kPi);
+    cairo_stroke(cr);
+    cairo_set_source_rgb(cr, 0.35, 0.05, 0.05); // feet
+    cairo_rectangle(cr, cx - 12, cy - r - 3 + hop, 8, 4);
+    cairo_rectangle(cr, cx + 4, cy - r - 3 + hop, 8, 4);
+    cairo_fill(cr);
+}
+
+void Imp(const Frame& f)
+{
+    if (f.name == "IMP_DEATH")
+    {
+        Dying(f, -12, -2, 21, [&] { ImpBody(f.cr, 0); });
+        return;
+    }
+    ImpBody(f.cr, f.index);
+}
+
+void GhostBody(cairo_t* cr, double cx, double cy, double r, double sway, bool angry)
+{
+    cairo_pattern_t* shade = cairo_pattern_create_radial(cx, cy + r * 0.3, r * 0.1, cx, cy, r * 1.2);
+    cairo_pattern_add_color_stop_rgba(shade, 0, 0.85, 0.95, 1, 0.95);
+    cairo_pattern_add_color_stop_rgba(shade, 1, 0.45, 0.55, 0.85, 0.85);
+    cairo_set_source(cr, shade);
+    cairo_move_to(cr, cx - r, cy);
+    cairo_arc_negative(cr, cx, cy, r, kPi, 0); // the hood, over the top
+    for (int wave = 0; wave <= 4; ++wave)
+    {
+        const double x = cx + r - wave * (2 * r / 4);
+        const double y = cy - r * 1.25 + (wave % 2 == 0 ? 0 : r * 0.25) + sway * (wave % 2 == 0 ? 1 : -1);
+        cairo_line_to(cr, x, y);
+    }
+    cairo_close_path(cr);
+    cairo_fill(cr);
+    cairo_pattern_destroy(shade);
+    cairo_set_source_rgb(cr, angry ? 0.6 : 0.1, 0.0, angry ? 0.1 : 0.2);
+    Disc(cr, cx - r * 0.38, cy + r * 0.15, r * 0.17);
+    Disc(cr, cx + r * 0.12, cy + r * 0.15, r * 0.17);
+    cairo_fill(cr);
+    Disc(cr, cx - r * 0.12, cy - r * 0.3, r * 0.14); // mouth
+    cairo_fill(cr);
+}
+
+void Wraith(const Frame& f)
+{
+    const bool big = f.name.starts_with("WRAITH");
+    const double cx = -2, cy = big ? 11 : 2, r = big ? 40 : 21;
+    const double sway = (big ? 5 : 3) * std::sin(2 * kPi * f.Phase() + 0.7);
+    if (f.name.ends_with("DEATH"))
+    {
+        Dying(f, cx, cy, r, [&] { GhostBody(f.cr, cx, cy, r, sway, false); });
+        return;
+    }
+    GhostBody(f.cr, cx, cy + sway * 0.5, r, sway, big);
+}
+
+void PigBody(cairo_t* cr, double cx, double cy, double r, Rgb hide, double step, bool asleep, bool tusks)
+{
+    cairo_set_source_rgb(cr, hide.r * 0.7, hide.g * 0.7, hide.b * 0.7); // legs
+    for (int leg = 0; leg < 4; ++leg)
+    {
+        const double x = cx - r * 0.6 + leg * r * 0.4;
+        const double swing = (leg % 2 == 0 ? 1 : -1) * step * r * 0.15;
+        cairo_rectangle(cr, x + swing - r * 0.08, cy - r, r * 0.16, r * 0.4);
+    }
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, hide.r, hide.g, hide.b);
+    cairo_save(cr);
+    cairo_translate(cr, cx, cy);
+    cairo_scale(cr, 1.0, 0.78);
+    Disc(cr, 0, 0, r);
+    cairo_restore(cr);
+    cairo_fill(cr);
+    // Snout to the left, the way enemies start.
+    cairo_set_source_rgb(cr, hide.r * 1.05, hide.g * 0.85, hide.b * 0.85);
+    cairo_save(cr);
+    cairo_translate(cr, cx - r * 0.85, cy + r * 0.05);
+    cairo_scale(cr, 0.6, 0.8);
+    Disc(cr, 0, 0, r * 0.3);
+    cairo_restore(cr);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 0.3, 0.1, 0.1);
+    Disc(cr, cx - r * 0.92, cy + r * 0.1, r * 0.05);
+    Disc(cr, cx - r * 0.78, cy + r * 0.1, r * 0.05);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, hide.r * 0.8, hide.g * 0.6, hide.b * 0.6); // ear
+    Polygon(cr, {{cx - r * 0.45, cy + r * 0.55}, {cx - r * 0.25, cy + r * 0.95}, {cx - r * 0.1, cy + r * 0.55}});
+    cairo_fill(cr);
+    Eye(cr, cx - r * 0.5, cy + r * 0.3, r * 0.11, asleep);
+    if (tusks)
+    {
+        cairo_set_source_rgb(cr, 1, 1, 0.9);
+        Polygon(cr, {{cx - r * 0.75, cy - r * 0.15}, {cx - r * 0.9, cy + r * 0.2}, {cx - r * 0.65, cy - r * 0.05}});
+        cairo_fill(cr);
+    }
+}
+
+void Pig(const Frame& f)
+{
+    const bool mini = f.name.starts_with("MINI");
+    const double cx = mini ? 1 : 5, cy = mini ? -1 : -9, r = mini ? 29 : 41;
+    const Rgb hide = mini ? Rgb{0.95, 0.6, 0.65} : Rgb{0.55, 0.35, 0.25};
+    const double step = std::sin(2 * kPi * f.Phase());
+    if (f.name.ends_with("DEATH"))
+    {
+        Dying(f, cx, cy, r, [&] { PigBody(f.cr, cx, cy, r, hide, 0, true, !mini); });
+        return;
+    }
+    const bool asleep = f.name == "PIG_SLEEPING";
+    PigBody(f.cr, cx, cy + (asleep ? 0.03 * r * step : 0), r, hide, asleep ? 0 : step, asleep, !mini);
+    if (asleep) // a rising Z per breath
+    {
+        const double rise = f.Phase();
+        Text(f.cr, "z", cx + r * 0.3 + 10 * rise, cy + r * 0.7 + 40 * rise, 12 + 10 * rise, {0.9, 0.9, 1.0}, true, 2);
+    }
+}
+
+// ---- props -----------------------------------------------------------------------------------
+
+// A stone slab whose top edge is the surface the hero stands on.
+void Slab(cairo_t* cr, double left, double right, double top, double depth, Rgb stone, double glow = 0)
+{
+    cairo_pattern_t* shade = cairo_pattern_create_linear(0, top, 0, top - depth);
+    cairo_pattern_add_color_stop_rgb(shade, 0, stone.r * 1.2, stone.g * 1.2, stone.b * 1.2);
+    cairo_pattern_add_color_stop_rgb(shade, 1, stone.r * 0.6, stone.g * 0.6, stone.b * 0.6);
+    cairo_set_source(cr, shade);
+    RoundRect(cr, left, top - depth, right, top, 4);
+    cairo_fill(cr);
+    cairo_pattern_destroy(shade);
+    cairo_set_source_rgba(cr, 0.15, 0.12, 0.1, 0.6);
+    cairo_set_line_width(cr, 1.5);
+    for (double x = left + 30; x < right - 10; x += 40)
+    {
+        cairo_move_to(cr, x, top - 2);
+        cairo_line_to(cr, x, top - depth + 2);
+    }
+    cairo_stroke(cr);
+    if (glow > 0)
+    {
+        cairo_set_source_rgba(cr, 0.6, 0.9, 1.0, glow);
+        cairo_rectangle(cr, left + 6, top - depth - 4, right - left - 12, 4);
+        cairo_fill(cr);
+    }
+}
+
+void Platform(const Frame& f)
+{
+    cairo_t* cr = f.cr;
+    if (f.name.starts_with("BASIC"))
+    {
+        // The lift: surfaces at y 59 and 55 across -211..199.
+        const bool moving = f.name == "BASIC_MOVING";
+        const double glow = f.name == "BASIC_END" ? 0.2 : (moving ? 0.3 + 0.6 * f.Phase() : 0.4 + 0.5 * f.index);
+        Slab(cr, -211, 199, 59, 50, {0.45, 0.42, 0.5}, glow);
+        // Gear wheels turning under the slab while it moves.
+        for (double x : {-150.0, 140.0})
+        {
+            cairo_save(cr);
+            cairo_translate(cr, x, -10);
+            cairo_rotate(cr, (moving ? 2 * kPi * f.Phase() : 0) + (f.name == "BASIC_END" ? 0.3 : 0));
+            cairo_set_source_rgb(cr, 0.35, 0.3, 0.25);
+            for (int tooth = 0; tooth < 8; ++tooth)
+            {
+                cairo_rotate(cr, kPi / 4);
+                cairo_rectangle(cr, -3, 12, 6, 8);
+            }
+            cairo_fill(cr);
+            Disc(cr, 0, 0, 14);
+            cairo_fill(cr);
+            cairo_restore(cr);
+        }
+        return;
+    }
+    if (f.name == "MINI_FLAT")
+    {
+        Slab(cr, -67, 61, 41, 40, {0.5, 0.45, 0.35});
+    }
+    else if (f.name == "S_MINI_FLAT")
+    {
+        Slab(cr, -67, 61, 41, 40, {0.35, 0.45, 0.55});
+    }
+    else if (f.name == "SMALL_CRUMBLY")
+    {
+        Slab(cr, -100, 100, 55, 45, {0.55, 0.42, 0.3});
+        cairo_set_source_rgb(cr, 0.3, 0.22, 0.15); // cracks
+        cairo_set_line_width(cr, 2);
+        cairo_move_to(cr, -40, 55);
+        cairo_line_to(cr, -30, 30);
+        cairo_line_to(cr, -45, 15);
+        cairo_move_to(cr, 50, 55);
+        cairo_line_to(cr, 40, 25);
+        cairo_stroke(cr);
+    }
+    else if (f.name == "FLAT") // the side wall: top at y 40 across -308..310
+    {
+        Slab(cr, -308, 310, 40, 40, {0.4, 0.38, 0.42});
+    }
+}
+
+void Brick(cairo_t* cr, double x, double y, double w, double h, double shade)
+{
+    cairo_set_source_rgb(cr, 0.55 * shade, 0.3 * shade, 0.22 * shade);
+    cairo_rectangle(cr, x + 1, y + 1, w - 2, h - 2);
+    cairo_fill(cr);
+}
+
+void Wall(const Frame& f)
+{
+    cairo_t* cr = f.cr;
+    // The outline: x -52..53, y -165..164.
+    const bool crumbling = f.name == "WALL_CRUMBLES";
+    const double p = crumbling ? static_cast<double>(f.index) / std::max(1, f.count - 1) : 0;
+    int n = 0;
+    for (double y = -165; y < 164; y += 22)
+    {
+        const int row = static_cast<int>((y + 165) / 22);
+        for (double x = -52 + (row % 2 == 0 ? 0 : -17); x < 53; x += 35)
+        {
+            const double left = std::max(-52.0, x), right = std::min(53.0, x + 35);
+            // Bricks fall in order from the top as the wall crumbles, turning as they go.
+            const double fall = std::max(0.0, p * 2.2 - (164 - y) / 329.0 - (n % 3) * 0.1);
+            cairo_save(cr);
+            cairo_translate(cr, (n % 2 == 0 ? 1 : -1) * 40 * fall, -260 * fall * fall);
+            cairo_rotate(cr, (n % 2 == 0 ? 1 : -1) * fall);
+            Brick(cr, left, y, right - left, std::min(22.0, 164 - y), 1.0 - 0.25 * (n % 3) / 2);
+            cairo_restore(cr);
+            ++n;
+        }
+    }
+    if (crumbling && f.index > 0) // dust
+    {
+        cairo_set_source_rgba(cr, 0.75, 0.7, 0.6, 0.5 * (1 - p));
+        Disc(cr, 0, -150 + 80 * p, 40 + 30 * p);
+        cairo_fill(cr);
+        cairo_set_source_rgb(cr, 0.4, 0.25, 0.18); // rubble on the ground
+        for (int stone = 0; stone < 3 + f.index; ++stone)
+        {
+            Disc(cr, -60 + (stone * 37) % 120, -160 + (stone % 3) * 3, 5 + stone % 4);
+        }
+        cairo_fill(cr);
+    }
+}
+
+void Potion(const Frame& f)
+{
+    cairo_t* cr = f.cr;
+    const double cx = -4, cy = -8, r = 15; // the potion's circle (r 16)
+    cairo_set_source_rgb(cr, 0.85, 0.9, 0.95); // neck
+    cairo_rectangle(cr, cx - 5, cy + r - 3, 10, 12);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 0.55, 0.35, 0.2); // cork
+    cairo_rectangle(cr, cx - 4, cy + r + 9, 8, 6);
+    cairo_fill(cr);
+    cairo_set_source_rgba(cr, 0.85, 0.9, 0.95, 0.9);
+    Disc(cr, cx, cy, r);
+    cairo_fill(cr);
+    cairo_save(cr); // the red draught fills the lower part of the flask
+    Disc(cr, cx, cy, r - 2);
+    cairo_clip(cr);
+    cairo_set_source_rgb(cr, 0.85, 0.1, 0.2);
+    cairo_rectangle(cr, cx - r, cy - r, 2 * r, r + 4);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    // A glint that travels over the glass frame by frame (the first frame rests).
+    const double a = 0.6 * kPi + f.index * 0.35;
+    cairo_set_source_rgba(cr, 1, 1, 1, f.index == 0 ? 0.6 : 0.9);
+    Disc(cr, cx + 0.6 * r * std::cos(a), cy + 0.6 * r * std::sin(a), f.index == 0 ? 2.5 : 3.5);
+    cairo_fill(cr);
+}
+
+void Teleporter(const Frame& f)
+{
+    cairo_t* cr = f.cr;
+    // Drawn light: the game tints it. A base ring with a column of rising light.
+    const bool arrival = f.name == "TP_END";
+    const double base = arrival ? -47 : -110, top = arrival ? 96 : 110;
+    const double p = f.Phase();
+    cairo_pattern_t* beam = cairo_pattern_create_linear(0, base, 0, top);
+    cairo_pattern_add_color_stop_rgba(beam, 0, 1, 1, 1, 0.85);
+    cairo_pattern_add_color_stop_rgba(beam, 1, 1, 1, 1, 0.05);
+    cairo_set_source(cr, beam);
+    cairo_rectangle(cr, -50, base, 100, top - base);
+    cairo_fill(cr);
+    cairo_pattern_destroy(beam);
+    cairo_set_line_width(cr, 4);
+    for (int ring = 0; ring < 3; ++ring)
+    {
+        const double t = std::fmod(p + ring / 3.0, 1.0);
+        cairo_set_source_rgba(cr, 1, 1, 1, 1 - t);
+        cairo_save(cr);
+        cairo_translate(cr, 0, base + t * (top - base));
+        cairo_scale(cr, 1, 0.25);
+        Disc(cr, 0, 0, 80 - 30 * t);
+        cairo_restore(cr);
+        cairo_stroke(cr);
+    }
+    cairo_set_source_rgb(cr, 0.85, 0.85, 0.9);
+    cairo_save(cr);
+    cairo_translate(cr, 0, base);
+    cairo_scale(cr, 1, 0.25);
+    Disc(cr, 0, 0, 88);
+    cairo_restore(cr);
+    cairo_fill(cr);
+}
+
+void Arrow(const Frame& f)
+{
+    cairo_t* cr = f.cr;
+    const bool up = f.name == "DIRECTION_UP";
+    const double light = f.name == "BLINKING_ARROW" && f.index == 1 ? 0.35 : 1.0;
+    cairo_save(cr);
+    if (up)
+    {
+        cairo_rotate(cr, kPi / 2);
+    }
+    Polygon(cr, {{-50, 14}, {10, 14}, {10, 40}, {55, 0}, {10, -40}, {10, -14}, {-50, -14}});
+    cairo_set_source_rgba(cr, 1.0, 0.85 * light + 0.1, 0.2, 0.35 + 0.65 * light);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgba(cr, 0.3, 0.15, 0.0, 0.9);
+    cairo_set_line_width(cr, 4);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+}
+
+void Flames(const Frame& f)
+{
+    cairo_t* cr = f.cr;
+    // Drawn light (the game tints them): tongues that flicker in turn.
+    const double p = f.Phase();
+    for (int tongue = 0; tongue < 5; ++tongue)
+    {
+        const double x = -60 + tongue * 30;
+        const double height = 130 + 80 * std::sin(2 * kPi * p + tongue * 1.7) * (tongue % 2 == 0 ? 1 : 0.7);
+        cairo_pattern_t* heat = cairo_pattern_create_linear(0, -140, 0, -140 + height);
+        cairo_pattern_add_color_stop_rgba(heat, 0, 1, 1, 0.95, 0.95);
+        cairo_pattern_add_color_stop_rgba(heat, 0.6, 1, 0.9, 0.6, 0.8);
+        cairo_pattern_add_color_stop_rgba(heat, 1, 1, 0.8, 0.5, 0.0);
+        cairo_set_source(cr, heat);
+        const double lean = 12 * std::sin(2 * kPi * p * 2 + tongue);
+        cairo_move_to(cr, x - 28, -140);
+        cairo_curve_to(cr, x - 30, -140 + height * 0.5, x + lean - 6, -140 + height * 0.8, x + lean, -140 + height);
+        cairo_curve_to(cr, x + lean + 6, -140 + height * 0.8, x + 30, -140 + height * 0.5, x + 28, -140);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        cairo_pattern_destroy(heat);
+    }
+}
+
+void Bat(const Frame& f)
+{
+    cairo_t* cr = f.cr;
+    const double flap = f.index == 0 ? 1 : -0.6;
+    cairo_set_source_rgb(cr, 0.2, 0.12, 0.25);
+    for (int side : {-1, 1})
+    {
+        Polygon(cr, {{0, 0}, {side * 25.0, 18 * flap}, {side * 18.0, 4 * flap}, {side * 12.0, 8 * flap}, {side * 6.0, -4}});
+        cairo_fill(cr);
+    }
+    Disc(cr, 0, -2, 8);
+    cairo_fill(cr);
+    Polygon(cr, {{-6, 4}, {-4, 12}, {-1, 5}});
+    Polygon(cr, {{1, 5}, {4, 12}, {6, 4}});
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 1, 0.85, 0.2);
+    Disc(cr, -3, -1, 1.5);
+    Disc(cr, 3, -1, 1.5);
+    cairo_fill(cr);
+}
+
+} // namespace Resgen::Art

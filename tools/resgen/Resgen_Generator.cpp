@@ -1,0 +1,253 @@
+#include "tools/resgen/Resgen_Generator.h"
+
+#include "pal/PAL_Image.h"
+#include "tools/resgen/Resgen_Art.h"
+#include "tools/resgen/Resgen_Music.h"
+#include "tools/resgen/Resgen_Sheets.h"
+#include "tools/resgen/Resgen_Sounds.h"
+#include "tools/fontgen/Tools_FontGenerator.h"
+
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+namespace Resgen
+{
+namespace
+{
+
+bool WriteBytes(const std::string& path, const void* data, std::size_t size)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+    return static_cast<bool>(file);
+}
+
+// The emblem: an ember glowing in a dark round shield.
+PAL::Bitmap DrawIconImage(int size)
+{
+    PAL::Bitmap image;
+    image.width = size;
+    image.height = size;
+    image.pixels.assign(static_cast<std::size_t>(size) * size * 4, 0);
+    const float half = static_cast<float>(size) / 2.0f;
+    for (int y = 0; y < size; ++y)
+    {
+        for (int x = 0; x < size; ++x)
+        {
+            const float dx = (static_cast<float>(x) + 0.5f - half) / half;
+            const float dy = (static_cast<float>(y) + 0.5f - half) / half;
+            const float r = std::sqrt(dx * dx + dy * dy);
+            std::uint8_t* p = image.Pixel(x, y);
+            if (r > 1.0f)
+            {
+                continue;
+            }
+            // Flame: a teardrop pointing up, brighter at its heart.
+            const float fy = dy + 0.15f;
+            const float width = 0.55f * std::clamp((fy + 0.75f) / 1.3f, 0.0f, 1.0f) *
+                                std::sqrt(std::max(0.0f, 1.0f - std::pow(std::max(0.0f, fy) / 0.6f, 2.0f)));
+            const float flame = std::abs(dx) < width ? 1.0f - std::abs(dx) / std::max(width, 0.01f) : 0.0f;
+            const float rim = r > 0.9f ? 1.0f : 0.0f;
+            const float red = 40.0f + 215.0f * flame + 100.0f * rim;
+            const float green = 25.0f + 170.0f * flame * flame + 70.0f * rim;
+            const float blue = 30.0f + 40.0f * flame * flame * flame + 20.0f * rim;
+            p[0] = static_cast<std::uint8_t>(std::min(255.0f, red));
+            p[1] = static_cast<std::uint8_t>(std::min(255.0f, green));
+            p[2] = static_cast<std::uint8_t>(std::min(255.0f, blue));
+            p[3] = 255;
+        }
+    }
+    return image;
+}
+
+std::vector<std::uint8_t> EncodePng(const PAL::Bitmap& image)
+{
+    std::vector<std::uint8_t> out;
+    stbi_write_png_to_func(
+        [](void* context, void* data, int size) {
+            auto* bytes = static_cast<std::vector<std::uint8_t>*>(context);
+            bytes->insert(bytes->end(), static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
+        },
+        &out, image.width, image.height, 4, image.pixels.data(), image.width * 4);
+    return out;
+}
+
+void PutLittle(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+    {
+        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    }
+}
+
+// The default font: DejaVu Sans at the size the font generator's own default uses.
+bool WriteFontFile(const ResourceRecord& record, const std::string& path, std::string& error)
+{
+    Tools::FontSettings settings;
+    settings.faceFile = RESGEN_DEFAULT_FACE;
+    settings.pixelSize = RESGEN_DEFAULT_FONT_PIXELS;
+    settings.cellSize = RESGEN_DEFAULT_FONT_CELL;
+    const std::string_view file = record.path.substr(record.path.find_last_of('\\') + 1);
+    settings.name = std::string(file.substr(0, file.size() - 4));
+    Tools::GeneratedFont font;
+    if (!Tools::GenerateFont(settings, font, &error))
+    {
+        error = path + ": " + error;
+        return false;
+    }
+    if (record.path.ends_with(".png"))
+    {
+        return PAL::SavePng(path, font.picture);
+    }
+    const std::vector<std::uint8_t> bytes = Tools::SerializeMetrics(font.metrics, font.name);
+    return WriteBytes(path, bytes.data(), bytes.size());
+}
+
+} // namespace
+
+std::string GetOutputPath(const ResourceRecord& record)
+{
+    std::string path(record.path);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return record.kind == ResourceKind::HighScores ? path : "Resources/" + path;
+}
+
+std::vector<std::uint8_t> MakeIconFile()
+{
+    constexpr std::array<int, 4> sizes = {16, 32, 48, 256};
+    std::vector<std::vector<std::uint8_t>> images;
+    for (int size : sizes)
+    {
+        images.push_back(EncodePng(DrawIconImage(size)));
+    }
+    std::vector<std::uint8_t> out;
+    PutLittle(out, 0, 2);
+    PutLittle(out, 1, 2); // icon
+    PutLittle(out, static_cast<std::uint32_t>(sizes.size()), 2);
+    std::uint32_t offset = 6 + 16 * static_cast<std::uint32_t>(sizes.size());
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+    {
+        out.push_back(static_cast<std::uint8_t>(sizes[i] >= 256 ? 0 : sizes[i])); // 0 means 256
+        out.push_back(static_cast<std::uint8_t>(sizes[i] >= 256 ? 0 : sizes[i]));
+        out.push_back(0); // no palette
+        out.push_back(0);
+        PutLittle(out, 1, 2);  // planes
+        PutLittle(out, 32, 2); // bits per pixel
+        PutLittle(out, static_cast<std::uint32_t>(images[i].size()), 4);
+        PutLittle(out, offset, 4);
+        offset += static_cast<std::uint32_t>(images[i].size());
+    }
+    for (const auto& image : images)
+    {
+        out.insert(out.end(), image.begin(), image.end());
+    }
+    return out;
+}
+
+std::string MakeHighScores()
+{
+    constexpr std::array<std::pair<std::string_view, int>, 5> pairs = {{
+        {"Pip", 150}, {"Wren", 400}, {"Bramble", 900}, {"Cinder", 1500}, {"Ashwarden", 2500},
+    }};
+    std::string out;
+    for (const auto& [name, score] : pairs)
+    {
+        out += std::string(name) + "\n" + std::to_string(score) + "\n";
+    }
+    return out;
+}
+
+bool WriteResource(const ResourceRecord& record, const std::string& outputFolder, std::string& error)
+{
+    const std::filesystem::path target = std::filesystem::path(outputFolder) / GetOutputPath(record);
+    std::error_code code;
+    std::filesystem::create_directories(target.parent_path(), code);
+    if (code)
+    {
+        error = target.parent_path().string() + ": cannot create the folder (" + code.message() + ")";
+        return false;
+    }
+    const std::string path = target.string();
+    bool ok = false;
+    switch (record.kind)
+    {
+    case ResourceKind::Sheet:
+    case ResourceKind::MapTile: // plain backdrops until the maps are drawn
+        ok = WriteSheet(record, path);
+        break;
+    case ResourceKind::LayerCollision:
+        ok = WriteBytes(path, "", 0);
+        break;
+    case ResourceKind::Sound:
+    {
+        const Samples samples = RenderEffect(GetEffectEvent(record.path));
+        ok = !samples.empty() && WriteWav(path, samples, kEffectRate);
+        break;
+    }
+    case ResourceKind::Music:
+    {
+        const Samples samples = RenderTrack(record.path);
+        ok = !samples.empty() && WriteWav(path, samples, kMusicRate);
+        break;
+    }
+    case ResourceKind::Icon:
+    {
+        const std::vector<std::uint8_t> bytes = MakeIconFile();
+        ok = WriteBytes(path, bytes.data(), bytes.size());
+        break;
+    }
+    case ResourceKind::Font:
+        ok = WriteFontFile(record, path, error);
+        if (!ok && !error.empty())
+        {
+            return false;
+        }
+        break;
+    case ResourceKind::HighScores:
+    {
+        // The game rewrites this file with the players' scores: never replace one that exists.
+        if (std::filesystem::exists(target, code))
+        {
+            ok = true;
+            break;
+        }
+        const std::string text = MakeHighScores();
+        ok = WriteBytes(path, text.data(), text.size());
+        break;
+    }
+    }
+    if (!ok)
+    {
+        error = path + ": cannot write the " + GetKindName(record.kind);
+    }
+    return ok;
+}
+
+GenerateResult GenerateAll(const std::string& outputFolder)
+{
+    GenerateResult result;
+    // A clean Resources folder: nothing but the listed files.
+    std::error_code code;
+    std::filesystem::remove_all(std::filesystem::path(outputFolder) / "Resources", code);
+    for (const ResourceRecord& record : GetManifest())
+    {
+        std::string error;
+        if (WriteResource(record, outputFolder, error))
+        {
+            ++result.filesWritten;
+        }
+        else
+        {
+            result.errors.push_back(error);
+        }
+    }
+    Art::ReleaseDrawingCaches();
+    return result;
+}
+
+} // namespace Resgen

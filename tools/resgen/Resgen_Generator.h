@@ -1,0 +1,31 @@
+#pragma once
+// Writes every file of the manifest below an output folder: "Resources/..." and the
+// high-score file "Saves/highscores.txt".
+
+#include "tools/resgen/Resgen_Manifest.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Resgen
+{
+
+struct GenerateResult
+{
+    int filesWritten = 0;
+    std::vector<std::string> errors; // one line each: the file and the reason
+};
+
+// The file's place below the output folder, with forward slashes.
+std::string GetOutputPath(const ResourceRecord& record);
+
+bool WriteResource(const ResourceRecord& record, const std::string& outputFolder, std::string& error);
+GenerateResult GenerateAll(const std::string& outputFolder);
+
+// The icon file: PNG images of 16, 32, 48 and 256 pixels.
+std::vector<std::uint8_t> MakeIconFile();
+// Ten lines, five name and score pairs from the lowest score to the best.
+std::string MakeHighScores();
+
+} // namespace Resgen

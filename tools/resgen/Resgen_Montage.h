@@ -1,0 +1,12 @@
+#pragma once
+// One picture for looking the resources over: every sheet and map tile scaled into a tile of
+// its own, each frame's cell (its actor's rectangle) outlined, the name beneath.
+
+#include <string>
+
+namespace Resgen
+{
+
+bool WriteMontage(const std::string& path, std::string& error);
+
+} // namespace Resgen

@@ -1,0 +1,299 @@
+// Checks the files the build wrote beside the game (the resources target runs before these
+// tests are built), read back through the engine's own readers.
+
+#include "pal/PAL_Icon.h"
+#include "sound/Sound_SoundData.h"
+#include "tools/resgen/Resgen_Generator.h"
+#include "tools/resgen/Resgen_Manifest.h"
+#include "tools/resgen/Resgen_Sounds.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include <unistd.h>
+
+namespace
+{
+
+using Resgen::ResourceKind;
+using Resgen::ResourceRecord;
+
+const std::filesystem::path kOutput = RESGEN_OUTPUT_FOLDER;
+
+std::filesystem::path OutputFile(const ResourceRecord& record)
+{
+    return kOutput / Resgen::GetOutputPath(record);
+}
+
+std::vector<std::uint8_t> ReadAll(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+struct Pcm
+{
+    WaveInfo info;
+    std::vector<std::int16_t> samples;
+};
+
+Pcm LoadPcm(const std::filesystem::path& path)
+{
+    SoundData data;
+    Pcm pcm;
+    EXPECT_EQ(data.LoadWhole(path.string().c_str()), kSoundOk) << path;
+    pcm.info = data.GetWaveInfo();
+    pcm.info.data = nullptr;
+    pcm.samples.resize(data.GetDataSize() / 2);
+    if (data.GetData() != nullptr)
+    {
+        std::memcpy(pcm.samples.data(), data.GetData(), pcm.samples.size() * 2);
+    }
+    return pcm;
+}
+
+// Zero-lag correlation over the common length, normalised by both energies.
+double Correlation(const std::vector<std::int16_t>& a, const std::vector<std::int16_t>& b)
+{
+    const std::size_t n = std::min(a.size(), b.size());
+    double ab = 0, aa = 0, bb = 0;
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        ab += static_cast<double>(a[i]) * b[i];
+        aa += static_cast<double>(a[i]) * a[i];
+        bb += static_cast<double>(b[i]) * b[i];
+    }
+    return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 1.0;
+}
+
+int Peak(const std::vector<std::int16_t>& samples)
+{
+    int peak = 0;
+    for (std::int16_t s : samples)
+    {
+        peak = std::max(peak, std::abs(static_cast<int>(s)));
+    }
+    return peak;
+}
+
+} // namespace
+
+TEST(ResgenOutputTest, ResourcesHoldsExactlyTheListedFiles)
+{
+    std::set<std::string> expected;
+    for (const ResourceRecord& record : Resgen::GetManifest())
+    {
+        if (record.kind != ResourceKind::HighScores)
+        {
+            expected.insert(Resgen::GetOutputPath(record));
+        }
+        EXPECT_TRUE(std::filesystem::is_regular_file(OutputFile(record))) << record.path;
+    }
+    std::set<std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(kOutput / "Resources"))
+    {
+        if (entry.is_regular_file())
+        {
+            found.insert(std::filesystem::relative(entry.path(), kOutput).generic_string());
+        }
+    }
+    EXPECT_EQ(found, expected);
+}
+
+TEST(ResgenOutputTest, PictureSizesAreGridTimesFrame)
+{
+    for (const ResourceRecord& record : Resgen::GetManifest())
+    {
+        if (record.kind != ResourceKind::Sheet && record.kind != ResourceKind::MapTile)
+        {
+            continue;
+        }
+        const std::vector<std::uint8_t> bytes = ReadAll(OutputFile(record));
+        ASSERT_GE(bytes.size(), 24u) << record.path;
+        ASSERT_EQ(std::memcmp(bytes.data(), "\x89PNG", 4), 0) << record.path;
+        auto big = [&](std::size_t at) {
+            return (bytes[at] << 24) | (bytes[at + 1] << 16) | (bytes[at + 2] << 8) | bytes[at + 3];
+        };
+        EXPECT_EQ(big(16), record.grid.columns * record.grid.frameWidth) << record.path;
+        EXPECT_EQ(big(20), record.grid.rows * record.grid.frameHeight) << record.path;
+    }
+}
+
+TEST(ResgenOutputTest, StaticCollisionFilesAreEmptyUntilTheLevelsAreDrawn)
+{
+    for (const ResourceRecord& record : Resgen::GetManifest())
+    {
+        if (record.kind == ResourceKind::LayerCollision)
+        {
+            EXPECT_EQ(std::filesystem::file_size(OutputFile(record)), 0u) << record.path;
+        }
+    }
+}
+
+TEST(ResgenOutputTest, SoundsAreShortMonoPcmThatNeverClips)
+{
+    for (const ResourceRecord& record : Resgen::GetManifest())
+    {
+        if (record.kind != ResourceKind::Sound && record.kind != ResourceKind::Music)
+        {
+            continue;
+        }
+        const Pcm pcm = LoadPcm(OutputFile(record));
+        EXPECT_EQ(pcm.info.formatTag, 1) << record.path;
+        EXPECT_EQ(pcm.info.channels, 1) << record.path;
+        EXPECT_EQ(pcm.info.bitsPerSample, 16) << record.path;
+        EXPECT_GT(pcm.samples.size(), 0u) << record.path;
+        EXPECT_LT(Peak(pcm.samples), 32000) << record.path;
+        if (record.kind == ResourceKind::Sound)
+        {
+            EXPECT_LT(pcm.info.dataSize, 262144u) << record.path; // kept whole in memory
+        }
+        if (record.repeats)
+        {
+            EXPECT_GE(pcm.info.duration, 20.0) << record.path;
+        }
+    }
+}
+
+TEST(ResgenOutputTest, EachEventSoundsDifferentAndItsCopiesAlike)
+{
+    std::map<std::string, std::vector<std::int16_t>> events;
+    for (const ResourceRecord& record : Resgen::GetManifest())
+    {
+        if (record.kind != ResourceKind::Sound)
+        {
+            continue;
+        }
+        const std::string event(Resgen::GetEffectEvent(record.path));
+        const std::vector<std::int16_t> samples = LoadPcm(OutputFile(record)).samples;
+        auto [at, inserted] = events.emplace(event, samples);
+        if (!inserted)
+        {
+            EXPECT_EQ(at->second, samples) << record.path << " differs from the other copies";
+        }
+    }
+    EXPECT_EQ(events.size(), Resgen::GetEffectEvents().size());
+    for (auto a = events.begin(); a != events.end(); ++a)
+    {
+        for (auto b = std::next(a); b != events.end(); ++b)
+        {
+            EXPECT_LT(std::abs(Correlation(a->second, b->second)), 0.5) << a->first << " and " << b->first;
+        }
+    }
+}
+
+TEST(ResgenOutputTest, TracksDifferAndRepeatingOnesHaveNoSeam)
+{
+    std::vector<std::pair<std::string, std::vector<std::int16_t>>> tracks;
+    for (const ResourceRecord& record : Resgen::GetManifest())
+    {
+        if (record.kind != ResourceKind::Music)
+        {
+            continue;
+        }
+        const std::vector<std::int16_t> samples = LoadPcm(OutputFile(record)).samples;
+        ASSERT_GT(samples.size(), 2u);
+        if (record.repeats)
+        {
+            // The step from the last sample back to the first is no larger than the music's
+            // own steps usually are.
+            double stepSquares = 0;
+            for (std::size_t i = 1; i < samples.size(); ++i)
+            {
+                const double step = samples[i] - samples[i - 1];
+                stepSquares += step * step;
+            }
+            const double typical = std::sqrt(stepSquares / static_cast<double>(samples.size() - 1));
+            EXPECT_LE(std::abs(samples.back() - samples.front()), 3.0 * typical + 1.0) << record.path;
+        }
+        tracks.emplace_back(std::string(record.path), samples);
+    }
+    for (std::size_t a = 0; a < tracks.size(); ++a)
+    {
+        for (std::size_t b = a + 1; b < tracks.size(); ++b)
+        {
+            EXPECT_LT(std::abs(Correlation(tracks[a].second, tracks[b].second)), 0.5)
+                << tracks[a].first << " and " << tracks[b].first;
+        }
+    }
+}
+
+TEST(ResgenOutputTest, IconDecodesToItsLargestImage)
+{
+    const ResourceRecord* record = Resgen::FindResource("GameIcon\\GameIcon.ico");
+    ASSERT_NE(record, nullptr);
+    const std::vector<std::uint8_t> bytes = ReadAll(OutputFile(*record));
+    PAL::Bitmap image;
+    ASSERT_TRUE(PAL::DecodeIcon(bytes.data(), bytes.size(), image));
+    EXPECT_EQ(image.width, 256);
+    EXPECT_EQ(image.height, 256);
+    EXPECT_EQ(image.Pixel(128, 128)[3], 255); // the emblem is opaque at its centre
+    EXPECT_EQ(image.Pixel(0, 0)[3], 0);       // and round
+}
+
+TEST(ResgenOutputTest, HighScoresAreFivePairsLowestFirstInShortLines)
+{
+    std::istringstream text(Resgen::MakeHighScores());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(text, line);)
+    {
+        lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), 10u);
+    long previous = -1;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+    {
+        EXPECT_LE(lines[i].size(), 9u) << lines[i];
+        if (i % 2 == 1)
+        {
+            ASSERT_FALSE(lines[i].empty());
+            EXPECT_TRUE(std::all_of(lines[i].begin(), lines[i].end(), ::isdigit)) << lines[i];
+            EXPECT_NE(lines[i][0], '0');
+            const long score = std::stol(lines[i]);
+            EXPECT_GT(score, previous);
+            previous = score;
+        }
+    }
+}
+
+TEST(ResgenOutputTest, AnExistingHighScoreFileIsKept)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("resgen_scores_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder / "Saves");
+    {
+        std::ofstream(folder / "Saves" / "highscores.txt") << "Mine\n7\n";
+    }
+    const ResourceRecord* record = Resgen::FindResource("Saves\\highscores.txt");
+    ASSERT_NE(record, nullptr);
+    std::string error;
+    EXPECT_TRUE(Resgen::WriteResource(*record, folder.string(), error)) << error;
+    const std::vector<std::uint8_t> bytes = ReadAll(folder / "Saves" / "highscores.txt");
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "Mine\n7\n");
+    std::filesystem::remove_all(folder);
+}
+
+TEST(ResgenOutputTest, AFolderThatCannotBeMadeGivesOneLineNamingIt)
+{
+    const std::filesystem::path blocker =
+        std::filesystem::temp_directory_path() / ("resgen_blocker_" + std::to_string(::getpid()));
+    {
+        std::ofstream(blocker) << "a file where the output folder should be";
+    }
+    const ResourceRecord* record = Resgen::FindResource("Sounds\\note.wav");
+    ASSERT_NE(record, nullptr);
+    std::string error;
+    EXPECT_FALSE(Resgen::WriteResource(*record, blocker.string(), error));
+    EXPECT_NE(error.find(blocker.string()), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+    std::filesystem::remove(blocker);
+}

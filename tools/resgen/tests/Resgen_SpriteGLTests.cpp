@@ -1,0 +1,134 @@
+// A generated sheet played by the engine's sprite through OpenGL (Mesa under Xvfb in the test
+// script), read back: each step shows the next frame of the grid. Skipped without a display.
+
+#include "pal/PAL_Image.h"
+#include "pal/PAL_Window.h"
+#include "renderer/Renderer_AdapterInformation.h"
+#include "renderer/Renderer_OGLRenderer.h"
+#include "renderer/Renderer_TextureOGL.h"
+#include "scene/Engine_SceneGraph.h"
+#include "scene/Engine_Sprite.h"
+#include "tools/resgen/Resgen_Generator.h"
+#include "tools/resgen/Resgen_Manifest.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace
+{
+
+using namespace Engine;
+
+constexpr int kWidth = 160;
+constexpr int kHeight = 120;
+
+class ResgenSpriteGLTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        window = std::make_unique<PAL::Window>(kWidth, kHeight);
+        if (!window->GetHandle())
+            GTEST_SKIP() << "no display";
+        library = std::make_unique<Renderer::RendererInit>();
+        RenderingContextSettings settings(kWidth, kHeight);
+        settings.window = window.get();
+        renderer = Renderer::CreateRenderer(settings);
+        ASSERT_TRUE(renderer);
+        root = new SceneGraph(renderer.Get());
+        root->SetViewportsCount(1);
+        root->AddChild(holder);
+        holder->AddChild(camera);
+        Math::Matrix4x4 back;
+        back.MakeTranslation(0.0f, 0.0f, 500.0f);
+        holder->SetTransform(back);
+        root->UpdateAsCurrent(0.0f);
+    }
+
+    void TearDown() override
+    {
+        root = nullptr;
+        renderer = Renderer::RendererHandle();
+        library.reset();
+        window.reset();
+    }
+
+    std::unique_ptr<PAL::Window> window;
+    std::unique_ptr<Renderer::RendererInit> library;
+    Renderer::RendererHandle renderer;
+    Core::ObjectHandle<SceneGraph> root;
+    Core::ObjectHandle<TransformationGroup> holder{new TransformationGroup()};
+    Core::ObjectHandle<Camera> camera{new Camera(45.0f, 0.1f, 10000.0f)};
+};
+
+TEST_F(ResgenSpriteGLTest, SheetFramesShowInOrder)
+{
+    // Five 64 x 64 frames on a 3 x 2 grid: frames 3 and 4 lie on the upper row.
+    const Resgen::ResourceRecord* record = Resgen::FindResource("Animations\\MINI_WRAITH_DEATH.png");
+    ASSERT_NE(record, nullptr);
+    const Resgen::SheetGrid& grid = record->grid;
+    const std::string path = (std::filesystem::path(RESGEN_OUTPUT_FOLDER) / Resgen::GetOutputPath(*record)).string();
+    PAL::Bitmap sheet;
+    ASSERT_TRUE(PAL::LoadImageFile(path, sheet));
+
+    SpriteFrameList frames;
+    for (int i = 0; i < grid.frames; ++i)
+        frames.push_back({static_cast<std::uint32_t>(i % grid.columns), static_cast<std::uint32_t>(i / grid.columns), 0.05f});
+    SpriteAnimationHandle animation(new SpriteAnimation(Renderer::CreateTexture(Core::String(path.c_str()), false),
+                                                        grid.frameWidth, grid.frameHeight, frames));
+    SpriteHandle sprite(new Sprite(SpriteAnimationList{animation}));
+    sprite->SetOverlay(true);
+    sprite->SetPlaying(true);
+    root->AddChild(sprite);
+    ViewportHandle viewport(new Viewport(0, 0, kWidth, kHeight, 0));
+
+    // How far the window's centre square is from frame f of the sheet, composited over black.
+    auto distance = [&](const std::vector<std::uint8_t>& pixels, int f) {
+        const int left = (f % grid.columns) * grid.frameWidth;
+        const int top = (grid.rows - 1 - f / grid.columns) * grid.frameHeight;
+        long total = 0;
+        for (int y = 0; y < grid.frameHeight; ++y)
+            for (int x = 0; x < grid.frameWidth; ++x)
+            {
+                const std::uint8_t* texel = sheet.Pixel(left + x, top + y);
+                // Read-back rows run from the bottom of the window.
+                const int wx = kWidth / 2 - grid.frameWidth / 2 + x;
+                const int wy = kHeight / 2 + grid.frameHeight / 2 - 1 - y;
+                const std::size_t at = (static_cast<std::size_t>(wy) * kWidth + wx) * 3;
+                for (int c = 0; c < 3; ++c)
+                    total += std::abs(pixels[at + c] - texel[c] * texel[3] / 255);
+            }
+        return total;
+    };
+
+    for (int step = 0; step < grid.frames; ++step)
+    {
+        ASSERT_EQ(sprite->GetCurrentFrameIndex(), static_cast<std::uint32_t>(step));
+        root->ClearScreen(Color(0.0f, 0.0f, 0.0f, 1.0f));
+        root->UpdateAsCurrent(0.0f);
+        root->RenderView(camera, viewport);
+        std::vector<std::uint8_t> pixels;
+        renderer->ReadPixels(pixels);
+        ASSERT_EQ(pixels.size(), static_cast<std::size_t>(kWidth) * kHeight * 3);
+        int closest = -1;
+        long best = std::numeric_limits<long>::max();
+        for (int f = 0; f < grid.frames; ++f)
+        {
+            const long d = distance(pixels, f);
+            if (d < best)
+            {
+                best = d;
+                closest = f;
+            }
+        }
+        EXPECT_EQ(closest, step) << "the window shows frame " << closest << " at step " << step;
+        sprite->AdvanceAnimation(0.06f); // past the frame's delay: on to the next one
+    }
+}
+
+} // namespace
