@@ -85,15 +85,48 @@ void PutLittle(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes)
     }
 }
 
-// The default font: DejaVu Sans at the size the font generator's own default uses.
+// Fonts in DejaVu Sans: pixel size and cell by where their texts stand; the default font at
+// the size the build uses for it everywhere.
+struct FontSize
+{
+    std::string_view name;
+    int pixels;
+    int cell;
+    std::array<std::uint8_t, 3> colour; // the GUI's and the default font stay white for tinting
+    int outline;
+};
+constexpr std::array<FontSize, 9> kFontSizes = {{
+    {"DefaultFont", RESGEN_DEFAULT_FONT_PIXELS, RESGEN_DEFAULT_FONT_CELL, {255, 255, 255}, 0},
+    {"FPS font", 12, 16, {255, 255, 255}, 1},      // a corner of the black HUD band
+    {"Help_font", 13, 18, {255, 255, 255}, 1},     // three-line help texts inside the 800-pixel screen
+    {"HIT_FONT", 20, 28, {255, 90, 60}, 1},        // pop-ups over the actors, the high-score table
+    {"HEALTH_FONT", 20, 28, {110, 255, 120}, 1},
+    {"COMBO_FONT", 20, 28, {255, 220, 70}, 1},
+    {"IMMUNE_FONT", 16, 22, {160, 210, 255}, 1},   // also the name-entry form's one-line labels
+    {"Tutorial font", 14, 20, {255, 255, 255}, 1}, // intro lines inside the HUD band
+    {"DefaultFont0", 11, 16, {255, 255, 255}, 0},  // text boxes 17 pixels high
+}};
+
 bool WriteFontFile(const ResourceRecord& record, const std::string& path, std::string& error)
 {
+    const std::string_view file = record.path.substr(record.path.find_last_of('\\') + 1);
+    const std::string_view name = file.substr(0, file.size() - 4);
+    const auto size = std::find_if(kFontSizes.begin(), kFontSizes.end(),
+                                   [&](const FontSize& s) { return s.name == name; });
+    if (size == kFontSizes.end())
+    {
+        error = path + ": no size for the font";
+        return false;
+    }
     Tools::FontSettings settings;
     settings.faceFile = RESGEN_DEFAULT_FACE;
-    settings.pixelSize = RESGEN_DEFAULT_FONT_PIXELS;
-    settings.cellSize = RESGEN_DEFAULT_FONT_CELL;
-    const std::string_view file = record.path.substr(record.path.find_last_of('\\') + 1);
-    settings.name = std::string(file.substr(0, file.size() - 4));
+    settings.pixelSize = size->pixels;
+    settings.cellSize = size->cell;
+    settings.name = std::string(name);
+    settings.red = size->colour[0];
+    settings.green = size->colour[1];
+    settings.blue = size->colour[2];
+    settings.outline = size->outline;
     Tools::GeneratedFont font;
     if (!Tools::GenerateFont(settings, font, &error))
     {

@@ -274,6 +274,22 @@ constexpr std::array kRecords = {
     // Bitmap fonts: a picture and its metrics in a folder of the font's name.
     Plain("Fonts\\DefaultFont\\DefaultFont.png", ResourceKind::Font, "texts without a font of their own; GUI forms"),
     Plain("Fonts\\DefaultFont\\DefaultFont.fbf", ResourceKind::Font, "texts without a font of their own; GUI forms"),
+    Plain("Fonts\\FPS font\\FPS font.png", ResourceKind::Font, "HUD frame-rate text"),
+    Plain("Fonts\\FPS font\\FPS font.fbf", ResourceKind::Font, "HUD frame-rate text"),
+    Plain("Fonts\\Help_font\\Help_font.png", ResourceKind::Font, "tutorial HUD help texts"),
+    Plain("Fonts\\Help_font\\Help_font.fbf", ResourceKind::Font, "tutorial HUD help texts"),
+    Plain("Fonts\\HIT_FONT\\HIT_FONT.png", ResourceKind::Font, "pop-up hit; high-score table"),
+    Plain("Fonts\\HIT_FONT\\HIT_FONT.fbf", ResourceKind::Font, "pop-up hit; high-score table"),
+    Plain("Fonts\\HEALTH_FONT\\HEALTH_FONT.png", ResourceKind::Font, "pop-up health"),
+    Plain("Fonts\\HEALTH_FONT\\HEALTH_FONT.fbf", ResourceKind::Font, "pop-up health"),
+    Plain("Fonts\\COMBO_FONT\\COMBO_FONT.png", ResourceKind::Font, "pop-up combo"),
+    Plain("Fonts\\COMBO_FONT\\COMBO_FONT.fbf", ResourceKind::Font, "pop-up combo"),
+    Plain("Fonts\\IMMUNE_FONT\\IMMUNE_FONT.png", ResourceKind::Font, "pop-up immune; name-entry form labels"),
+    Plain("Fonts\\IMMUNE_FONT\\IMMUNE_FONT.fbf", ResourceKind::Font, "pop-up immune; name-entry form labels"),
+    Plain("Fonts\\Tutorial font\\Tutorial font.png", ResourceKind::Font, "tutorial intro texts"),
+    Plain("Fonts\\Tutorial font\\Tutorial font.fbf", ResourceKind::Font, "tutorial intro texts"),
+    Plain("Fonts\\DefaultFont0\\DefaultFont0.png", ResourceKind::Font, "GUI controls of the name-entry form"),
+    Plain("Fonts\\DefaultFont0\\DefaultFont0.fbf", ResourceKind::Font, "GUI controls of the name-entry form"),
     Plain("Saves\\highscores.txt", ResourceKind::HighScores, "high-score table and name-entry form"),
 };
 

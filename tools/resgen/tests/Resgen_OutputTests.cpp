@@ -2,6 +2,8 @@
 // tests are built), read back through the engine's own readers.
 
 #include "pal/PAL_Icon.h"
+#include "pal/PAL_Image.h"
+#include "scene/Engine_BitmapFont.h"
 #include "sound/Sound_SoundData.h"
 #include "tools/resgen/Resgen_Generator.h"
 #include "tools/resgen/Resgen_Manifest.h"
@@ -296,4 +298,48 @@ TEST(ResgenOutputTest, AFolderThatCannotBeMadeGivesOneLineNamingIt)
     EXPECT_NE(error.find(blocker.string()), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos);
     std::filesystem::remove(blocker);
+}
+
+TEST(ResgenOutputTest, FontsKeepTheirInkInTheirCells)
+{
+    for (const ResourceRecord& record : Resgen::GetManifest())
+    {
+        if (record.kind != ResourceKind::Font || !record.path.ends_with(".fbf"))
+        {
+            continue;
+        }
+        const std::vector<std::uint8_t> bytes = ReadAll(OutputFile(record));
+        Engine::FontMetrics metrics;
+        ASSERT_TRUE(metrics.Parse(bytes.data(), bytes.size())) << record.path;
+        const int cell = metrics.cellSize;
+        ASSERT_GT(cell, 0) << record.path;
+        EXPECT_LE(metrics.lineHeight, cell) << record.path;
+        std::filesystem::path picturePath = OutputFile(record);
+        picturePath.replace_extension(".png");
+        PAL::Bitmap picture;
+        ASSERT_TRUE(PAL::LoadImageFile(picturePath.string(), picture)) << picturePath;
+        ASSERT_GE(picture.width, 10 * cell) << record.path;
+        for (int glyph = 0; glyph < Engine::GlyphCount; ++glyph)
+        {
+            const int left = (glyph % 10) * cell;
+            const int top = (glyph / 10) * cell;
+            int ink = 0;
+            for (int y = 0; y < cell; ++y)
+            {
+                for (int x = 0; x < cell; ++x)
+                {
+                    ink += picture.Pixel(left + x, top + y)[3] > 0;
+                }
+            }
+            // Every visible character has ink in its cell and measures no larger than it.
+            const Engine::BitmapGlyph& metricsOf = metrics.glyphs[glyph];
+            EXPECT_LE(metricsOf.width, cell) << record.path << " glyph " << glyph;
+            EXPECT_LE(metricsOf.height, cell) << record.path << " glyph " << glyph;
+            const int code = glyph + Engine::FirstGlyphCode;
+            if (code > ' ' && code < 127)
+            {
+                EXPECT_GT(ink, 0) << record.path << " glyph " << code;
+            }
+        }
+    }
 }
