@@ -107,7 +107,7 @@ constexpr std::array<FontSize, 9> kFontSizes = {{
     {"DefaultFont0", 11, 16, {255, 255, 255}, 0},  // text boxes 17 pixels high
 }};
 
-bool WriteFontFile(const ResourceRecord& record, const std::string& path, std::string& error)
+bool MakeFont(const ResourceRecord& record, Tools::GeneratedFont& font, std::string& error)
 {
     const std::string_view file = record.path.substr(record.path.find_last_of('\\') + 1);
     const std::string_view name = file.substr(0, file.size() - 4);
@@ -115,7 +115,7 @@ bool WriteFontFile(const ResourceRecord& record, const std::string& path, std::s
                                    [&](const FontSize& s) { return s.name == name; });
     if (size == kFontSizes.end())
     {
-        error = path + ": no size for the font";
+        error = "no size for the font";
         return false;
     }
     Tools::FontSettings settings;
@@ -127,8 +127,13 @@ bool WriteFontFile(const ResourceRecord& record, const std::string& path, std::s
     settings.green = size->colour[1];
     settings.blue = size->colour[2];
     settings.outline = size->outline;
+    return Tools::GenerateFont(settings, font, &error);
+}
+
+bool WriteFontFile(const ResourceRecord& record, const std::string& path, std::string& error)
+{
     Tools::GeneratedFont font;
-    if (!Tools::GenerateFont(settings, font, &error))
+    if (!MakeFont(record, font, error))
     {
         error = path + ": " + error;
         return false;
@@ -148,6 +153,11 @@ std::string GetOutputPath(const ResourceRecord& record)
     std::string path(record.path);
     std::replace(path.begin(), path.end(), '\\', '/');
     return record.kind == ResourceKind::HighScores ? path : "Resources/" + path;
+}
+
+bool MakeGameFont(const ResourceRecord& record, Tools::GeneratedFont& font, std::string& error)
+{
+    return record.kind == ResourceKind::Font && MakeFont(record, font, error);
 }
 
 std::vector<std::uint8_t> MakeIconFile()
