@@ -1,13 +1,15 @@
 // Program entry of the game.
 
-#include "core/Core_Startup.h"
+#include "app/Engine_Main.h"
 
-#include <cstdio>
-
-int main(int, char**)
+// In sanitizer builds: D-Bus keeps process-wide data that only its own shutdown call frees,
+// and SDL never makes that call.
+extern "C" const char* __lsan_default_suppressions()
 {
-    Core::Initialize();
-    std::puts("Emberhold: the engine starts and stops; the game window is not built yet.");
-    Core::Shutdown();
-    return 0;
+    return "leak:libdbus-1.so\n";
+}
+
+int main(int argc, char** argv)
+{
+    return Engine::RunProgram(argc, argv);
 }

@@ -21,7 +21,7 @@ namespace Detail
 {
 
 void RecordCircleContact(PairSide& side, float x, const Vector2D& point, const Vector2D& normal, float penetration,
-                         std::uint32_t otherUserId, std::uint32_t ownUserId)
+                         std::uint32_t otherUserId, std::uint32_t ownUserId, OwnShape ownShape)
 {
     if (!std::isfinite(x) || !std::isfinite(penetration) || !IsFinite(point) || !IsFinite(normal))
         return;
@@ -47,7 +47,10 @@ void RecordCircleContact(PairSide& side, float x, const Vector2D& point, const V
     entry.normal[0] = normal;
     entry.penetrationDistance = penetration < 0.0f ? 0.0f : penetration;
     entry.userId = otherUserId;
-    entry.myCircleUserId[0] = static_cast<std::int32_t>(ownUserId);
+    if (ownShape == OwnShape::Circle)
+        entry.myCircleUserId[0] = static_cast<std::int32_t>(ownUserId);
+    else
+        entry.myLineSegmentUserId[0] = static_cast<std::int32_t>(ownUserId);
     side.wroteCircle = true;
 }
 

@@ -145,7 +145,8 @@ public:
     // Segment pairs when only self moved; true when self found a contact.
     bool SweepOneLineSegmentLineSegment(DynamicObject* partner, std::uint8_t layerNumber, float stepFraction,
                                         float stepIndex, float& ownTime);
-    // Segment-circle and circle-circle sweeps between moving bodies (not built yet: no contact).
+    // Segment-circle and circle-circle sweeps between moving bodies, with the same shared times as the
+    // segment pairs; the single-mover forms return true when self found a contact.
     void SweepBothLineSegmentCircle(DynamicObject* partner, std::uint8_t layerNumber, float stepFraction,
                                     float stepIndex, float& ownTime, float& partnerTime, std::int32_t stepCount,
                                     bool& ownContact, bool& partnerContact);

@@ -165,23 +165,6 @@ void DynamicObject::CollideWithDynamicObject(DynamicObject* partner, std::uint8_
     partner->resultBuffers.AdvanceDGEOCount();
 }
 
-void DynamicObject::SweepBothLineSegmentCircle(DynamicObject*, std::uint8_t, float, float, float&, float&, std::int32_t,
-                                               bool&, bool&)
-{
-}
-
-
-bool DynamicObject::SweepOneLineSegmentCircle(DynamicObject*, std::uint8_t, float, float, float&)
-{
-    return false;
-}
-
-bool DynamicObject::SweepOneCircleLineSegment(DynamicObject*, std::uint8_t, float, float, float&)
-{
-    return false;
-}
-
-
 namespace
 {
 // Which entry array of a DGEO_C a contact goes to: the kind of the other body's shape.

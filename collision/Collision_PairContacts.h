@@ -2,6 +2,7 @@
 // Shared pieces of the contact tests between two dynamic objects: one side's state within a call
 // and the recording rules into its current DGEO_C record.
 
+#include "collision/Collision_ContactRecording.h"
 #include "collision/Collision_DynamicObject.h"
 #include "collision/Collision_ResultRecords.h"
 #include "math/Math_Vector2D.h"
@@ -36,15 +37,20 @@ struct PairSide
 // call wrote, later ones only set the contact flag. Non-finite values never reach the record.
 void RecordSegmentContact(PairSide& side, bool edge, float x, const Math::Vector2D* points,
                           const Math::Vector2D* normals, int count, float penetration, std::uint32_t otherUserId,
-                          std::uint32_t ownUserId);
+                          std::uint32_t ownUserId, OwnShape ownShape = OwnShape::LineSegment);
 
 // The same for a contact with the other body's circle (one point), into the record's circle entries.
 void RecordCircleContact(PairSide& side, float x, const Math::Vector2D& point, const Math::Vector2D& normal,
-                         float penetration, std::uint32_t otherUserId, std::uint32_t ownUserId);
+                         float penetration, std::uint32_t otherUserId, std::uint32_t ownUserId,
+                         OwnShape ownShape = OwnShape::Circle);
 void MirrorCircleEntry(const DGEO_C& from, DGEO_C& to);
 
 // Copies `from`'s current segment entry into `to`'s current entry: points, negated normals,
 // penetration, user ids exchanged.
 void MirrorSegmentEntry(const DGEO_C& from, DGEO_C& to);
+
+// Between a segment-against-circle entry and a circle-against-segment entry of the other record.
+void MirrorCircleEntryToSegmentEntry(const DGEO_C& from, DGEO_C& to);
+void MirrorSegmentEntryToCircleEntry(const DGEO_C& from, DGEO_C& to);
 
 } // namespace Collision2D::Detail

@@ -22,7 +22,8 @@ namespace Detail
 {
 
 void RecordSegmentContact(PairSide& side, bool edge, float x, const Vector2D* points, const Vector2D* normals,
-                          int count, float penetration, std::uint32_t otherUserId, std::uint32_t ownUserId)
+                          int count, float penetration, std::uint32_t otherUserId, std::uint32_t ownUserId,
+                          OwnShape ownShape)
 {
     if (!std::isfinite(x) || !std::isfinite(penetration))
         return;
@@ -55,7 +56,10 @@ void RecordSegmentContact(PairSide& side, bool edge, float x, const Vector2D* po
     }
     entry.penetrationDistance = penetration < 0.0f ? 0.0f : penetration;
     entry.userId = otherUserId;
-    entry.myLineSegmentUserId[0] = static_cast<std::int32_t>(ownUserId);
+    if (ownShape == OwnShape::LineSegment)
+        entry.myLineSegmentUserId[0] = static_cast<std::int32_t>(ownUserId);
+    else
+        entry.myCircleUserId[0] = static_cast<std::int32_t>(ownUserId);
     side.wroteSegment = true;
 }
 

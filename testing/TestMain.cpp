@@ -34,11 +34,13 @@ extern "C" const char* __tsan_default_options()
 //   the session bus with its video) rightly never makes that call;
 // - libvorbisenc's setup of coupled 5.1 streams leaks one block that vorbis_info_clear never
 //   frees (an upstream fault);
+// - Mesa's software rasteriser keeps a block per multisampled window visual that it never frees;
 // - fontconfig keeps the patterns of the faces cairo has looked up for the whole process.
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libdbus-1.so\n"
            "leak:vorbis_encode_setup_init\n"
+           "leak:swrast_dri.so\n"
            "leak:libfontconfig.so\n";
 }
 

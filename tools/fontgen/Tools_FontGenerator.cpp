@@ -6,6 +6,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <vector>
 #include <cstring>
 #include <memory>
 
@@ -51,6 +52,41 @@ int Pixels(FT_Pos value26_6)
 {
     return static_cast<int>((value26_6 + 32) >> 6);
 }
+// Paints the glyphs in their colour over a dark outline: the outline's alpha is the largest
+// coverage within `outline` pixels, taken only from the same cell so it never leaves it.
+void Colourise(const FontSettings& settings, PAL::Bitmap& picture)
+{
+    const int cell = settings.cellSize;
+    const int radius = std::max(0, settings.outline);
+    const std::vector<std::uint8_t> source = picture.pixels;
+    auto coverageAt = [&](int x, int y) { return source[(static_cast<std::size_t>(y) * picture.width + x) * 4 + 3]; };
+    for (int y = 0; y < std::min(picture.height, 10 * cell); ++y)
+    {
+        for (int x = 0; x < std::min(picture.width, 10 * cell); ++x)
+        {
+            const int cellLeft = x / cell * cell, cellTop = y / cell * cell;
+            int halo = 0;
+            for (int dy = -radius; dy <= radius; ++dy)
+                for (int dx = -radius; dx <= radius; ++dx)
+                {
+                    const int sx = x + dx, sy = y + dy;
+                    if (dx * dx + dy * dy > radius * radius || sx < cellLeft || sy < cellTop ||
+                        sx >= cellLeft + cell || sy >= cellTop + cell)
+                        continue;
+                    halo = std::max(halo, static_cast<int>(coverageAt(sx, sy)));
+                }
+            const int ink = coverageAt(x, y);
+            std::uint8_t* p = picture.Pixel(x, y);
+            // Glyph colour where the glyph covers the pixel, dark where only the outline does.
+            const int mix = halo > 0 ? ink * 255 / halo : 255;
+            p[0] = static_cast<std::uint8_t>(settings.red * mix / 255 + 16 * (255 - mix) / 255);
+            p[1] = static_cast<std::uint8_t>(settings.green * mix / 255 + 12 * (255 - mix) / 255);
+            p[2] = static_cast<std::uint8_t>(settings.blue * mix / 255 + 20 * (255 - mix) / 255);
+            p[3] = static_cast<std::uint8_t>(std::max(ink, halo));
+        }
+    }
+}
+
 } // namespace
 
 bool GenerateFont(const FontSettings& settings, GeneratedFont& out, std::string* reason)
@@ -149,6 +185,7 @@ bool GenerateFont(const FontSettings& settings, GeneratedFont& out, std::string*
         if (code == ' ')
             space = glyph;
     }
+    Colourise(settings, picture);
     out.name.assign(settings.name.begin(), settings.name.end());
     return true;
 }

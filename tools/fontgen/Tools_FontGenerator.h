@@ -19,6 +19,10 @@ struct FontSettings
     int pixelSize = 16;    // the face's size in pixels
     int cellSize = 24;     // side of one cell, on the picture and on screen
     std::string name = "Font";
+    // The glyphs' colour, and a dark outline this many pixels wide round them, clipped to the
+    // glyph's own cell (0: none).
+    std::uint8_t red = 255, green = 255, blue = 255;
+    int outline = 0;
 };
 
 struct GeneratedFont

@@ -1,6 +1,7 @@
 // resgen <output folder>: writes the game's resources below the folder ("Resources/..." and
 // "Saves/highscores.txt") and says how long it took.
-// resgen --montage <picture.png>: one picture of every sheet, its frames' rectangles outlined.
+// resgen --montage <picture.png>: one picture of every sheet, its frames' rectangles outlined,
+// and a line of each font.
 
 #include "tools/resgen/Resgen_Generator.h"
 #include "tools/resgen/Resgen_Montage.h"

@@ -92,20 +92,22 @@ struct FontSize
     std::string_view name;
     int pixels;
     int cell;
+    std::array<std::uint8_t, 3> colour; // the GUI's and the default font stay white for tinting
+    int outline;
 };
 constexpr std::array<FontSize, 9> kFontSizes = {{
-    {"DefaultFont", RESGEN_DEFAULT_FONT_PIXELS, RESGEN_DEFAULT_FONT_CELL},
-    {"FPS font", 12, 16},      // a corner of the black HUD band
-    {"Help_font", 13, 18},     // three-line help texts inside the 800-pixel screen
-    {"HIT_FONT", 20, 28},      // pop-ups over the actors, the high-score table
-    {"HEALTH_FONT", 20, 28},
-    {"COMBO_FONT", 20, 28},
-    {"IMMUNE_FONT", 16, 22},   // also the name-entry form's one-line labels
-    {"Tutorial font", 14, 20}, // intro lines inside the HUD band
-    {"DefaultFont0", 11, 16},  // text boxes 17 pixels high
+    {"DefaultFont", RESGEN_DEFAULT_FONT_PIXELS, RESGEN_DEFAULT_FONT_CELL, {255, 255, 255}, 0},
+    {"FPS font", 12, 16, {255, 255, 255}, 1},      // a corner of the black HUD band
+    {"Help_font", 13, 18, {255, 255, 255}, 1},     // three-line help texts inside the 800-pixel screen
+    {"HIT_FONT", 20, 28, {255, 90, 60}, 1},        // pop-ups over the actors, the high-score table
+    {"HEALTH_FONT", 20, 28, {110, 255, 120}, 1},
+    {"COMBO_FONT", 20, 28, {255, 220, 70}, 1},
+    {"IMMUNE_FONT", 16, 22, {160, 210, 255}, 1},   // also the name-entry form's one-line labels
+    {"Tutorial font", 14, 20, {255, 255, 255}, 1}, // intro lines inside the HUD band
+    {"DefaultFont0", 11, 16, {255, 255, 255}, 0},  // text boxes 17 pixels high
 }};
 
-bool WriteFontFile(const ResourceRecord& record, const std::string& path, std::string& error)
+bool MakeFont(const ResourceRecord& record, Tools::GeneratedFont& font, std::string& error)
 {
     const std::string_view file = record.path.substr(record.path.find_last_of('\\') + 1);
     const std::string_view name = file.substr(0, file.size() - 4);
@@ -113,7 +115,7 @@ bool WriteFontFile(const ResourceRecord& record, const std::string& path, std::s
                                    [&](const FontSize& s) { return s.name == name; });
     if (size == kFontSizes.end())
     {
-        error = path + ": no size for the font";
+        error = "no size for the font";
         return false;
     }
     Tools::FontSettings settings;
@@ -121,8 +123,17 @@ bool WriteFontFile(const ResourceRecord& record, const std::string& path, std::s
     settings.pixelSize = size->pixels;
     settings.cellSize = size->cell;
     settings.name = std::string(name);
+    settings.red = size->colour[0];
+    settings.green = size->colour[1];
+    settings.blue = size->colour[2];
+    settings.outline = size->outline;
+    return Tools::GenerateFont(settings, font, &error);
+}
+
+bool WriteFontFile(const ResourceRecord& record, const std::string& path, std::string& error)
+{
     Tools::GeneratedFont font;
-    if (!Tools::GenerateFont(settings, font, &error))
+    if (!MakeFont(record, font, error))
     {
         error = path + ": " + error;
         return false;
@@ -142,6 +153,11 @@ std::string GetOutputPath(const ResourceRecord& record)
     std::string path(record.path);
     std::replace(path.begin(), path.end(), '\\', '/');
     return record.kind == ResourceKind::HighScores ? path : "Resources/" + path;
+}
+
+bool MakeGameFont(const ResourceRecord& record, Tools::GeneratedFont& font, std::string& error)
+{
+    return record.kind == ResourceKind::Font && MakeFont(record, font, error);
 }
 
 std::vector<std::uint8_t> MakeIconFile()

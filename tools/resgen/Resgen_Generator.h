@@ -2,6 +2,7 @@
 // Writes every file of the manifest below an output folder: "Resources/..." and the
 // high-score file "Saves/highscores.txt".
 
+#include "tools/fontgen/Tools_FontGenerator.h"
 #include "tools/resgen/Resgen_Manifest.h"
 
 #include <cstdint>
@@ -22,6 +23,9 @@ std::string GetOutputPath(const ResourceRecord& record);
 
 bool WriteResource(const ResourceRecord& record, const std::string& outputFolder, std::string& error);
 GenerateResult GenerateAll(const std::string& outputFolder);
+
+// The bitmap font a font record's picture and metrics come from.
+bool MakeGameFont(const ResourceRecord& record, Tools::GeneratedFont& font, std::string& error);
 
 // The icon file: PNG images of 16, 32, 48 and 256 pixels.
 std::vector<std::uint8_t> MakeIconFile();

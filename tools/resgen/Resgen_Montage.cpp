@@ -1,6 +1,7 @@
 #include "tools/resgen/Resgen_Montage.h"
 
 #include "tools/resgen/Resgen_Art.h"
+#include "tools/resgen/Resgen_Generator.h"
 #include "tools/resgen/Resgen_Manifest.h"
 #include "tools/resgen/Resgen_Sheets.h"
 
@@ -17,6 +18,7 @@ namespace
 constexpr int kTile = 220;    // room for one sheet
 constexpr int kLabel = 18;    // the name under it
 constexpr int kColumns = 10;
+constexpr int kFontLine = 40; // one line of each font
 
 // A cairo surface holding the bitmap, premultiplied as cairo wants it.
 cairo_surface_t* ToSurface(const PAL::Bitmap& image)
@@ -51,9 +53,18 @@ bool WriteMontage(const std::string& path, std::string& error)
             sheets.push_back(&record);
         }
     }
+    std::vector<const ResourceRecord*> fonts;
+    for (const ResourceRecord& record : GetManifest())
+    {
+        if (record.kind == ResourceKind::Font && record.path.ends_with(".png"))
+        {
+            fonts.push_back(&record);
+        }
+    }
     const int rows = static_cast<int>((sheets.size() + kColumns - 1) / kColumns);
-    cairo_surface_t* montage =
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kColumns * kTile, rows * (kTile + kLabel));
+    const int sheetsHeight = rows * (kTile + kLabel);
+    cairo_surface_t* montage = cairo_image_surface_create(
+        CAIRO_FORMAT_ARGB32, kColumns * kTile, sheetsHeight + static_cast<int>(fonts.size()) * kFontLine);
     cairo_t* cr = cairo_create(montage);
     cairo_set_source_rgb(cr, 0.35, 0.35, 0.38); // mid grey, so light and dark pictures both show
     cairo_paint(cr);
@@ -91,6 +102,39 @@ bool WriteMontage(const std::string& path, std::string& error)
         cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_move_to(cr, x0 + 4, y0 + kTile + 12);
         cairo_show_text(cr, name.c_str());
+    }
+    // A line of each font, glyph by glyph from its picture as the game's texts draw them.
+    for (std::size_t i = 0; i < fonts.size(); ++i)
+    {
+        Tools::GeneratedFont font;
+        std::string reason;
+        if (!MakeGameFont(*fonts[i], font, reason))
+        {
+            continue;
+        }
+        cairo_surface_t* picture = ToSurface(font.picture);
+        const int cell = font.metrics.cellSize;
+        const std::string name(fonts[i]->path.substr(6, fonts[i]->path.find('\\', 6) - 6));
+        const std::string line = name + ": The quick brown fox jumps over 0123456789!";
+        double pen = 8;
+        const double top = sheetsHeight + static_cast<double>(i) * kFontLine + 4;
+        for (char c : line)
+        {
+            const int glyph = static_cast<unsigned char>(c) - 32;
+            if (glyph < 0 || glyph >= 96)
+            {
+                continue;
+            }
+            const int cellX = glyph % 10 * cell, cellY = glyph / 10 * cell;
+            cairo_save(cr);
+            cairo_rectangle(cr, pen, top, cell, cell);
+            cairo_clip(cr);
+            cairo_set_source_surface(cr, picture, pen - cellX, top - cellY);
+            cairo_paint(cr);
+            cairo_restore(cr);
+            pen += font.metrics.glyphs[glyph].advance;
+        }
+        cairo_surface_destroy(picture);
     }
     cairo_destroy(cr);
     const cairo_status_t status = cairo_surface_write_to_png(montage, path.c_str());

@@ -1,6 +1,7 @@
 #include "tools/resgen/Resgen_Sheets.h"
 
 #include "tools/resgen/Resgen_Art.h"
+#include "tools/spritesheet/Tools_SpriteSheet.h"
 
 #include <algorithm>
 #include <array>
@@ -164,10 +165,12 @@ PAL::Bitmap DrawSheet(const ResourceRecord& record)
     cairo_t* cr = cairo_create(surface);
     for (int i = 0; i < grid.frames; ++i)
     {
-        const int column = i % grid.columns;
-        const int rowFromBottom = i / grid.columns;
-        const double left = column * grid.frameWidth;
-        const double top = (grid.rows - 1 - rowFromBottom) * grid.frameHeight;
+        // The sheet writer's layout: frame 0 bottom-left, rows counted from the bottom edge.
+        const Tools::SheetLayout layout{grid.columns, grid.rows, grid.frameWidth, grid.frameHeight, grid.frames};
+        int cellLeft = 0, cellTop = 0;
+        Tools::FrameCellOrigin(layout, i, cellLeft, cellTop);
+        const double left = cellLeft;
+        const double top = cellTop;
         cairo_save(cr);
         cairo_rectangle(cr, left, top, grid.frameWidth, grid.frameHeight);
         cairo_clip(cr);

@@ -166,3 +166,31 @@ TEST_F(ToolsTest, SheetCellsHoldTheirFramesColourRowsFromTheBottom)
 }
 
 } // namespace
+
+TEST_F(ToolsTest, GlyphsTakeTheirColourOverADarkOutlineInsideTheirCells)
+{
+    if (std::string(EMBERHOLD_DEFAULT_FACE).empty())
+        GTEST_SKIP() << "no face";
+    Tools::FontSettings settings;
+    settings.faceFile = EMBERHOLD_DEFAULT_FACE;
+    settings.pixelSize = 16;
+    settings.cellSize = 24;
+    settings.red = 255;
+    settings.green = 40;
+    settings.blue = 40;
+    settings.outline = 1;
+    Tools::GeneratedFont font;
+    std::string reason;
+    ASSERT_TRUE(Tools::GenerateFont(settings, font, &reason)) << reason;
+    // "A" (glyph 33): column 3, row 3 from the top.
+    int coloured = 0, dark = 0;
+    for (int y = 72; y < 96; ++y)
+        for (int x = 72; x < 96; ++x)
+        {
+            const std::uint8_t* p = font.picture.Pixel(x, y);
+            coloured += p[3] == 255 && p[0] == 255 && p[1] == 40;
+            dark += p[3] > 128 && p[0] < 40;
+        }
+    EXPECT_GT(coloured, 10);
+    EXPECT_GT(dark, 10);
+}
