@@ -196,42 +196,9 @@ void DynamicObject::SweepBothCircleCircle(DynamicObject* partner, std::uint8_t, 
 
     // As for the segment pairs: each side closes the entry it wrote, a side without one receives the
     // mirror of the other's (and time 1.0 with the flag when its sweeps were never gated through).
-    bool ownHas = own.wroteCircle;
-    bool partnerHas = other.wroteCircle;
-    if (ownHas && !other.gate && !partnerContact)
-    {
-        partnerTime = 1.0f;
-        partnerContact = true;
-        Detail::MirrorCircleEntry(own.record, other.record);
-        partnerHas = true;
-    }
-    if (partnerHas && !own.gate && !ownContact)
-    {
-        ownTime = 1.0f;
-        ownContact = true;
-        Detail::MirrorCircleEntry(other.record, own.record);
-        ownHas = true;
-    }
-    bool ownClosed = false;
-    if (partnerHas)
-    {
-        if (!ownHas)
-        {
-            Detail::MirrorCircleEntry(other.record, own.record);
-            own.record.AdvanceCirclesNumber();
-            ownClosed = true;
-        }
-        other.record.AdvanceCirclesNumber();
-    }
-    if (ownHas && !ownClosed)
-    {
-        if (!partnerHas)
-        {
-            Detail::MirrorCircleEntry(own.record, other.record);
-            other.record.AdvanceCirclesNumber();
-        }
-        own.record.AdvanceCirclesNumber();
-    }
+    CloseBothMovedEntries(
+        own, other, own.wroteCircle, other.wroteCircle, Detail::MirrorCircleEntry, Detail::MirrorCircleEntry,
+        [](DGEO_C& r) { r.AdvanceCirclesNumber(); }, [](DGEO_C& r) { r.AdvanceCirclesNumber(); });
 }
 
 bool DynamicObject::SweepOneCircleCircle(DynamicObject* partner, std::uint8_t, float stepFraction, float stepIndex,

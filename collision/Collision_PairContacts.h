@@ -53,4 +53,48 @@ void MirrorSegmentEntry(const DGEO_C& from, DGEO_C& to);
 void MirrorCircleEntryToSegmentEntry(const DGEO_C& from, DGEO_C& to);
 void MirrorSegmentEntryToCircleEntry(const DGEO_C& from, DGEO_C& to);
 
+// Ends a call in which both bodies moved: each side closes the entry it wrote; a side without one
+// receives the mirror of the other's, and when its half never passed a direction gate, also the time
+// 1.0 and the contact flag. The pair kind supplies how entries are mirrored and closed.
+template <typename MirrorToPartner, typename MirrorToOwn, typename CloseOwn, typename ClosePartner>
+void CloseBothMovedEntries(PairSide& own, PairSide& other, bool ownHas, bool partnerHas,
+                           MirrorToPartner mirrorToPartner, MirrorToOwn mirrorToOwn, CloseOwn closeOwn,
+                           ClosePartner closePartner)
+{
+    if (ownHas && !other.gate && !other.contact)
+    {
+        other.time = 1.0f;
+        other.contact = true;
+        mirrorToPartner(own.record, other.record);
+        partnerHas = true;
+    }
+    if (partnerHas && !own.gate && !own.contact)
+    {
+        own.time = 1.0f;
+        own.contact = true;
+        mirrorToOwn(other.record, own.record);
+        ownHas = true;
+    }
+    bool ownClosed = false;
+    if (partnerHas)
+    {
+        if (!ownHas)
+        {
+            mirrorToOwn(other.record, own.record);
+            closeOwn(own.record);
+            ownClosed = true;
+        }
+        closePartner(other.record);
+    }
+    if (ownHas && !ownClosed)
+    {
+        if (!partnerHas)
+        {
+            mirrorToPartner(own.record, other.record);
+            closePartner(other.record);
+        }
+        closeOwn(own.record);
+    }
+}
+
 } // namespace Collision2D::Detail

@@ -425,42 +425,10 @@ void DynamicObject::SweepBothLineSegmentCircle(DynamicObject* partner, std::uint
 
     // As for the other pairs: each side closes the entry it wrote, a side without one receives the
     // mirror of the other's (and time 1.0 with the flag when its half was never gated through).
-    bool ownHas = own.wroteCircle;
-    bool partnerHas = other.wroteSegment;
-    if (ownHas && !other.gate && !partnerContact)
-    {
-        partnerTime = 1.0f;
-        partnerContact = true;
-        Detail::MirrorCircleEntryToSegmentEntry(own.record, other.record);
-        partnerHas = true;
-    }
-    if (partnerHas && !own.gate && !ownContact)
-    {
-        ownTime = 1.0f;
-        ownContact = true;
-        Detail::MirrorSegmentEntryToCircleEntry(other.record, own.record);
-        ownHas = true;
-    }
-    bool ownClosed = false;
-    if (partnerHas)
-    {
-        if (!ownHas)
-        {
-            Detail::MirrorSegmentEntryToCircleEntry(other.record, own.record);
-            own.record.AdvanceCirclesNumber();
-            ownClosed = true;
-        }
-        other.record.AdvanceLineSegmentsNumber();
-    }
-    if (ownHas && !ownClosed)
-    {
-        if (!partnerHas)
-        {
-            Detail::MirrorCircleEntryToSegmentEntry(own.record, other.record);
-            other.record.AdvanceLineSegmentsNumber();
-        }
-        own.record.AdvanceCirclesNumber();
-    }
+    CloseBothMovedEntries(
+        own, other, own.wroteCircle, other.wroteSegment, Detail::MirrorCircleEntryToSegmentEntry,
+        Detail::MirrorSegmentEntryToCircleEntry, [](DGEO_C& r) { r.AdvanceCirclesNumber(); },
+        [](DGEO_C& r) { r.AdvanceLineSegmentsNumber(); });
 }
 
 bool DynamicObject::SweepOneLineSegmentCircle(DynamicObject* partner, std::uint8_t, float stepFraction,

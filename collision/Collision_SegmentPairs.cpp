@@ -390,42 +390,10 @@ void DynamicObject::SweepBothLineSegmentLineSegment(DynamicObject* partner, std:
 
     // Each side closes the entry it wrote; a side without one receives the mirror of the other's, and
     // when its half never passed a direction gate, also the time 1.0 and the contact flag.
-    bool ownHas = own.wroteSegment;
-    bool partnerHas = other.wroteSegment;
-    if (ownHas && !other.gate && !partnerContact)
-    {
-        partnerTime = 1.0f;
-        partnerContact = true;
-        Detail::MirrorSegmentEntry(own.record, other.record);
-        partnerHas = true;
-    }
-    if (partnerHas && !own.gate && !ownContact)
-    {
-        ownTime = 1.0f;
-        ownContact = true;
-        Detail::MirrorSegmentEntry(other.record, own.record);
-        ownHas = true;
-    }
-    bool ownClosed = false;
-    if (partnerHas)
-    {
-        if (!ownHas)
-        {
-            Detail::MirrorSegmentEntry(other.record, own.record);
-            own.record.AdvanceLineSegmentsNumber();
-            ownClosed = true;
-        }
-        other.record.AdvanceLineSegmentsNumber();
-    }
-    if (ownHas && !ownClosed)
-    {
-        if (!partnerHas)
-        {
-            Detail::MirrorSegmentEntry(own.record, other.record);
-            other.record.AdvanceLineSegmentsNumber();
-        }
-        own.record.AdvanceLineSegmentsNumber();
-    }
+    CloseBothMovedEntries(
+        own, other, own.wroteSegment, other.wroteSegment, Detail::MirrorSegmentEntry,
+        Detail::MirrorSegmentEntry, [](DGEO_C& r) { r.AdvanceLineSegmentsNumber(); },
+        [](DGEO_C& r) { r.AdvanceLineSegmentsNumber(); });
 }
 
 bool DynamicObject::SweepOneLineSegmentLineSegment(DynamicObject* partner, std::uint8_t, float stepFraction,
