@@ -1,6 +1,8 @@
 // Checks the files the build wrote beside the game (the resources target runs before these
 // tests are built), read back through the engine's own readers.
 
+#include "core/Core_File.h"
+#include "gui/Gui_GuiImage.h"
 #include "pal/PAL_Icon.h"
 #include "pal/PAL_Image.h"
 #include "scene/Engine_BitmapFont.h"
@@ -13,6 +15,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -341,5 +345,121 @@ TEST(ResgenOutputTest, FontsKeepTheirInkInTheirCells)
                 EXPECT_GT(ink, 0) << record.path << " glyph " << code;
             }
         }
+    }
+}
+
+TEST(ResgenOutputTest, SkinRecordsLieInsideTheirPictures)
+{
+    int skins = 0;
+    for (const ResourceRecord& record : Resgen::GetManifest())
+    {
+        if (record.kind != ResourceKind::Gui || !record.path.ends_with(".gui"))
+        {
+            continue;
+        }
+        ++skins;
+        std::vector<GUI::SkinState> states;
+        Core::DiskFile file(Core::String(OutputFile(record).string()), Core::DiskFile::ReadMode);
+        ASSERT_TRUE(GUI::ReadSkinStates(file, states)) << record.path;
+        EXPECT_EQ(file.GetBytesLeft(), 0u) << record.path;
+        ASSERT_FALSE(states.empty()) << record.path;
+        std::filesystem::path picturePath = OutputFile(record);
+        picturePath.replace_extension(".png");
+        PAL::Bitmap picture;
+        ASSERT_TRUE(PAL::LoadImageFile(picturePath.string(), picture)) << picturePath;
+        for (std::size_t k = 0; k < states.size(); ++k)
+        {
+            const GUI::SkinState& s = states[k];
+            EXPECT_TRUE(s.x >= 0 && s.y >= 0 && s.width > 0 && s.height > 0) << record.path << " record " << k;
+            EXPECT_LE(s.x + s.width, static_cast<float>(picture.width)) << record.path << " record " << k;
+            EXPECT_LE(s.y + s.height, static_cast<float>(picture.height)) << record.path << " record " << k;
+            EXPECT_TRUE(0 <= s.leftCut && s.leftCut <= s.rightCut && s.rightCut <= s.width)
+                << record.path << " record " << k;
+            EXPECT_TRUE(0 <= s.bottomCut && s.bottomCut <= s.topCut && s.topCut <= s.height)
+                << record.path << " record " << k;
+        }
+    }
+    EXPECT_EQ(skins, 10);
+}
+
+namespace
+{
+
+// The ink of a text as Engine::Text lays it out (the first line's cells standing on the
+// position, left-aligned), at scale 1, in screen units from the text's position.
+struct InkBox
+{
+    float left = 1e9f, right = -1e9f, bottom = 1e9f, top = -1e9f;
+};
+InkBox MeasureTextInk(const std::string& fontName, const std::string& text)
+{
+    const std::filesystem::path base = kOutput / "Resources" / "Fonts" / fontName / fontName;
+    const std::vector<std::uint8_t> bytes = ReadAll(base.string() + ".fbf");
+    Engine::FontMetrics metrics;
+    EXPECT_TRUE(metrics.Parse(bytes.data(), bytes.size())) << fontName;
+    PAL::Bitmap picture;
+    EXPECT_TRUE(PAL::LoadImageFile(base.string() + ".png", picture)) << fontName;
+    InkBox box;
+    const int cell = metrics.cellSize;
+    float penX = 0;
+    for (const char c : text)
+    {
+        const Engine::BitmapGlyph& glyph = metrics.glyphs[static_cast<unsigned char>(c) - 32];
+        float shift = glyph.xOffset;
+        if (penX != 0)
+        {
+            shift = std::ceil(glyph.xOffset);
+            penX += static_cast<float>(glyph.kerning);
+        }
+        const float left = penX - shift;
+        penX += static_cast<float>(glyph.advance);
+        if (penX != 0)
+        {
+            penX -= static_cast<float>(glyph.kerning);
+        }
+        const int i = static_cast<unsigned char>(c) - 32;
+        for (int y = 0; y < cell; ++y)
+        {
+            for (int x = 0; x < cell; ++x)
+            {
+                if (picture.Pixel((i % 10) * cell + x, (i / 10) * cell + y)[3] == 0)
+                {
+                    continue;
+                }
+                box.left = std::min(box.left, left + static_cast<float>(x));
+                box.right = std::max(box.right, left + static_cast<float>(x + 1));
+                box.bottom = std::min(box.bottom, static_cast<float>(cell - 1 - y));
+                box.top = std::max(box.top, static_cast<float>(cell - y));
+            }
+        }
+    }
+    return box;
+}
+
+} // namespace
+
+TEST(ResgenOutputTest, BackAndPlayStandInsideTheBoxesTheirCursorsAnswerTo)
+{
+    struct Case
+    {
+        const char* where;
+        const char* text;
+        float x, y;                         // the text's position
+        float left, right, bottom, top;     // the box its cursor class tests
+    };
+    const Case cases[] = {
+        {"controls screen", "Back", 101, -282, 40, 169, -305, -250},
+        {"controls screen", "Play", -249, -283, -313, -190, -305, -250},
+        {"options, high-score and credits screens", "Back", 250, -270, 190, 310, -280, -240},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.text) + " on the " + c.where);
+        const InkBox ink = MeasureTextInk("HIT_FONT", c.text);
+        ASSERT_LT(ink.left, ink.right);
+        EXPECT_GT(c.x + ink.left, c.left);
+        EXPECT_LT(c.x + ink.right, c.right);
+        EXPECT_GT(c.y + ink.bottom, c.bottom);
+        EXPECT_LT(c.y + ink.top, c.top);
     }
 }
