@@ -386,7 +386,8 @@ namespace
 {
 
 // The ink of a text as Engine::Text lays it out (the first line's cells standing on the
-// position, left-aligned), at scale 1, in screen units from the text's position.
+// position, left-aligned, later lines a line height lower each; a blank advances by the
+// space's advance, a tab by four), at scale 1, in screen units from the text's position.
 struct InkBox
 {
     float left = 1e9f, right = -1e9f, bottom = 1e9f, top = -1e9f;
@@ -401,9 +402,16 @@ InkBox MeasureTextInk(const std::string& fontName, const std::string& text)
     EXPECT_TRUE(PAL::LoadImageFile(base.string() + ".png", picture)) << fontName;
     InkBox box;
     const int cell = metrics.cellSize;
-    float penX = 0;
+    const Engine::BitmapGlyph& space = metrics.glyphs[0];
+    float penX = 0, penY = 0;
     for (const char c : text)
     {
+        if (c == '\n' || c == ' ' || c == '\t')
+        {
+            penX = c == '\n' ? 0 : penX + static_cast<float>(space.advance) * (c == '\t' ? 4.0f : 1.0f);
+            penY -= c == '\n' ? static_cast<float>(metrics.lineHeight) : 0.0f;
+            continue;
+        }
         const Engine::BitmapGlyph& glyph = metrics.glyphs[static_cast<unsigned char>(c) - 32];
         float shift = glyph.xOffset;
         if (penX != 0)
@@ -428,8 +436,8 @@ InkBox MeasureTextInk(const std::string& fontName, const std::string& text)
                 }
                 box.left = std::min(box.left, left + static_cast<float>(x));
                 box.right = std::max(box.right, left + static_cast<float>(x + 1));
-                box.bottom = std::min(box.bottom, static_cast<float>(cell - 1 - y));
-                box.top = std::max(box.top, static_cast<float>(cell - y));
+                box.bottom = std::min(box.bottom, penY + static_cast<float>(cell - 1 - y));
+                box.top = std::max(box.top, penY + static_cast<float>(cell - y));
             }
         }
     }
@@ -462,4 +470,35 @@ TEST(ResgenOutputTest, BackAndPlayStandInsideTheBoxesTheirCursorsAnswerTo)
         EXPECT_GT(c.y + ink.bottom, c.bottom);
         EXPECT_LT(c.y + ink.top, c.top);
     }
+}
+
+TEST(ResgenOutputTest, TheCreditsStandOnTheirPanel)
+{
+    // The credits' layout with names of a usual length in their places: eighteen lines, their
+    // leading tabs and blanks as the credits screen writes them.
+    const std::string name = "Alexandra Whitfield";
+    const std::string tabs9 = std::string(9, '\t'), tabs13 = std::string(13, '\t');
+    const std::string credits = tabs9 + "     ''Emberhold'' by Team Nightfall\n" +
+                                std::string(7, '\t') + "  Programmed, designed and animated by\n" +
+                                std::string(5, '\t') + "  " + name + ", " + name + ", " + name + "\n" + "\n" +
+                                std::string(8, '\t') + "President:    " + name + "\n" + "\n" +
+                                std::string(7, '\t') + "Instructors:     " + name + "\n" + tabs13 + "   " + name +
+                                "\n" + tabs13 + "\n" + std::string(24, ' ') + "Special thanks:   " + name + "\n" +
+                                "  \t\t\t   " + tabs9 + "   " + name + "\n" + std::string(14, '\t') + name + "\n" + "\n" +
+                                std::string(12, ' ') + "Teaching Assistants:    " + name + " \n" +
+                                std::string(56, ' ') + name + "\n" + std::string(56, ' ') + name + "\n" + "\n" +
+                                "Copyright (C) 2026 Team Nightfall. All rights reserved.\n";
+    ASSERT_EQ(std::count(credits.begin(), credits.end(), '\n'), 18);
+    const InkBox ink = MeasureTextInk("Help_font", credits);
+    ASSERT_LT(ink.left, ink.right);
+    // The text at (-230, 203) scaled (0.7, 0.8); the panel "white_bg" (one 64 x 64 frame)
+    // centred on (3, 29) and scaled (10.7, 7.5).
+    const ResourceRecord* panel = Resgen::FindResource("Animations\\white_bg.png");
+    ASSERT_NE(panel, nullptr);
+    const float halfWidth = static_cast<float>(panel->grid.frameWidth) * 10.7f / 2;
+    const float halfHeight = static_cast<float>(panel->grid.frameHeight) * 7.5f / 2;
+    EXPECT_GT(-230 + 0.7f * ink.left, 3 - halfWidth);
+    EXPECT_LT(-230 + 0.7f * ink.right, 3 + halfWidth);
+    EXPECT_GT(203 + 0.8f * ink.bottom, 29 - halfHeight);
+    EXPECT_LT(203 + 0.8f * ink.top, 29 + halfHeight);
 }
