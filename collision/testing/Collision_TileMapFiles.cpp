@@ -32,22 +32,25 @@ std::string InformationText(const InformationSpec& spec, LineEnds ends)
 {
     // Label lengths: 3, 3, 5, 12; per tile a blank and a title line, then 5, 11, 13, 4; then 12.
     std::string text;
-    text += "Col " + Text(spec.columns) + "\n";
-    text += "Row " + Text(spec.rows) + "\n";
-    text += "TSize " + Text(spec.tileSize) + "\n";
-    text += "Tiles count: " + Text(static_cast<std::int32_t>(spec.tiles.size())) + "\n";
+    const auto line = [&text](const char* label, const std::string& value) {
+        text.append(label).append(value).append("\n");
+    };
+    line("Col ", Text(spec.columns));
+    line("Row ", Text(spec.rows));
+    line("TSize ", Text(spec.tileSize));
+    line("Tiles count: ", Text(static_cast<std::int32_t>(spec.tiles.size())));
     for (std::size_t i = 0; i < spec.tiles.size(); ++i)
     {
         const TileSpec& tile = spec.tiles[i];
-        text += "\nTile " + Text(static_cast<int>(i)) + "\n";
-        text += "Count " + Text(static_cast<std::int32_t>(tile.frames.size())) + "\n";
-        text += "Durations: " + List(tile, [](const TileFrameSpec& f) { return f.duration; }) + "\n";
-        text += "Image index: " + List(tile, [](const TileFrameSpec& f) { return f.image; }) + "\n";
-        text += "Ids " + List(tile, [](const TileFrameSpec& f) { return f.id; }) + "\n";
+        line("\nTile ", Text(static_cast<int>(i)));
+        line("Count ", Text(static_cast<std::int32_t>(tile.frames.size())));
+        line("Durations: ", List(tile, [](const TileFrameSpec& f) { return f.duration; }));
+        line("Image index: ", List(tile, [](const TileFrameSpec& f) { return f.image; }));
+        line("Ids ", List(tile, [](const TileFrameSpec& f) { return f.id; }));
     }
-    text += "\nUsed cells: " + Text(static_cast<std::int32_t>(spec.usedCells.size())) + "\n";
+    line("\nUsed cells: ", Text(static_cast<std::int32_t>(spec.usedCells.size())));
     for (const UsedCellSpec& cell : spec.usedCells)
-        text += "(" + Text(cell.column) + "," + Text(cell.row) + "," + Text(cell.tile) + ")\n";
+        text.append("(").append(Text(cell.column)).append(",").append(Text(cell.row)).append(",").append(Text(cell.tile)).append(")\n");
     if (ends == LineEnds::LF)
         return text;
     std::string crlf;

@@ -281,10 +281,12 @@ TEST_F(TileMapEngineTest, UpdateAnimatesFirstAndTestsEveryBodyWithAFrame)
     EXPECT_EQ(entered.newEntries[0].position, Vector2D(26, 25));
     EXPECT_EQ(entered.newEntries[0].id, 8);
 
-    // Next frame the tile is back at its first frame; the resting body is tested again.
+    // Next frame the tile is back at its first frame; the resting bodies are tested again.
     engine.Update(0.016f);
     EXPECT_EQ(Results(resting).tmapResults[0].staticEntries[0].id, 7);
     EXPECT_EQ(Results(resting).tmapCount, 1);
+    EXPECT_EQ(Results(restingSpot).tmapCount, 1);
+    EXPECT_EQ(Results(restingSpot).tmapResults[0].staticEntries[0].id, 7);
 }
 
 TEST_F(TileMapEngineTest, TwoMapsGiveTwoRecordsAndAMapNotReachedNone)
