@@ -60,6 +60,13 @@ std::size_t CountOpenDescriptors()
 
 std::size_t CountThreads()
 {
+    // ThreadSanitizer starts a thread of its own at the program's first thread creation; one
+    // thread made and joined beforehand keeps it out of every comparison.
+    static const bool warmedUp = [] {
+        std::thread([] {}).join();
+        return true;
+    }();
+    (void)warmedUp;
     return CountEntries("/proc/self/task");
 }
 
