@@ -127,8 +127,10 @@ void GameTest::DestroyGame()
 void GameTest::InstallStandIns()
 {
     const bool recording = standIns == StandIns::Recording;
-    GUIManagerFactory gui = SetGUIManagerFactory(recording ? &CreateRecordingGUIManager : nullptr);
-    NetworkLayerFactory network = SetNetworkLayerFactory(recording ? &CreateRecordingNetworkLayer : nullptr);
+    GUIManagerFactory gui =
+        SetGUIManagerFactory(guiHook ? guiHook : recording ? &CreateRecordingGUIManager : nullptr);
+    NetworkLayerFactory network =
+        SetNetworkLayerFactory(networkHook ? networkHook : recording ? &CreateRecordingNetworkLayer : nullptr);
     if (!hooksInstalled)
     {
         previousGuiFactory = gui;

@@ -112,6 +112,10 @@ protected:
     CallLog& Log() const { return CallLog::Get(); }
 
     StandIns standIns = StandIns::Recording;
+    // When set, the Game is built through these hooks instead of the stand-ins (the real GUI
+    // manager or network layer of the modules above the framework).
+    GUIManagerFactory guiHook = nullptr;
+    NetworkLayerFactory networkHook = nullptr;
     TempProgramFolder programFolder;
     Core::ObjectHandle<TestLevelFactory> factory;
     Core::ObjectHandle<Game> game;

@@ -160,6 +160,19 @@ TEST_F(GameConstructionTest, WithoutHooksTheGameRunsOnTheIdleStandIns)
     EXPECT_EQ(built->GetNetworkEnginePtr(), nullptr);
 }
 
+Marrowbeck::IGUIManager* MakeIdleManager()
+{
+    return new Marrowbeck::IdleGUIManager();
+}
+
+TEST_F(GameConstructionTest, TheFixturesHooksStandInForTheRecordingOnes)
+{
+    guiHook = &MakeIdleManager;
+    Game* built = BuildGame();
+    EXPECT_NE(dynamic_cast<Marrowbeck::IdleGUIManager*>(built->GetGUIManagerPtr()), nullptr);
+    EXPECT_EQ(built->GetNetworkEnginePtr(), Network());
+}
+
 class GameLevelRequestTest : public GameTest
 {
 };
