@@ -5,6 +5,7 @@
 #include "gui/Gui_HUD.h"
 #include "gui/testing/Gui_TestSupport.h"
 #include "pal/PAL_Image.h"
+#include "pal/PAL_Paths.h"
 #include "renderer/Renderer_TextureOGL.h"
 #include "scene/Engine_Camera.h"
 #include "scene/Engine_Group.h"
@@ -120,7 +121,7 @@ protected:
                 p[1] = static_cast<std::uint8_t>(c.g);
                 p[2] = static_cast<std::uint8_t>(c.b);
             }
-        PAL::SavePng(name, shot);
+        PAL::SavePng(std::string(PAL::GetExecutableDirectory()) + "/" + name, shot);
     }
 
     Rgb PixelAt(int x, int y) const
