@@ -95,28 +95,13 @@ endfunction()
 find_file(EMBERHOLD_DEFAULT_FACE DejaVuSans.ttf
     PATHS /usr/share/fonts/truetype/dejavu /usr/share/fonts/TTF /usr/share/fonts/dejavu /usr/share/fonts
     NO_DEFAULT_PATH)
-# Pixel size and cell size of the default font (reads well in an 800 x 600 window).
-set(EMBERHOLD_DEFAULT_FONT_PIXELS 16)
-set(EMBERHOLD_DEFAULT_FONT_CELL 24)
+# The fonts and GUI files (skins, flat pictures, overlays, cursors, the form picture) that the
+# resource generator draws once into this folder for the programs that ask for them.
+set(EMBERHOLD_GUI_STAGE ${PROJECT_BINARY_DIR}/gui_resources)
 
-# emberhold_default_font(<target>): generates Resources/Fonts/DefaultFont/DefaultFont.png and
-# .fbf beside the target's program with the font generator (tools/fontgen), after each link.
-function(emberhold_default_font target)
-    if(NOT EMBERHOLD_DEFAULT_FACE)
-        message(FATAL_ERROR "DejaVuSans.ttf not found: install fonts-dejavu-core")
-    endif()
-    set(folder $<TARGET_FILE_DIR:${target}>/Resources/Fonts/DefaultFont)
-    add_custom_command(TARGET ${target} POST_BUILD
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
-        COMMAND $<TARGET_FILE:fontgen> ${EMBERHOLD_DEFAULT_FACE} ${EMBERHOLD_DEFAULT_FONT_PIXELS}
-                ${EMBERHOLD_DEFAULT_FONT_CELL} ${folder}/DefaultFont
-        COMMENT "Default font beside ${target}"
-        VERBATIM)
-    add_dependencies(${target} fontgen)
-endfunction()
-
-# emberhold_use_resources(<target>): the generated Resources tree is placed beside the
-# target's program (the tools folder's resource step does the copying).
+# emberhold_use_resources(<target>): the generator's fonts and GUI files are copied into a
+# Resources folder beside the target's program whenever they are drawn again (tools/resgen
+# draws them; the game itself gets the whole manifest from resgen).
 function(emberhold_use_resources target)
     if(NOT TARGET ${target})
         return()
@@ -125,8 +110,14 @@ function(emberhold_use_resources target)
     if(NOT dir)
         set(dir ${CMAKE_CURRENT_BINARY_DIR})
     endif()
-    set_property(GLOBAL APPEND PROPERTY EMBERHOLD_RESOURCE_DIRS ${dir})
-    add_dependencies(${target} emberhold_resources)
-    # The fonts come with them.
-    emberhold_default_font(${target})
+    set(stamp ${dir}/${target}_resources.stamp)
+    add_custom_command(OUTPUT ${stamp}
+        COMMAND ${CMAKE_COMMAND} -E copy_directory ${EMBERHOLD_GUI_STAGE}/Resources ${dir}/Resources
+        COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+        DEPENDS ${EMBERHOLD_GUI_STAGE}/gui.stamp
+        COMMENT "Fonts and GUI files beside ${target}"
+        VERBATIM)
+    add_custom_target(${target}_resources DEPENDS ${stamp})
+    add_dependencies(${target}_resources gui_resources)
+    add_dependencies(${target} ${target}_resources)
 endfunction()

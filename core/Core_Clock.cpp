@@ -1,5 +1,6 @@
 #include "core/Core_Clock.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 
@@ -8,10 +9,9 @@ namespace Core
 
 namespace
 {
-using ClockFunction = double (*)();
-
-// Read through one pointer; constant-initialised so the clock works before start-up.
-ClockFunction g_clock = &PerformanceCounterTime;
+// Read through one pointer; constant-initialised so the clock works before start-up. Atomic:
+// the sound and network threads read the clock while the main thread may replace it.
+std::atomic<ClockFunction> g_clock{&PerformanceCounterTime};
 bool g_performanceCounter = true;
 
 double SteadyMilliseconds()
@@ -35,8 +35,15 @@ bool SelectClock()
 {
     // The steady clock is always there; the whole-millisecond timer stays for callers that ask.
     g_performanceCounter = std::chrono::steady_clock::is_steady;
-    g_clock = g_performanceCounter ? &PerformanceCounterTime : &MultimediaTimerTime;
+    g_clock.store(g_performanceCounter ? &PerformanceCounterTime : &MultimediaTimerTime);
     return g_performanceCounter;
+}
+
+ClockFunction SetClockFunction(ClockFunction clock)
+{
+    if (!clock)
+        return g_clock.load();
+    return g_clock.exchange(clock);
 }
 
 bool IsPerformanceCounterInUse()
@@ -46,7 +53,7 @@ bool IsPerformanceCounterInUse()
 
 double GetTimeMilliseconds()
 {
-    return g_clock();
+    return g_clock.load(std::memory_order_relaxed)();
 }
 
 void Stopwatch::Clear()

@@ -16,6 +16,11 @@ double MultimediaTimerTime();
 bool SelectClock();
 bool IsPerformanceCounterInUse();
 
+// Replaces the clock that GetTimeMilliseconds reads (tests drive time by hand through it);
+// answers the one in use before. Null is ignored and answers the current one.
+using ClockFunction = double (*)();
+ClockFunction SetClockFunction(ClockFunction clock);
+
 class Stopwatch
 {
 public:

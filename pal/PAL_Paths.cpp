@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <string>
 
 namespace Core
 {
@@ -27,6 +28,8 @@ namespace
 
 char g_executableName[PATH_MAX + 1];
 char g_executableDirectory[PATH_MAX + 1];
+bool g_directoryOverridden = false;
+std::string g_directoryOverride;
 
 // The full path of the running program, or an empty string when it cannot be read.
 std::string ReadExecutablePath()
@@ -68,6 +71,11 @@ const char* GetExecutableName()
 
 const char* GetExecutableDirectory()
 {
+    if (g_directoryOverridden)
+    {
+        CopyOut(g_executableDirectory, g_directoryOverride);
+        return g_executableDirectory;
+    }
     const std::string path = ReadExecutablePath();
     const std::size_t separator = path.rfind('/');
     // A program in the root folder has the folder "" rather than "/", so that
@@ -75,6 +83,12 @@ const char* GetExecutableDirectory()
     CopyOut(g_executableDirectory,
             separator == std::string::npos ? std::string() : path.substr(0, separator));
     return g_executableDirectory;
+}
+
+void SetExecutableDirectoryOverride(const char* directory)
+{
+    g_directoryOverridden = directory != nullptr;
+    g_directoryOverride = directory ? directory : "";
 }
 
 bool IsDirectory(const char* path)

@@ -20,6 +20,9 @@ namespace PAL
 const char* GetExecutableName();
 // The program's folder without a trailing separator, in a second process-wide buffer.
 const char* GetExecutableDirectory();
+// Makes GetExecutableDirectory answer `directory` (copied) instead of the program's folder,
+// so tests can give the program a folder of their own; null goes back to the real folder.
+void SetExecutableDirectoryOverride(const char* directory);
 
 // True for a folder. Like the attribute test they stand for, both answer true for a path
 // that does not exist.

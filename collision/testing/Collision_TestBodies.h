@@ -46,6 +46,13 @@ public:
     OwnedActor& operator=(const OwnedActor&) = delete;
 
     CollisionActor* Get() const { return actor; }
+    // Hands the tree over (to the Game's collision assets, say): nothing is freed here any more.
+    CollisionActor* Release()
+    {
+        CollisionActor* released = actor;
+        actor = nullptr;
+        return released;
+    }
     CollisionFrame* Frame(std::size_t animation, std::size_t frame) const
     {
         return actor->animations[animation]->frames[frame];

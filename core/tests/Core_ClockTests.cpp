@@ -20,6 +20,24 @@ TEST(ClockTest, MonotonicMilliseconds)
     EXPECT_GE(b - a, 4.0);
 }
 
+double FixedClock()
+{
+    return 1234.5;
+}
+
+TEST(ClockTest, AReplacedClockDrivesTimeAndStopwatchesUntilPutBack)
+{
+    const Core::ClockFunction previous = Core::SetClockFunction(&FixedClock);
+    Core::Stopwatch watch;
+    watch.Start();
+    EXPECT_EQ(Core::GetTimeMilliseconds(), 1234.5);
+    EXPECT_EQ(watch.GetElapsed(), 0.0);
+    // Null changes nothing and names the clock in use.
+    EXPECT_EQ(Core::SetClockFunction(nullptr), &FixedClock);
+    EXPECT_EQ(Core::SetClockFunction(previous), &FixedClock);
+    EXPECT_NE(Core::GetTimeMilliseconds(), 1234.5);
+}
+
 TEST(StopwatchTest, ClearedStopwatchReadsZero)
 {
     Core::Stopwatch watch;

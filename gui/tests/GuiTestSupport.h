@@ -9,7 +9,7 @@
 #include "renderer/testing/Renderer_RecordingRenderer.h"
 #include "scene/Engine_BitmapFont.h"
 #include "scene/Engine_RenderQueue.h"
-#include "scene/tests/FontTestSupport.h"
+#include "tools/fontgen/Tools_FontGenerator.h"
 
 #include <gtest/gtest.h>
 
@@ -64,26 +64,17 @@ protected:
 
     // A font of cell 16 and line height 20 on a 256 x 256 picture, every glyph 8 x 12 with
     // advance 10, x offset 0 and shift 0 apart from the glyphs listed.
-    struct GlyphMetrics
-    {
-        char code;
-        int advance;
-        float xOffset;
-        int shift;
-    };
+    using GlyphMetrics = Tools::FixedGlyph;
     Engine::BitmapFontHandle WriteFont(const std::string& name, const std::vector<GlyphMetrics>& glyphs)
     {
-        SceneTesting::FontFile font;
-        for (const GlyphMetrics& metrics : glyphs)
-        {
-            Engine::BitmapGlyph& glyph = font.Glyph(metrics.code);
-            glyph.advance = metrics.advance;
-            glyph.xOffset = metrics.xOffset;
-            glyph.kerning = metrics.shift;
-        }
+        Tools::FixedFontSettings settings;
+        settings.name = name;
+        settings.glyphs = glyphs;
+        const Tools::GeneratedFont font = Tools::MakeFixedFont(settings);
         const std::string base = (folder / name).string();
-        SceneTesting::FontFile::Write(base + ".fbf", font.Bytes());
-        textures.SetSize(Core::String(base + ".png"), 256, 256);
+        // Only the metrics: the fake texture maker gives the picture its size.
+        WriteBytes(base + ".fbf", Tools::SerializeMetrics(font.metrics, font.name));
+        textures.SetSize(Core::String(base + ".png"), font.picture.width, font.picture.height);
         return Engine::BitmapFontHandle(new Engine::BitmapFont(Core::String(base)));
     }
 

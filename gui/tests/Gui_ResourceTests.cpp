@@ -5,6 +5,7 @@
 #include "gui/Gui_GuiImage.h"
 #include "pal/PAL_Image.h"
 #include "scene/Engine_BitmapFont.h"
+#include "tools/fontgen/Tools_FontGenerator.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,12 @@ const SkinCase kSkins[] = {
     {"DefaultLabelSkin", {{0, 0}}},
     {"DefaultTextBoxSkin", {{0, 0}}},
     {"DefaultRadioButtonSkin", std::vector<Size>(10, Size{13, 13})},
+    // The name-entry form's.
+    {"DefaultFormSkin1", {{0, 32}, {8, 0}, {8, 0}, {0, 8}, {20, 20}, {20, 20}, {20, 20}}},
+    {"DefaultButtonSkin1", {{58, 20}, {58, 20}, {58, 20}, {58, 20}, {58, 20}}},
+    {"DefaultLabelSkin1", {{0, 0}}},
+    {"DefaultLabelSkin00", {{0, 0}}},
+    {"DefaultTextBoxSkin1", {{0, 0}}},
 };
 
 std::vector<GUI::SkinState> ReadStates(const Core::String& skin)
@@ -106,7 +113,7 @@ TEST(GuiResources, EverySkinHasItsRecordsInSizeOnItsPicture)
 
 TEST(GuiResources, RoundedCornersAreTransparent)
 {
-    for (const char* name : {"DefaultButtonSkin", "DefaultRadioButtonSkin"})
+    for (const char* name : {"DefaultButtonSkin", "DefaultRadioButtonSkin", "DefaultButtonSkin1"})
     {
         const Core::String skin = GUI::GetSkinPath(name);
         const std::vector<GUI::SkinState> states = ReadStates(skin);
@@ -134,6 +141,7 @@ TEST(GuiResources, PicturesAndCursorsExist)
         {GUI::GetCursorFile("Arrow.png"), 32, 32},
         {GUI::GetCursorFile("EditCursor.png"), 32, 32},
         {GUI::GetCursorFile("Caret.png"), 0, 0},
+        {GUI::GetFormsDirectory() + "\\HighScoreForm\\HighScoreForm.png", 256, 256},
     };
     for (const Case& c : cases)
     {
@@ -171,6 +179,95 @@ TEST(GuiResources, DefaultFontLinesFitTheButtonAndCaptionCentres)
         const GUI::SkinState& s = states[c.record];
         const float centre = c.drawnHeight - (s.height - s.topCut) - s.bottomCut;
         EXPECT_LE(font->GetLineHeight(), centre) << c.skin;
+    }
+}
+
+// Where a font's ink lies in its cells, rows above a cell's bottom edge.
+Tools::InkRows InkRowsOf(const char* name, Engine::BitmapFontHandle& font)
+{
+    font = Engine::BitmapFontHandle(new Engine::BitmapFont(GUI::GetFontPath(name)));
+    Tools::GeneratedFont measured;
+    measured.metrics = font->GetMetrics();
+    Tools::InkRows rows;
+    EXPECT_TRUE(PAL::LoadImageFile(GUI::GetFontPath(name).ToStd() + ".png", measured.picture)) << name;
+    EXPECT_TRUE(Tools::MeasureInkRows(measured, rows)) << name;
+    return rows;
+}
+
+TEST(GuiResources, TextBoxSkinsAreOneLineOfTheirFontHigh)
+{
+    for (auto [skin, fontName] : {std::pair{"DefaultTextBoxSkin", "DefaultFont"},
+                                  std::pair{"DefaultTextBoxSkin1", "DefaultFont0"}})
+    {
+        const Engine::BitmapFontHandle font(new Engine::BitmapFont(GUI::GetFontPath(fontName)));
+        ASSERT_GT(font->GetLineHeight(), 0.0f) << fontName;
+        const std::vector<GUI::SkinState> states = ReadStates(GUI::GetSkinPath(skin));
+        ASSERT_EQ(states.size(), 1u) << skin;
+        EXPECT_EQ(states[0].height, font->GetLineHeight()) << skin;
+        // 1-pixel borders all round.
+        EXPECT_EQ(states[0].leftCut, 1.0f);
+        EXPECT_EQ(states[0].width - states[0].rightCut, 1.0f);
+        EXPECT_EQ(states[0].bottomCut, 1.0f);
+        EXPECT_EQ(states[0].height - states[0].topCut, 1.0f);
+    }
+}
+
+// Every glyph's ink, placed the way each control lays out its text, lies inside the piece the
+// text is clipped to: a button's and a caption bar's centre piece (the line raised by half the
+// room left, when there is room), a text box's centre piece (its box one line high, the first
+// line standing a line below the piece's top), a label's line.
+TEST(GuiResources, GuiFontsKeepTheirInkInsideTheirControlsTextPieces)
+{
+    enum class Layout
+    {
+        Centred,  // buttons and the form caption
+        TextBox,  // the text box: box height = line height, line 0 stands on centre top - line
+        Line,     // labels: clipped to one line from the position
+    };
+    struct Case
+    {
+        const char* font;
+        const char* skin;
+        std::size_t record;
+        float drawnHeight; // the skin piece's height on screen (text boxes: the line height)
+        Layout layout;
+    };
+    const Case cases[] = {
+        {"DefaultFont", "DefaultButtonSkin", 0, 25, Layout::Centred},
+        {"DefaultFont", "DefaultFormSkin", 0, 32, Layout::Centred},
+        {"DefaultFont", "DefaultTextBoxSkin", 0, 0, Layout::TextBox},
+        {"DefaultFont", nullptr, 0, 0, Layout::Line},
+        // The name-entry form: its OK button 58 x 20, its 17-pixel text box, its labels.
+        {"DefaultFont0", "DefaultButtonSkin1", 0, 20, Layout::Centred},
+        {"DefaultFont0", "DefaultTextBoxSkin1", 0, 0, Layout::TextBox},
+        {"IMMUNE_FONT", nullptr, 0, 0, Layout::Line},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.font) + " in " + (c.skin ? c.skin : "a label"));
+        Engine::BitmapFontHandle font;
+        const Tools::InkRows ink = InkRowsOf(c.font, font);
+        const float line = font->GetLineHeight();
+        ASSERT_GT(line, 0.0f);
+        float bottomBorder = 0, topBorder = 0, drawn = line;
+        if (c.skin)
+        {
+            const std::vector<GUI::SkinState> states = ReadStates(GUI::GetSkinPath(c.skin));
+            ASSERT_GT(states.size(), c.record);
+            bottomBorder = states[c.record].bottomCut;
+            topBorder = states[c.record].height - states[c.record].topCut;
+            drawn = c.layout == Layout::TextBox ? line : c.drawnHeight;
+        }
+        const float piece = drawn - bottomBorder - topBorder; // the clip, from its bottom
+        float cellBottom = 0;                                 // the line's cell, from the clip's bottom
+        switch (c.layout)
+        {
+        case Layout::Centred: cellBottom = piece > line ? (piece - line) / 2 : 0; break;
+        case Layout::TextBox: cellBottom = piece - line; break;
+        case Layout::Line: cellBottom = 0; break;
+        }
+        EXPECT_GE(cellBottom + static_cast<float>(ink.bottom), 0.0f) << "ink rows " << ink.bottom << ".." << ink.top;
+        EXPECT_LE(cellBottom + static_cast<float>(ink.top), piece) << "ink rows " << ink.bottom << ".." << ink.top;
     }
 }
 

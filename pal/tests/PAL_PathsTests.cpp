@@ -36,6 +36,15 @@ TEST(PathsTest, ExecutableNameAndFolderComeFromTheRunningProgram)
     EXPECT_FALSE(PAL::IsSystemFile((directory + "\\" + PAL::GetExecutableName()).c_str()));
 }
 
+TEST(PathsTest, AnOverriddenProgramFolderStandsUntilCleared)
+{
+    const std::string real = PAL::GetExecutableDirectory();
+    PAL::SetExecutableDirectoryOverride("/tmp/eh_program_folder");
+    EXPECT_STREQ(PAL::GetExecutableDirectory(), "/tmp/eh_program_folder");
+    PAL::SetExecutableDirectoryOverride(nullptr);
+    EXPECT_EQ(std::string(PAL::GetExecutableDirectory()), real);
+}
+
 TEST(PathsTest, FileNameIsTheLastComponent)
 {
     const std::pair<const char*, const char*> cases[] = {

@@ -48,6 +48,8 @@ struct Face
     }
 };
 
+constexpr int FirstInkCode = 33, LastInkCode = 126;
+
 int Pixels(FT_Pos value26_6)
 {
     return static_cast<int>((value26_6 + 32) >> 6);
@@ -109,8 +111,10 @@ bool GenerateFont(const FontSettings& settings, GeneratedFont& out, std::string*
     }
     const FT_Size_Metrics& size = face.handle->size->metrics;
     const int ascender = Pixels(size.ascender);
-    const int descender = -Pixels(size.descender); // positive: pixels below the baseline
-    const int lineHeight = Pixels(size.height);
+    const int outline = std::max(0, settings.outline);
+    // Rows from the cell's bottom edge to the baseline.
+    const int descender = settings.baseline >= 0 ? settings.baseline : -Pixels(size.descender) + outline;
+    const int lineHeight = settings.lineHeight > 0 ? settings.lineHeight : Pixels(size.height);
 
     const int side = PowerOfTwoAtLeast(10 * cell);
     PAL::Bitmap& picture = out.picture;
@@ -147,15 +151,18 @@ bool GenerateFont(const FontSettings& settings, GeneratedFont& out, std::string*
         const FT_Bitmap& bitmap = slot->bitmap;
         const int inkWidth = static_cast<int>(bitmap.width);
         const int inkHeight = static_cast<int>(bitmap.rows);
-        // Ink never starts left of the pen, so a measured box from the pen holds it.
-        const int left = std::max(0, static_cast<int>(slot->bitmap_left));
+        // Ink never starts left of the pen, so a measured box from the pen holds it. An outline
+        // gets room left of the ink; the x offset moves the cell back by as much, so the ink
+        // stays where it would be without one.
+        const int penLeft = std::max(0, static_cast<int>(slot->bitmap_left));
+        const int left = penLeft + outline;
         const int topRow = baselineRow - slot->bitmap_top;
         glyph.advance = Pixels(slot->advance.x);
-        glyph.xOffset = 0.0f;
+        glyph.xOffset = static_cast<float>(outline);
         glyph.kerning = 0;
         if (inkWidth > 0 && inkHeight > 0)
         {
-            if (left + inkWidth > cell || topRow < 0 || topRow + inkHeight > cell)
+            if (left + inkWidth + outline > cell || topRow - outline < 0 || topRow + inkHeight + outline > cell)
             {
                 SetReason(reason, "glyph " + std::to_string(code) + " does not fit in a cell of " +
                                       std::to_string(cell) + " pixels");
@@ -169,12 +176,13 @@ bool GenerateFont(const FontSettings& settings, GeneratedFont& out, std::string*
                         bitmap.buffer[static_cast<std::ptrdiff_t>(y) * bitmap.pitch + x];
                     picture.Pixel(cellX + left + x, cellY + topRow + y)[3] = coverage;
                 }
-            // The measured box: from the pen to the ink's right edge, the ink's rows. Measuring
+            // The measured box: from the pen to the right edge of the ink and its outline, the
+            // rows of both. Measuring
             // places a box at pen y - (descent + ascent) + y offset, with pen y = cell on the first
             // line and y counted down from the cell's top.
-            glyph.width = left + inkWidth;
-            glyph.height = inkHeight;
-            glyph.yOffset = topRow - cell + descender + ascender;
+            glyph.width = penLeft + inkWidth + outline;
+            glyph.height = inkHeight + 2 * outline;
+            glyph.yOffset = topRow - outline - cell + descender + ascender;
         }
         else
         {
@@ -188,6 +196,79 @@ bool GenerateFont(const FontSettings& settings, GeneratedFont& out, std::string*
     Colourise(settings, picture);
     out.name.assign(settings.name.begin(), settings.name.end());
     return true;
+}
+
+bool MeasureInkRows(const GeneratedFont& font, InkRows& rows)
+{
+    const int cell = font.metrics.cellSize;
+    bool found = false;
+    if (cell <= 0 || font.picture.width < 10 * cell || font.picture.height < 10 * cell)
+        return false;
+    for (int code = FirstInkCode; code <= LastInkCode; ++code)
+    {
+        const int i = code - Engine::FirstGlyphCode;
+        const int cellX = (i % 10) * cell, cellY = (i / 10) * cell;
+        for (int y = 0; y < cell; ++y)
+            for (int x = 0; x < cell; ++x)
+            {
+                if (font.picture.Pixel(cellX + x, cellY + y)[3] == 0)
+                    continue;
+                const int above = cell - 1 - y; // the pixel's bottom edge, from the cell's bottom
+                rows.bottom = found ? std::min(rows.bottom, above) : above;
+                rows.top = found ? std::max(rows.top, above + 1) : above + 1;
+                found = true;
+            }
+    }
+    return found;
+}
+
+GeneratedFont MakeFixedFont(const FixedFontSettings& settings)
+{
+    GeneratedFont out;
+    const int cell = std::max(1, settings.cellSize);
+    Engine::FontMetrics& metrics = out.metrics;
+    metrics.ascentOffset = settings.ascent;
+    metrics.cellSize = cell;
+    metrics.descentOffset = settings.descent;
+    metrics.lineHeight = settings.lineHeight;
+    for (int i = 0; i < Engine::GlyphCount; ++i)
+    {
+        Engine::BitmapGlyph& glyph = metrics.glyphs[i];
+        glyph.code = static_cast<std::uint16_t>(Engine::FirstGlyphCode + i);
+        glyph.width = settings.width;
+        glyph.advance = settings.advance;
+        glyph.height = settings.height;
+        glyph.yOffset = settings.yOffset;
+    }
+    for (const FixedGlyph& special : settings.glyphs)
+    {
+        const int code = static_cast<unsigned char>(special.code);
+        if (code < Engine::FirstGlyphCode || code >= Engine::FirstGlyphCode + Engine::GlyphCount)
+            continue;
+        Engine::BitmapGlyph& glyph = metrics.glyphs[code - Engine::FirstGlyphCode];
+        glyph.advance = special.advance;
+        glyph.xOffset = special.xOffset;
+        glyph.kerning = special.shift;
+    }
+
+    const int side = PowerOfTwoAtLeast(10 * cell);
+    PAL::Bitmap& picture = out.picture;
+    picture.width = side;
+    picture.height = side;
+    picture.pixels.assign(static_cast<std::size_t>(side) * side * 4, 0);
+    for (std::size_t i = 0; i < picture.pixels.size(); i += 4)
+        picture.pixels[i] = picture.pixels[i + 1] = picture.pixels[i + 2] = 255;
+    // The measured box's top row in the cell, as GenerateFont writes it.
+    const int topRow = settings.yOffset + cell - settings.descent - settings.ascent;
+    for (int i = 1; i < Engine::GlyphCount; ++i)
+    {
+        const int cellX = (i % 10) * cell, cellY = (i / 10) * cell;
+        for (int y = std::max(0, topRow); y < std::min(cell, topRow + settings.height); ++y)
+            for (int x = 0; x < std::min(cell, settings.width); ++x)
+                picture.Pixel(cellX + x, cellY + y)[3] = 255;
+    }
+    out.name.assign(settings.name.begin(), settings.name.end());
+    return out;
 }
 
 std::vector<std::uint8_t> SerializeMetrics(const Engine::FontMetrics& metrics, const std::u16string& name)

@@ -23,6 +23,12 @@ struct FontSettings
     // glyph's own cell (0: none).
     std::uint8_t red = 255, green = 255, blue = 255;
     int outline = 0;
+    // The line height written to the metrics; 0 takes the face's.
+    int lineHeight = 0;
+    // Rows from the cell's bottom edge up to the baseline; -1 takes the face's descender plus the
+    // outline, so the lowest ink and its outline stay in the cell. A larger value lifts the ink
+    // off the bottom of the line (a text box's line stands below its centre piece).
+    int baseline = -1;
 };
 
 struct GeneratedFont
@@ -35,6 +41,40 @@ struct GeneratedFont
 // Renders the face's glyphs into their cells. False, with a one-line reason, when the face
 // cannot be read or a glyph does not fit in its cell.
 bool GenerateFont(const FontSettings& settings, GeneratedFont& out, std::string* reason = nullptr);
+
+// Where a font's ink lies: rows above the cell's bottom edge, over every glyph from 33 to 126
+// (bottom = the lowest inked row, top = one past the highest). False when no glyph has ink.
+struct InkRows
+{
+    int bottom = 0;
+    int top = 0;
+};
+bool MeasureInkRows(const GeneratedFont& font, InkRows& rows);
+
+// A font with given metrics for tests that pin the layout exactly: every glyph gets the
+// default width, advance and height, apart from the glyphs listed; its ink is a solid block
+// exactly where its measured box lies, so the picture agrees with the metrics.
+struct FixedGlyph
+{
+    char code;
+    int advance;
+    float xOffset;
+    int shift; // the metrics' kerning value
+};
+struct FixedFontSettings
+{
+    std::string name = "Fixed";
+    int cellSize = 16;
+    int lineHeight = 20;
+    int ascent = 2;
+    int descent = 3;
+    int width = 8;
+    int advance = 10;
+    int height = 12;
+    int yOffset = 1;
+    std::vector<FixedGlyph> glyphs;
+};
+GeneratedFont MakeFixedFont(const FixedFontSettings& settings);
 
 // The ".fbf" bytes of a font.
 std::vector<std::uint8_t> SerializeMetrics(const Engine::FontMetrics& metrics, const std::u16string& name);

@@ -1,5 +1,6 @@
 // resgen <output folder>: writes the game's resources below the folder ("Resources/..." and
 // "Saves/highscores.txt") and says how long it took.
+// resgen --gui <output folder>: only the fonts and the GUI files, below "Resources".
 // resgen --montage <picture.png>: one picture of every sheet, its frames' rectangles outlined,
 // and a line of each font.
 
@@ -22,13 +23,15 @@ int main(int argc, char** argv)
         }
         return 0;
     }
-    if (argc != 2)
+    const bool guiOnly = argc == 3 && std::strcmp(argv[1], "--gui") == 0;
+    if (argc != 2 && !guiOnly)
     {
-        std::fprintf(stderr, "usage: resgen <output folder> | resgen --montage <picture.png>\n");
+        std::fprintf(stderr, "usage: resgen <output folder> | resgen --gui <output folder> | "
+                             "resgen --montage <picture.png>\n");
         return 2;
     }
     const auto start = std::chrono::steady_clock::now();
-    const Resgen::GenerateResult result = Resgen::GenerateAll(argv[1]);
+    const Resgen::GenerateResult result = guiOnly ? Resgen::GenerateGui(argv[2]) : Resgen::GenerateAll(argv[1]);
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
     for (const std::string& error : result.errors)
     {

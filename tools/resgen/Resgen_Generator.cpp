@@ -6,6 +6,7 @@
 #include "tools/resgen/Resgen_Sheets.h"
 #include "tools/resgen/Resgen_Sounds.h"
 #include "tools/fontgen/Tools_FontGenerator.h"
+#include "tools/skingen/SkinGen_Skins.h"
 
 #include <stb_image_write.h>
 
@@ -85,8 +86,10 @@ void PutLittle(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes)
     }
 }
 
-// Fonts in DejaVu Sans: pixel size and cell by where their texts stand; the default font at
-// the size the build uses for it everywhere.
+// Fonts in DejaVu Sans: pixel size and cell by where their texts stand. The GUI's fonts keep
+// their ink two rows above the bottom of a line, because a text box's first line stands two rows
+// below its centre piece (1-pixel borders); their line heights are the ones the text-box skins
+// are drawn for.
 struct FontSize
 {
     std::string_view name;
@@ -94,17 +97,21 @@ struct FontSize
     int cell;
     std::array<std::uint8_t, 3> colour; // the GUI's and the default font stay white for tinting
     int outline;
+    int lineHeight = 0; // 0: the face's
+    int baseline = -1;  // rows from the cell's bottom to the baseline; -1: the face's descender
 };
 constexpr std::array<FontSize, 9> kFontSizes = {{
-    {"DefaultFont", RESGEN_DEFAULT_FONT_PIXELS, RESGEN_DEFAULT_FONT_CELL, {255, 255, 255}, 0},
+    // Buttons 75 x 25 (centre 19 high), captions, labels and text boxes one line high.
+    {"DefaultFont", 16, 24, {255, 255, 255}, 0, SkinGen::DefaultFontLineHeight, 6},
     {"FPS font", 12, 16, {255, 255, 255}, 1},      // a corner of the black HUD band
-    {"Help_font", 13, 18, {255, 255, 255}, 1},     // three-line help texts inside the 800-pixel screen
-    {"HIT_FONT", 20, 28, {255, 90, 60}, 1},        // pop-ups over the actors, the high-score table
+    {"Help_font", 13, 18, {255, 255, 255}, 1},     // help texts inside the 800-pixel screen, the credits
+    {"HIT_FONT", 20, 28, {255, 90, 60}, 1},        // pop-ups, the high-score table, "Back" and "Play"
     {"HEALTH_FONT", 20, 28, {110, 255, 120}, 1},
     {"COMBO_FONT", 20, 28, {255, 220, 70}, 1},
     {"IMMUNE_FONT", 16, 22, {160, 210, 255}, 1},   // also the name-entry form's one-line labels
     {"Tutorial font", 14, 20, {255, 255, 255}, 1}, // intro lines inside the HUD band
-    {"DefaultFont0", 11, 16, {255, 255, 255}, 0},  // text boxes 17 pixels high
+    // The name-entry form's 120 x 17 text box and 58 x 20 OK button (centre 16 high).
+    {"DefaultFont0", 14, 20, {255, 255, 255}, 0, SkinGen::DefaultFont0LineHeight, 5},
 }};
 
 bool MakeFont(const ResourceRecord& record, Tools::GeneratedFont& font, std::string& error)
@@ -127,6 +134,8 @@ bool MakeFont(const ResourceRecord& record, Tools::GeneratedFont& font, std::str
     settings.green = size->colour[1];
     settings.blue = size->colour[2];
     settings.outline = size->outline;
+    settings.lineHeight = size->lineHeight;
+    settings.baseline = size->baseline;
     return Tools::GenerateFont(settings, font, &error);
 }
 
@@ -251,6 +260,17 @@ bool WriteResource(const ResourceRecord& record, const std::string& outputFolder
             return false;
         }
         break;
+    case ResourceKind::Gui:
+    {
+        std::string relative(record.path);
+        std::replace(relative.begin(), relative.end(), '\\', '/');
+        if (!SkinGen::WriteGuiFile((std::filesystem::path(outputFolder) / "Resources").string(), relative, error))
+        {
+            return false;
+        }
+        ok = true;
+        break;
+    }
     case ResourceKind::HighScores:
     {
         // The game rewrites this file with the players' scores: never replace one that exists.
@@ -271,7 +291,10 @@ bool WriteResource(const ResourceRecord& record, const std::string& outputFolder
     return ok;
 }
 
-GenerateResult GenerateAll(const std::string& outputFolder)
+namespace
+{
+
+GenerateResult Generate(const std::string& outputFolder, bool guiOnly)
 {
     GenerateResult result;
     // A clean Resources folder: nothing but the listed files.
@@ -279,6 +302,10 @@ GenerateResult GenerateAll(const std::string& outputFolder)
     std::filesystem::remove_all(std::filesystem::path(outputFolder) / "Resources", code);
     for (const ResourceRecord& record : GetManifest())
     {
+        if (guiOnly && record.kind != ResourceKind::Font && record.kind != ResourceKind::Gui)
+        {
+            continue;
+        }
         std::string error;
         if (WriteResource(record, outputFolder, error))
         {
@@ -291,6 +318,18 @@ GenerateResult GenerateAll(const std::string& outputFolder)
     }
     Art::ReleaseDrawingCaches();
     return result;
+}
+
+} // namespace
+
+GenerateResult GenerateAll(const std::string& outputFolder)
+{
+    return Generate(outputFolder, false);
+}
+
+GenerateResult GenerateGui(const std::string& outputFolder)
+{
+    return Generate(outputFolder, true);
 }
 
 } // namespace Resgen

@@ -23,6 +23,8 @@ std::string GetOutputPath(const ResourceRecord& record);
 
 bool WriteResource(const ResourceRecord& record, const std::string& outputFolder, std::string& error);
 GenerateResult GenerateAll(const std::string& outputFolder);
+// Only the fonts and the GUI files, for programs that draw GUI text and skins.
+GenerateResult GenerateGui(const std::string& outputFolder);
 
 // The bitmap font a font record's picture and metrics come from.
 bool MakeGameFont(const ResourceRecord& record, Tools::GeneratedFont& font, std::string& error);

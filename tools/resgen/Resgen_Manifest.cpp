@@ -290,6 +290,35 @@ constexpr std::array kRecords = {
     Plain("Fonts\\Tutorial font\\Tutorial font.fbf", ResourceKind::Font, "tutorial intro texts"),
     Plain("Fonts\\DefaultFont0\\DefaultFont0.png", ResourceKind::Font, "GUI controls of the name-entry form"),
     Plain("Fonts\\DefaultFont0\\DefaultFont0.fbf", ResourceKind::Font, "GUI controls of the name-entry form"),
+    // GUI: each skin's picture and piece file, flat pictures, overlays, cursors, the form picture.
+    Plain("Skins\\DefaultFormSkin\\DefaultFormSkin.png", ResourceKind::Gui, "GUI forms: frame and close button"),
+    Plain("Skins\\DefaultFormSkin\\DefaultFormSkin.gui", ResourceKind::Gui, "GUI forms: frame and close button"),
+    Plain("Skins\\DefaultButtonSkin\\DefaultButtonSkin.png", ResourceKind::Gui, "GUI buttons"),
+    Plain("Skins\\DefaultButtonSkin\\DefaultButtonSkin.gui", ResourceKind::Gui, "GUI buttons"),
+    Plain("Skins\\DefaultLabelSkin\\DefaultLabelSkin.png", ResourceKind::Gui, "GUI labels"),
+    Plain("Skins\\DefaultLabelSkin\\DefaultLabelSkin.gui", ResourceKind::Gui, "GUI labels"),
+    Plain("Skins\\DefaultTextBoxSkin\\DefaultTextBoxSkin.png", ResourceKind::Gui, "GUI text boxes"),
+    Plain("Skins\\DefaultTextBoxSkin\\DefaultTextBoxSkin.gui", ResourceKind::Gui, "GUI text boxes"),
+    Plain("Skins\\DefaultRadioButtonSkin\\DefaultRadioButtonSkin.png", ResourceKind::Gui, "GUI radio buttons"),
+    Plain("Skins\\DefaultRadioButtonSkin\\DefaultRadioButtonSkin.gui", ResourceKind::Gui, "GUI radio buttons"),
+    Plain("Skins\\DefaultFormSkin1\\DefaultFormSkin1.png", ResourceKind::Gui, "name-entry form: frame"),
+    Plain("Skins\\DefaultFormSkin1\\DefaultFormSkin1.gui", ResourceKind::Gui, "name-entry form: frame"),
+    Plain("Skins\\DefaultButtonSkin1\\DefaultButtonSkin1.png", ResourceKind::Gui, "name-entry form: OK button"),
+    Plain("Skins\\DefaultButtonSkin1\\DefaultButtonSkin1.gui", ResourceKind::Gui, "name-entry form: OK button"),
+    Plain("Skins\\DefaultLabelSkin1\\DefaultLabelSkin1.png", ResourceKind::Gui, "name-entry form: score labels"),
+    Plain("Skins\\DefaultLabelSkin1\\DefaultLabelSkin1.gui", ResourceKind::Gui, "name-entry form: score labels"),
+    Plain("Skins\\DefaultLabelSkin00\\DefaultLabelSkin00.png", ResourceKind::Gui, "name-entry form: name prompt"),
+    Plain("Skins\\DefaultLabelSkin00\\DefaultLabelSkin00.gui", ResourceKind::Gui, "name-entry form: name prompt"),
+    Plain("Skins\\DefaultTextBoxSkin1\\DefaultTextBoxSkin1.png", ResourceKind::Gui, "name-entry form: name text box"),
+    Plain("Skins\\DefaultTextBoxSkin1\\DefaultTextBoxSkin1.gui", ResourceKind::Gui, "name-entry form: name text box"),
+    Plain("Skins\\Gray.png", ResourceKind::Gui, "GUI forms: background picture"),
+    Plain("Skins\\White.png", ResourceKind::Gui, "GUI drawing context: blank texture"),
+    Plain("Skins\\Overlays\\ComboDown.png", ResourceKind::Gui, "GUI buttons: drop-down arrow"),
+    Plain("Skins\\Overlays\\ComboDownDisabled.png", ResourceKind::Gui, "GUI buttons: disabled drop-down arrow"),
+    Plain("Cursors\\Arrow.png", ResourceKind::Gui, "GUI: default mouse cursor"),
+    Plain("Cursors\\EditCursor.png", ResourceKind::Gui, "GUI text boxes: mouse cursor"),
+    Plain("Cursors\\Caret.png", ResourceKind::Gui, "GUI text boxes: caret"),
+    Plain("Forms\\HighScoreForm\\HighScoreForm.png", ResourceKind::Gui, "name-entry form: picture"),
     Plain("Saves\\highscores.txt", ResourceKind::HighScores, "high-score table and name-entry form"),
 };
 
@@ -349,6 +378,7 @@ const char* GetKindName(ResourceKind kind)
     case ResourceKind::Icon: return "icon";
     case ResourceKind::HighScores: return "high scores";
     case ResourceKind::Font: return "font";
+    case ResourceKind::Gui: return "GUI file";
     }
     return "unknown";
 }

@@ -19,6 +19,7 @@ enum class ResourceKind
     Icon,           // window icon
     HighScores,     // the high-score file, below the working directory rather than Resources
     Font,           // bitmap font: its picture (".png") or its metrics (".fbf")
+    Gui,            // GUI file: a skin's picture or piece file, a plain picture, a cursor, a form picture
 };
 
 // A sheet's grid and cell: frame i sits at column i mod columns, row i div columns counted

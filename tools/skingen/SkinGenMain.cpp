@@ -3,9 +3,7 @@
 #include "tools/skingen/SkinGen_Skins.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 int main(int argc, char** argv)
 {
@@ -14,14 +12,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: skingen <Resources folder>\n");
         return 2;
     }
-    const std::filesystem::path root(argv[1]);
-    std::error_code failure;
-    for (const SkinGen::SkinSpec& spec : SkinGen::GetSkinTable())
-        std::filesystem::create_directories(root / "Skins" / spec.name, failure);
-    std::filesystem::create_directories(root / "Skins" / "Overlays", failure);
-    std::filesystem::create_directories(root / "Cursors", failure);
     std::string error;
-    if (!SkinGen::WriteGuiResources(root.string(), error))
+    if (!SkinGen::WriteGuiResources(argv[1], error))
     {
         std::fprintf(stderr, "skingen: %s\n", error.c_str());
         return 1;

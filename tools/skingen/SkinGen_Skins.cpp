@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
+#include <utility>
 
 namespace SkinGen
 {
@@ -75,45 +78,35 @@ bool Save(const std::string& path, const PAL::Bitmap& bitmap, std::string& error
 const std::vector<SkinSpec>& GetSkinTable()
 {
     // Sizes follow the widgets: the form's caption bar is drawn 32 high with 8-pixel side and
-    // bottom borders and 20 x 20 close buttons; buttons 75 x 25; radio buttons 13 x 13.
+    // bottom borders and 20 x 20 close buttons; buttons 75 x 25; radio buttons 13 x 13; a text
+    // box is one line of its font high. The skins ending in a digit are the name-entry form's:
+    // its OK button is 58 x 20 and its text box one DefaultFont0 line high.
+    const std::vector<RegionSpec> form = {
+        {32, 32, 6, 6, 4, 4, 4}, // caption bar
+        {8, 16, 2, 2, 0, 0, 0},  // left border
+        {8, 16, 2, 2, 0, 0, 0},  // right border
+        {16, 8, 0, 0, 2, 2, 0},  // bottom border
+        {20, 20, 3, 3, 3, 3, 2}, // close button, normal
+        {20, 20, 3, 3, 3, 3, 2}, // pressed
+        {20, 20, 3, 3, 3, 3, 2}, // hover
+    };
+    // normal, pressed, hover, focused, disabled
+    const std::vector<RegionSpec> button(5, RegionSpec{75, 25, 3, 3, 3, 3, 3});
+    const std::vector<RegionSpec> smallButton(5, RegionSpec{58, 20, 2, 2, 2, 2, 2});
+    std::vector<RegionSpec> radio(5, RegionSpec{13, 13, 6, 6, 6, 6, 6});
+    // unchecked: focused, normal, disabled, hover, pressed; then the same checked
+    radio.resize(10, RegionSpec{13, 13, 6, 6, 6, 6, 6, 3});
     static const std::vector<SkinSpec> table = {
-        {"DefaultFormSkin",
-         210,
-         {
-             {32, 32, 6, 6, 4, 4, 4},  // caption bar
-             {8, 16, 2, 2, 0, 0, 0},   // left border
-             {8, 16, 2, 2, 0, 0, 0},   // right border
-             {16, 8, 0, 0, 2, 2, 0},   // bottom border
-             {20, 20, 3, 3, 3, 3, 2},  // close button, normal
-             {20, 20, 3, 3, 3, 3, 2},  // pressed
-             {20, 20, 3, 3, 3, 3, 2},  // hover
-         }},
-        {"DefaultButtonSkin",
-         30,
-         {
-             {75, 25, 3, 3, 3, 3, 3}, // normal
-             {75, 25, 3, 3, 3, 3, 3}, // pressed
-             {75, 25, 3, 3, 3, 3, 3}, // hover
-             {75, 25, 3, 3, 3, 3, 3}, // focused
-             {75, 25, 3, 3, 3, 3, 3}, // disabled
-         }},
+        {"DefaultFormSkin", 210, form},
+        {"DefaultButtonSkin", 30, button},
         {"DefaultLabelSkin", 120, {{16, 16, 2, 2, 2, 2, 0}}},
-        {"DefaultTextBoxSkin", 0, {{16, 16, 1, 1, 1, 1, 0}}},
-        {"DefaultRadioButtonSkin",
-         90,
-         {
-             // unchecked: focused, normal, disabled, hover, pressed; then the same checked
-             {13, 13, 6, 6, 6, 6, 6},
-             {13, 13, 6, 6, 6, 6, 6},
-             {13, 13, 6, 6, 6, 6, 6},
-             {13, 13, 6, 6, 6, 6, 6},
-             {13, 13, 6, 6, 6, 6, 6},
-             {13, 13, 6, 6, 6, 6, 6, 3},
-             {13, 13, 6, 6, 6, 6, 6, 3},
-             {13, 13, 6, 6, 6, 6, 6, 3},
-             {13, 13, 6, 6, 6, 6, 6, 3},
-             {13, 13, 6, 6, 6, 6, 6, 3},
-         }},
+        {"DefaultTextBoxSkin", 0, {{32, DefaultFontLineHeight, 1, 1, 1, 1, 0}}},
+        {"DefaultRadioButtonSkin", 90, radio},
+        {"DefaultFormSkin1", 225, form},
+        {"DefaultButtonSkin1", 200, smallButton},
+        {"DefaultLabelSkin1", 150, {{16, 16, 2, 2, 2, 2, 0}}},
+        {"DefaultLabelSkin00", 170, {{16, 16, 2, 2, 2, 2, 0}}},
+        {"DefaultTextBoxSkin1", 40, {{32, DefaultFont0LineHeight, 1, 1, 1, 1, 0}}},
     };
     return table;
 }
@@ -266,30 +259,94 @@ PAL::Bitmap DrawComboArrow(bool enabled)
     return bitmap;
 }
 
-bool WriteGuiResources(const std::string& resources, std::string& error)
+PAL::Bitmap DrawFormPicture()
 {
-    const std::string skins = resources + "/Skins";
+    // The name-entry form's client area: a dark blue panel (its texts are white) with a lighter
+    // inner frame, stretched over the form.
+    PAL::Bitmap bitmap = Blank(256, 256);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+        {
+            std::uint8_t* pixel = bitmap.Pixel(x, y);
+            const bool frame = x == 6 || y == 6 || x == 249 || y == 249;
+            const int shade = y / 16;
+            pixel[0] = static_cast<std::uint8_t>(frame ? 110 : 18 + shade);
+            pixel[1] = static_cast<std::uint8_t>(frame ? 140 : 28 + 2 * shade);
+            pixel[2] = static_cast<std::uint8_t>(frame ? 200 : 60 + 3 * shade);
+            pixel[3] = 255;
+        }
+    return bitmap;
+}
+
+const std::vector<std::string>& GetGuiFiles()
+{
+    static const std::vector<std::string> files = [] {
+        std::vector<std::string> list;
+        for (const SkinSpec& spec : GetSkinTable())
+        {
+            const std::string base = std::string("Skins/") + spec.name + "/" + spec.name;
+            list.push_back(base + ".png");
+            list.push_back(base + ".gui");
+        }
+        for (const char* file : {"Skins/Gray.png", "Skins/White.png", "Skins/Overlays/ComboDown.png",
+                                 "Skins/Overlays/ComboDownDisabled.png", "Cursors/Arrow.png", "Cursors/EditCursor.png",
+                                 "Cursors/Caret.png", "Forms/HighScoreForm/HighScoreForm.png"})
+            list.push_back(file);
+        return list;
+    }();
+    return files;
+}
+
+bool WriteGuiFile(const std::string& resources, const std::string& file, std::string& error)
+{
+    const std::filesystem::path path = std::filesystem::path(resources) / file;
+    std::error_code failure;
+    std::filesystem::create_directories(path.parent_path(), failure);
+    if (failure)
+    {
+        error = "cannot create " + path.parent_path().string() + " (" + failure.message() + ")";
+        return false;
+    }
+    const std::string target = path.string();
     for (const SkinSpec& spec : GetSkinTable())
     {
-        const SkinPicture picture = DrawSkin(spec);
-        const std::string base = skins + "/" + spec.name + "/" + spec.name;
-        if (!Save(base + ".png", picture.bitmap, error))
-            return false;
-        Core::DiskFile file(Core::String(base + ".gui"), Core::DiskFile::WriteMode);
-        GUI::WriteSkinStates(file, picture.states);
-        if (file.HasFailed() || !file.Close())
+        const std::string base = std::string("Skins/") + spec.name + "/" + spec.name;
+        if (file == base + ".png")
+            return Save(target, DrawSkin(spec).bitmap, error);
+        if (file != base + ".gui")
+            continue;
+        Core::DiskFile out(Core::String(target), Core::DiskFile::WriteMode);
+        GUI::WriteSkinStates(out, DrawSkin(spec).states);
+        if (out.HasFailed() || !out.Close())
         {
-            error = "cannot write " + base + ".gui";
+            error = "cannot write " + target;
             return false;
         }
+        return true;
     }
-    return Save(skins + "/Gray.png", DrawFlat(128, 128, 128), error) &&
-           Save(skins + "/White.png", DrawFlat(255, 255, 255), error) &&
-           Save(skins + "/Overlays/ComboDown.png", DrawComboArrow(true), error) &&
-           Save(skins + "/Overlays/ComboDownDisabled.png", DrawComboArrow(false), error) &&
-           Save(resources + "/Cursors/Arrow.png", DrawArrow(), error) &&
-           Save(resources + "/Cursors/EditCursor.png", DrawEditCursor(), error) &&
-           Save(resources + "/Cursors/Caret.png", DrawCaret(), error);
+    const std::pair<const char*, PAL::Bitmap (*)()> pictures[] = {
+        {"Skins/Gray.png", [] { return DrawFlat(128, 128, 128); }},
+        {"Skins/White.png", [] { return DrawFlat(255, 255, 255); }},
+        {"Skins/Overlays/ComboDown.png", [] { return DrawComboArrow(true); }},
+        {"Skins/Overlays/ComboDownDisabled.png", [] { return DrawComboArrow(false); }},
+        {"Cursors/Arrow.png", DrawArrow},
+        {"Cursors/EditCursor.png", DrawEditCursor},
+        {"Cursors/Caret.png", DrawCaret},
+        {"Forms/HighScoreForm/HighScoreForm.png", DrawFormPicture},
+    };
+    for (const auto& [name, draw] : pictures)
+        if (file == name)
+            return Save(target, draw(), error);
+    error = "no GUI file " + file;
+    return false;
+}
+
+bool WriteGuiResources(const std::string& resources, std::string& error)
+{
+    for (const std::string& file : GetGuiFiles())
+        if (!WriteGuiFile(resources, file, error))
+            return false;
+    return true;
 }
 
 } // namespace SkinGen

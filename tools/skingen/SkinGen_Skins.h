@@ -33,6 +33,10 @@ struct SkinSpec
     std::vector<RegionSpec> regions;
 };
 
+// Line heights of the GUI's fonts, which the text-box skins are drawn one line high for.
+inline constexpr int DefaultFontLineHeight = 19;
+inline constexpr int DefaultFont0LineHeight = 17;
+
 // The skins of the GUI, records in the order the widgets index them.
 const std::vector<SkinSpec>& GetSkinTable();
 
@@ -60,9 +64,18 @@ PAL::Bitmap DrawCaret();
 PAL::Bitmap DrawFlat(std::uint8_t r, std::uint8_t g, std::uint8_t b);
 PAL::Bitmap DrawComboArrow(bool enabled);
 
-// Writes the whole tree below `resources` (a native folder path that exists with its
-// "Skins", "Skins/Overlays" and "Cursors" folders): false with `error` set on the first
-// file that could not be written.
+// The name-entry form's picture (256 x 256).
+PAL::Bitmap DrawFormPicture();
+
+// Every file of the GUI tree, below the Resources folder with forward slashes: each skin's
+// ".png" and ".gui", the flat pictures, the overlays, the cursors and the form picture.
+const std::vector<std::string>& GetGuiFiles();
+
+// Writes one file of that list below `resources` (a native folder path), making its folder;
+// false with `error` set when it is not on the list or cannot be written.
+bool WriteGuiFile(const std::string& resources, const std::string& file, std::string& error);
+
+// Writes every file of the list: false with `error` set on the first that could not be written.
 bool WriteGuiResources(const std::string& resources, std::string& error);
 
 } // namespace SkinGen

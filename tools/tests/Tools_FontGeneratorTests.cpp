@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+#include <utility>
 
 #ifndef EMBERHOLD_DEFAULT_FACE
 #define EMBERHOLD_DEFAULT_FACE ""
@@ -193,4 +195,179 @@ TEST_F(ToolsTest, GlyphsTakeTheirColourOverADarkOutlineInsideTheirCells)
         }
     EXPECT_GT(coloured, 10);
     EXPECT_GT(dark, 10);
+}
+
+namespace
+{
+
+// The first and last inked columns of glyph `code`'s cell, from the cell's left edge.
+std::pair<int, int> InkColumns(const Tools::GeneratedFont& font, int code)
+{
+    const int cell = font.metrics.cellSize, i = code - Engine::FirstGlyphCode;
+    int first = cell, last = -1;
+    for (int y = 0; y < cell; ++y)
+        for (int x = 0; x < cell; ++x)
+            if (font.picture.Pixel((i % 10) * cell + x, (i / 10) * cell + y)[3] != 0)
+            {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+    return {first, last};
+}
+
+Tools::GeneratedFont Generate(int pixels, int cell, int lineHeight, int baseline, int outline)
+{
+    Tools::FontSettings settings;
+    settings.faceFile = EMBERHOLD_DEFAULT_FACE;
+    settings.pixelSize = pixels;
+    settings.cellSize = cell;
+    settings.lineHeight = lineHeight;
+    settings.baseline = baseline;
+    settings.outline = outline;
+    Tools::GeneratedFont font;
+    std::string reason;
+    EXPECT_TRUE(Tools::GenerateFont(settings, font, &reason)) << reason;
+    return font;
+}
+
+} // namespace
+
+TEST_F(ToolsTest, LineHeightAndBaselineSettingsMoveTheInkInItsLine)
+{
+    if (std::string(EMBERHOLD_DEFAULT_FACE).empty())
+        GTEST_SKIP() << "no face";
+    const struct
+    {
+        int pixels, cell, lineHeight, baseline;
+    } cases[] = {{16, 24, 19, 6}, {14, 20, 17, 5}, {16, 24, 23, 9}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pixels);
+        const Tools::GeneratedFont face = Generate(c.pixels, c.cell, 0, -1, 0);
+        const Tools::GeneratedFont lifted = Generate(c.pixels, c.cell, c.lineHeight, c.baseline, 0);
+        EXPECT_EQ(lifted.metrics.lineHeight, c.lineHeight);
+        EXPECT_EQ(lifted.metrics.descentOffset, c.baseline);
+        EXPECT_EQ(lifted.metrics.ascentOffset, face.metrics.ascentOffset);
+        Tools::InkRows faceRows, liftedRows;
+        ASSERT_TRUE(Tools::MeasureInkRows(face, faceRows));
+        ASSERT_TRUE(Tools::MeasureInkRows(lifted, liftedRows));
+        // The whole ink moves up by the lift, glyph shapes untouched.
+        const int lift = c.baseline - face.metrics.descentOffset;
+        EXPECT_EQ(liftedRows.bottom, faceRows.bottom + lift);
+        EXPECT_EQ(liftedRows.top, faceRows.top + lift);
+        for (int i = 0; i < Engine::GlyphCount; ++i)
+        {
+            const Engine::BitmapGlyph& a = face.metrics.glyphs[i];
+            const Engine::BitmapGlyph& b = lifted.metrics.glyphs[i];
+            EXPECT_EQ(a.advance, b.advance);
+            EXPECT_EQ(a.width, b.width);
+            EXPECT_EQ(a.height, b.height);
+        }
+        // The measured box still lies on the ink: "|" measures exactly its inked rows.
+        Renderer::Testing::FakeTextureScope textures;
+        const std::string path = (folder / ("lifted" + std::to_string(c.pixels))).string();
+        std::string reason;
+        ASSERT_TRUE(Tools::WriteFont(lifted, path, &reason)) << reason;
+        textures.SetSize(Core::String(path.c_str()) + ".png", lifted.picture.width, lifted.picture.height);
+        const Engine::BitmapFont read{Core::String(path.c_str())};
+        const Engine::BitmapGlyph bar = read.GetGlyph('|');
+        const int topRow = c.cell - read.GetMetrics().descentOffset - read.GetMetrics().ascentOffset + bar.yOffset;
+        const int i = '|' - 32;
+        for (int y = 0; y < c.cell; ++y)
+        {
+            bool ink = false;
+            for (int x = 0; x < c.cell; ++x)
+                ink = ink || lifted.picture.Pixel((i % 10) * c.cell + x, (i / 10) * c.cell + y)[3] != 0;
+            EXPECT_EQ(ink, y >= topRow && y < topRow + bar.height) << "row " << y;
+        }
+    }
+    // A baseline that leaves no room for the ink is refused.
+    Tools::FontSettings settings;
+    settings.faceFile = EMBERHOLD_DEFAULT_FACE;
+    settings.pixelSize = 16;
+    settings.cellSize = 24;
+    settings.baseline = 12;
+    Tools::GeneratedFont font;
+    std::string reason;
+    EXPECT_FALSE(Tools::GenerateFont(settings, font, &reason));
+    EXPECT_NE(reason.find("does not fit"), std::string::npos) << reason;
+}
+
+TEST_F(ToolsTest, AnOutlineIsNeverCutByTheCellAndLeavesTheInkWhereItWas)
+{
+    if (std::string(EMBERHOLD_DEFAULT_FACE).empty())
+        GTEST_SKIP() << "no face";
+    const Tools::GeneratedFont plain = Generate(20, 28, 0, -1, 0);
+    const Tools::GeneratedFont outlined = Generate(20, 28, 0, -1, 1);
+    Tools::InkRows plainRows, outlinedRows;
+    ASSERT_TRUE(Tools::MeasureInkRows(plain, plainRows));
+    ASSERT_TRUE(Tools::MeasureInkRows(outlined, outlinedRows));
+    // One row of outline below the lowest ink and above the highest, none cut off.
+    EXPECT_EQ(outlinedRows.bottom, plainRows.bottom);
+    EXPECT_EQ(outlinedRows.top, plainRows.top + 2);
+    for (char code : {'I', 'W', 'j', '_', '|'})
+    {
+        SCOPED_TRACE(code);
+        const auto [plainFirst, plainLast] = InkColumns(plain, code);
+        const auto [first, last] = InkColumns(outlined, code);
+        // The cell moves one column left on screen (x offset 1), the ink one right in the cell,
+        // so the ink keeps its place and the outline has a column on each side.
+        EXPECT_EQ(outlined.metrics.glyphs[code - 32].xOffset, 1.0f);
+        EXPECT_EQ(first, plainFirst);
+        EXPECT_EQ(last, plainLast + 2);
+        EXPECT_EQ(outlined.metrics.glyphs[code - 32].width, plain.metrics.glyphs[code - 32].width + 1);
+    }
+}
+
+TEST_F(ToolsTest, FixedFontsCarryTheGivenMetricsAndInkOnTheirMeasuredBoxes)
+{
+    Tools::FixedFontSettings settings;
+    settings.name = "Fixed";
+    settings.glyphs = {{'C', 12, 0.5f, 1}, {'~', 3, 2.0f, -2}};
+    const Tools::GeneratedFont font = Tools::MakeFixedFont(settings);
+    EXPECT_EQ(font.picture.width, 256);
+    EXPECT_EQ(font.picture.height, 256);
+
+    const std::string path = (folder / "Fixed").string();
+    std::string reason;
+    ASSERT_TRUE(Tools::WriteFont(font, path, &reason)) << reason;
+    Renderer::Testing::FakeTextureScope textures;
+    textures.SetSize(Core::String(path.c_str()) + ".png", 256, 256);
+    const Engine::BitmapFont read{Core::String(path.c_str())};
+    const Engine::FontMetrics& metrics = read.GetMetrics();
+    EXPECT_EQ(metrics.cellSize, 16);
+    EXPECT_EQ(metrics.lineHeight, 20);
+    EXPECT_EQ(metrics.ascentOffset, 2);
+    EXPECT_EQ(metrics.descentOffset, 3);
+    const struct
+    {
+        char code;
+        int advance;
+        float xOffset;
+        int shift;
+    } glyphs[] = {{'A', 10, 0.0f, 0}, {'C', 12, 0.5f, 1}, {'~', 3, 2.0f, -2}, {' ', 10, 0.0f, 0}};
+    for (const auto& g : glyphs)
+    {
+        SCOPED_TRACE(g.code);
+        const Engine::BitmapGlyph glyph = read.GetGlyph(g.code);
+        EXPECT_EQ(glyph.code, static_cast<std::uint16_t>(g.code));
+        EXPECT_EQ(glyph.advance, g.advance);
+        EXPECT_EQ(glyph.xOffset, g.xOffset);
+        EXPECT_EQ(glyph.kerning, g.shift);
+        EXPECT_EQ(glyph.width, 8);
+        EXPECT_EQ(glyph.height, 12);
+        EXPECT_EQ(glyph.yOffset, 1);
+    }
+    // "A"'s ink is the block its measured box names, from the cell's top-left.
+    float width = 0, height = 0;
+    read.MeasureText(Core::String("A"), width, height);
+    EXPECT_EQ(width, 8.0f);
+    const int topRow = 16 - 3 - 2 + 1;
+    const auto [first, last] = InkColumns(font, 'A');
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(last, 7);
+    Tools::InkRows rows;
+    ASSERT_TRUE(Tools::MeasureInkRows(font, rows));
+    EXPECT_EQ(rows.top, 16 - topRow);
+    EXPECT_EQ(rows.bottom, 0); // the 12 rows of the box run past the cell and are cut there
 }

@@ -1,10 +1,13 @@
 #include "tools/resgen/Resgen_Manifest.h"
+#include "tools/skingen/SkinGen_Skins.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 using Resgen::ResourceKind;
 
@@ -106,4 +109,28 @@ TEST(ResgenManifestTest, EveryGridHoldsItsFramesWithoutAnEmptyRow)
         EXPECT_GT(grid.frames, grid.columns * (grid.rows - 1)) << record.path;
         EXPECT_TRUE(record.path.starts_with("Animations\\") && record.path.ends_with(".png")) << record.path;
     }
+}
+
+TEST(ResgenManifestTest, TheGuiFilesAreListedUnderTheirGamePaths)
+{
+    std::set<std::string> listed;
+    for (const Resgen::ResourceRecord& record : Resgen::GetManifest())
+    {
+        if (record.kind == ResourceKind::Gui)
+        {
+            std::string path(record.path);
+            std::replace(path.begin(), path.end(), '\\', '/');
+            listed.insert(path);
+        }
+    }
+    const std::vector<std::string>& drawn = SkinGen::GetGuiFiles();
+    EXPECT_EQ(listed, std::set<std::string>(drawn.begin(), drawn.end()));
+    // Ten skins, each a picture and a piece file; the overlays inside the skins folder; the form
+    // picture in its own folder under Forms.
+    EXPECT_EQ(listed.size(), 28u);
+    for (const char* path : {"\\Resources\\Skins\\DefaultTextBoxSkin1\\DefaultTextBoxSkin1.gui",
+                             "Skins\\DefaultLabelSkin00\\DefaultLabelSkin00.png", "Skins\\Overlays\\ComboDown.png",
+                             "Cursors\\Arrow.png", "Forms\\HighScoreForm\\HighScoreForm.png"})
+        EXPECT_TRUE(Resgen::IsListed(path)) << path;
+    EXPECT_FALSE(Resgen::IsListed("Overlays\\ComboDown.png"));
 }

@@ -1,6 +1,8 @@
 // Checks the files the build wrote beside the game (the resources target runs before these
 // tests are built), read back through the engine's own readers.
 
+#include "core/Core_File.h"
+#include "gui/Gui_GuiImage.h"
 #include "pal/PAL_Icon.h"
 #include "pal/PAL_Image.h"
 #include "scene/Engine_BitmapFont.h"
@@ -13,6 +15,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -342,4 +346,159 @@ TEST(ResgenOutputTest, FontsKeepTheirInkInTheirCells)
             }
         }
     }
+}
+
+TEST(ResgenOutputTest, SkinRecordsLieInsideTheirPictures)
+{
+    int skins = 0;
+    for (const ResourceRecord& record : Resgen::GetManifest())
+    {
+        if (record.kind != ResourceKind::Gui || !record.path.ends_with(".gui"))
+        {
+            continue;
+        }
+        ++skins;
+        std::vector<GUI::SkinState> states;
+        Core::DiskFile file(Core::String(OutputFile(record).string()), Core::DiskFile::ReadMode);
+        ASSERT_TRUE(GUI::ReadSkinStates(file, states)) << record.path;
+        EXPECT_EQ(file.GetBytesLeft(), 0u) << record.path;
+        ASSERT_FALSE(states.empty()) << record.path;
+        std::filesystem::path picturePath = OutputFile(record);
+        picturePath.replace_extension(".png");
+        PAL::Bitmap picture;
+        ASSERT_TRUE(PAL::LoadImageFile(picturePath.string(), picture)) << picturePath;
+        for (std::size_t k = 0; k < states.size(); ++k)
+        {
+            const GUI::SkinState& s = states[k];
+            EXPECT_TRUE(s.x >= 0 && s.y >= 0 && s.width > 0 && s.height > 0) << record.path << " record " << k;
+            EXPECT_LE(s.x + s.width, static_cast<float>(picture.width)) << record.path << " record " << k;
+            EXPECT_LE(s.y + s.height, static_cast<float>(picture.height)) << record.path << " record " << k;
+            EXPECT_TRUE(0 <= s.leftCut && s.leftCut <= s.rightCut && s.rightCut <= s.width)
+                << record.path << " record " << k;
+            EXPECT_TRUE(0 <= s.bottomCut && s.bottomCut <= s.topCut && s.topCut <= s.height)
+                << record.path << " record " << k;
+        }
+    }
+    EXPECT_EQ(skins, 10);
+}
+
+namespace
+{
+
+// The ink of a text as Engine::Text lays it out (the first line's cells standing on the
+// position, left-aligned, later lines a line height lower each; a blank advances by the
+// space's advance, a tab by four), at scale 1, in screen units from the text's position.
+struct InkBox
+{
+    float left = 1e9f, right = -1e9f, bottom = 1e9f, top = -1e9f;
+};
+InkBox MeasureTextInk(const std::string& fontName, const std::string& text)
+{
+    const std::filesystem::path base = kOutput / "Resources" / "Fonts" / fontName / fontName;
+    const std::vector<std::uint8_t> bytes = ReadAll(base.string() + ".fbf");
+    Engine::FontMetrics metrics;
+    EXPECT_TRUE(metrics.Parse(bytes.data(), bytes.size())) << fontName;
+    PAL::Bitmap picture;
+    EXPECT_TRUE(PAL::LoadImageFile(base.string() + ".png", picture)) << fontName;
+    InkBox box;
+    const int cell = metrics.cellSize;
+    const Engine::BitmapGlyph& space = metrics.glyphs[0];
+    float penX = 0, penY = 0;
+    for (const char c : text)
+    {
+        if (c == '\n' || c == ' ' || c == '\t')
+        {
+            penX = c == '\n' ? 0 : penX + static_cast<float>(space.advance) * (c == '\t' ? 4.0f : 1.0f);
+            penY -= c == '\n' ? static_cast<float>(metrics.lineHeight) : 0.0f;
+            continue;
+        }
+        const Engine::BitmapGlyph& glyph = metrics.glyphs[static_cast<unsigned char>(c) - 32];
+        float shift = glyph.xOffset;
+        if (penX != 0)
+        {
+            shift = std::ceil(glyph.xOffset);
+            penX += static_cast<float>(glyph.kerning);
+        }
+        const float left = penX - shift;
+        penX += static_cast<float>(glyph.advance);
+        if (penX != 0)
+        {
+            penX -= static_cast<float>(glyph.kerning);
+        }
+        const int i = static_cast<unsigned char>(c) - 32;
+        for (int y = 0; y < cell; ++y)
+        {
+            for (int x = 0; x < cell; ++x)
+            {
+                if (picture.Pixel((i % 10) * cell + x, (i / 10) * cell + y)[3] == 0)
+                {
+                    continue;
+                }
+                box.left = std::min(box.left, left + static_cast<float>(x));
+                box.right = std::max(box.right, left + static_cast<float>(x + 1));
+                box.bottom = std::min(box.bottom, penY + static_cast<float>(cell - 1 - y));
+                box.top = std::max(box.top, penY + static_cast<float>(cell - y));
+            }
+        }
+    }
+    return box;
+}
+
+} // namespace
+
+TEST(ResgenOutputTest, BackAndPlayStandInsideTheBoxesTheirCursorsAnswerTo)
+{
+    struct Case
+    {
+        const char* where;
+        const char* text;
+        float x, y;                         // the text's position
+        float left, right, bottom, top;     // the box its cursor class tests
+    };
+    const Case cases[] = {
+        {"controls screen", "Back", 101, -282, 40, 169, -305, -250},
+        {"controls screen", "Play", -249, -283, -313, -190, -305, -250},
+        {"options, high-score and credits screens", "Back", 250, -270, 190, 310, -280, -240},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.text) + " on the " + c.where);
+        const InkBox ink = MeasureTextInk("HIT_FONT", c.text);
+        ASSERT_LT(ink.left, ink.right);
+        EXPECT_GT(c.x + ink.left, c.left);
+        EXPECT_LT(c.x + ink.right, c.right);
+        EXPECT_GT(c.y + ink.bottom, c.bottom);
+        EXPECT_LT(c.y + ink.top, c.top);
+    }
+}
+
+TEST(ResgenOutputTest, TheCreditsStandOnTheirPanel)
+{
+    // The credits' layout with names of a usual length in their places: eighteen lines, their
+    // leading tabs and blanks as the credits screen writes them.
+    const std::string name = "Alexandra Whitfield";
+    const std::string tabs9 = std::string(9, '\t'), tabs13 = std::string(13, '\t');
+    const std::string credits = tabs9 + "     ''Emberhold'' by Team Nightfall\n" +
+                                std::string(7, '\t') + "  Programmed, designed and animated by\n" +
+                                std::string(5, '\t') + "  " + name + ", " + name + ", " + name + "\n" + "\n" +
+                                std::string(8, '\t') + "President:    " + name + "\n" + "\n" +
+                                std::string(7, '\t') + "Instructors:     " + name + "\n" + tabs13 + "   " + name +
+                                "\n" + tabs13 + "\n" + std::string(24, ' ') + "Special thanks:   " + name + "\n" +
+                                "  \t\t\t   " + tabs9 + "   " + name + "\n" + std::string(14, '\t') + name + "\n" + "\n" +
+                                std::string(12, ' ') + "Teaching Assistants:    " + name + " \n" +
+                                std::string(56, ' ') + name + "\n" + std::string(56, ' ') + name + "\n" + "\n" +
+                                "Copyright (C) 2026 Team Nightfall. All rights reserved.\n";
+    ASSERT_EQ(std::count(credits.begin(), credits.end(), '\n'), 18);
+    const InkBox ink = MeasureTextInk("Help_font", credits);
+    ASSERT_LT(ink.left, ink.right);
+    // The text at (-230, 203) scaled (0.7, 0.8); the panel "white_bg" (one 64 x 64 frame)
+    // centred on (3, 29) and scaled (10.7, 7.5).
+    const ResourceRecord* panel = Resgen::FindResource("Animations\\white_bg.png");
+    ASSERT_NE(panel, nullptr);
+    const float halfWidth = static_cast<float>(panel->grid.frameWidth) * 10.7f / 2;
+    const float halfHeight = static_cast<float>(panel->grid.frameHeight) * 7.5f / 2;
+    EXPECT_GT(-230 + 0.7f * ink.left, 3 - halfWidth);
+    EXPECT_LT(-230 + 0.7f * ink.right, 3 + halfWidth);
+    EXPECT_GT(203 + 0.8f * ink.bottom, 29 - halfHeight);
+    EXPECT_LT(203 + 0.8f * ink.top, 29 + halfHeight);
 }

@@ -1,0 +1,519 @@
+#include "framework/Marrowbeck_Game.h"
+
+#include "core/Core_Clock.h"
+#include "network/Marrowbeck_BeckPlayer.h"
+#include "network/Marrowbeck_NetMessage.h"
+#include "pal/PAL_Paths.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_set>
+
+namespace Marrowbeck
+{
+namespace
+{
+Game* g_game = nullptr;
+
+// The values the Game hands to the layer's start: event budgets of 5 and 3 ms per frame, 60
+// sends a second, announcements on port 3000, the host's stream socket on any free port.
+constexpr std::uint32_t kTotalBudget = 5;
+constexpr std::uint32_t kIdleBudget = 3;
+constexpr std::uint32_t kSendRate = 60;
+constexpr std::uint16_t kBroadcastPort = 3000;
+constexpr std::uint16_t kServerPort = 0;
+// A host announces itself on the local network every quarter second.
+constexpr std::int32_t kBroadcastScope = 1;
+constexpr float kAnnouncementInterval = 0.25f;
+
+// The host's own player plays with the application's keyboard and mouse.
+Input::Keyboard* ApplicationKeyboard()
+{
+    Game* game = Game::GetInstance();
+    return game ? game->GetKeyboard().Get() : nullptr;
+}
+
+Input::Mouse* ApplicationMouse()
+{
+    Game* game = Game::GetInstance();
+    return game ? game->GetMouse().Get() : nullptr;
+}
+
+bool EndsWithUpperCased(const Core::String& name, const char* suffix)
+{
+    Core::String upper(name);
+    upper.ToUpper();
+    return upper.EndsWith(suffix);
+}
+
+Engine::RenderingSettings DefaultSettings()
+{
+    return Engine::RenderingSettings(800, 600);
+}
+} // namespace
+
+bool Game::s_oneWayCollision = false;
+
+Game::Game(LevelFactory* factory, const Engine::RenderingSettings& settings, std::uint32_t startingLevel)
+    : RenderingApplication(settings)
+{
+    guiManager.reset(CreateGUIManager());
+    g_game = this;
+    levelFactory = factory;
+    frameClock = Core::GetTimeMilliseconds();
+    lastFrameTime = 0.0;
+    sceneGraph = new Engine::SceneGraph(GetRenderer().Get());
+    startingLevelIndex = startingLevel < GetLevelsCountValue() ? startingLevel : 0;
+    currentLevelIndex = startingLevelIndex;
+    collisionEngine.reset(new Collision2D::CollisionEngine());
+    physicsEngine = new Physics2D::PhysicsEngine();
+    physicsEngine->SetContactListUpdateCallback(&Game::PhysicsContactCallback);
+    physicsEngine->SetContactListUpdateDataPtr(this);
+    soundEngine.reset(new SoundEngine());
+    // Without an audio device the game runs silent.
+    soundEngine->Init(-1, 30);
+    soundEngine->SetDistanceModel(2);
+    networkLayer.reset(CreateNetworkLayer());
+    requestedLevelIndex = 0;
+    levelChangePending = false;
+    resolutionWidth = settings.width;
+    resolutionHeight = settings.height;
+    requestCode = kNoRequest;
+    recording = false;
+    replaying = false;
+    playbackIndex = 0;
+    script = nullptr;
+    BeckPlayer::SetLocalInputSource(&ApplicationKeyboard, &ApplicationMouse);
+}
+
+Game::Game() : RenderingApplication(DefaultSettings())
+{
+}
+
+Game::~Game()
+{
+    // A Game destroyed without its shut-down still lets go of its engines in their order
+    // (the sound engine's thread among them).
+    Game::Shutdown();
+    if (g_game == this)
+        g_game = nullptr;
+}
+
+Game* Game::GetInstance()
+{
+    return g_game;
+}
+
+Game* GetGame()
+{
+    return Game::GetInstance();
+}
+
+void Game::PushToScript(lua_State* state)
+{
+    PushPointerToScript(state, this, "Game");
+}
+
+void Game::Save(Core::File&)
+{
+}
+
+void Game::Load(Core::File&)
+{
+}
+
+void Game::Shutdown()
+{
+    guiManager.reset();
+    if (networkLayer)
+        networkLayer->Shutdown();
+    if (currentLevel)
+    {
+        currentLevel->End();
+        currentLevel = nullptr;
+    }
+    FreeCollisionAssets();
+    levelFactory = nullptr;
+    networkLayer.reset();
+    soundEngine.reset();
+    physicsEngine = nullptr;
+    collisionEngine.reset();
+    replayFrames.clear();
+    for (Core::Object* object : managedObjects)
+        delete object;
+    managedObjects.clear();
+    managedObjectNames.clear();
+}
+
+// Hooks: the base behaviour.
+
+void Game::OnLevelCreated()
+{
+}
+
+void Game::OnUpdate(float)
+{
+}
+
+bool Game::FilterCollisionPair(Sprite*, Sprite*, float& restitution, float& friction)
+{
+    restitution = 0.3f;
+    friction = 0.5f;
+    return true;
+}
+
+void Game::OnAfterCollision(float)
+{
+}
+
+bool Game::OnPlayerJoinRequest(BeckPlayer*)
+{
+    return true;
+}
+
+void Game::OnSessionAccepted(std::int32_t)
+{
+}
+
+void Game::OnSessionJoined()
+{
+}
+
+void Game::OnSessionHosted()
+{
+}
+
+void Game::OnSessionEnded()
+{
+}
+
+void Game::OnPlayerJoined(BeckPlayer*)
+{
+}
+
+void Game::OnPlayerLeft(BeckPlayer*)
+{
+}
+
+void Game::OnTextMessage(BeckPlayer*, const Core::String&)
+{
+}
+
+void Game::OnDataMessage(BeckPlayer*, std::int32_t, std::uint32_t, const std::uint8_t*)
+{
+}
+
+// Accessors.
+
+std::uint32_t Game::GetLevelsCountValue() const
+{
+    return levelFactory ? levelFactory->GetLevelsCount() : 0;
+}
+
+bool Game::IsNetworkGameValue() const
+{
+    return networkLayer && networkLayer->IsNetworkGame();
+}
+
+bool Game::IsServerValue() const
+{
+    return networkLayer && networkLayer->IsServer();
+}
+
+void Game::SetTitleValue(const Core::String& text)
+{
+    GetWindow().SetTitle(text.c_str());
+}
+
+Core::String Game::GetTitleValue()
+{
+    return GetWindow().GetTitle();
+}
+
+void Game::SetIconValue(const Core::String& fileName)
+{
+    GetWindow().SetIcon(fileName.c_str());
+}
+
+Core::String Game::GetIconValue()
+{
+    return GetWindow().GetIconFile();
+}
+
+Core::String Game::GetProgramDirectory()
+{
+    return Core::String(PAL::GetExecutableDirectory());
+}
+
+Core::String Game::GetExecutableNameValue()
+{
+    return Core::String(PAL::GetExecutableName());
+}
+
+Core::String Game::GetExecutableNameNoExtensionValue()
+{
+    Core::String name = GetExecutableNameValue();
+    if (name.EndsWith(".exe"))
+        name.resize(name.size() - 4);
+    return name;
+}
+
+void Game::ListSaveFiles(Core::StringList& list)
+{
+    const Core::String folder = GetProgramDirectory() + "\\Saves";
+    Core::StringList entries;
+    PAL::ListDirectory(folder.c_str(), entries);
+    for (const Core::String& name : entries)
+    {
+        const Core::String path = folder + "\\" + name;
+        if (!PAL::IsDirectory(path.c_str()) && !PAL::IsSystemFile(path.c_str()))
+            list.push_back(name);
+    }
+}
+
+void Game::ListReplayFiles(Core::StringList& list)
+{
+    static constexpr std::uint32_t kSuffixLength = 11; // "_REPLAYDATA"
+    list.clear();
+    Core::StringList files;
+    ListSaveFiles(files);
+    for (const Core::String& name : files)
+    {
+        if (EndsWithUpperCased(name, "_REPLAYDATA"))
+            list.push_back(name.Substring(0, name.Length() - kSuffixLength));
+    }
+}
+
+void Game::ListSavedGames(Core::StringList& list)
+{
+    list.clear();
+    Core::StringList files;
+    ListSaveFiles(files);
+    for (const Core::String& name : files)
+    {
+        if (!EndsWithUpperCased(name, "_GAMESAVED") && !EndsWithUpperCased(name, "_REPLAYDATA"))
+            list.push_back(name);
+    }
+}
+
+void Game::SetMasterVolumeValue(float volume)
+{
+    if (std::isnan(volume) || volume < 0.0f)
+        volume = 0.0f;
+    else if (volume > 10.0f)
+        volume = 10.0f;
+    if (soundEngine)
+        soundEngine->SetMasterVolume(volume);
+}
+
+float Game::GetMasterVolumeValue() const
+{
+    return soundEngine ? soundEngine->GetMasterVolume() : 0.0f;
+}
+
+// Collision assets.
+
+void Game::AddCollisionActor(Collision2D::CollisionActor* actor)
+{
+    if (!actor || std::find(collisionAssets.begin(), collisionAssets.end(), actor) != collisionAssets.end())
+        return;
+    collisionAssets.push_back(actor);
+}
+
+void Game::FreeCollisionAssets()
+{
+    // Each part is deleted once even when actors share animations or animations share frames.
+    std::unordered_set<const void*> deleted;
+    for (Collision2D::CollisionActor* actor : collisionAssets)
+    {
+        for (Collision2D::CollisionAnimation* animation : actor->animations)
+        {
+            if (!animation || !deleted.insert(animation).second)
+                continue;
+            for (Collision2D::CollisionFrame* frame : animation->frames)
+            {
+                if (frame && deleted.insert(frame).second)
+                    delete frame;
+            }
+            delete animation;
+        }
+        delete actor;
+    }
+    collisionAssets.clear();
+}
+
+// Level requests.
+
+void Game::GoToLevelByIndex(std::uint32_t index)
+{
+    if (index >= GetLevelsCountValue())
+        return;
+    requestedLevelIndex = index;
+    levelChangePending = true;
+}
+
+void Game::GoToLevelByName(const Core::String& name)
+{
+    std::uint32_t index = 0;
+    if (levelFactory && levelFactory->GetLevelIndexByName(name, index))
+        GoToLevelByIndex(index);
+}
+
+void Game::GoToNextLevel()
+{
+    if (currentLevelIndex + 1 < GetLevelsCountValue())
+        GoToLevelByIndex(currentLevelIndex + 1);
+}
+
+void Game::GoToPreviousLevel()
+{
+    if (currentLevelIndex != 0)
+        GoToLevelByIndex(currentLevelIndex - 1);
+}
+
+void Game::GoToLastLevel()
+{
+    const std::uint32_t count = GetLevelsCountValue();
+    if (count != 0)
+        GoToLevelByIndex(count - 1);
+}
+
+void Game::GoToFirstLevel()
+{
+    GoToLevelByIndex(0);
+}
+
+void Game::GoToStartingLevel()
+{
+    GoToLevelByIndex(startingLevelIndex);
+}
+
+void Game::RestartLevel()
+{
+    GoToLevelByIndex(currentLevelIndex);
+}
+
+// Network operations.
+
+bool Game::StartNetwork(const Core::String& sessionName)
+{
+    if (!networkLayer)
+        return false;
+    networkLayer->Shutdown();
+    const bool started = networkLayer->Start(false, &Game::OnNetworkMessage, Core::String(), Core::String(),
+                                             kTotalBudget, kIdleBudget, kSendRate, kBroadcastPort, kServerPort);
+    if (started)
+        networkLayer->SetNetworkID(sessionName);
+    return started;
+}
+
+bool Game::StopNetwork()
+{
+    return networkLayer && networkLayer->Shutdown();
+}
+
+bool Game::HostNetworkGameValue(const Core::String& playerName, const Core::String& sessionName,
+                                const Core::String& text, std::uint32_t playerCount)
+{
+    // Only a layer that had been started is restarted as host.
+    if (!networkLayer || !networkLayer->Shutdown())
+        return false;
+    if (!networkLayer->Start(true, &Game::OnNetworkMessage, sessionName, text, kTotalBudget, kIdleBudget, kSendRate,
+                             kBroadcastPort, kServerPort))
+        return false;
+    return networkLayer->HostSession(playerName, playerCount, kBroadcastScope, kAnnouncementInterval);
+}
+
+bool Game::JoinNetworkGameValue(const Core::String& playerName, const BeckBroadcast& announcement,
+                                const Core::String& text)
+{
+    return networkLayer && networkLayer->JoinSession(playerName, announcement.GetAddress(), text);
+}
+
+bool Game::GetOnlineSessionCopy(std::uint32_t index, BeckBroadcast& target) const
+{
+    if (index >= onlineSessions.size())
+        return false;
+    target = onlineSessions[index];
+    return true;
+}
+
+bool Game::OnNetworkMessage(NetMessage* message)
+{
+    Game* game = GetInstance();
+    if (!game || !message)
+        return false;
+    switch (message->GetType())
+    {
+    case kSessionHosted:
+        game->OnSessionHosted();
+        break;
+    case kSessionJoined:
+        game->OnSessionJoined();
+        break;
+    case kJoinRequest:
+        return game->OnPlayerJoinRequest(static_cast<NetPlayerMessage*>(message)->GetPlayer());
+    case kJoinAnswer:
+    {
+        // The answer is the first 32-bit value of the data: 0 accepted, negative a refusal; a
+        // message too short to hold one counts as a refusal.
+        const auto* data = static_cast<NetDataMessage*>(message);
+        std::int32_t answer = -1;
+        if (data->GetData() && data->GetDataSize() >= sizeof(answer))
+        {
+            const std::uint8_t* bytes = data->GetData();
+            answer = static_cast<std::int32_t>(std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 |
+                                               std::uint32_t(bytes[2]) << 16 | std::uint32_t(bytes[3]) << 24);
+        }
+        game->OnSessionAccepted(answer < 1 ? answer : 0);
+        break;
+    }
+    case kPlayerJoined:
+        game->OnPlayerJoined(static_cast<NetPlayerMessage*>(message)->GetPlayer());
+        break;
+    case kPlayerLeft:
+        game->OnPlayerLeft(static_cast<NetPlayerMessage*>(message)->GetPlayer());
+        break;
+    case kTextMessage:
+    {
+        const auto* text = static_cast<NetTextMessage*>(message);
+        game->OnTextMessage(text->GetSender(), text->GetText());
+        break;
+    }
+    case kDataMessage:
+    {
+        const auto* data = static_cast<NetDataMessage*>(message);
+        game->OnDataMessage(data->GetSender(), data->GetDataType(), data->GetDataSize(), data->GetData());
+        break;
+    }
+    case kSessionClosed:
+    {
+        INetworkLayer* layer = game->networkLayer.get();
+        const bool client = layer && !layer->IsServer();
+        if (client)
+            layer->DestroyNetObjects();
+        game->OnSessionEnded();
+        if (client)
+            layer->OpenBroadcastSocket();
+        break;
+    }
+    default:
+        break;
+    }
+    return true;
+}
+
+void Game::PhysicsContactCallback(Physics2D::PhysicsEngine*, void*)
+{
+}
+
+void Game::AddManagedObject(Core::Object* object, const Core::String& name)
+{
+    if (!object)
+        return;
+    managedObjects.push_back(object);
+    managedObjectNames.push_back(name);
+}
+
+} // namespace Marrowbeck
