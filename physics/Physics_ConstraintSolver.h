@@ -116,7 +116,7 @@ private:
     // row order while the processor overlaps the independent rows of a wave.
     bool ScheduleRows(float* scratch1, float* scratch2);
 
-    // Sweeps for rows that move no body's angle (every body of inertia 0): two rows at a time
+    // Sweeps for rows that move no body's angle (every body of inertia 0): four rows at a time
     // over (x, y) pairs, with sweeps overlapped where the rows' order allows. Leaves the
     // multipliers, bounds and accelerations of the plain sweeps, or returns false (nothing
     // changed) when the rows do not qualify or a value left the finite range.
@@ -124,21 +124,21 @@ private:
     bool PlanarRowsQualify();
     void SchedulePlanarRows();
     bool PlanarScheduleIsCurrent() const;
-    // Two rows side by side, lanes (body 1 x, body 1 y, body 2 x, body 2 y); 128 bytes.
-    struct alignas(16) PlanarPair
+    // Four rows side by side; a row's lanes are (body 1 x, body 1 y, body 2 x, body 2 y).
+    struct alignas(16) PlanarQuad
     {
-        float jacobian[2][4];
-        float massWeighted[2][4];
-        float rightHandSide[2];
-        float diagonal[2];
+        float jacobian[4][4];
+        float massWeighted[4][4];
+        float rightHandSide[4];
+        float diagonal[4];
         // Bounds are these times the multiplier of the bounding row (a constant 1 for none).
-        float lowerScale[2];
-        float upperScale[2];
-        // Float offsets of the four (x, y) pairs: row 0 body 1, row 0 body 2, row 1 body 1, ...
-        std::uint32_t triple[4];
-        std::uint32_t bound[2];
+        float lowerScale[4];
+        float upperScale[4];
+        // Float offsets of each row's two (x, y) pairs, body 1 then body 2.
+        std::uint32_t triple[8];
+        std::uint32_t bound[4];
         // Sweeps by which the row trails the sweep being started.
-        std::int32_t offset[2];
+        std::int32_t offset[4];
     };
     // Per row: moving body on each side (-1 for none), the row bounding it (-1 for none).
     std::vector<std::int32_t> planarBody1;
@@ -162,7 +162,7 @@ private:
     std::uint32_t planarSlots = 0;
     std::int32_t planarPeriod = 1;
     std::int32_t planarOffsets = 0;
-    std::vector<PlanarPair> planarPairs;
+    std::vector<PlanarQuad> planarQuads;
     std::vector<float> planarMultipliers;
     std::vector<float> planarAccelerations;
     std::vector<std::uint32_t> sweepOrder;

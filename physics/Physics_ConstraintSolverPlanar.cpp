@@ -1,7 +1,7 @@
 // Sweeps for rows that never move an angle. Every body of the game has inertia 0, so its rows'
 // angular mass-weighted entries are 0, no angular acceleration ever leaves 0 and the angular
-// Jacobian entries only ever add a zero: the rows reduce to (x, y) pairs. Two rows that share no
-// moving body run side by side in SSE lanes, and sweeps overlap: a row of the next sweep may run
+// Jacobian entries only ever add a zero: the rows reduce to (x, y) pairs. Four rows that share
+// no moving body run side by side in SSE lanes, and sweeps overlap: a row of the next sweep may run
 // before the current sweep ends once every row it depends on has run. Every multiplier, bound
 // and acceleration comes out as in the plain row-by-row order (a zero's sign aside).
 
@@ -49,61 +49,68 @@ __m128 Select(__m128 mask, __m128 yes, __m128 no)
     return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
 }
 
-// One pass over the pairs. Lanes 0 and 1 of the scalar vectors belong to row 0 and row 1.
+// One pass over the quads; lane r of the scalar vectors belongs to row r.
 // The arithmetic is the plain sweep's, term for term: delta = rhs - lambda * diag - (J1 . a1) -
 // (J2 . a2); t = lambda + delta; lambda = lower when lower > t, else upper when t > upper, else
 // t (as max(lower, min(upper, t)) while lower <= upper); delta = lambda - old when clamped.
 // Masked: rows whose offset lies outside [first, last] keep their multiplier and add nothing.
-template <bool Masked, typename Pair>
-void RunPairs(const Pair* pairs, std::size_t count, float* acceleration, float* multiplier, std::int32_t first,
+template <bool Masked, typename Quad>
+void RunQuads(const Quad* quads, std::size_t count, float* acceleration, float* multiplier, std::int32_t first,
               std::int32_t last)
 {
     const __m128i firstOffset = _mm_set1_epi32(first);
     const __m128i lastOffset = _mm_set1_epi32(last);
     for (std::size_t q = 0; q < count; ++q)
     {
-        const Pair& pair = pairs[q];
-        float* a0 = acceleration + pair.triple[0];
-        float* b0 = acceleration + pair.triple[1];
-        float* a1 = acceleration + pair.triple[2];
-        float* b1 = acceleration + pair.triple[3];
-        __m128 row0 = LoadPairs(a0, b0);
-        __m128 row1 = LoadPairs(a1, b1);
-        const __m128 p0 = _mm_mul_ps(_mm_load_ps(pair.jacobian[0]), row0);
-        const __m128 p1 = _mm_mul_ps(_mm_load_ps(pair.jacobian[1]), row1);
-        // (J1 . a1, J2 . a1, ...) per row: x term + y term, in that order.
-        const __m128 sums = _mm_add_ps(_mm_shuffle_ps(p0, p1, _MM_SHUFFLE(2, 0, 2, 0)),
-                                       _mm_shuffle_ps(p0, p1, _MM_SHUFFLE(3, 1, 3, 1)));
-        const __m128 dot1 = _mm_shuffle_ps(sums, sums, _MM_SHUFFLE(3, 1, 2, 0));
-        const __m128 dot2 = _mm_movehl_ps(dot1, dot1);
-        float* lambdaPair = multiplier + 2 * q;
-        const __m128 lambda = LoadPair(lambdaPair);
-        __m128 delta = _mm_sub_ps(LoadPair(pair.rightHandSide), _mm_mul_ps(lambda, LoadPair(pair.diagonal)));
+        const Quad& quad = quads[q];
+        // A local copy: the stores below could otherwise alias the offsets and force reloads.
+        std::uint32_t at[8];
+        std::copy_n(quad.triple, 8, at);
+        __m128 a[4];
+        __m128 product[4];
+        for (int r = 0; r < 4; ++r)
+        {
+            a[r] = LoadPairs(acceleration + at[2 * r], acceleration + at[2 * r + 1]);
+            product[r] = _mm_mul_ps(_mm_load_ps(quad.jacobian[r]), a[r]);
+        }
+        // Per row: J1 . a1 and J2 . a2, each its x term plus its y term.
+        const __m128 sums01 = _mm_add_ps(_mm_shuffle_ps(product[0], product[1], _MM_SHUFFLE(2, 0, 2, 0)),
+                                         _mm_shuffle_ps(product[0], product[1], _MM_SHUFFLE(3, 1, 3, 1)));
+        const __m128 sums23 = _mm_add_ps(_mm_shuffle_ps(product[2], product[3], _MM_SHUFFLE(2, 0, 2, 0)),
+                                         _mm_shuffle_ps(product[2], product[3], _MM_SHUFFLE(3, 1, 3, 1)));
+        const __m128 dot1 = _mm_shuffle_ps(sums01, sums23, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 dot2 = _mm_shuffle_ps(sums01, sums23, _MM_SHUFFLE(3, 1, 3, 1));
+        float* lambdas = multiplier + 4 * q;
+        const __m128 lambda = _mm_loadu_ps(lambdas);
+        __m128 delta = _mm_sub_ps(_mm_load_ps(quad.rightHandSide), _mm_mul_ps(lambda, _mm_load_ps(quad.diagonal)));
         delta = _mm_sub_ps(delta, dot1);
         delta = _mm_sub_ps(delta, dot2);
-        const __m128 reference =
-            _mm_unpacklo_ps(_mm_load_ss(multiplier + pair.bound[0]), _mm_load_ss(multiplier + pair.bound[1]));
-        const __m128 lower = _mm_mul_ps(LoadPair(pair.lowerScale), reference);
-        const __m128 upper = _mm_mul_ps(LoadPair(pair.upperScale), reference);
+        const __m128 reference = _mm_movelh_ps(
+            _mm_unpacklo_ps(_mm_load_ss(multiplier + quad.bound[0]), _mm_load_ss(multiplier + quad.bound[1])),
+            _mm_unpacklo_ps(_mm_load_ss(multiplier + quad.bound[2]), _mm_load_ss(multiplier + quad.bound[3])));
+        const __m128 lower = _mm_mul_ps(_mm_load_ps(quad.lowerScale), reference);
+        const __m128 upper = _mm_mul_ps(_mm_load_ps(quad.upperScale), reference);
         const __m128 t = _mm_add_ps(lambda, delta);
         __m128 result = _mm_max_ps(lower, _mm_min_ps(upper, t));
         const __m128 clamped = _mm_cmpneq_ps(result, t);
         delta = Select(clamped, _mm_sub_ps(result, lambda), delta);
         if constexpr (Masked)
         {
-            const __m128i offsets = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pair.offset));
+            const __m128i offsets = _mm_loadu_si128(reinterpret_cast<const __m128i*>(quad.offset));
             const __m128 idle = _mm_castsi128_ps(
                 _mm_or_si128(_mm_cmplt_epi32(offsets, firstOffset), _mm_cmpgt_epi32(offsets, lastOffset)));
             result = Select(idle, lambda, result);
             delta = _mm_andnot_ps(idle, delta);
         }
-        _mm_storel_pi(reinterpret_cast<__m64*>(lambdaPair), result);
-        row0 = _mm_add_ps(row0, _mm_mul_ps(_mm_shuffle_ps(delta, delta, 0x00), _mm_load_ps(pair.massWeighted[0])));
-        row1 = _mm_add_ps(row1, _mm_mul_ps(_mm_shuffle_ps(delta, delta, 0x55), _mm_load_ps(pair.massWeighted[1])));
-        _mm_storel_pi(reinterpret_cast<__m64*>(a0), row0);
-        _mm_storeh_pi(reinterpret_cast<__m64*>(b0), row0);
-        _mm_storel_pi(reinterpret_cast<__m64*>(a1), row1);
-        _mm_storeh_pi(reinterpret_cast<__m64*>(b1), row1);
+        _mm_storeu_ps(lambdas, result);
+        const __m128 spread[4] = {_mm_shuffle_ps(delta, delta, 0x00), _mm_shuffle_ps(delta, delta, 0x55),
+                                  _mm_shuffle_ps(delta, delta, 0xAA), _mm_shuffle_ps(delta, delta, 0xFF)};
+        for (int r = 0; r < 4; ++r)
+        {
+            const __m128 moved = _mm_add_ps(a[r], _mm_mul_ps(spread[r], _mm_load_ps(quad.massWeighted[r])));
+            _mm_storel_pi(reinterpret_cast<__m64*>(acceleration + at[2 * r]), moved);
+            _mm_storeh_pi(reinterpret_cast<__m64*>(acceleration + at[2 * r + 1]), moved);
+        }
     }
 }
 #endif
@@ -274,13 +281,13 @@ void ConstraintSolver::SchedulePlanarRows()
     planarPeriod = period;
     planarOffsets = *std::max_element(planarWave.begin(), planarWave.end()) / period;
 
-    // Rows grouped by wave modulo the period, each group padded to whole pairs.
+    // Rows grouped by wave modulo the period, each group padded to whole quads.
     const std::size_t groups = static_cast<std::size_t>(period);
     planarGroupStart.assign(groups + 1, 0u);
     for (std::size_t i = 0; i < n; ++i)
         ++planarGroupStart[static_cast<std::size_t>(planarWave[i] % period) + 1];
     for (std::size_t g = 0; g < groups; ++g)
-        planarGroupStart[g + 1] = planarGroupStart[g] + ((planarGroupStart[g + 1] + 1u) & ~1u);
+        planarGroupStart[g + 1] = planarGroupStart[g] + ((planarGroupStart[g + 1] + 3u) & ~3u);
     planarSlots = planarGroupStart[groups];
     planarSlot.resize(n);
     planarOffset.assign(planarSlots, 0);
@@ -316,24 +323,24 @@ bool ConstraintSolver::SweepPlanar()
     planarMultipliers[one] = 1.0f;
     planarAccelerations.assign(static_cast<std::size_t>(privateBase) + 4 * static_cast<std::size_t>(slots), 0.0f);
     std::copy_n(accelerations.begin(), privateBase, planarAccelerations.begin());
-    planarPairs.resize(slots / 2);
+    planarQuads.resize(slots / 4);
     for (std::uint32_t slot = 0; slot < slots; ++slot)
     {
-        PlanarPair& pair = planarPairs[slot / 2];
-        const int lane = static_cast<int>(slot & 1u);
+        PlanarQuad& quad = planarQuads[slot / 4];
+        const int lane = static_cast<int>(slot & 3u);
         const std::int32_t row = planarRowAtSlot[slot];
         const std::uint32_t own = privateBase + 4 * slot;
-        pair.offset[lane] = planarOffset[slot];
+        quad.offset[lane] = planarOffset[slot];
         if (row < 0)
         {
             // Padding: a row of zeros bounded to [0, 0] never moves.
-            std::fill_n(pair.jacobian[lane], 4, 0.0f);
-            std::fill_n(pair.massWeighted[lane], 4, 0.0f);
-            pair.rightHandSide[lane] = pair.diagonal[lane] = 0.0f;
-            pair.lowerScale[lane] = pair.upperScale[lane] = 0.0f;
-            pair.triple[2 * lane] = own;
-            pair.triple[2 * lane + 1] = own + 2;
-            pair.bound[lane] = one;
+            std::fill_n(quad.jacobian[lane], 4, 0.0f);
+            std::fill_n(quad.massWeighted[lane], 4, 0.0f);
+            quad.rightHandSide[lane] = quad.diagonal[lane] = 0.0f;
+            quad.lowerScale[lane] = quad.upperScale[lane] = 0.0f;
+            quad.triple[2 * lane] = own;
+            quad.triple[2 * lane + 1] = own + 2;
+            quad.bound[lane] = one;
             continue;
         }
         const std::size_t i = static_cast<std::size_t>(row);
@@ -341,33 +348,33 @@ bool ConstraintSolver::SweepPlanar()
         const float* B = massWeightedRows[i];
         for (int k = 0; k < 2; ++k)
         {
-            pair.jacobian[lane][k] = J[k];
-            pair.jacobian[lane][2 + k] = J[3 + k];
-            pair.massWeighted[lane][k] = B[k];
-            pair.massWeighted[lane][2 + k] = B[3 + k];
+            quad.jacobian[lane][k] = J[k];
+            quad.jacobian[lane][2 + k] = J[3 + k];
+            quad.massWeighted[lane][k] = B[k];
+            quad.massWeighted[lane][2 + k] = B[3 + k];
         }
-        pair.rightHandSide[lane] = rightHandSide[i];
-        pair.diagonal[lane] = diagonal[i];
+        quad.rightHandSide[lane] = rightHandSide[i];
+        quad.diagonal[lane] = diagonal[i];
         planarMultipliers[slot] = multipliers[i];
         const std::int32_t link = planarLink[i];
         if (link >= 0)
         {
-            pair.bound[lane] = planarSlot[static_cast<std::size_t>(link)];
-            pair.lowerScale[lane] = -rowInfo[i].frictionCoefficient;
-            pair.upperScale[lane] = rowInfo[i].frictionCoefficient;
+            quad.bound[lane] = planarSlot[static_cast<std::size_t>(link)];
+            quad.lowerScale[lane] = -rowInfo[i].frictionCoefficient;
+            quad.upperScale[lane] = rowInfo[i].frictionCoefficient;
         }
         else
         {
-            pair.bound[lane] = one;
-            pair.lowerScale[lane] = lowerBound[i];
-            pair.upperScale[lane] = upperBound[i];
+            quad.bound[lane] = one;
+            quad.lowerScale[lane] = lowerBound[i];
+            quad.upperScale[lane] = upperBound[i];
         }
-        // A side that moves nothing reads its body's fixed values from a private pair.
+        // A side that moves nothing reads its body's fixed values from a private quad.
         const Core::ObjectHandle<RigidBody>* bodies[2] = {&rowInfo[i].body1, &rowInfo[i].body2};
         const std::int32_t moving[2] = {planarBody1[i], planarBody2[i]};
         for (int side = 0; side < 2; ++side)
         {
-            std::uint32_t& triple = pair.triple[2 * lane + side];
+            std::uint32_t& triple = quad.triple[2 * lane + side];
             if (moving[side] >= 0)
             {
                 triple = 3 * static_cast<std::uint32_t>(moving[side]);
@@ -391,9 +398,9 @@ bool ConstraintSolver::SweepPlanar()
         const std::int32_t first = std::max(0, pass - sweeps + 1);
         const std::int32_t last = std::min(offsets, pass);
         if (first == 0 && last == offsets)
-            RunPairs<false>(planarPairs.data(), planarPairs.size(), work, lambda, first, last);
+            RunQuads<false>(planarQuads.data(), planarQuads.size(), work, lambda, first, last);
         else
-            RunPairs<true>(planarPairs.data(), planarPairs.size(), work, lambda, first, last);
+            RunQuads<true>(planarQuads.data(), planarQuads.size(), work, lambda, first, last);
     }
 
     // A value that left the finite range may have taken another path than the plain sweeps.
