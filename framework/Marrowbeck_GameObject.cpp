@@ -216,6 +216,16 @@ void GameObject::Load(Core::File& file)
     ReadFlag(file, scriptStarted);
     chunkSource = nullptr;
     SetVisibleValue(visible);
+    // A released object is in no mount relation (its release ended them, and its destructor
+    // will not run another): a file that says otherwise is not followed.
+    if (released)
+    {
+        for (GameObject* mount : mounts)
+            mount->mountSupport = nullptr;
+        mounts.clear();
+        if (mountSupport)
+            mountSupport->UnMountObject(this);
+    }
 }
 
 // Network forms.

@@ -283,6 +283,20 @@ TEST_F(GameObjectTest, ACloneCopiesPoseAndLooksButNotMountsSupportLayerOrDeath)
     EXPECT_TRUE(clone->IsDestroyRequestedValue()) << "a clone of a destroyed object can still be destroyed";
 }
 
+TEST_F(GameObjectTest, AHandleLetsGoOfItsCountNotTheObjectsRelease)
+{
+    // The object's own Release (its teardown) shares the name of the count's release.
+    const int live = Core::Object::GetLiveObjectCount();
+    {
+        GameObjectHandle object = Make();
+        GameObjectHandle second = object;
+        second = nullptr;
+        EXPECT_FALSE(object->IsReleasedValue());
+        EXPECT_EQ(object->GetReferenceCount(), 1);
+    }
+    EXPECT_EQ(Core::Object::GetLiveObjectCount(), live);
+}
+
 TEST_F(GameObjectTest, ReleaseRunsOnceAlsoFromTheDestructor)
 {
     GameObjectHandle support = Make();
@@ -438,6 +452,24 @@ TEST_F(GameObjectTest, ASavedCycleOfMountsIsNotFollowed)
     EXPECT_EQ(second->GetMountPtr(0), first.Get());
     second->SetPositionXY(1.0f, 0.0f);
     EXPECT_POINT(first->GetPositionValue(), 1.0f, 0.0f);
+}
+
+TEST_F(GameObjectTest, ASavedReleasedObjectKeepsNoMounts)
+{
+    GameObjectHandle support = Make(), mounted = Make();
+    support->MountObject(mounted.Get());
+    Core::MemoryFile file;
+    Core::WriteObjectReference(file, support.Get());
+    Bytes bytes = Contents(file);
+    // The outer object's data ends the file: five flags (released the fourth), an empty
+    // script name (4 bytes) and two flags.
+    ASSERT_EQ(bytes[bytes.size() - 8], 0);
+    bytes[bytes.size() - 8] = 1;
+    Core::MemoryFile reader(bytes.data(), bytes.size());
+    GameObjectHandle loaded(reader.ReadObjectAs<GameObject>());
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(loaded->IsReleasedValue());
+    EXPECT_EQ(loaded->GetMountsCountValue(), 0u);
 }
 
 TEST_F(GameObjectTest, NetworkFormRoundTripWithIdentity)
