@@ -1,8 +1,11 @@
 // One full collision update of a busy level: 2,000 moving type-1 bodies among ground and platforms.
 // Goal: at most 2 ms per update in Release on one core.
+// A tile-map level: 500 moving type-1 bodies over a 1,000 x 100-tile map, half testing the map by
+// bounding rectangle and half by hot spots. Goal: at most 1 ms per update in Release on one core.
 
 #include "collision/Collision_Engine.h"
 #include "collision/testing/Collision_TestBodies.h"
+#include "collision/testing/Collision_TileMapFiles.h"
 #include "math/Math_Random.h"
 
 #include <benchmark/benchmark.h>
@@ -118,5 +121,125 @@ void BM_CollisionUpdate(benchmark::State& state)
     state.counters["records_last_frame"] = contacts;
 }
 BENCHMARK(BM_CollisionUpdate)->Unit(benchmark::kMillisecond);
+
+constexpr int kMapBodies = 500;
+constexpr int kMapColumns = 1000;
+constexpr int kMapRows = 100;
+constexpr int kTile = 32;
+constexpr std::uint8_t kMapGroup = 1;
+
+// Ground along row 0, platforms of 5 tiles at three heights, animated tiles here and there.
+InformationSpec MapLevel()
+{
+    InformationSpec spec;
+    spec.columns = kMapColumns;
+    spec.rows = kMapRows;
+    spec.tileSize = kTile;
+    spec.tiles = {{{{1.0f, 1, 1}}},
+                  {{{1.0f, 2, 2}}},
+                  {{{0.1f, 3, 3}, {0.1f, 4, 4}, {0.1f, 5, 5}}},
+                  {{{0.25f, 6, 6}, {0.5f, 7, 7}}}};
+    for (int c = 0; c < kMapColumns; ++c)
+        spec.usedCells.push_back({c, 0, 0});
+    for (int c = 3; c + 5 < kMapColumns; c += 12)
+    {
+        const int row = 10 + 25 * ((c / 12) % 3);
+        for (int k = 0; k < 5; ++k)
+            spec.usedCells.push_back({c + k, row, 1});
+    }
+    for (int c = 7; c < kMapColumns; c += 37)
+        spec.usedCells.push_back({c, 1 + (c % 5), 2 + (c % 2)});
+    return spec;
+}
+
+// The game-like frame with hot spots at the feet, the head and the sides.
+FrameSpec MapBodyFrame()
+{
+    FrameSpec frame = GameLikeFrame();
+    frame.hotSpots = {Vector2D(-15, -40), Vector2D(15, -40), Vector2D(0, 40), Vector2D(-25, 0), Vector2D(25, 0)};
+    return frame;
+}
+
+struct MapLevelBench
+{
+    MapLevelBench() : actor({{MapBodyFrame()}})
+    {
+        Math::SeedRandomGenerator(4321);
+        engine.Clear();
+        engine.AddLayer();
+        const float width = static_cast<float>(kMapColumns * kTile);
+        const float height = static_cast<float>(kMapRows * kTile);
+        engine.SetLayerGrid(0, Vector2D(0, 0), static_cast<int>(width), static_cast<int>(height), 100);
+        TileMap* map = NewTileMap(MapLevel());
+        map->SetBoundingRectangleValue(height, 0, width, 0);
+        map->SetZCollisionValue(kMapGroup);
+        engine.AddObject(map, 0, Vector2D(0, 0));
+        for (int i = 0; i < kMapBodies; ++i)
+        {
+            BodySpec spec{1, 0, {kMapGroup}, 4.0f, false, i % 2 == 0};
+            BodyPointer body = MakeBody(actor.Get(), spec);
+            const Vector2D at(Draw(100, width - 100), Draw(60, height - 100));
+            DynamicObject* raw = body.get();
+            ids.push_back(engine.AddObject(body.release(), 0, at));
+            raw->ResetMotion();
+            positions.push_back(at);
+            velocities.push_back(Vector2D(Draw(-6, 6), Draw(-5, 5)));
+        }
+        orientations.assign(kMapBodies, 0.0f);
+        limit = Vector2D(width - 100, height - 100);
+    }
+    ~MapLevelBench() { engine.Clear(); }
+
+    void Step()
+    {
+        for (int i = 0; i < kMapBodies; ++i)
+        {
+            Vector2D& p = positions[static_cast<std::size_t>(i)];
+            Vector2D& v = velocities[static_cast<std::size_t>(i)];
+            p += v;
+            if (p.x < 100 || p.x > limit.x)
+                v.x = -v.x;
+            if (p.y < 60 || p.y > limit.y)
+                v.y = -v.y;
+            if ((i + frame) % 50 == 0)
+                orientations[static_cast<std::size_t>(i)] += 5.0f;
+            engine.SetObjectPosition(ids[static_cast<std::size_t>(i)], p);
+            engine.SetObjectOrientation(ids[static_cast<std::size_t>(i)], orientations[static_cast<std::size_t>(i)]);
+        }
+        ++frame;
+        engine.Update(1.0f / 60.0f);
+    }
+
+    OwnedActor actor;
+    CollisionEngine engine;
+    std::vector<CollisionId> ids;
+    std::vector<Vector2D> positions;
+    std::vector<Vector2D> velocities;
+    std::vector<float> orientations;
+    Vector2D limit;
+    int frame = 0;
+};
+
+void BM_TileMapUpdate(benchmark::State& state)
+{
+    MapLevelBench level;
+    for (int warm = 0; warm < 5; ++warm)
+        level.Step();
+    for (auto _ : state)
+        level.Step();
+    int records = 0;
+    int entries = 0;
+    for (CollisionId id : level.ids)
+    {
+        const CollisionResultBuffers* results = level.engine.GetResultBuffers(id);
+        records += results->tmapCount;
+        for (std::int32_t k = 0; k < results->tmapCount; ++k)
+            entries += results->tmapResults[static_cast<std::size_t>(k)].currentNewIdsNumber +
+                       results->tmapResults[static_cast<std::size_t>(k)].currentStaticIdsNumber;
+    }
+    state.counters["map_records_last_frame"] = records;
+    state.counters["map_entries_last_frame"] = entries;
+}
+BENCHMARK(BM_TileMapUpdate)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -231,8 +231,6 @@ public:
 private:
     void CopySettingsFrom(const DynamicObject& other);
     void ClearWorkingShapes();
-    // W(P, a, q): q turned by a about the centre offset, then moved so the offset lands on P + c.
-    Math::Vector2D PlacePoint(const Math::Vector2D& stored, float degrees, const Math::Vector2D& q) const;
 };
 
 } // namespace Collision2D

@@ -37,11 +37,23 @@ void FillDefinitions(HeapVector<const T*>& definitions, const HeapVector<std::un
 }
 } // namespace
 
-Math::Vector2D DynamicObject::PlacePoint(const Math::Vector2D& stored, float degrees, const Math::Vector2D& q) const
+namespace
 {
-    const Math::Vector2D turned = Rotation(degrees).Apply(q.Subtract(centerOffset));
-    return stored.Add(centerOffset).Add(turned);
-}
+// W(P, a, q): q turned by a about the centre offset, then moved so the offset lands on P + c; the
+// rotation is worked out once per pose.
+struct Placement
+{
+    Placement(const Math::Vector2D& stored, float degrees, const Math::Vector2D& centerOffset_)
+        : rotation(degrees), origin(stored.Add(centerOffset_)), centerOffset(centerOffset_)
+    {
+    }
+    Math::Vector2D Place(const Math::Vector2D& q) const { return origin.Add(rotation.Apply(q.Subtract(centerOffset))); }
+
+    Rotation rotation;
+    Math::Vector2D origin;
+    Math::Vector2D centerOffset;
+};
+} // namespace
 
 void DynamicObject::PrepareUpdate()
 {
@@ -82,33 +94,41 @@ void DynamicObject::PrepareUpdate()
     TransformRectangle(boundingRectangle, currentBoundingRectangle, position.x, position.y, orientation);
     UniteRectangles(oldBoundingRectangle, currentBoundingRectangle, sweptBoundingRectangle);
 
+    const Placement oldPose(oldPosition, oldOrientation, centerOffset);
+    const Placement currentPose(position, orientation, centerOffset);
     for (std::size_t i = 0; i < lineSegmentDefinitions.size() && i < currentLineSegments.size(); ++i)
     {
         const Math::LineSegment2D* definition = lineSegmentDefinitions[i];
         if (!definition)
             continue;
-        oldLineSegments[i].pointA = PlacePoint(oldPosition, oldOrientation, definition->pointA);
-        oldLineSegments[i].pointB = PlacePoint(oldPosition, oldOrientation, definition->pointB);
-        currentLineSegments[i].pointA = PlacePoint(position, orientation, definition->pointA);
-        currentLineSegments[i].pointB = PlacePoint(position, orientation, definition->pointB);
+        oldLineSegments[i].pointA = oldPose.Place(definition->pointA);
+        oldLineSegments[i].pointB = oldPose.Place(definition->pointB);
+        currentLineSegments[i].pointA = currentPose.Place(definition->pointA);
+        currentLineSegments[i].pointB = currentPose.Place(definition->pointB);
     }
     for (std::size_t i = 0; i < circleDefinitions.size() && i < currentCircles.size(); ++i)
     {
         const Math::Circle2D* definition = circleDefinitions[i];
         if (!definition)
             continue;
-        oldCircles[i].center = PlacePoint(oldPosition, oldOrientation, definition->center);
+        oldCircles[i].center = oldPose.Place(definition->center);
         oldCircles[i].radius = definition->radius;
-        currentCircles[i].center = PlacePoint(position, orientation, definition->center);
+        currentCircles[i].center = currentPose.Place(definition->center);
         currentCircles[i].radius = definition->radius;
     }
-    for (std::size_t i = 0; i < hotSpotDefinitions.size() && i < currentHotSpots.size(); ++i)
+    if (!hotSpotDefinitions.empty())
     {
-        const Math::Vector2D* definition = hotSpotDefinitions[i];
-        if (!definition)
-            continue;
-        oldHotSpots[i] = PlacePoint(oldPosition, oldOrientation, *definition);
-        currentHotSpots[i] = PlacePoint(oldPosition.Add(displacement), oldOrientation + angleChange, *definition);
+        // The current hot spots come from the old pose moved by the motion (equal to the current
+        // pose up to rounding, kept as designed).
+        const Placement movedPose(oldPosition.Add(displacement), oldOrientation + angleChange, centerOffset);
+        for (std::size_t i = 0; i < hotSpotDefinitions.size() && i < currentHotSpots.size(); ++i)
+        {
+            const Math::Vector2D* definition = hotSpotDefinitions[i];
+            if (!definition)
+                continue;
+            oldHotSpots[i] = oldPose.Place(*definition);
+            currentHotSpots[i] = movedPose.Place(*definition);
+        }
     }
 
     candidateCount = 0;

@@ -1,6 +1,7 @@
 #include "collision/Collision_Engine.h"
 
 #include "collision/Collision_ScriptSupport.h"
+#include "collision/Collision_TileMap.h"
 #include "core/Core_File.h"
 
 namespace Collision2D
@@ -37,6 +38,7 @@ void CollisionEngine::Clear()
     CollisionLayer::ResetLayerCounter();
     StaticCollisionCircle::ResetIdCounter();
     StaticCollisionLineSegment::ResetIdCounter();
+    TileMap::ResetIdCounter();
 }
 
 int CollisionEngine::AddLayer()
@@ -144,11 +146,21 @@ MainCollisionObject* CollisionEngine::GetCollisionObject(CollisionId id) const
         return named.layer->GetStaticCircle(named.slot.slot);
     case KindStaticLineSegment:
         return named.layer->GetStaticLineSegment(named.slot.slot);
+    case KindTileMap:
+        return named.layer->GetTileMap(named.slot.slot);
     case KindDynamicObject:
         return named.layer->GetDynamicObject(named.slot.slot);
     default:
         return nullptr;
     }
+}
+
+TileMap* CollisionEngine::GetTileMap(CollisionId id) const
+{
+    const Named named = Name(layers, id);
+    if (!named.layer || named.slot.kind != KindTileMap)
+        return nullptr;
+    return named.layer->GetTileMap(named.slot.slot);
 }
 
 DynamicObject* CollisionEngine::GetDynamicObject(CollisionId id) const
@@ -182,12 +194,16 @@ void CollisionEngine::SetObjectPosition(CollisionId id, const Math::Vector2D& p)
 {
     if (DynamicObject* body = GetDynamicObject(id))
         body->SetPositionValue(p);
+    else if (TileMap* map = GetTileMap(id))
+        map->SetPositionValue(p);
 }
 
 void CollisionEngine::SetObjectPositionXY(CollisionId id, float x, float y)
 {
     if (DynamicObject* body = GetDynamicObject(id))
         body->SetPositionValue(Math::Vector2D(x, y));
+    else if (TileMap* map = GetTileMap(id))
+        map->position = Math::Vector2D(x, y);
 }
 
 void CollisionEngine::SetObjectOldPosition(CollisionId id, const Math::Vector2D& p)
@@ -212,6 +228,8 @@ void CollisionEngine::SetObjectCenter(CollisionId id, const Math::Vector2D& c)
 {
     if (DynamicObject* body = GetDynamicObject(id))
         body->SetCenter(c);
+    else if (TileMap* map = GetTileMap(id))
+        map->SetCenter(c);
 }
 
 CollisionId CollisionEngine::SetObjectZCollisionValue(CollisionId id, std::uint8_t z)
@@ -241,6 +259,16 @@ CollisionId CollisionEngine::SetObjectZCollisionValue(CollisionId id, std::uint8
         segment->SetZCollisionValue(z);
         stored = z;
         base = kStaticLineSegmentBase;
+        break;
+    }
+    case KindTileMap:
+    {
+        TileMap* map = named.layer->GetTileMap(named.slot.slot);
+        if (!map)
+            return 0;
+        map->SetZCollisionValue(z);
+        stored = z;
+        base = kTileMapBase;
         break;
     }
     case KindDynamicObject:
@@ -385,18 +413,24 @@ void CollisionEngine::SetObjectBoundingRectangleValue(CollisionId id, const Beck
 {
     if (DynamicObject* body = GetDynamicObject(id))
         body->boundingRectangle = rectangle;
+    else if (TileMap* map = GetTileMap(id))
+        map->SetCurrentBoundingRectangleValue(rectangle);
 }
 
 BeckRect CollisionEngine::GetObjectBoundingRectangleValue(CollisionId id) const
 {
-    const DynamicObject* body = GetDynamicObject(id);
-    return body ? body->GetBoundingRectangleValue() : BeckRect();
+    if (const DynamicObject* body = GetDynamicObject(id))
+        return body->GetBoundingRectangleValue();
+    const TileMap* map = GetTileMap(id);
+    return map ? map->GetBoundingRectangleValue() : BeckRect();
 }
 
 BeckRect CollisionEngine::GetCurrentObjectBoundingRectangleValue(CollisionId id) const
 {
-    const DynamicObject* body = GetDynamicObject(id);
-    return body ? body->GetCurrentBoundingRectangleValue() : BeckRect();
+    if (const DynamicObject* body = GetDynamicObject(id))
+        return body->GetCurrentBoundingRectangleValue();
+    const TileMap* map = GetTileMap(id);
+    return map ? map->GetCurrentBoundingRectangleValue() : BeckRect();
 }
 
 StaticCollisionLineSegment* const* CollisionEngine::GetStaticLineSegmentList(std::uint8_t layerIndex) const

@@ -7,6 +7,7 @@
 #include "collision/Collision_Layer.h"
 #include "collision/Collision_LoadLimits.h"
 #include "collision/Collision_MainObject.h"
+#include "collision/Collision_TileMap.h"
 #include "math/Math_Vector2D.h"
 
 #include <cstdint>
@@ -38,7 +39,7 @@ public:
     // A userdata holding this pointer with the "CollisionEngine" metatable; one result.
     virtual int PushToScript(lua_State* state);
 
-    // Deletes every layer; the layer counter goes to 0, the static id counters to 1.
+    // Deletes every layer; the layer counter goes to 0, the static and tile-map id counters to 1.
     void Clear();
     int AddLayer();
     // A cell size below 50 is raised to 50; width / size + 1 columns, height / size + 1 rows.
@@ -63,6 +64,7 @@ public:
     // Id-addressed operations: ids that name nothing give the empty result.
     MainCollisionObject* GetCollisionObject(CollisionId id) const;
     DynamicObject* GetDynamicObject(CollisionId id) const;
+    TileMap* GetTileMap(CollisionId id) const;
     CollisionResultBuffers* GetResultBuffers(CollisionId id) const;
     bool IsObjectInCollision(CollisionId id) const;
     void ClearObjectResults(CollisionId id);
@@ -99,7 +101,7 @@ public:
     const HeapVector<Math::Circle2D>* GetCurrentDynamicObjectCircleList(CollisionId id) const;
     const HeapVector<Math::Vector2D>* GetCurrentDynamicObjectHotSpotList(CollisionId id) const;
     void SetObjectBoundingRectangleValue(CollisionId id, const BeckRect& rectangle);
-    // A zero rectangle for ids naming no dynamic object.
+    // A zero rectangle for ids naming no dynamic object or tile map.
     BeckRect GetObjectBoundingRectangleValue(CollisionId id) const;
     BeckRect GetCurrentObjectBoundingRectangleValue(CollisionId id) const;
 

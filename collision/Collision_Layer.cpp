@@ -1,6 +1,7 @@
 #include "collision/Collision_Layer.h"
 
 #include "collision/Collision_ScriptSupport.h"
+#include "collision/Collision_TileMap.h"
 #include "core/Core_File.h"
 #include "math/Math_Scalar.h"
 
@@ -76,7 +77,11 @@ CollisionLayer::~CollisionLayer()
         delete segment;
         segment = nullptr;
     }
-    // Tile maps cannot be stored yet: the array only ever holds nulls.
+    for (TileMap*& map : tileMaps)
+    {
+        delete map;
+        map = nullptr;
+    }
 }
 
 LuaScript* CollisionLayer::GetScript()
@@ -172,8 +177,21 @@ CollisionId CollisionLayer::AddObject(MainCollisionObject* object, const Math::V
         GrowForCount(staticLineSegments, staticLineSegmentCapacity, staticLineSegmentCount, kStaticGrowth);
         return EncodeCollisionId(slot + kStaticLineSegmentBase, layerNumber, segment->GetZCollisionValue());
     }
+    case KindTileMap:
+    {
+        auto* map = static_cast<TileMap*>(object);
+        if (tileMapCount > kUsableTileMapSlots)
+            return 0;
+        GrowForCount(tileMaps, tileMapCapacity, tileMapCount, kStaticGrowth);
+        const int slot = tileMapCount;
+        tileMaps[static_cast<std::size_t>(slot)] = map;
+        map->SetPositionValue(position);
+        ++tileMapCount;
+        GrowForCount(tileMaps, tileMapCapacity, tileMapCount, kStaticGrowth);
+        return EncodeCollisionId(slot + kTileMapBase, layerNumber, map->GetZCollisionValue());
+    }
     default:
-        // Tile maps come with their own storage; kinds 1, 4, 5 and others store nothing.
+        // Kinds 1, 4, 5 and others store nothing.
         return 0;
     }
 }
@@ -205,6 +223,21 @@ CollisionId CollisionLayer::CloneObject(int index, const Math::Vector2D& positio
         const CollisionId id = AddObject(copy, position);
         if (!id)
             delete copy;
+        return id;
+    }
+    case KindTileMap:
+    {
+        const TileMap* source = GetTileMap(named.slot);
+        if (!source || tileMapCount > kUsableTileMapSlots)
+            return 0;
+        TileMap* copy = source->Clone();
+        const CollisionId id = AddObject(copy, position);
+        if (!id)
+        {
+            delete copy;
+            return 0;
+        }
+        copy->SetOwner(owner);
         return id;
     }
     case KindDynamicObject:
@@ -266,7 +299,14 @@ void CollisionLayer::RemoveStaticLineSegment(int slot)
     }
 }
 
-void CollisionLayer::RemoveTileMap(int) {}
+void CollisionLayer::RemoveTileMap(int slot)
+{
+    if (TileMap* map = GetTileMap(slot))
+    {
+        delete map;
+        tileMaps[static_cast<std::size_t>(slot)] = nullptr;
+    }
+}
 
 void CollisionLayer::RemoveAllStaticCircles()
 {
@@ -365,11 +405,15 @@ void CollisionLayer::AddStaticLineSegmentToGrid(const StaticCollisionLineSegment
         }
 }
 
-void CollisionLayer::Update(float)
+void CollisionLayer::Update(float dt)
 {
     for (int slot = 1; slot < dynamicObjectCount; ++slot)
         if (DynamicObject* body = dynamicObjects[static_cast<std::size_t>(slot)])
             body->PrepareUpdate();
+
+    for (int slot = 1; slot < tileMapCount; ++slot)
+        if (TileMap* map = tileMaps[static_cast<std::size_t>(slot)])
+            map->Update(dt);
 
     for (GridCell& cell : grid.cells)
         cell.dynamicList.count = 0;
@@ -443,7 +487,14 @@ void CollisionLayer::Update(float)
             continue;
         if (a->HasMoved() || a->GetUpdateOnIdleValue())
             RunStaticTests(*a);
-        // Tile maps are tested here once they can be stored.
+        // Every body with a frame meets the maps, moved or not.
+        for (int mapSlot = 1; mapSlot < tileMapCount; ++mapSlot)
+        {
+            TileMap* map = tileMaps[static_cast<std::size_t>(mapSlot)];
+            if (map && a->GetCanCollidValue(map->GetZCollisionValue()) &&
+                RectanglesOverlap(a->sweptBoundingRectangle, map->GetCurrentBoundingRectangleValue()))
+                map->CollideWithDynamicObject(*a, layerNumber);
+        }
     }
 
     for (int slot = 1; slot < dynamicObjectCount; ++slot)
@@ -587,7 +638,7 @@ void CollisionLayer::Save(Core::File& file) const
     WriteList(file, freeDynamicSlots);
     WriteList(file, EmptySlots(staticCircles, staticCircleCount));
     WriteList(file, EmptySlots(staticLineSegments, staticLineSegmentCount));
-    WriteList(file, freeTileMapSlots);
+    WriteList(file, EmptySlots(tileMaps, tileMapCount));
     Core::WriteInt32(file, static_cast<std::int32_t>(dynamicObjectCapacity));
     Core::WriteInt32(file, dynamicObjectCount);
     for (int slot = 1; slot < dynamicObjectCount; ++slot)
@@ -607,6 +658,9 @@ void CollisionLayer::Save(Core::File& file) const
             segment->Save(file);
     Core::WriteInt32(file, static_cast<std::int32_t>(std::max<std::uint32_t>(tileMapCapacity, kStaticGrowth)));
     Core::WriteInt32(file, tileMapCount);
+    for (int slot = 1; slot < tileMapCount; ++slot)
+        if (const TileMap* map = tileMaps[static_cast<std::size_t>(slot)])
+            map->Save(file);
     file.Write8(s_layerCounter);
     file.Write8(layerNumber);
     reservedRectangle.Save(file);
@@ -692,9 +746,8 @@ void CollisionLayer::Load(Core::File& file, LoadBudget& budget)
     if (file.HasFailed())
         return;
 
-    // Tile maps cannot be stored yet: a stream holding any fails.
-    if (!ReadCapacityAndCount(file, budget, kUsableTileMapSlots, kStaticGrowth, capacity, count) || count != 1 ||
-        !freeTileMaps.empty())
+    if (!ReadCapacityAndCount(file, budget, kUsableTileMapSlots, kStaticGrowth, capacity, count) ||
+        !FreeSlotsFit(freeTileMaps, count))
     {
         file.MarkFailed();
         return;
@@ -702,6 +755,18 @@ void CollisionLayer::Load(Core::File& file, LoadBudget& budget)
     tileMaps.assign(capacity, nullptr);
     tileMapCapacity = capacity;
     tileMapCount = count;
+    freeTileMapSlots = freeTileMaps;
+    const HeapVector<bool> emptyMaps = ListedSlots(freeTileMaps, count);
+    for (int slot = 1; slot < count && !file.HasFailed(); ++slot)
+    {
+        if (emptyMaps[static_cast<std::size_t>(slot)])
+            continue;
+        auto* map = new TileMap();
+        tileMaps[static_cast<std::size_t>(slot)] = map;
+        map->Load(file, budget);
+    }
+    if (file.HasFailed())
+        return;
 
     std::uint8_t counter = 0;
     file.Read8(counter);

@@ -77,6 +77,7 @@ public:
     StaticCollisionLineSegment* const* GetStaticLineSegmentArray() const;
     StaticCollisionCircle* const* GetStaticCircleArray() const;
     DynamicObject* const* GetDynamicObjectArray() const { return dynamicObjects.data(); }
+    TileMap* const* GetTileMapArray() const { return tileMaps.data(); }
     std::int32_t GetStaticLineSegmentsNumber() const { return staticLineSegmentCount; }
     std::int32_t GetStaticCirclesNumber() const { return staticCircleCount; }
     std::int32_t GetDynamicObjectsNumber() const { return dynamicObjectCount; }

@@ -120,6 +120,43 @@ bool NetSocket::ApplyOptions(std::uint32_t bits)
     return ApplyOptionBits(bits);
 }
 
+bool NetSocket::SwitchOptions(std::uint32_t bits)
+{
+    if (handle == kNoHandle)
+        return false;
+    static constexpr struct
+    {
+        std::uint32_t bit;
+        int name;
+    } kSocketLevel[] = {{kOptionBroadcast, SO_BROADCAST},
+                        {kOptionDebug, SO_DEBUG},
+                        {kOptionDontRoute, SO_DONTROUTE},
+                        {kOptionKeepAlive, SO_KEEPALIVE},
+                        {kOptionReuseAddress, SO_REUSEADDR}};
+    for (const auto& option : kSocketLevel)
+        if (!SetSocketOption(SOL_SOCKET, option.name, (bits & option.bit) ? 1 : 0))
+            return false;
+    const bool stream = type == kSocketStream;
+    if (stream && !SetSocketOption(IPPROTO_TCP, TCP_NODELAY, (bits & kOptionNoDelay) ? 1 : 0))
+        return false;
+    int nonBlocking = (bits & kOptionNonBlocking) ? 1 : 0;
+    if (ioctl(handle, FIONBIO, &nonBlocking) != 0)
+    {
+        RecordSocketError();
+        return false;
+    }
+    if (stream)
+    {
+        const linger value{(bits & kOptionLinger) ? 1 : 0, (bits & kOptionLinger) ? kLingerSeconds : 0};
+        if (setsockopt(handle, SOL_SOCKET, SO_LINGER, &value, sizeof value) != 0)
+        {
+            RecordSocketError();
+            return false;
+        }
+    }
+    return true;
+}
+
 bool NetSocket::Open(int socketType, const NetAddress& address, std::uint32_t socketLevelOptions)
 {
     if (handle != kNoHandle)
@@ -206,6 +243,26 @@ bool NetSocket::Connect(const NetAddress& address)
         return false;
     }
     return true;
+}
+
+int NetSocket::TakePendingError()
+{
+    if (handle == kNoHandle)
+        return 0;
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (getsockopt(handle, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
+        return RecordSocketError();
+    return error == 0 ? 0 : MapSocketError(error);
+}
+
+bool NetSocket::IsListening() const
+{
+    if (handle == kNoHandle || type != kSocketStream)
+        return false;
+    int listening = 0;
+    socklen_t length = sizeof listening;
+    return getsockopt(handle, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length) == 0 && listening != 0;
 }
 
 int NetSocket::Receive(void* buffer, int size, int receiveFlags)
@@ -315,6 +372,22 @@ const NetAddress& NetSocket::GetLocalAddress()
         }
     }
     return localAddress;
+}
+
+NetAddress NetSocket::QueryLocalAddress() const
+{
+    NetAddress result = localAddress;
+    if (handle != kNoHandle)
+    {
+        sockaddr_in address{};
+        socklen_t length = sizeof address;
+        if (getsockname(handle, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        {
+            result.SetSockAddr(address);
+            result.UpdateHostText();
+        }
+    }
+    return result;
 }
 
 } // namespace Network

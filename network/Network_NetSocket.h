@@ -66,12 +66,20 @@ public:
     bool Close();
     // Applies option bits 1-128 in increasing order; false when any selected option is refused.
     bool ApplyOptions(std::uint32_t options);
+    // Switches every option of bits 1-128 on when its bit is set and off when it is clear (no
+    // delay and linger on stream sockets only); stops at the first refusal with false.
+    bool SwitchOptions(std::uint32_t bits);
 
     bool Listen(int backlog);
     // A listener with the non-blocking option gives non-blocking connections.
     bool Accept(NetSocket& connection, NetAddress& peer);
     // A pending non-blocking connect fails here with error 10035.
     bool Connect(const NetAddress& address);
+    // The socket's pending error (SO_ERROR, mapped as GetLastSocketError maps it), which a
+    // failed non-blocking connect leaves; 0 when none. Reading it clears it.
+    int TakePendingError();
+    // True for a stream socket that listens.
+    bool IsListening() const;
     int Receive(void* buffer, int size, int flags);
     int ReceiveFrom(void* buffer, int size, NetAddress& sender, int flags);
     int Send(const void* data, int length, int flags);
@@ -103,6 +111,8 @@ public:
     void SetOptions(std::uint32_t value) { options = value; }
     // Re-reads the bound address when there is a socket.
     const NetAddress& GetLocalAddress();
+    // The same answer without storing it, so readers on several threads may ask at once.
+    NetAddress QueryLocalAddress() const;
     void SetLocalAddress(const NetAddress& address) { localAddress = address; }
     const NetAddress& GetPeerAddress() const { return peerAddress; }
     void SetPeerAddress(const NetAddress& address) { peerAddress = address; }

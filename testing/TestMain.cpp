@@ -63,6 +63,8 @@ int main(int argc, char** argv)
     // Sound on OpenAL Soft's null driver; message boxes print instead of blocking.
     setenv("ALSOFT_DRIVERS", "null", 0);
     setenv("EMBERHOLD_NO_MESSAGE_BOXES", "1", 0);
+    // Network sessions take 127.0.0.1 as their host address, never a real interface's.
+    setenv("EMBERHOLD_NET_HOST_ADDRESS", "127.0.0.1", 0);
     // Mesa's software rasteriser draws on the calling thread: its worker threads, still
     // running at exit, made LeakSanitizer's thread tracer crash now and then.
     setenv("LP_NUM_THREADS", "0", 0);

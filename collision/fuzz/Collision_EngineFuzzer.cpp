@@ -19,10 +19,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!engine.AddObject(body, 0, Math::Vector2D(1, 1)))
             delete body;
         engine.CloneObject(Collision2D::EncodeCollisionId(9536, 0, 0), Math::Vector2D(), nullptr);
+        // Tile maps: a copy, a move and a removal.
+        const Collision2D::CollisionId copy =
+            engine.CloneObject(Collision2D::EncodeCollisionId(8536, 0, 0), Math::Vector2D(3, 4), nullptr);
+        engine.SetObjectPosition(Collision2D::EncodeCollisionId(8536, 0, 0), Math::Vector2D(-7, 2));
+        engine.Update(0.016f);
+        engine.RemoveObject(copy);
         engine.Update(0.016f);
         Core::MemoryFile out;
         engine.Save(out);
     }
     Collision2D::maximumInterpolationSteps = steps;
+    Collision2D::TileMap::ResetIdCounter();
     return 0;
 }

@@ -100,6 +100,20 @@ std::string DescribeResults(const DynamicObject& body)
         const TMAP_C& record = results.tmapResults[static_cast<std::size_t>(i)];
         out << "  tmap id " << record.id << " new " << record.currentNewIdsNumber << " static "
             << record.currentStaticIdsNumber << "\n";
+        for (std::int32_t k = 0; k < record.currentNewIdsNumber; ++k)
+        {
+            const TMAP_DATA& entry = record.newEntries[static_cast<std::size_t>(k)];
+            out << "    new id " << int(entry.id) << " cell (" << entry.cellX << ", " << entry.cellY << ") side "
+                << entry.collisionSide << " spot " << entry.hotSpotIndex << " at (" << entry.position.x << ", "
+                << entry.position.y << ") n (" << entry.normal.x << ", " << entry.normal.y << ") angle "
+                << entry.zAngle << "\n";
+        }
+        for (std::int32_t k = 0; k < record.currentStaticIdsNumber; ++k)
+        {
+            const TMAP_DATA_BASE& entry = record.staticEntries[static_cast<std::size_t>(k)];
+            out << "    static id " << int(entry.id) << " cell (" << entry.cellX << ", " << entry.cellY << ") side "
+                << entry.collisionSide << " spot " << entry.hotSpotIndex << "\n";
+        }
     }
     return out.str();
 }

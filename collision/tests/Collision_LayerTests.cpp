@@ -113,7 +113,8 @@ TEST_F(LayerTest, AdditionsThatCannotBeStoredAnswerZero)
 {
     engine.AddLayer();
     CollisionLayer& layer = *engine.GetLayer(0);
-    for (const std::int32_t kind : {1, 4, 5, 6, 7, -1})
+    // Kind 6 is stored now (the tile-map tests cover it).
+    for (const std::int32_t kind : {1, 4, 5, 7, -1})
     {
         MainCollisionObject object;
         object.kind = kind;
@@ -472,7 +473,7 @@ TEST_F(LayerTest, CorruptLayersFailTheFileAndAreNotKept)
         EXPECT_EQ(engine.GetLayers().size(), c.layersKept);
         engine.Update(0.016f);
     }
-    // A stream holding a tile map fails (tile maps cannot be stored yet).
+    // A stream announcing a tile map it does not hold fails.
     engine.Clear();
     engine.AddLayer();
     Core::MemoryFile single;

@@ -1,0 +1,102 @@
+#pragma once
+// The queue between the threads that make a session's events and the code that consumes them.
+// Mode 0: the owner pumps it on its own thread within time budgets. Mode 1: one worker thread
+// delivers. Mode 2: a spawner starts a thread per event, at most `maximum` at once.
+//
+// The front event is taken from the queue under the queue mutex and handed on after the mutex
+// is released, so a handler may post and call any session operation.
+
+#include "network/Network_NetworkEvent.h"
+
+#include "core/Core_Clock.h"
+#include "pal/PAL_ThreadManager.h"
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+namespace Network
+{
+
+class MessageDispatcher;
+
+using DispatchHandler = void (*)(NetworkEvent* event);
+
+// What one per-event thread of mode 2 delivers.
+struct DispatchJob
+{
+    NetworkEvent event;
+    DispatchHandler handler = nullptr;
+    MessageDispatcher* dispatcher = nullptr;
+
+    static void Run(PAL::ThreadRecord* record);
+    static void Finish(PAL::ThreadRecord* record);
+};
+
+class MessageDispatcher
+{
+public:
+    enum Mode : std::int32_t
+    {
+        kPumped = 0,
+        kWorker = 1,
+        kThreadPerEvent = 2
+    };
+
+    MessageDispatcher();
+    ~MessageDispatcher();
+    MessageDispatcher(const MessageDispatcher&) = delete;
+    MessageDispatcher& operator=(const MessageDispatcher&) = delete;
+
+    // Threaded false: mode 0 (maximum and priority unused). Otherwise mode 1 for maximum 0,
+    // mode 2 above. Sleep is the idle wait of the loops and of Pump. Called once.
+    bool Start(DispatchHandler handler, bool threaded, std::uint32_t maximum, int priority, std::uint32_t sleep);
+    // Queues a copy for a producer running as `thread`; false when refused (stopping, not
+    // started, the thread asked to stop): the payload then stays with the caller.
+    bool PostFromThread(const NetworkEvent& event, PAL::ThreadRecord* thread);
+    // The same without a producing thread; a refusal is silent.
+    void Post(const NetworkEvent& event);
+    // Mode 0 delivery on the caller's thread: no delivery begins after `total` ms; an empty queue
+    // ends the call once `idle` ms have passed. `remaining` is written after each delivery.
+    void Pump(std::uint32_t total, std::uint32_t idle, std::int32_t* delivered, std::int32_t* remaining);
+    // Ends the thread of modes 1 and 2 (and waits for it and for running per-event threads);
+    // asks every thread of the manager to stop. Mode 0: nothing.
+    void Stop();
+    // Takes the front event (false when empty), for delivery on the caller's thread.
+    bool TakeFront(NetworkEvent& event);
+
+    PAL::ThreadManager* GetThreadManager() { return &threadManager; }
+    Mode GetMode() const { return mode; }
+    bool IsStopping() const { return stopping.load(); }
+    bool IsStarted() const { return queueMutex != nullptr; }
+    std::size_t GetQueueLength();
+    std::uint32_t GetRunningCount();
+
+private:
+    friend struct DispatchJob;
+    static void WorkerThread(PAL::ThreadRecord* record);
+    static void SpawnerThread(PAL::ThreadRecord* record);
+    void SignalExit();
+    // Mode 2 only, under the queue mutex: gives back the records of per-event threads that ended.
+    void ReleaseEndedJobs();
+    void DestroyLocks();
+
+    std::deque<NetworkEvent> queue;
+    Core::Stopwatch budgetStopwatch;
+    Mode mode = kPumped;
+    std::atomic<bool> stopping{false};
+    PAL::ThreadManager threadManager;
+    PAL::Mutex* queueMutex = nullptr;
+    PAL::Mutex* stopMutex = nullptr;
+    PAL::Condition* stopCondition = nullptr;
+    PAL::ThreadRecord* dispatcherThread = nullptr;
+    DispatchHandler handler = nullptr;
+    std::uint32_t running = 0;
+    std::uint32_t maximum = 0;
+    std::uint32_t sleep = 0;
+    bool threadExited = false;                  // under the stop mutex
+    std::vector<PAL::ThreadRecord*> jobThreads; // under the queue mutex
+};
+
+} // namespace Network

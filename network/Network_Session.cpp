@@ -1,0 +1,356 @@
+#include "network/Network_Session.h"
+#include "network/Network_SocketErrors.h"
+
+#include "core/Core_PoolAllocator.h"
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+namespace Network
+{
+
+namespace
+{
+constexpr int kReportedDatagramDrops = 5;
+
+void JoinAndRelease(PAL::ThreadRecord* record)
+{
+    while (!PAL::ThreadManager::JoinThread(record, 1000))
+    {
+    }
+    PAL::ThreadManager::ReleaseThread(record);
+}
+
+// The first up, non-loopback IPv4 interface that has a broadcast address.
+bool FindInterfaceAddress(in_addr& found)
+{
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return false;
+    bool ok = false;
+    for (ifaddrs* entry = list; entry && !ok; entry = entry->ifa_next)
+    {
+        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET)
+            continue;
+        const unsigned int flags = entry->ifa_flags;
+        if (!(flags & IFF_UP) || (flags & IFF_LOOPBACK) || !(flags & IFF_BROADCAST) || !entry->ifa_broadaddr)
+            continue;
+        sockaddr_in address{};
+        std::memcpy(&address, entry->ifa_addr, sizeof address);
+        found = address.sin_addr;
+        ok = true;
+    }
+    freeifaddrs(list);
+    return ok;
+}
+} // namespace
+
+Beck_Session::Beck_Session() = default;
+
+Beck_Session::~Beck_Session()
+{
+    Shutdown();
+}
+
+void Beck_Session::SetHostAddressOverride(const char* dottedAddress)
+{
+    hostAddressOverride = dottedAddress ? dottedAddress : "";
+}
+
+bool Beck_Session::LookUpLocalHost()
+{
+    char buffer[256] = {};
+    if (gethostname(buffer, sizeof buffer - 1) != 0)
+        return false;
+    hostName = buffer;
+
+    const char* overrideText = hostAddressOverride.Length() > 0 ? hostAddressOverride.c_str() : std::getenv(kHostAddressVariable);
+    in_addr address{};
+    if (overrideText && *overrideText)
+    {
+        if (inet_pton(AF_INET, overrideText, &address) != 1)
+            return false;
+    }
+    else if (!FindInterfaceAddress(address))
+    {
+        // Debian often resolves the host name to a loopback address; the interfaces come first.
+        unsigned int looked = 0;
+        if (!LookupHostName(hostName.c_str(), &looked))
+            return false;
+        address.s_addr = looked;
+    }
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr = address;
+    localHostAddress = NetAddress();
+    localHostAddress.SetSockAddr(local);
+    localHostAddress.UpdateHostText();
+    hostAddressText = localHostAddress.GetHostText();
+    return true;
+}
+
+bool Beck_Session::Init(const char* sessionName, const char* sessionPassword, bool sessionPasswordFlag,
+                        EventHandler eventHandler, int priority, bool threaded, std::uint32_t maximum,
+                        std::uint32_t sleep, std::uint32_t timeout)
+{
+    // A session is set up once: its dispatcher starts once.
+    if (running.load() || dispatcher.IsStarted())
+        return false;
+    if (!LookUpLocalHost())
+        return false;
+    threadManager = dispatcher.GetThreadManager();
+    if (!dispatcher.Start(&Beck_Session::DeliverEvent, threaded, maximum, priority, sleep))
+    {
+        threadManager = nullptr;
+        return false;
+    }
+    const auto undo = [this] {
+        threadManager->DestroyCondition(std::exchange(exitCondition, nullptr));
+        threadManager->DestroyMutex(std::exchange(exitMutex, nullptr));
+        threadManager->DestroyReadWriteLock(std::exchange(tableLock, nullptr));
+        dispatcher.Stop();
+        threadManager = nullptr;
+    };
+    tableLock = threadManager->CreateReadWriteLock();
+    exitMutex = tableLock ? threadManager->CreateMutex(0) : nullptr;
+    exitCondition = exitMutex ? threadManager->CreateCondition() : nullptr;
+    if (!exitCondition)
+    {
+        undo();
+        return false;
+    }
+    // Everything the I/O thread reads is in place before it starts.
+    handler = eventHandler;
+    threadPriority = priority;
+    name = sessionName ? sessionName : "";
+    password = sessionPassword ? sessionPassword : "";
+    passwordFlag = sessionPasswordFlag;
+    selectTimeout.store(timeout);
+    ioThreadExited = false;
+    running.store(true);
+    ioThread = threadManager->CreateThread(&Beck_Session::IoThread, nullptr, this, priority, false);
+    if (!ioThread)
+    {
+        running.store(false);
+        undo();
+        return false;
+    }
+    NetworkEvent started(kSessionStarted, this, handler, -1, nullptr, NetAddress(), nullptr, false);
+    DeliverEvent(&started);
+    return true;
+}
+
+bool Beck_Session::Shutdown()
+{
+    if (!running.exchange(false))
+        return false;
+
+    if (broadcastThread)
+    {
+        threadManager->StopThread(broadcastThread, false);
+        JoinAndRelease(std::exchange(broadcastThread, nullptr));
+    }
+
+    if (PAL::ThreadManager::LockMutex(exitMutex))
+    {
+        threadManager->StopThread(ioThread, false);
+        while (!ioThreadExited)
+            PAL::ThreadManager::WaitCondition(exitCondition, exitMutex);
+        PAL::ThreadManager::UnlockMutex(exitMutex);
+    }
+    else
+    {
+        threadManager->StopThread(ioThread, false);
+    }
+    JoinAndRelease(std::exchange(ioThread, nullptr));
+
+    std::vector<NetworkEvent> closed;
+    RemoveEverything(closed);
+    for (const NetworkEvent& event : closed)
+        dispatcher.Post(event);
+
+    dispatcher.Stop();
+    NetworkEvent event;
+    while (dispatcher.TakeFront(event))
+        DeliverEvent(&event);
+
+    threadManager->DestroyReadWriteLock(std::exchange(tableLock, nullptr));
+    threadManager->DestroyMutex(std::exchange(exitMutex, nullptr));
+    threadManager->DestroyCondition(std::exchange(exitCondition, nullptr));
+    serverRunning = false;
+
+    NetworkEvent ended(kSessionEnded, this, handler, -1, nullptr, NetAddress(), nullptr, false);
+    DeliverEvent(&ended);
+    return true;
+}
+
+void Beck_Session::RemoveEverything(std::vector<NetworkEvent>& events)
+{
+    for (;;)
+    {
+        if (!PAL::ThreadManager::WriteLock(tableLock))
+            return;
+        const auto removeFrom = [this, &events](std::list<NetSocket>& list, EventKind kind) {
+            for (auto it = list.begin(); it != list.end();)
+            {
+                it->closing = true;
+                // A handler of another thread may still be in an operation on it.
+                if (ReadUseCount(*it) > 0)
+                {
+                    ++it;
+                    continue;
+                }
+                const int id = it->GetId();
+                const NetAddress peer = it->GetPeerAddress();
+                it->Close();
+                DestroyRecordMutexes(*it);
+                it = list.erase(it);
+                events.emplace_back(kind, this, handler, id, nullptr, peer, nullptr, false);
+            }
+        };
+        removeFrom(sockets, kSocketClosed);
+        removeFrom(connections, kConnectionClosed);
+        const bool done = sockets.empty() && connections.empty();
+        if (done)
+        {
+            for (QueuedRequest& request : closeQueue)
+                if (request.completion)
+                    request.completion->store(true);
+            closeQueue.clear();
+            connectQueue.clear();
+            for (QueuedRequest& request : sendQueue)
+                Core::HeapFreeArray(request.event.message);
+            sendQueue.clear();
+        }
+        PAL::ThreadManager::UnlockReadWriteLock(tableLock);
+        if (done)
+            return;
+        PAL::ThreadManager::Sleep(1, nullptr);
+    }
+}
+
+void Beck_Session::PostAll(std::vector<NetworkEvent>& events, PAL::ThreadRecord* thread)
+{
+    for (NetworkEvent& event : events)
+    {
+        if (dispatcher.PostFromThread(event, thread))
+            continue;
+        // A close carried out in the cycle that saw the stop request still gets its event; a
+        // refused message's block would otherwise be lost.
+        if (event.kind == kSocketClosed || event.kind == kConnectionClosed)
+            dispatcher.Post(event);
+        else if (event.kind == kMessageReceived)
+            Core::HeapFreeArray(event.message);
+    }
+    events.clear();
+}
+
+void Beck_Session::DeliverEvent(NetworkEvent* event)
+{
+    if (!event)
+        return;
+    if (event->kind != kMessageReceived)
+    {
+        if (event->handler)
+            event->handler(event);
+        return;
+    }
+    const bool release = event->handler ? event->handler(event) : true;
+    if (release)
+    {
+        Core::HeapFreeArray(event->message);
+        event->ForgetMessage();
+    }
+}
+
+void Beck_Session::ProcessEvents(std::uint32_t total, std::uint32_t idle, std::int32_t* delivered, std::int32_t* remaining)
+{
+    dispatcher.Pump(total, idle, delivered, remaining);
+}
+
+bool Beck_Session::PostEvent(const NetworkEvent& event, PAL::ThreadRecord* thread)
+{
+    return dispatcher.PostFromThread(event, thread);
+}
+
+void Beck_Session::DeliverEvents(EventList& events)
+{
+    for (NetworkEvent& event : events)
+        DeliverEvent(&event);
+}
+
+void Beck_Session::FreeEvents(EventList& events)
+{
+    for (NetworkEvent& event : events)
+    {
+        Core::HeapFreeArray(event.message);
+        event.ForgetMessage();
+    }
+    events.clear();
+}
+
+NetSocket* Beck_Session::FindSocket(int id)
+{
+    for (NetSocket& record : sockets)
+        if (record.GetId() == id && !record.closing)
+            return &record;
+    return nullptr;
+}
+
+NetSocket* Beck_Session::FindConnection(int id, const NetAddress& address)
+{
+    for (NetSocket& record : connections)
+        if (record.GetId() == id && !record.closing && record.GetPeerAddress() == address)
+            return &record;
+    return nullptr;
+}
+
+bool Beck_Session::CreateRecordMutexes(NetSocket& record)
+{
+    record.receiveMutex = threadManager->CreateMutex(0);
+    record.sendMutex = record.receiveMutex ? threadManager->CreateMutex(0) : nullptr;
+    record.inUseMutex = record.sendMutex ? threadManager->CreateMutex(0) : nullptr;
+    return record.inUseMutex != nullptr;
+}
+
+void Beck_Session::DestroyRecordMutexes(NetSocket& record)
+{
+    if (!threadManager)
+        return;
+    threadManager->DestroyMutex(std::exchange(record.receiveMutex, nullptr));
+    threadManager->DestroyMutex(std::exchange(record.sendMutex, nullptr));
+    threadManager->DestroyMutex(std::exchange(record.inUseMutex, nullptr));
+}
+
+int Beck_Session::ReadUseCount(NetSocket& record)
+{
+    if (!PAL::ThreadManager::LockMutex(record.inUseMutex))
+        return 0;
+    const int count = record.GetUseCount();
+    PAL::ThreadManager::UnlockMutex(record.inUseMutex);
+    return count;
+}
+
+void Beck_Session::ReportDroppedDatagram(int id, const NetAddress& sender, const char* reason)
+{
+    const int reported = datagramReports.fetch_add(1);
+    if (reported < kReportedDatagramDrops)
+        std::fprintf(stderr, "Network: dropped a datagram on socket %d from %s: %s\n", id, sender.ToString().c_str(), reason);
+    else if (reported == kReportedDatagramDrops)
+        std::fprintf(stderr, "Network: further dropped datagrams of this session are not reported\n");
+}
+
+void Beck_Session::ReportBadStream(int id, const NetAddress& peer, const char* reason)
+{
+    std::fprintf(stderr, "Network: closing stream of socket %d with %s: %s\n", id, peer.ToString().c_str(), reason);
+}
+
+} // namespace Network

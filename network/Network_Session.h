@@ -1,0 +1,204 @@
+#pragma once
+// One network session: sockets addressed by ids the owner chooses, an I/O thread that serves
+// them, a dispatcher that hands the resulting events to the owner's handler, and the session's
+// identity (local host name and address, name, password).
+//
+// Locks: the table lock (read-write) guards both socket lists, the three queues and the record
+// fields other threads read (flags, options, connected, connecting, peer, closing). Order: table
+// lock before a record's in-use mutex; a record's send or receive mutex only without the table
+// lock. Events are posted to the dispatcher only after the table lock is released.
+
+#include "network/Network_MessageDispatcher.h"
+#include "network/Network_NetAddress.h"
+#include "network/Network_NetSocket.h"
+#include "network/Network_NetworkEvent.h"
+
+#include "core/Core_Object.h"
+#include "core/Core_String.h"
+#include "pal/PAL_ThreadManager.h"
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <vector>
+
+namespace Network
+{
+
+using EventList = std::list<NetworkEvent>;
+
+class Beck_Session : public Core::Object
+{
+public:
+    // Environment variable that overrides the local host address (dotted IPv4).
+    static constexpr const char* kHostAddressVariable = "EMBERHOLD_NET_HOST_ADDRESS";
+    static constexpr std::uint32_t kDefaultReceiveTimeout = 5000;
+
+    Beck_Session();
+    ~Beck_Session() override;
+
+    // ---- set-up and shut-down ----
+    // Threaded false: dispatcher mode 0 (pumped by ProcessEvents); true: a worker (maximum 0) or
+    // a thread per event with at most `maximum` running. `sleep` is the dispatcher's idle wait,
+    // `selectTimeout` the I/O thread's wait per cycle (ms). SessionStarted is delivered on the
+    // calling thread before a successful Init returns; a failed Init delivers nothing.
+    bool Init(const char* name, const char* password, bool passwordFlag, EventHandler handler, int threadPriority,
+              bool threaded, std::uint32_t maximum, std::uint32_t sleep, std::uint32_t selectTimeout);
+    // Ends the threads, closes every socket and connection with its event, delivers what is
+    // queued and then SessionEnded, all on the calling thread. False when not running.
+    bool Shutdown();
+
+    // ---- events ----
+    // The dispatcher's handler: calls the event's handler; for MessageReceived a true answer (or
+    // no handler) frees the message block.
+    static void DeliverEvent(NetworkEvent* event);
+    void ProcessEvents(std::uint32_t total, std::uint32_t idle, std::int32_t* delivered, std::int32_t* remaining);
+    bool PostEvent(const NetworkEvent& event, PAL::ThreadRecord* thread);
+    // Hands every event to DeliverEvent in order; the list is not changed.
+    void DeliverEvents(EventList& events);
+    // Frees every event's block and empties the list.
+    void FreeEvents(EventList& events);
+
+    // ---- lookups (the caller holds the table lock) ----
+    NetSocket* FindSocket(int id);
+    NetSocket* FindConnection(int id, const NetAddress& address);
+
+    // ---- socket operations ----
+    NetSocket* OpenSocket(int id, int type, const NetAddress& address, std::uint32_t flags, std::uint32_t options);
+    // Queues the close; with `wait` returns once it is done (or the shut-down did it).
+    bool CloseSocket(int id, bool wait);
+    bool CloseConnection(int id, const NetAddress& peer, bool wait);
+    bool Listen(int id, int backlog);
+    // For a listening socket the I/O thread does not serve; no event.
+    bool Accept(int id, NetAddress& peer);
+    // Non-blocking sockets queue the connect (ConnectResult follows); others connect at once.
+    bool Connect(int id, const NetAddress& target);
+    // For a socket the I/O thread does not serve; appends MessageReceived events whose blocks the
+    // caller owns. Waits at most the receive time-out; a non-blocking socket does not wait.
+    bool Receive(int id, EventList& events);
+    // Queued-send sockets queue the message (SendResult follows); others send it whole at once.
+    bool Send(int id, std::uint32_t type, const void* payload, std::int32_t payloadLength, const NetAddress& target,
+              std::int32_t* sent, bool final = false);
+
+    // ---- settings and queries ----
+    bool HasSocket(int id);
+    bool HasConnection(int id, const NetAddress& peer);
+    bool GetConnectionPeers(int id, std::vector<NetAddress>& peers);
+    bool GetSocketType(int id, int& type);
+    bool GetSocketAddress(int id, NetAddress& address);
+    bool GetConnectionAddress(int id, const NetAddress& peer, NetAddress& address);
+    bool GetSocketPeerAddress(int id, NetAddress& address);
+    bool SetSocketOptions(int id, std::uint32_t bits);
+    bool GetSocketOptions(int id, std::uint32_t& bits);
+    bool SetConnectionOptions(int id, const NetAddress& peer, std::uint32_t bits);
+    bool GetConnectionOptions(int id, const NetAddress& peer, std::uint32_t& bits);
+    bool SetSocketFlags(int id, std::uint32_t flags);
+    bool GetSocketFlags(int id, std::uint32_t& flags);
+    bool SetConnectionFlags(int id, const NetAddress& peer, std::uint32_t flags);
+    bool GetConnectionFlags(int id, const NetAddress& peer, std::uint32_t& flags);
+
+    // ---- identity ----
+    // Host name from the system; address: the override (setter, else the environment variable),
+    // else the first up, non-loopback IPv4 interface with a broadcast address, else the host
+    // name's lookup. False when none gives an address (or the override is not dotted IPv4).
+    bool LookUpLocalHost();
+    // Null or empty: no override. Read by the next LookUpLocalHost.
+    void SetHostAddressOverride(const char* dottedAddress);
+    const Core::String& GetHostName() const { return hostName; }
+    const Core::String& GetHostAddressText() const { return hostAddressText; }
+    const NetAddress& GetLocalHostAddress() const { return localHostAddress; }
+    const Core::String& GetName() const { return name; }
+    bool HasPassword() const { return passwordFlag; }
+    const Core::String& GetPassword() const { return password; }
+
+    // ---- session state ----
+    bool IsRunning() const { return running.load(); }
+    PAL::ThreadManager* GetThreadManager() { return threadManager; }
+    MessageDispatcher& GetDispatcher() { return dispatcher; }
+    std::uint32_t GetSelectTimeout() const { return selectTimeout.load(); }
+    void SetSelectTimeout(std::uint32_t milliseconds) { selectTimeout.store(milliseconds); }
+    // How long a synchronous receive and an immediate send wait for the socket (default 5 s).
+    std::uint32_t GetReceiveTimeout() const { return receiveTimeout.load(); }
+    void SetReceiveTimeout(std::uint32_t milliseconds) { receiveTimeout.store(milliseconds); }
+
+private:
+    struct QueuedRequest
+    {
+        NetworkEvent event;
+        std::atomic<bool>* completion = nullptr; // a waiting close's flag
+        std::uint32_t sentBytes = 0;             // a queued stream send's bytes already out
+    };
+    using RequestQueue = std::list<QueuedRequest>;
+
+    // A record found by the lookup pattern, with the fields read under the table lock.
+    struct RecordUse
+    {
+        NetSocket* record = nullptr;
+        int type = kSocketNone;
+        bool connected = false;
+        std::uint32_t flags = 0;
+        std::uint32_t options = 0;
+        NetAddress peer;
+    };
+
+    static void IoThread(PAL::ThreadRecord* record);
+    void RunIoCycles(PAL::ThreadRecord* thread);
+
+    bool AcquireSocket(int id, RecordUse& use);
+    bool CreateRecordMutexes(NetSocket& record);
+    void DestroyRecordMutexes(NetSocket& record);
+    int ReadUseCount(NetSocket& record);
+    bool QueueClose(bool connection, int id, const NetAddress& peer, bool wait, bool tryOnly);
+    // Closes a stream whose framing is lost (bad length, half sent or half read).
+    void CloseBrokenStream(const RecordUse& use, int id, const NetAddress& peer, bool connection);
+    bool SendWhole(NetSocket& socket, const std::uint8_t* data, std::uint32_t length, bool& halfSent);
+    // Waits until the socket can be read: the byte count waiting (at least 1), or -1.
+    int WaitForData(NetSocket& socket, bool nonBlocking);
+    bool ReceiveStream(NetSocket& socket, int id, const NetAddress& peer, bool nonBlocking, EventList& events,
+                       bool& broken);
+    bool ReceiveDatagrams(NetSocket& socket, int id, bool nonBlocking, EventList& events);
+    bool ReceiveOnConnections(int id, bool nonBlocking, EventList& events);
+    void ReportDroppedDatagram(int id, const NetAddress& sender, const char* reason);
+    void ReportBadStream(int id, const NetAddress& peer, const char* reason);
+    // Takes the table lock (for writing when `exclusive`) and finds the socket (peer null) or the
+    // connection; null with the lock released when either fails. UnlockTable ends the hold.
+    NetSocket* LockAndFind(bool exclusive, int id, const NetAddress* peer);
+    void UnlockTable();
+    bool SetOptionsOf(int id, const NetAddress* peer, std::uint32_t bits);
+    bool SetFlagsOf(int id, const NetAddress* peer, std::uint32_t flags);
+    // Removes every record and request (shut-down); in-use records are waited for.
+    void RemoveEverything(std::vector<NetworkEvent>& events);
+    void PostAll(std::vector<NetworkEvent>& events, PAL::ThreadRecord* thread);
+
+    MessageDispatcher dispatcher;
+    PAL::ThreadManager* threadManager = nullptr;
+    std::atomic<bool> running{false};
+    bool passwordFlag = false;
+    bool serverRunning = false;
+    int threadPriority = 0;
+    int serverBacklog = 0;
+    Core::String hostName;
+    Core::String hostAddressText;
+    NetAddress localHostAddress;
+    Core::String name;
+    Core::String password;
+    std::list<NetSocket> sockets;
+    std::list<NetSocket> connections;
+    RequestQueue closeQueue;
+    RequestQueue connectQueue;
+    RequestQueue sendQueue;
+    PAL::ThreadRecord* ioThread = nullptr;
+    PAL::ThreadRecord* broadcastThread = nullptr;
+    PAL::ReadWriteLock* tableLock = nullptr;
+    PAL::Mutex* exitMutex = nullptr;
+    PAL::Condition* exitCondition = nullptr;
+    std::atomic<std::uint32_t> selectTimeout{0};
+    EventHandler handler = nullptr;
+
+    bool ioThreadExited = false; // under the exit mutex
+    Core::String hostAddressOverride;
+    std::atomic<std::uint32_t> receiveTimeout{kDefaultReceiveTimeout};
+    std::atomic<int> datagramReports{0};
+};
+
+} // namespace Network

@@ -1,0 +1,516 @@
+// Session socket operations, settings and the I/O thread on 127.0.0.1: opens, connects (blocking
+// and queued), sends (immediate and queued), synchronous receives, served listeners and streams,
+// closes, and what a peer's malformed datagrams and frames do.
+
+#include "network/Network_Session.h"
+#include "network/Network_SocketErrors.h"
+#include "network/testing/Network_TestSupport.h"
+
+#include "core/Core_PoolAllocator.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+
+#include <thread>
+
+namespace
+{
+
+using namespace Network;
+using NetworkTesting::Bytes;
+using NetworkTesting::Loopback;
+using NetworkTesting::Message;
+using NetworkTesting::RecordingSession;
+
+int GetIntOption(int handle, int level, int name)
+{
+    int value = -1;
+    socklen_t length = sizeof value;
+    getsockopt(handle, level, name, &value, &length);
+    return value;
+}
+
+void SendRaw(NetSocket& socket, const Bytes& bytes)
+{
+    ASSERT_EQ(socket.Send(bytes.data(), static_cast<int>(bytes.size()), 0), static_cast<int>(bytes.size()));
+}
+
+void SendDatagram(NetSocket& socket, const Bytes& bytes, const NetAddress& target)
+{
+    const std::uint8_t none = 0;
+    const void* data = bytes.empty() ? &none : bytes.data();
+    ASSERT_EQ(socket.SendTo(data, static_cast<int>(bytes.size()), target, 0), static_cast<int>(bytes.size()));
+}
+
+class SessionSockets : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(session.Init()); }
+
+    NetAddress AddressOf(int id)
+    {
+        NetAddress address;
+        EXPECT_TRUE(session->GetSocketAddress(id, address));
+        return address;
+    }
+
+    // A listener of the session (id 2, served unless told) and a plain client connected to it.
+    NetAddress OpenListener(std::uint32_t flags = kSocketServedByIoThread, std::uint32_t options = 0)
+    {
+        EXPECT_NE(session->OpenSocket(2, kSocketStream, Loopback(), flags, options), nullptr);
+        EXPECT_TRUE(session->Listen(2, 8));
+        return AddressOf(2);
+    }
+
+    RecordingSession session;
+};
+
+TEST_F(SessionSockets, OpenDeliversSocketOpenedBeforeReturningAndRefusesAnOpenId)
+{
+    NetSocket* record = session->OpenSocket(3, kSocketDatagram, Loopback(), 0, 0);
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(session.Count(kSocketOpened), 1u);
+    EXPECT_EQ(session.EventsOf(kSocketOpened)[0].socketId, 3);
+    EXPECT_EQ(session->OpenSocket(3, kSocketDatagram, Loopback(), 0, 0), nullptr);
+    EXPECT_EQ(session.Count(kSocketOpened), 1u);
+    int type = 0;
+    ASSERT_TRUE(session->GetSocketType(3, type));
+    EXPECT_EQ(type, kSocketDatagram);
+    EXPECT_NE(AddressOf(3).GetPort(), 0) << "the port the system chose";
+}
+
+TEST_F(SessionSockets, AFailedOpenIsReportedBySocketClosed)
+{
+    NetSocket taken;
+    ASSERT_TRUE(taken.Open(kSocketStream, Loopback()));
+    ASSERT_TRUE(taken.Listen(1));
+    EXPECT_EQ(session->OpenSocket(5, kSocketStream, taken.GetLocalAddress(), 0, 0), nullptr);
+    ASSERT_TRUE(session.WaitForCount(kSocketClosed, 1));
+    EXPECT_EQ(session.EventsOf(kSocketClosed)[0].socketId, 5);
+    EXPECT_EQ(session.Count(kSocketOpened), 0u);
+    EXPECT_FALSE(session->HasSocket(5));
+}
+
+TEST_F(SessionSockets, CloseTwiceAnswersTrueThenFalseAndTheRecordIsHiddenAtOnce)
+{
+    ASSERT_NE(session->OpenSocket(3, kSocketDatagram, Loopback(), 0, 0), nullptr);
+    EXPECT_TRUE(session->CloseSocket(3, false));
+    EXPECT_FALSE(session->HasSocket(3)) << "found no more once its close is asked for";
+    EXPECT_FALSE(session->CloseSocket(3, false));
+    ASSERT_TRUE(session.WaitForCount(kSocketClosed, 1));
+    // A waiting close returns once the I/O thread has closed it.
+    ASSERT_NE(session->OpenSocket(3, kSocketDatagram, Loopback(), 0, 0), nullptr);
+    EXPECT_TRUE(session->CloseSocket(3, true));
+    ASSERT_NE(session->OpenSocket(3, kSocketDatagram, Loopback(), 0, 0), nullptr) << "the id is free again";
+}
+
+TEST_F(SessionSockets, BlockingConnectSendAndSynchronousStreamReceive)
+{
+    NetSocket listener;
+    ASSERT_TRUE(listener.Open(kSocketStream, Loopback()));
+    ASSERT_TRUE(listener.Listen(2));
+    ASSERT_NE(session->OpenSocket(3, kSocketStream, Loopback(), 0, 0), nullptr);
+    ASSERT_TRUE(session->Connect(3, listener.GetLocalAddress()));
+    NetAddress peer;
+    ASSERT_TRUE(session->GetSocketPeerAddress(3, peer));
+    EXPECT_EQ(peer, listener.GetLocalAddress());
+    NetSocket server;
+    NetAddress clientAddress;
+    ASSERT_TRUE(listener.Accept(server, clientAddress));
+
+    std::int32_t sent = -1;
+    EXPECT_FALSE(session->Send(3, 1, "x", 1, Loopback(1), &sent)) << "not its peer";
+    EXPECT_EQ(sent, -1);
+    ASSERT_TRUE(session->Send(3, 9, nullptr, 0, peer, &sent));
+    EXPECT_EQ(sent, 8) << "an empty payload sends the header alone";
+    Bytes header(8);
+    ASSERT_EQ(server.Receive(header.data(), 8, MSG_WAITALL), 8);
+    EXPECT_EQ(header, Message(9, 0));
+
+    // Two whole messages and half of a third arrive in one read; the rest comes later.
+    const Bytes third = Message(3, 40, 100);
+    Bytes first = NetworkTesting::Message(1, 5);
+    const Bytes second = NetworkTesting::Message(2, 0);
+    first.insert(first.end(), second.begin(), second.end());
+    first.insert(first.end(), third.begin(), third.begin() + 20);
+    SendRaw(server, first);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::thread late([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        SendRaw(server, Bytes(third.begin() + 20, third.end()));
+    });
+    EventList events;
+    EXPECT_TRUE(session->Receive(3, events));
+    late.join();
+    ASSERT_EQ(events.size(), 3u);
+    std::vector<std::uint32_t> types;
+    for (const NetworkEvent& event : events)
+    {
+        types.push_back(event.messageType);
+        EXPECT_EQ(event.kind, kMessageReceived);
+        EXPECT_EQ(event.address, peer);
+    }
+    EXPECT_EQ(types, std::vector<std::uint32_t>({1, 2, 3}));
+    EXPECT_EQ(Bytes(events.back().message, events.back().message + events.back().messageLength), third);
+    session->FreeEvents(events);
+    EXPECT_TRUE(events.empty());
+    session->FreeEvents(events);
+}
+
+TEST_F(SessionSockets, SynchronousReceiveFailsOnTimeOutEndOfStreamAndBadLength)
+{
+    NetSocket listener;
+    ASSERT_TRUE(listener.Open(kSocketStream, Loopback()));
+    ASSERT_TRUE(listener.Listen(2));
+    session->SetReceiveTimeout(30);
+    ASSERT_NE(session->OpenSocket(3, kSocketStream, Loopback(), 0, 0), nullptr);
+    ASSERT_TRUE(session->Connect(3, listener.GetLocalAddress()));
+    NetSocket server;
+    NetAddress clientAddress;
+    ASSERT_TRUE(listener.Accept(server, clientAddress));
+    EventList events;
+    EXPECT_FALSE(session->Receive(3, events)) << "nothing within the time-out";
+
+    // A total length of 3 never advances: the receive fails and the stream is closed.
+    Bytes bad = Message(1, 0);
+    bad[4] = 3;
+    Bytes both = Message(7, 2);
+    both.insert(both.end(), bad.begin(), bad.end());
+    SendRaw(server, both);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_FALSE(session->Receive(3, events));
+    ASSERT_EQ(events.size(), 1u) << "the whole message before the bad one stays";
+    EXPECT_EQ(events.front().messageType, 7u);
+    session->FreeEvents(events);
+    ASSERT_TRUE(session.WaitForCount(kSocketClosed, 1));
+}
+
+TEST_F(SessionSockets, NonBlockingReceiveWithNothingWaitingFailsAtOnce)
+{
+    ASSERT_NE(session->OpenSocket(3, kSocketDatagram, Loopback(), 0, kOptionNonBlocking), nullptr);
+    EventList events;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(session->Receive(3, events));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+}
+
+TEST_F(SessionSockets, SynchronousDatagramReceiveTakesEveryWaitingDatagramAndSkipsMalformedOnes)
+{
+    ASSERT_NE(session->OpenSocket(3, kSocketDatagram, Loopback(), 0, 0), nullptr);
+    const NetAddress target = AddressOf(3);
+    NetSocket a;
+    NetSocket b;
+    ASSERT_TRUE(a.Open(kSocketDatagram, Loopback()));
+    ASSERT_TRUE(b.Open(kSocketDatagram, Loopback()));
+    SendDatagram(a, Message(1, 3), target);
+    Bytes shortOne = Message(5, 0);
+    shortOne[4] = 20; // claims more than arrived
+    SendDatagram(b, shortOne, target);
+    SendDatagram(b, Message(2, 0), target);
+    SendDatagram(a, Message(3, 100), target);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EventList events;
+    ASSERT_TRUE(session->Receive(3, events));
+    ASSERT_EQ(events.size(), 3u);
+    auto it = events.begin();
+    EXPECT_EQ(it->messageType, 1u);
+    EXPECT_EQ(it->address, a.GetLocalAddress());
+    ++it;
+    EXPECT_EQ(it->messageType, 2u);
+    EXPECT_EQ(it->address, b.GetLocalAddress());
+    ++it;
+    EXPECT_EQ(it->messageType, 3u);
+    EXPECT_EQ(it->payloadLength, 100u);
+    // Delivering hands them to the handler; freeing afterwards frees what is left.
+    session.ClearEvents();
+    session->DeliverEvents(events);
+    EXPECT_EQ(session.Count(kMessageReceived), 3u);
+    session->FreeEvents(events);
+}
+
+TEST_F(SessionSockets, QueuedConnectReportsItsResultAndRefusesASecondWhileQueued)
+{
+    const NetAddress server = OpenListener();
+    ASSERT_NE(session->OpenSocket(3, kSocketStream, Loopback(), kSocketServedByIoThread, kOptionNonBlocking), nullptr);
+    ASSERT_TRUE(session->Connect(3, server));
+    EXPECT_FALSE(session->Connect(3, server)) << "one queued connect per id";
+    ASSERT_TRUE(session.WaitForCount(kConnectResult, 1));
+    const auto result = session.EventsOf(kConnectResult)[0];
+    EXPECT_FALSE(result.failed);
+    EXPECT_EQ(result.socketId, 3);
+    EXPECT_EQ(result.address, server);
+    EXPECT_NE(result.record, nullptr);
+    ASSERT_TRUE(session.WaitForCount(kConnectionAccepted, 1));
+    const auto accepted = session.EventsOf(kConnectionAccepted)[0];
+    EXPECT_EQ(accepted.socketId, 2);
+    EXPECT_EQ(accepted.address, AddressOf(3));
+    std::vector<NetAddress> peers;
+    ASSERT_TRUE(session->GetConnectionPeers(2, peers));
+    ASSERT_EQ(peers.size(), 1u);
+    EXPECT_EQ(peers[0], AddressOf(3));
+    EXPECT_TRUE(session->HasConnection(2, peers[0]));
+    std::uint32_t flags = 0;
+    ASSERT_TRUE(session->GetConnectionFlags(2, peers[0], flags));
+    EXPECT_EQ(flags, kSocketServedByIoThread) << "the connection takes over its listener's flags";
+
+    // Traffic both ways through the I/O thread: the host answers through the listener's id.
+    ASSERT_TRUE(session->Send(3, 11, "ping", 4, server, nullptr));
+    ASSERT_TRUE(session.WaitForCount(kMessageReceived, 1));
+    const auto ping = session.EventsOf(kMessageReceived)[0];
+    EXPECT_EQ(ping.socketId, 2);
+    EXPECT_EQ(ping.messageType, 11u);
+    EXPECT_EQ(ping.address, peers[0]);
+    ASSERT_TRUE(session->Send(2, 12, "pong", 4, peers[0], nullptr));
+    EXPECT_FALSE(session->Send(2, 12, "pong", 4, Loopback(9), nullptr)) << "no connection with that peer";
+    ASSERT_TRUE(session.WaitForCount(kMessageReceived, 2));
+    EXPECT_EQ(session.EventsOf(kMessageReceived)[1].socketId, 3);
+
+    NetAddress local;
+    ASSERT_TRUE(session->GetConnectionAddress(2, peers[0], local));
+    EXPECT_EQ(local, server);
+
+    // Closing one side shows as ConnectionClosed on the other, with the peer's address.
+    ASSERT_TRUE(session->CloseSocket(3, false));
+    ASSERT_TRUE(session.WaitForCount(kConnectionClosed, 1));
+    EXPECT_EQ(session.EventsOf(kConnectionClosed)[0].address, peers[0]);
+    EXPECT_FALSE(session->HasConnection(2, peers[0]));
+}
+
+TEST_F(SessionSockets, QueuedConnectToAClosedPortFails)
+{
+    const std::uint16_t closedPort = NetworkTesting::FreeLoopbackPort(kSocketStream);
+    ASSERT_NE(session->OpenSocket(3, kSocketStream, Loopback(), kSocketServedByIoThread, kOptionNonBlocking), nullptr);
+    ASSERT_TRUE(session->Connect(3, Loopback(closedPort)));
+    ASSERT_TRUE(session.WaitForCount(kConnectResult, 1));
+    const auto result = session.EventsOf(kConnectResult)[0];
+    EXPECT_TRUE(result.failed);
+    EXPECT_EQ(result.socketId, 3);
+    NetAddress peer;
+    ASSERT_TRUE(session->GetSocketPeerAddress(3, peer));
+    EXPECT_EQ(peer, NetAddress()) << "no peer after a failed connect";
+}
+
+TEST_F(SessionSockets, PeerClosingAServedStreamClosesTheSocket)
+{
+    NetSocket listener;
+    ASSERT_TRUE(listener.Open(kSocketStream, Loopback()));
+    ASSERT_TRUE(listener.Listen(2));
+    ASSERT_NE(session->OpenSocket(3, kSocketStream, Loopback(), 0, 0), nullptr);
+    ASSERT_TRUE(session->Connect(3, listener.GetLocalAddress()));
+    ASSERT_TRUE(session->SetSocketFlags(3, kSocketServedByIoThread));
+    NetSocket server;
+    NetAddress clientAddress;
+    ASSERT_TRUE(listener.Accept(server, clientAddress));
+    SendRaw(server, Message(4, 2));
+    ASSERT_TRUE(session.WaitForCount(kMessageReceived, 1));
+    server.Close();
+    ASSERT_TRUE(session.WaitForCount(kSocketClosed, 1));
+    const auto closed = session.EventsOf(kSocketClosed)[0];
+    EXPECT_EQ(closed.socketId, 3);
+    EXPECT_EQ(closed.address, listener.GetLocalAddress());
+}
+
+TEST_F(SessionSockets, QueuedSendsGoOutInOrderAndReportTheirResults)
+{
+    ASSERT_NE(session->OpenSocket(3, kSocketDatagram, Loopback(), kSocketQueuedSends, 0), nullptr);
+    NetSocket receiver;
+    ASSERT_TRUE(receiver.Open(kSocketDatagram, Loopback()));
+    std::int32_t sent = -7;
+    ASSERT_TRUE(session->Send(3, 1, "a", 1, receiver.GetLocalAddress(), &sent));
+    ASSERT_TRUE(session->Send(3, 2, nullptr, 0, receiver.GetLocalAddress(), &sent));
+    EXPECT_EQ(sent, -7) << "a queued send does not write the count";
+    ASSERT_TRUE(session.WaitForCount(kSendResult, 2));
+    for (const auto& result : session.EventsOf(kSendResult))
+    {
+        EXPECT_FALSE(result.failed);
+        EXPECT_EQ(result.socketId, 3);
+        EXPECT_EQ(result.address, receiver.GetLocalAddress());
+    }
+    Bytes first(64);
+    Bytes second(64);
+    ASSERT_EQ(receiver.Receive(first.data(), 64, 0), 9);
+    ASSERT_EQ(receiver.Receive(second.data(), 64, 0), 8);
+    EXPECT_EQ(first[0], 1);
+    EXPECT_EQ(second[0], 2);
+}
+
+TEST_F(SessionSockets, QueuedStreamSendToAnotherPeerFailsAndFreesItsBlock)
+{
+    const NetAddress server = OpenListener();
+    ASSERT_NE(session->OpenSocket(3, kSocketStream, Loopback(), kSocketQueuedSends, 0), nullptr);
+    ASSERT_TRUE(session->Connect(3, server));
+    ASSERT_TRUE(session->Send(3, 1, "abc", 3, Loopback(1), nullptr));
+    ASSERT_TRUE(session.WaitForCount(kSendResult, 1));
+    EXPECT_TRUE(session.EventsOf(kSendResult)[0].failed);
+    ASSERT_TRUE(session->Send(3, 1, "abc", 3, server, nullptr));
+    ASSERT_TRUE(session.WaitForCount(kSendResult, 2));
+    EXPECT_FALSE(session.EventsOf(kSendResult)[1].failed);
+    ASSERT_TRUE(session.WaitForCount(kMessageReceived, 1));
+}
+
+TEST_F(SessionSockets, MalformedDatagramsAreDroppedAndTheSocketStays)
+{
+    ASSERT_NE(session->OpenSocket(1, kSocketDatagram, Loopback(), kSocketServedByIoThread, 0), nullptr);
+    const NetAddress target = AddressOf(1);
+    NetSocket peer;
+    ASSERT_TRUE(peer.Open(kSocketDatagram, Loopback()));
+    Bytes belowHeader = Message(1, 4);
+    belowHeader[4] = 4;
+    Bytes pastReceived = Message(1, 4);
+    pastReceived[4] = 13;
+    Bytes aboveCap = Message(1, 4);
+    MessageHeader(1, kMaximumMessageLength + 1).Write(aboveCap.data());
+    for (const Bytes& bad : {Bytes{}, Bytes{1, 2, 3}, belowHeader, pastReceived, aboveCap})
+        SendDatagram(peer, bad, target);
+    SendDatagram(peer, Message(77, 1), target);
+    ASSERT_TRUE(session.WaitForCount(kMessageReceived, 1));
+    const auto received = session.EventsOf(kMessageReceived);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].messageType, 77u);
+    EXPECT_EQ(received[0].address, peer.GetLocalAddress());
+    EXPECT_TRUE(session->HasSocket(1));
+    EXPECT_EQ(session.Count(kSocketClosed), 0u);
+}
+
+TEST_F(SessionSockets, AMalformedStreamFrameClosesOnlyThatConnection)
+{
+    const NetAddress server = OpenListener();
+    NetSocket bad;
+    NetSocket good;
+    ASSERT_TRUE(bad.Open(kSocketStream, Loopback()));
+    ASSERT_TRUE(good.Open(kSocketStream, Loopback()));
+    ASSERT_TRUE(bad.Connect(server));
+    ASSERT_TRUE(good.Connect(server));
+    ASSERT_TRUE(session.WaitForCount(kConnectionAccepted, 2));
+    Bytes frame = Message(1, 0);
+    MessageHeader(1, 0).Write(frame.data());
+    SendRaw(bad, frame);
+    ASSERT_TRUE(session.WaitForCount(kConnectionClosed, 1));
+    EXPECT_EQ(session.EventsOf(kConnectionClosed)[0].address, bad.GetLocalAddress());
+    SendRaw(good, Message(5, 3));
+    ASSERT_TRUE(session.WaitForCount(kMessageReceived, 1));
+    EXPECT_EQ(session.EventsOf(kMessageReceived)[0].address, good.GetLocalAddress());
+    EXPECT_TRUE(session->HasConnection(2, good.GetLocalAddress()));
+}
+
+TEST_F(SessionSockets, SynchronousAcceptOnlyForListenersTheThreadDoesNotServe)
+{
+    const NetAddress server = OpenListener(0, 0);
+    NetSocket client;
+    ASSERT_TRUE(client.Open(kSocketStream, Loopback()));
+    ASSERT_TRUE(client.Connect(server));
+    NetAddress peer;
+    ASSERT_TRUE(session->Accept(2, peer));
+    EXPECT_EQ(peer, client.GetLocalAddress());
+    EXPECT_EQ(peer.GetHostText(), "127.0.0.1");
+    EXPECT_TRUE(session->HasConnection(2, peer));
+    EXPECT_EQ(session.Count(kConnectionAccepted), 0u) << "no event";
+    // The listener's receive collects from its connections.
+    SendRaw(client, Message(6, 1));
+    EventList events;
+    ASSERT_TRUE(session->Receive(2, events));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events.front().address, peer);
+    session->FreeEvents(events);
+
+    ASSERT_TRUE(session->SetSocketFlags(2, kSocketServedByIoThread));
+    EXPECT_FALSE(session->Accept(2, peer));
+    EXPECT_FALSE(session->Receive(2, events));
+}
+
+TEST_F(SessionSockets, SettingsAreFoundByIdAndMissingIdsFail)
+{
+    NetSocket* record = session->OpenSocket(3, kSocketDatagram, Loopback(), 0, 81);
+    ASSERT_NE(record, nullptr);
+    const int handle = record->GetHandle();
+    EXPECT_EQ(GetIntOption(handle, SOL_SOCKET, SO_BROADCAST), 1);
+    std::uint32_t options = 0;
+    ASSERT_TRUE(session->GetSocketOptions(3, options));
+    EXPECT_EQ(options, 81u);
+    // The word keeps 81; the socket mirrors the new bits: broadcast and reuse off, non-blocking on.
+    ASSERT_TRUE(session->SetSocketOptions(3, kOptionNonBlocking));
+    ASSERT_TRUE(session->GetSocketOptions(3, options));
+    EXPECT_EQ(options, 81u);
+    EXPECT_EQ(GetIntOption(handle, SOL_SOCKET, SO_BROADCAST), 0);
+    EXPECT_EQ(GetIntOption(handle, SOL_SOCKET, SO_REUSEADDR), 0);
+    EXPECT_NE(fcntl(handle, F_GETFL) & O_NONBLOCK, 0);
+
+    ASSERT_TRUE(session->SetSocketFlags(3, 7));
+    std::uint32_t flags = 0;
+    ASSERT_TRUE(session->GetSocketFlags(3, flags));
+    EXPECT_EQ(flags, 7u);
+
+    std::vector<NetAddress> peers{Loopback(5)};
+    EXPECT_TRUE(session->GetConnectionPeers(3, peers));
+    EXPECT_TRUE(peers.empty());
+
+    NetAddress untouched("127.0.0.5", 5);
+    int type = 99;
+    EXPECT_FALSE(session->HasSocket(8));
+    EXPECT_FALSE(session->GetSocketType(8, type));
+    EXPECT_EQ(type, 99);
+    EXPECT_FALSE(session->GetSocketAddress(8, untouched));
+    EXPECT_EQ(untouched, NetAddress("127.0.0.5", 5));
+    EXPECT_FALSE(session->GetSocketPeerAddress(8, untouched));
+    EXPECT_FALSE(session->SetSocketOptions(8, 1));
+    EXPECT_FALSE(session->SetSocketFlags(8, 1));
+    EXPECT_FALSE(session->GetConnectionFlags(3, Loopback(5), flags));
+    EXPECT_FALSE(session->SetConnectionOptions(3, Loopback(5), 1));
+    EXPECT_FALSE(session->GetConnectionOptions(3, Loopback(5), options));
+    EXPECT_FALSE(session->SetConnectionFlags(3, Loopback(5), 1));
+    EXPECT_FALSE(session->GetConnectionAddress(3, Loopback(5), untouched));
+    EXPECT_FALSE(session->Listen(8, 1));
+    EXPECT_FALSE(session->Connect(8, Loopback(5)));
+    EventList events;
+    EXPECT_FALSE(session->Receive(8, events));
+}
+
+TEST_F(SessionSockets, ConnectionOptionsAndFlagsChangeOnlyThatConnection)
+{
+    const NetAddress server = OpenListener(0, 0);
+    NetSocket client;
+    ASSERT_TRUE(client.Open(kSocketStream, Loopback()));
+    ASSERT_TRUE(client.Connect(server));
+    NetAddress peer;
+    ASSERT_TRUE(session->Accept(2, peer));
+    ASSERT_TRUE(session->SetConnectionOptions(2, peer, kOptionNoDelay | kOptionKeepAlive));
+    std::uint32_t options = 0;
+    ASSERT_TRUE(session->GetConnectionOptions(2, peer, options));
+    EXPECT_EQ(options, kOptionNoDelay | kOptionKeepAlive);
+    ASSERT_TRUE(session->GetSocketOptions(2, options));
+    EXPECT_EQ(options, 0u);
+    ASSERT_TRUE(session->SetConnectionFlags(2, peer, kSocketServedByIoThread));
+    SendRaw(client, Message(8, 0));
+    ASSERT_TRUE(session.WaitForCount(kMessageReceived, 1)) << "served once its flag is set";
+    ASSERT_TRUE(session->CloseConnection(2, peer, true));
+    EXPECT_FALSE(session->HasConnection(2, peer));
+    EXPECT_TRUE(session.WaitForCount(kConnectionClosed, 1));
+    EXPECT_FALSE(session->CloseConnection(2, peer, false));
+}
+
+TEST_F(SessionSockets, AtMostSixtyFourSocketsAreWatchedForReading)
+{
+    constexpr int kSockets = 65;
+    std::vector<NetAddress> addresses;
+    for (int id = 100; id < 100 + kSockets; ++id)
+    {
+        ASSERT_NE(session->OpenSocket(id, kSocketDatagram, Loopback(), kSocketServedByIoThread, 0), nullptr);
+        addresses.push_back(AddressOf(id));
+    }
+    NetSocket peer;
+    ASSERT_TRUE(peer.Open(kSocketDatagram, Loopback()));
+    SendDatagram(peer, Message(65, 0), addresses.back());
+    SendDatagram(peer, Message(1, 0), addresses.front());
+    ASSERT_TRUE(session.WaitForCount(kMessageReceived, 1));
+    session.WaitFor([] { return false; }, std::chrono::milliseconds(30));
+    ASSERT_EQ(session.Count(kMessageReceived), 1u) << "the 65th socket in list order is not watched";
+    EXPECT_EQ(session.EventsOf(kMessageReceived)[0].socketId, 100);
+    // With one socket fewer the last one is watched and its waiting datagram arrives.
+    ASSERT_TRUE(session->CloseSocket(100, false));
+    ASSERT_TRUE(session.WaitForCount(kMessageReceived, 2));
+    EXPECT_EQ(session.EventsOf(kMessageReceived)[1].socketId, 100 + kSockets - 1);
+}
+
+} // namespace
