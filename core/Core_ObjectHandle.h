@@ -13,10 +13,10 @@ namespace Detail
 {
 // Drops one count. For objects it is Object's own release, named exactly: a class may have an
 // operation of the same name with another meaning (a game object's teardown) that would hide it.
-template <class T> void DropReference(T* object)
+template <class T, class Root = Object> void DropReference(T* object)
 {
-    if constexpr (std::is_base_of_v<Object, T>)
-        static_cast<Object*>(object)->Release();
+    if constexpr (std::is_base_of_v<Root, T>)
+        static_cast<Root*>(object)->Root::Release();
     else
         object->Release();
 }
