@@ -12,7 +12,7 @@
 
 #include "core/Core_ClassRegistry.h"
 #include "input/Input_Keyboard.h"
-#include "input/tests/FakeInputDevice.h"
+#include "input/testing/Input_FakeInputDevice.h"
 #include "pal/PAL_Image.h"
 #include "pal/PAL_KeyMap.h"
 #include "tools/fontgen/Tools_FontGenerator.h"
