@@ -1,9 +1,6 @@
 #include "framework/Marrowbeck_Sound.h"
 
-#if __has_include("framework/Marrowbeck_Camera.h")
 #include "framework/Marrowbeck_Camera.h"
-#define HAVE_CAMERA 1
-#endif
 #include "framework/Marrowbeck_Game.h"
 #include "framework/Marrowbeck_Layer.h"
 #include "scene/Engine_Sprite.h"
@@ -179,10 +176,8 @@ void Sound::Update(float dt)
         float z = 0.0f;
         if (positionMode == kListenerPlane)
         {
-#ifdef HAVE_CAMERA
             const Camera* listener = Camera::GetActiveListener();
             z = listener ? LayerDepth(listener->GetLayerPtr()) : 0.0f;
-#endif
         }
         else
         {
