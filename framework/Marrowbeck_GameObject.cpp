@@ -362,6 +362,9 @@ void GameObject::RequestDestroy()
     if (destroyed || destroyRequested)
         return;
     destroyRequested = true;
+    // The layer's next update applies the removal and releases the object.
+    if (layer)
+        layer->Remove(this);
 }
 
 void GameObject::ReservedHookA()
@@ -462,6 +465,8 @@ void GameObject::SetNameValue(const Core::String& value)
 {
     if (value == name)
         return;
+    if (layer)
+        layer->RenameGameObject(this, name, value);
     name = value;
 }
 
