@@ -139,20 +139,11 @@ Layer::Layer(float zOrder_) : sceneGroup(CORE_NEW Engine::TransformationGroup())
 Layer::~Layer()
 {
     Layer::ReleaseAll();
-    // Objects still queued or filed here must not point at a layer that is gone.
-    auto forget = [this](const GameObjectHandle& object) {
-        if (object && object->GetLayerPtr() == this)
-            object->SetLayerPtr(nullptr);
-    };
-    for (const auto& object : pendingAdditions)
-        forget(object);
-    for (const auto& object : pendingRemovals)
-        forget(object);
-    for (const auto& entry : objectsById)
-        forget(entry.second);
-    for (const auto& entry : objectsByName)
-        for (const auto& object : entry.second)
-            forget(object);
+    // Objects still pointing here (queued, filed, or read from a file that named this layer)
+    // must not call into a layer that is gone.
+    const std::unordered_set<GameObject*> pointing = pointedBy;
+    for (GameObject* object : pointing)
+        object->SetLayerPtr(nullptr);
 }
 
 void Layer::PushToScript(lua_State* state)

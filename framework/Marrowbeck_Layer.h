@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <map>
 #include <typeinfo>
+#include <unordered_set>
 #include <vector>
 
 namespace Marrowbeck
@@ -166,6 +167,10 @@ public:
     GameObjectList GetObjectsFiledUnder(const Core::String& name) const;
     bool HasNameEntry(const Core::String& name) const { return objectsByName.count(name) != 0; }
 
+    // Kept by GameObject::SetLayerPtr: the objects whose layer pointer names this layer.
+    void RememberPointer(GameObject* object) { pointedBy.insert(object); }
+    void ForgetPointer(GameObject* object) { pointedBy.erase(object); }
+
 private:
     void UpdateGroupTransform();
     static void UnfileHandle(std::vector<GameObjectHandle>& list, const GameObject* object);
@@ -197,6 +202,7 @@ private:
     std::int32_t gridWidth = 1;
     std::int32_t gridHeight = 1;
     std::int32_t gridCellSize = 1;
+    std::unordered_set<GameObject*> pointedBy;
 };
 
 using LayerHandle = Core::ObjectHandle<Layer>;

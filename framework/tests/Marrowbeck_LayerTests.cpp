@@ -167,6 +167,29 @@ TEST_F(LayerTest, ReleaseAllReleasesTheObjectsOnceAndLeavesPendingAdditions)
     EXPECT_EQ(pending->GetLayerPtr(), nullptr) << "a pending object forgets the layer that went";
 }
 
+TEST_F(LayerTest, AnObjectPointingAtALayerThatGoesForgetsIt)
+{
+    // As a damaged saved game can leave it: an object naming a layer that does not hold it.
+    auto stray = Make("stray");
+    auto held = Make("held");
+    {
+        LayerHandle gone(new Layer(0.0f));
+        stray->SetLayerPtr(gone.Get());
+        gone->Add(held.Get());
+    }
+    EXPECT_EQ(stray->GetLayerPtr(), nullptr);
+    EXPECT_EQ(held->GetLayerPtr(), nullptr);
+    stray->SetNameValue("renamed");
+    stray->RequestDestroy();
+    EXPECT_TRUE(stray->IsDestroyRequestedValue());
+    // An object that goes first leaves nothing behind in the layer's list.
+    {
+        auto brief = Make("brief");
+        brief->SetLayerPtr(layer.Get());
+    }
+    layer = nullptr;
+}
+
 TEST_F(LayerTest, RenamingRefilesOnlyThatObject)
 {
     auto first = Make("twin");
