@@ -12,7 +12,7 @@
 
 #include "core/Core_ClassRegistry.h"
 #include "input/Input_Keyboard.h"
-#include "input/tests/FakeInputDevice.h"
+#include "input/testing/Input_FakeInputDevice.h"
 #include "pal/PAL_Image.h"
 #include "pal/PAL_KeyMap.h"
 #include "tools/fontgen/Tools_FontGenerator.h"
@@ -318,7 +318,7 @@ protected:
         keyboard->Update(); // nothing held: the keyboard stops waiting for a release
     }
 
-    void Hold(std::initializer_list<int> keyIndices)
+    void Hold(const std::vector<int>& keyIndices)
     {
         device.ReleaseAll();
         for (int key : keyIndices)
@@ -356,7 +356,7 @@ TEST_F(FlyTest, MovesAlongTheAxesAndOpposingKeysCancel)
 {
     struct Case
     {
-        std::initializer_list<int> keys;
+        std::vector<int> keys;
         Vector3D step;
         const char* what;
     };
