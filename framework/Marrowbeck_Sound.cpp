@@ -22,8 +22,7 @@ namespace
 
 float LayerDepth(const Layer* layer)
 {
-    (void)layer;
-    return 0.0f;
+    return layer ? layer->GetZOrderValue() : 0.0f;
 }
 
 void WriteFlag(Core::File& file, bool value)
