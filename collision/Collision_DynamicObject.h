@@ -26,6 +26,22 @@ class File;
 namespace Collision2D
 {
 
+// Cosine and sine of the last few angles (degrees) a body turned through; a hit gives bit for bit
+// what working them out again gives.
+class TurnCache
+{
+public:
+    void Find(float degrees, float& cosine, float& sine);
+
+private:
+    static constexpr int kSize = 4;
+    std::array<std::uint32_t, kSize> keys{};
+    std::array<float, kSize> cosines{};
+    std::array<float, kSize> sines{};
+    int filled = 0;
+    int next = 0;
+};
+
 class DynamicObject final : public MainCollisionObject
 {
 public:
@@ -131,6 +147,8 @@ public:
     Math::Vector2D TransformPointAtTime(const Math::Vector2D& p, float t) const;
     Math::Vector2D MovePointByMotionAtTime(const Math::Vector2D& v, float t) const;
     Math::Vector2D MovePointBackByMotionAtTime(const Math::Vector2D& v, float t) const;
+    // Cosine and sine of `degrees` turned to radians, the same values Math::Cos and Math::Sin give.
+    void FindTurn(float degrees, float& cosine, float& sine) const { turnCache.Find(degrees, cosine, sine); }
 
     // Contact tests; each writes into this object's results and, for a partner, into the partner's.
     // The overlap of the two bounding rectangles, swept together through the frame's sub-steps.
@@ -229,6 +247,9 @@ public:
     bool boundingRectangleCheckingTileMap = true;
 
 private:
+    // Working values only: never saved or copied.
+    mutable TurnCache turnCache;
+
     void CopySettingsFrom(const DynamicObject& other);
     void ClearWorkingShapes();
 };
