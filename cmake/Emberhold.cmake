@@ -44,14 +44,15 @@ function(emberhold_module name)
     target_link_libraries(eh_${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# emberhold_tests(<name> [THREADED] SOURCES ... [LIBS ...]): a GoogleTest program, one CTest
-# case per test. THREADED programs start threads: their cases carry the CTest label
-# "threaded", which scripts/tsan.sh runs under ThreadSanitizer.
+# emberhold_tests(<name> [THREADED] [LABELS <label>] SOURCES ... [LIBS ...]): a GoogleTest
+# program, one CTest case per test. THREADED programs start threads: their cases carry the CTest
+# label "threaded", which scripts/tsan.sh runs under ThreadSanitizer. LABELS gives the cases a
+# label of their own instead (netns: tests run inside network namespaces).
 function(emberhold_tests name)
     if(NOT EMBERHOLD_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "THREADED" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "THREADED" "" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_compile_options(${name} PRIVATE ${EMBERHOLD_WARNINGS})
     # eh_testmain sets the headless environment (null sound driver, no message boxes,
@@ -63,6 +64,10 @@ function(emberhold_tests name)
     if(ARG_THREADED)
         set(labels threaded)
         set_property(GLOBAL APPEND PROPERTY EMBERHOLD_THREADED_TEST_TARGETS ${name})
+    endif()
+    # A program with a label of its own (netns) carries that one instead.
+    if(ARG_LABELS)
+        set(labels ${ARG_LABELS})
     endif()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES PROPERTIES TIMEOUT 300 LABELS ${labels})
 endfunction()

@@ -153,11 +153,7 @@ bool Beck_Session::Shutdown()
     if (!running.exchange(false))
         return false;
 
-    if (broadcastThread)
-    {
-        threadManager->StopThread(broadcastThread, false);
-        JoinAndRelease(std::exchange(broadcastThread, nullptr));
-    }
+    EndBroadcastThread();
 
     if (PAL::ThreadManager::LockMutex(exitMutex))
     {
@@ -185,7 +181,7 @@ bool Beck_Session::Shutdown()
     threadManager->DestroyReadWriteLock(std::exchange(tableLock, nullptr));
     threadManager->DestroyMutex(std::exchange(exitMutex, nullptr));
     threadManager->DestroyCondition(std::exchange(exitCondition, nullptr));
-    serverRunning = false;
+    serverRunning.store(false);
 
     NetworkEvent ended(kSessionEnded, this, handler, -1, nullptr, NetAddress(), nullptr, false);
     DeliverEvent(&ended);

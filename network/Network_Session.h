@@ -111,6 +111,34 @@ public:
     bool HasPassword() const { return passwordFlag; }
     const Core::String& GetPassword() const { return password; }
 
+    // ---- stream server (socket 2) ----
+    // Opens socket 2 (stream, served, non-blocking) and listens. False while a server listens.
+    bool StartServer(const NetAddress& localAddress, std::uint32_t backlog);
+    // Closes socket 2; the server counts as stopped afterwards even when that answers false.
+    bool StopServer(bool wait);
+    bool IsServerRunning() const { return serverRunning.load(); }
+
+    // ---- LAN announcements (socket 0 sends, socket 1 listens) ----
+    // Dotted IPv4 texts that replace the scope rule's target and the listener's any address.
+    static constexpr const char* kBroadcastAddressVariable = "EMBERHOLD_NET_BROADCAST_ADDRESS";
+    static constexpr const char* kListenAddressVariable = "EMBERHOLD_NET_LISTEN_ADDRESS";
+    // Sends the framed payload every `interval` ms on a thread of the session, to the scope's
+    // broadcast address (or the override) on `port`. False while one runs.
+    bool StartBroadcast(std::uint16_t port, int scope, std::uint32_t interval, std::uint32_t type, const void* data,
+                        std::uint32_t length, int priority);
+    // Replaces the payload (the type stays) from the next send on.
+    bool SetBroadcastPacket(const void* data, std::uint32_t length);
+    // Stops and joins the thread, then closes socket 0.
+    bool StopBroadcast();
+    bool IsBroadcasting() const { return broadcastThread != nullptr; }
+    // Opens socket 1 on the port: datagram, served by the I/O thread.
+    bool OpenBroadcastListener(std::uint16_t port);
+    bool StopBroadcastListener(bool wait);
+    // Null or empty: the environment variable, else the rule of the Part (read at each start).
+    void SetBroadcastAddressOverride(const char* dottedAddress);
+    void SetListenAddressOverride(const char* dottedAddress);
+    static void BroadcastThread(PAL::ThreadRecord* record);
+
     // ---- session state ----
     bool IsRunning() const { return running.load(); }
     PAL::ThreadManager* GetThreadManager() { return threadManager; }
@@ -142,6 +170,8 @@ private:
     };
 
     static void IoThread(PAL::ThreadRecord* record);
+    // Stops and joins the broadcast thread, then frees what it used (socket 0 stays).
+    void EndBroadcastThread();
     void RunIoCycles(PAL::ThreadRecord* thread);
 
     bool AcquireSocket(int id, RecordUse& use);
@@ -174,7 +204,7 @@ private:
     PAL::ThreadManager* threadManager = nullptr;
     std::atomic<bool> running{false};
     bool passwordFlag = false;
-    bool serverRunning = false;
+    std::atomic<bool> serverRunning{false};
     int threadPriority = 0;
     int serverBacklog = 0;
     Core::String hostName;
@@ -197,6 +227,9 @@ private:
 
     bool ioThreadExited = false; // under the exit mutex
     Core::String hostAddressOverride;
+    Core::String broadcastAddressOverride;
+    Core::String listenAddressOverride;
+    class Beck_Broadcast_Data* broadcastData = nullptr; // the broadcast thread's, freed after its end
     std::atomic<std::uint32_t> receiveTimeout{kDefaultReceiveTimeout};
     std::atomic<int> datagramReports{0};
 };

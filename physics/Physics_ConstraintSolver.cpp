@@ -173,6 +173,9 @@ void ConstraintSolver::Solve()
         diagonal[i] *= softness[i];
     }
 
+    if (SweepPlanar())
+        return;
+
     // Sweeps over the packed rows; the arithmetic is the same, term for term.
     if (!ScheduleRows(scratch1, scratch2))
         for (std::uint32_t i = 0; i < rowCount; ++i)

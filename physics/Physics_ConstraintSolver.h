@@ -115,6 +115,56 @@ private:
     // rows kept in their order, so every multiplier and acceleration comes out as in the plain
     // row order while the processor overlaps the independent rows of a wave.
     bool ScheduleRows(float* scratch1, float* scratch2);
+
+    // Sweeps for rows that move no body's angle (every body of inertia 0): four rows at a time
+    // over (x, y) pairs, with sweeps overlapped where the rows' order allows. Leaves the
+    // multipliers, bounds and accelerations of the plain sweeps, or returns false (nothing
+    // changed) when the rows do not qualify or a value left the finite range.
+    bool SweepPlanar();
+    bool PlanarRowsQualify();
+    void SchedulePlanarRows();
+    bool PlanarScheduleIsCurrent() const;
+    // Four rows side by side; a row's lanes are (body 1 x, body 1 y, body 2 x, body 2 y).
+    struct alignas(16) PlanarQuad
+    {
+        float jacobian[4][4];
+        float massWeighted[4][4];
+        float rightHandSide[4];
+        float diagonal[4];
+        // Bounds are these times the multiplier of the bounding row (a constant 1 for none).
+        float lowerScale[4];
+        float upperScale[4];
+        // Float offsets of each row's two (x, y) pairs, body 1 then body 2.
+        std::uint32_t triple[8];
+        std::uint32_t bound[4];
+        // Sweeps by which the row trails the sweep being started.
+        std::int32_t offset[4];
+    };
+    // Per row: moving body on each side (-1 for none), the row bounding it (-1 for none).
+    std::vector<std::int32_t> planarBody1;
+    std::vector<std::int32_t> planarBody2;
+    std::vector<std::int32_t> planarLink;
+    // The schedule computed for those three arrays, kept while they stay the same.
+    std::vector<std::int32_t> scheduledBody1;
+    std::vector<std::int32_t> scheduledBody2;
+    std::vector<std::int32_t> scheduledLink;
+    std::uint32_t scheduledBodyCount = 0;
+    std::vector<std::uint32_t> planarSlot;
+    std::vector<std::int32_t> planarOffset;
+    std::vector<std::int32_t> planarPrevious1;
+    std::vector<std::int32_t> planarPrevious2;
+    std::vector<std::int32_t> planarWave;
+    std::vector<std::int32_t> planarRowAtSlot;
+    std::vector<std::int32_t> planarLastRow;
+    std::vector<std::int32_t> planarBodyRows;
+    std::vector<std::int32_t> planarEarliest;
+    std::vector<std::uint32_t> planarGroupStart;
+    std::uint32_t planarSlots = 0;
+    std::int32_t planarPeriod = 1;
+    std::int32_t planarOffsets = 0;
+    std::vector<PlanarQuad> planarQuads;
+    std::vector<float> planarMultipliers;
+    std::vector<float> planarAccelerations;
     std::vector<std::uint32_t> sweepOrder;
     std::vector<std::uint32_t> sweepPosition;
     std::vector<std::uint32_t> rowWave;

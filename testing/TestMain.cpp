@@ -65,6 +65,10 @@ int main(int argc, char** argv)
     setenv("EMBERHOLD_NO_MESSAGE_BOXES", "1", 0);
     // Network sessions take 127.0.0.1 as their host address, never a real interface's.
     setenv("EMBERHOLD_NET_HOST_ADDRESS", "127.0.0.1", 0);
+    // Announcements go to the loopback broadcast address and listeners bind it: a listener bound
+    // to 127.0.0.1 would not hear them.
+    setenv("EMBERHOLD_NET_BROADCAST_ADDRESS", "127.255.255.255", 0);
+    setenv("EMBERHOLD_NET_LISTEN_ADDRESS", "127.255.255.255", 0);
     // Mesa's software rasteriser draws on the calling thread: its worker threads, still
     // running at exit, made LeakSanitizer's thread tracer crash now and then.
     setenv("LP_NUM_THREADS", "0", 0);

@@ -1,6 +1,6 @@
 #include "input/Input_Mouse.h"
 
-#include "FakeInputDevice.h"
+#include "input/testing/Input_FakeInputDevice.h"
 
 #include <gtest/gtest.h>
 

@@ -104,10 +104,11 @@ RecordingSession::~RecordingSession()
     g_registry.erase(&session);
 }
 
-bool RecordingSession::Init(bool isThreaded, std::uint32_t maximum, std::uint32_t selectTimeout, std::uint32_t sleep)
+bool RecordingSession::Init(bool isThreaded, std::uint32_t maximum, std::uint32_t selectTimeout, std::uint32_t sleep,
+                            const char* hostAddress)
 {
     threaded = isThreaded;
-    session.SetHostAddressOverride("127.0.0.1");
+    session.SetHostAddressOverride(hostAddress);
     return session.Init("test session", "", false, &RecordingSession::Handler, 0, isThreaded, maximum, sleep,
                         selectTimeout);
 }

@@ -58,9 +58,9 @@ public:
     RecordingSession(const RecordingSession&) = delete;
     RecordingSession& operator=(const RecordingSession&) = delete;
 
-    // Init with the recorder's handler and the host address 127.0.0.1.
+    // Init with the recorder's handler and the host address given (null: the session's own rule).
     bool Init(bool threaded = false, std::uint32_t maximum = 0, std::uint32_t selectTimeout = 1,
-              std::uint32_t sleep = 1);
+              std::uint32_t sleep = 1, const char* hostAddress = "127.0.0.1");
     Network::Beck_Session* operator->() { return &session; }
     Network::Beck_Session& Session() { return session; }
 

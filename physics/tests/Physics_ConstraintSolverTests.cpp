@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <vector>
 
 namespace
 {
@@ -321,6 +323,221 @@ TEST_F(ConstraintSolverTest, SweepsMatchThePlainRowOrderExactly)
         EXPECT_EQ(solver.GetAccelerations()[e], acceleration[e]) << e;
     for (const auto& body : bodies)
         body->SetConstraintAcceleration(nullptr);
+}
+
+// The plain row-by-row sweeps of a solve, replayed from the scaled rows it left behind and from
+// the multipliers and accelerations the sweeps started with.
+struct PlainResult
+{
+    std::vector<float> multipliers;
+    std::vector<float> accelerations;
+    std::vector<float> lower;
+    std::vector<float> upper;
+};
+
+PlainResult PlainSweeps(ConstraintSolver& solver, std::vector<float> multipliers, std::vector<float> accelerations)
+{
+    const std::uint32_t rows = solver.GetRowCount();
+    PlainResult plain{std::move(multipliers), std::move(accelerations),
+                      std::vector<float>(solver.GetLowerBound(), solver.GetLowerBound() + rows),
+                      std::vector<float>(solver.GetUpperBound(), solver.GetUpperBound() + rows)};
+    float scratch[3] = {0.0f, 0.0f, 0.0f};
+    auto tripleOf = [&](const Core::ObjectHandle<RigidBody>& body) {
+        return body ? plain.accelerations.data() + (body->GetConstraintAcceleration() - solver.GetAccelerations())
+                    : scratch;
+    };
+    for (std::uint32_t sweep = 0; sweep < solver.GetIterations(); ++sweep)
+        for (std::uint32_t i = 0; i < rows; ++i)
+        {
+            const float* J = solver.GetJacobianRow(i);
+            const float* B = solver.GetMassWeightedRow(i);
+            float* a1 = tripleOf(solver.GetRowInfo()[i].body1);
+            float* a2 = tripleOf(solver.GetRowInfo()[i].body2);
+            float& lambda = plain.multipliers[i];
+            float delta = solver.GetRightHandSide()[i] - lambda * solver.GetDiagonal()[i] -
+                          (J[0] * a1[0] + J[1] * a1[1] + J[2] * a1[2]) - (J[3] * a2[0] + J[4] * a2[1] + J[5] * a2[2]);
+            const std::int32_t link = solver.GetRowInfo()[i].frictionLink;
+            if (link >= 0)
+            {
+                plain.upper[i] = solver.GetRowInfo()[i].frictionCoefficient * plain.multipliers[std::size_t(link)];
+                plain.lower[i] = -plain.upper[i];
+            }
+            const float t = lambda + delta;
+            if (plain.lower[i] > t)
+            {
+                delta = plain.lower[i] - lambda;
+                lambda = plain.lower[i];
+            }
+            else if (t > plain.upper[i])
+            {
+                delta = plain.upper[i] - lambda;
+                lambda = plain.upper[i];
+            }
+            else
+                lambda = t;
+            for (int e = 0; e < 3; ++e)
+            {
+                a1[e] += delta * B[e];
+                a2[e] += delta * B[3 + e];
+            }
+        }
+    return plain;
+}
+
+bool SameValue(float a, float b)
+{
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+TEST_F(ConstraintSolverTest, BoxRowsMatchThePlainRowOrderExactly)
+{
+    // Bodies of inertia 0 (every body of the game) in chains of contacts, each a normal row and
+    // a friction row bounded by it, against each other and the static body, then the same pairs
+    // again as carried-over contacts, plus bounded joint-like rows. Whatever way the solver
+    // sweeps such rows, every multiplier, bound and acceleration must equal the plain order's.
+    struct Case
+    {
+        const char* name;
+        bool warmStart;
+        float relaxation;       // 4 makes the sweeps overflow
+        bool sameBodyBothSides; // one row moving one body from both sides
+        bool presetFixedBody;   // a body of infinite mass with a non-zero acceleration
+        bool oddRows;
+        int solves; // later solves keep the rows' bodies and change their values
+        std::uint32_t iterations;
+    };
+    const Case cases[] = {
+        {"chains, 150 sweeps", false, 1.0f, false, false, false, 1, 150},
+        {"warm start", true, 1.0f, false, false, false, 2, 150},
+        {"odd row count, 3 sweeps", false, 1.0f, false, false, true, 1, 3},
+        {"fixed body with an acceleration", false, 1.0f, false, true, false, 1, 40},
+        {"same body on both sides", false, 1.0f, true, false, false, 1, 40},
+        {"overflowing sweeps", false, 4.0f, false, false, false, 1, 400},
+        {"same rows solved again", true, 1.0f, false, false, false, 3, 60},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ConstraintSolver solver;
+        std::vector<Core::ObjectHandle<RigidBody>> bodies;
+        const int moving = 16;
+        for (int i = 0; i < moving; ++i)
+            bodies.emplace_back(new RigidBody(MassProperties(1.0f + float(i % 3), 0.0f, Vector2D()), SolverEuler,
+                                              nullptr, nullptr, nullptr));
+        bodies.emplace_back(new RigidBody(MassProperties(0.0f, 0.0f, Vector2D()), SolverEuler, nullptr, nullptr,
+                                          nullptr));
+        const std::size_t fixed = bodies.size() - 1;
+        bodies.push_back(world);
+        const std::size_t still = bodies.size() - 1;
+
+        struct Pair
+        {
+            std::size_t body1;
+            std::size_t body2;
+            bool contact; // a normal and a friction row; else one bounded row
+        };
+        std::vector<Pair> pairs;
+        for (int k = 0; k + 1 < moving; ++k)
+            pairs.push_back({std::size_t(k), std::size_t(k + 1), true});
+        for (int k = 0; k < moving; ++k)
+            pairs.push_back({std::size_t(k), k % 5 == 0 ? fixed : still, true});
+        for (int k = 0; k + 1 < moving; k += 1 + k % 2)
+            pairs.push_back({std::size_t(k), std::size_t(k + 1), true});
+        for (int k = 0; k + 3 < moving; k += 3)
+            pairs.push_back({std::size_t(k + 3), std::size_t(k), false});
+        if (c.sameBodyBothSides)
+            pairs.push_back({3, 3, false});
+        if (c.oddRows)
+            pairs.push_back({2, still, false});
+        std::uint32_t rows = 0;
+        for (const Pair& pair : pairs)
+            rows += pair.contact ? 2 : 1;
+
+        solver.SetWarmStart(c.warmStart);
+        solver.SetRelaxation(c.relaxation);
+        solver.SetIterations(c.iterations);
+        std::uint32_t seed = 777;
+        auto next = [&seed] {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 8) & 0xffffu;
+        };
+        for (int solve = 0; solve < c.solves; ++solve)
+        {
+            // Renewed arrays start from zero multipliers.
+            std::vector<float> previous(rows, 0.0f);
+            if (solver.GetRowCapacity() >= rows)
+                previous.assign(solver.GetMultipliers(), solver.GetMultipliers() + rows);
+            solver.Allocate(rows, static_cast<std::uint32_t>(bodies.size()));
+            for (std::size_t k = 0; k < bodies.size(); ++k)
+                bodies[k]->SetConstraintAcceleration(solver.GetAccelerations() + 3 * k);
+            if (c.presetFixedBody)
+            {
+                solver.GetAccelerations()[3 * fixed] = 0.25f;
+                solver.GetAccelerations()[3 * fixed + 1] = -0.5f;
+            }
+            std::uint32_t r = 0;
+            for (const Pair& pair : pairs)
+            {
+                const std::uint32_t normal = r;
+                for (int side = 0; side < (pair.contact ? 2 : 1); ++side, ++r)
+                {
+                    float* J = solver.GetJacobianRow(r);
+                    for (int e = 0; e < 6; ++e)
+                        J[e] = float(int(next() % 200) - 100) / 37.0f;
+                    solver.GetTarget()[r] = float(int(next() % 200) - 100) / 500.0f;
+                    solver.GetRowInfo()[r].body1 = bodies[pair.body1];
+                    solver.GetRowInfo()[r].body2 = bodies[pair.body2];
+                    solver.GetLowerBound()[r] = pair.contact ? 0.0f : -3.0f;
+                    solver.GetUpperBound()[r] = pair.contact ? infinity : 3.0f;
+                }
+                if (pair.contact)
+                {
+                    solver.GetRowInfo()[normal + 1].frictionLink = static_cast<std::int32_t>(normal);
+                    solver.GetRowInfo()[normal + 1].frictionCoefficient = 0.5f;
+                }
+            }
+            std::vector<float> start(solver.GetAccelerations(), solver.GetAccelerations() + 3 * bodies.size());
+            solver.Solve();
+
+            // The sweeps' starting point: no multipliers, or nine tenths of the previous ones
+            // with their contributions added to the accelerations in row order.
+            std::vector<float> multipliers(rows, 0.0f);
+            if (c.warmStart)
+                for (std::uint32_t i = 0; i < rows; ++i)
+                {
+                    multipliers[i] = previous[i] * 0.9f;
+                    const float* B = solver.GetMassWeightedRow(i);
+                    float* a1 = start.data() + (solver.GetRowInfo()[i].body1->GetConstraintAcceleration() -
+                                                solver.GetAccelerations());
+                    float* a2 = start.data() + (solver.GetRowInfo()[i].body2->GetConstraintAcceleration() -
+                                                solver.GetAccelerations());
+                    for (int e = 0; e < 3; ++e)
+                    {
+                        a1[e] += B[e] * multipliers[i];
+                        a2[e] += B[3 + e] * multipliers[i];
+                    }
+                }
+            const PlainResult plain = PlainSweeps(solver, multipliers, start);
+            for (std::uint32_t i = 0; i < rows; ++i)
+            {
+                EXPECT_TRUE(SameValue(solver.GetMultipliers()[i], plain.multipliers[i]))
+                    << "solve " << solve << " row " << i << ": " << solver.GetMultipliers()[i] << " vs "
+                    << plain.multipliers[i];
+                EXPECT_TRUE(SameValue(solver.GetLowerBound()[i], plain.lower[i])) << "row " << i;
+                EXPECT_TRUE(SameValue(solver.GetUpperBound()[i], plain.upper[i])) << "row " << i;
+            }
+            for (std::size_t e = 0; e < plain.accelerations.size(); ++e)
+                EXPECT_TRUE(SameValue(solver.GetAccelerations()[e], plain.accelerations[e]))
+                    << "solve " << solve << " element " << e << ": " << solver.GetAccelerations()[e] << " vs "
+                    << plain.accelerations[e];
+        }
+        if (c.relaxation > 2.0f)
+        {
+            EXPECT_FALSE(std::isfinite(solver.GetAccelerations()[0])); // the case did overflow
+        }
+        for (const auto& b : bodies)
+            b->SetConstraintAcceleration(nullptr);
+    }
 }
 
 TEST_F(ConstraintSolverTest, SaveAndLoadKeepTheSettings)
