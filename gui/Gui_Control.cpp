@@ -4,6 +4,7 @@
 #include "gui/Gui_Folders.h"
 #include "gui/Gui_Graphics.h"
 #include "gui/Gui_HUD.h"
+#include "gui/Gui_RadioButton.h"
 #include "input/Input_Keyboard.h"
 #include "input/Input_Mouse.h"
 
@@ -377,6 +378,33 @@ void Control::AddDelegate(int event, std::unique_ptr<ControlDelegate> delegate)
             return;
     }
     list.push_back(std::move(delegate));
+}
+
+void Control::RemoveEventHandlersOf(const void* object)
+{
+    for (auto& list : events)
+    {
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [object](const auto& held) { return held->GetHandlerObject() == object; }),
+                   list.end());
+    }
+}
+
+void Control::CheckFirstRadioButton()
+{
+    RadioButton* first = nullptr;
+    for (const ControlHandle& child : children)
+    {
+        auto* radio = dynamic_cast<RadioButton*>(child.Get());
+        if (!radio)
+            continue;
+        if (radio->GetCheckedValue())
+            return;
+        if (!first && radio->IsEnabledRecursive())
+            first = radio;
+    }
+    if (first)
+        RadioButtonHandle(first)->SetCheckedValue(true);
 }
 
 std::size_t Control::GetEventHandlerCount(int event) const

@@ -173,6 +173,8 @@ public:
             AddDelegate(event, std::make_unique<MemberFunction1Param<T, Control*>>(object, method));
     }
     void AddDelegate(int event, std::unique_ptr<ControlDelegate> delegate);
+    // Drops every handler of every list whose object is `object` (its owner is going).
+    void RemoveEventHandlersOf(const void* object);
     std::size_t GetEventHandlerCount(int event) const;
     // Calls every delegate of the list in the order they were added.
     void RaiseEvent(int event, MouseEventRecord* record = nullptr);
@@ -301,8 +303,9 @@ public:
     void RepairLoadedTree(Control* holder, std::unordered_set<const Control*>& visited, int depth);
 
 protected:
-    // Step 4 of the first update, for the radio buttons among the children.
-    virtual void CheckFirstRadioButton() {}
+    // Step 4 of the first update: when radio buttons are among the children and none is
+    // checked, the first enabled one is checked.
+    void CheckFirstRadioButton();
     // After a change of the tab list: the tab cursor points at the focused child again.
     void TabListChanged();
     // Appends a tab stop to this control's tab list and sorts it.

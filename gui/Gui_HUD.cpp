@@ -1,6 +1,7 @@
 #include "gui/Gui_HUD.h"
 
 #include "core/Core_File.h"
+#include "gui/Gui_Form.h"
 #include "gui/Gui_Rectangle.h"
 #include "input/Input_Mouse.h"
 #include "scene/Engine_RenderQueue.h"
@@ -237,6 +238,8 @@ void HUD::AddFormPtr(const ControlHandle& form)
     forms.push_back(form);
     if (!Contains(allControls, form.Get()))
         allControls.push_back(form.Get());
+    if (auto* widget = dynamic_cast<Form*>(form.Get()))
+        widget->OnAddedToHUD();
     Control::ActivateRootForm(form.Get());
 }
 
@@ -268,7 +271,8 @@ void HUD::SetModalForm(Control* form)
 
 void HUD::FlashModalForm()
 {
-    // Only form widgets flash; a plain control as modal form does nothing.
+    if (auto* form = dynamic_cast<Form*>(modalForm))
+        form->RequestFlash();
 }
 
 void HUD::RegisterControl(Control* control)

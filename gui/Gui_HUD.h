@@ -56,7 +56,7 @@ public:
     bool IsCursorVisible() const { return cursorVisible; }
 
     // ---- Forms ----
-    // A form already in the list is not added again.
+    // A form already in the list is not added again; a form widget hears OnAddedToHUD.
     void AddFormPtr(const ControlHandle& form);
     Control* FindFormByName(const Core::String& name) const;
     Control* FindFormByIndex(std::int32_t index) const;
@@ -82,7 +82,7 @@ public:
     void NoteLoadedControl(Control* control);
     // Active form, bring-to-front request and modal form all become `form`.
     void SetModalForm(Control* form);
-    // Asks the modal form to flash when it is a form widget (none exist yet).
+    // Asks the modal form to flash when it is a form widget.
     void FlashModalForm();
     void RegisterControl(Control* control);
     void UnregisterControl(Control* control);

@@ -1,8 +1,13 @@
-// Loads arbitrary bytes as a saved GUI state into the GUI manager, then runs frames with the
-// mouse moving and pressing over whatever was loaded, saves the state again and clears it.
+// Loads arbitrary bytes as a saved GUI state (controls, forms, labels, buttons, radio
+// buttons) into the GUI manager, then runs frames with the mouse moving and pressing over
+// whatever was loaded, saves the state again and clears it.
 
 #include "core/Core_File.h"
+#include "gui/Gui_Button.h"
+#include "gui/Gui_Form.h"
 #include "gui/Gui_HUD.h"
+#include "gui/Gui_Label.h"
+#include "gui/Gui_RadioButton.h"
 #include "input/Input_Keyboard.h"
 #include "input/Input_Mouse.h"
 #include "input/testing/Input_FakeInputDevice.h"
@@ -45,6 +50,11 @@ struct World
     Core::ObjectHandle<Input::Keyboard> keyboard;
     std::unique_ptr<GUI::HUD> hud;
 };
+
+// Every widget class is linked in, so a saved state can name any of them.
+[[maybe_unused]] const Core::ClassRegistration* const g_widgetClasses[] = {
+    &GUI::Form::s_classRegistration, &GUI::Label::s_classRegistration, &GUI::Button::s_classRegistration,
+    &GUI::RadioButton::s_classRegistration};
 
 World& GetWorld()
 {

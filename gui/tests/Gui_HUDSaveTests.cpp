@@ -178,7 +178,8 @@ TEST_F(GuiHUDSaveTest, ARoundTripKeepsListsPointersFlagsAndSharedObjects)
     Hud().SetCursorVisible(true);
     StepFrames(2);
     Click(Input::LeftButton, 0.6f);
-    EXPECT_NE(std::find(log.Events().begin(), log.Events().end(), 0), log.Events().end());
+    const std::vector<int> events = log.Events();
+    EXPECT_NE(std::find(events.begin(), events.end(), 0), events.end());
 }
 
 TEST_F(GuiHUDSaveTest, BadCountsAndWrongClassesLoadNothing)
