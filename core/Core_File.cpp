@@ -8,6 +8,36 @@ namespace Core
 
 // ---- File ----
 
+File& WriteString(File& file, const String& string)
+{
+    file.Write32(string.Length());
+    if (!string.empty())
+        file.Write(string.data(), string.size());
+    return file;
+}
+
+File& ReadString(File& file, String& string)
+{
+    std::uint32_t length = 0;
+    file.Read32(length);
+    if (file.HasFailed())
+        return file;
+    if (length == 0)
+    {
+        string.clear();
+        return file;
+    }
+    if (!file.CheckLength(length, 1))
+        return file;
+    String text(static_cast<std::size_t>(length), '\0');
+    file.Read(text.data(), text.size());
+    if (file.HasFailed())
+        return file;
+    text.resize(std::char_traits<char>::length(text.c_str()));
+    string = std::move(text);
+    return file;
+}
+
 bool File::CheckLength(std::int64_t count, std::size_t minimumBytes)
 {
     if (count < 0 || static_cast<std::uint64_t>(count) > GetBytesLeft() / (minimumBytes ? minimumBytes : 1))

@@ -93,6 +93,12 @@ File& ReadFloat(File& file, float& value);
 File& WriteDouble(File& file, double value);
 File& ReadDouble(File& file, double& value);
 
+// Strings with an unsigned 32-bit length, the characters following without terminator (the
+// network forms). A stored length of 0 reads as empty, the text ends at its first zero byte, and
+// a length beyond the bytes left fails the file with the string unchanged.
+File& WriteString(File& file, const String& string);
+File& ReadString(File& file, String& string);
+
 File& WriteObjectReference(File& file, Object* object);
 template <class T> File& ReadObjectReference(File& file, T*& object)
 {

@@ -2,9 +2,25 @@
 // Counted pointer to a Core::Object (or any class with AddReference/Release).
 
 #include <cstddef>
+#include <type_traits>
 
 namespace Core
 {
+
+class Object;
+
+namespace Detail
+{
+// Drops one count. For objects it is Object's own release, named exactly: a class may have an
+// operation of the same name with another meaning (a game object's teardown) that would hide it.
+template <class T, class Root = Object> void DropReference(T* object)
+{
+    if constexpr (std::is_base_of_v<Root, T>)
+        static_cast<Root*>(object)->Root::Release();
+    else
+        object->Release();
+}
+} // namespace Detail
 
 template <class T> class ObjectHandle
 {
@@ -37,7 +53,7 @@ public:
             pointer = other.pointer;
             other.pointer = nullptr;
             if (old)
-                old->Release();
+                Detail::DropReference(old);
         }
         return *this;
     }
@@ -48,7 +64,7 @@ public:
         {
             T* old = pointer;
             pointer = nullptr;
-            old->Release();
+            Detail::DropReference(old);
         }
     }
 
@@ -75,7 +91,7 @@ private:
         T* old = pointer;
         pointer = object;
         if (old)
-            old->Release();
+            Detail::DropReference(old);
         return *this;
     }
 

@@ -105,6 +105,36 @@ TEST(FileTest, StringAndValueBytes)
     EXPECT_FALSE(file.HasFailed());
 }
 
+TEST(FileTest, UnsignedLengthStrings)
+{
+    struct Case
+    {
+        const char* what;
+        Bytes bytes;
+        const char* expected; // null: the read fails and the string keeps "kept"
+    };
+    const Case cases[] = {
+        {"text", {3, 0, 0, 0, 'a', 'b', 'c'}, "abc"},
+        {"empty", {0, 0, 0, 0}, ""},
+        {"ends at a zero byte", {4, 0, 0, 0, 'a', 0, 'b', 'c'}, "a"},
+        {"length beyond the bytes left", {5, 0, 0, 0, 'a', 'b'}, nullptr},
+        {"huge length", {0xFF, 0xFF, 0xFF, 0xFF, 'a'}, nullptr},
+        {"short length", {1, 0}, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        Core::MemoryFile file(c.bytes.data(), c.bytes.size());
+        Core::String text("kept");
+        Core::ReadString(file, text);
+        EXPECT_EQ(file.HasFailed(), c.expected == nullptr) << c.what;
+        EXPECT_EQ(text, c.expected ? c.expected : "kept") << c.what;
+    }
+    Core::MemoryFile out;
+    Core::WriteString(out, Core::String("hi"));
+    Core::WriteString(out, Core::String());
+    EXPECT_EQ(Contents(out), (Bytes{2, 0, 0, 0, 'h', 'i', 0, 0, 0, 0}));
+}
+
 TEST(FileTest, SameObjectTwiceIsOneFullReferenceThenOneWithoutData)
 {
     Core::ObjectHandle<Node> node(CORE_NEW Node());

@@ -1,0 +1,79 @@
+// Saved games and peers' payloads through the game object's readers: the saved form (game
+// objects, lines and circles by class name, with mounts), the network form inside a network
+// file, and the per-frame network state. The first byte chooses the reader. Whatever is read
+// must move, save and release without a fault; nothing may leak.
+
+#include "framework/Marrowbeck_GameObject.h"
+#include "framework/Marrowbeck_LineCircle.h"
+#include "network/Marrowbeck_NetworkFile.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace
+{
+
+void Exercise(Marrowbeck::GameObject& object)
+{
+    object.SetPositionXY(1.0f, 2.0f);
+    object.SetRotationAngleValue(30.0f);
+    object.Update(0.5f);
+    Core::MemoryFile saved;
+    object.Save(saved);
+    Marrowbeck::NetworkFile network;
+    network.WriteNetworkObject(&object);
+}
+
+void FuzzSaved(const std::uint8_t* data, std::size_t size)
+{
+    Core::MemoryFile file(data, size);
+    std::vector<Marrowbeck::GameObjectHandle> read;
+    for (int i = 0; i < 8 && !file.HasFailed() && file.GetBytesLeft() > 0; ++i)
+    {
+        Marrowbeck::GameObjectHandle object(file.ReadObjectAs<Marrowbeck::GameObject>());
+        if (!object)
+            break;
+        Exercise(*object);
+        read.push_back(object);
+    }
+}
+
+void FuzzNetwork(const std::uint8_t* data, std::size_t size)
+{
+    Marrowbeck::NetworkFile file(data, size);
+    Marrowbeck::GameObjectHandle object(file.ReadObjectAs<Marrowbeck::GameObject>());
+    if (object)
+        Exercise(*object);
+}
+
+void FuzzState(const std::uint8_t* data, std::size_t size)
+{
+    Core::MemoryFile file(data, size);
+    Marrowbeck::GameObjectHandle object(new Marrowbeck::GameObject());
+    object->NetworkSyncReceive(file);
+    Exercise(*object);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    // The kinds are made by class name only: keep their registrations in the program.
+    static Core::Object* (*const kinds[])() = {&Marrowbeck::Line::CreateInstance, &Marrowbeck::Circle::CreateInstance};
+    (void)kinds;
+    if (size == 0)
+        return 0;
+    switch (data[0] % 3)
+    {
+    case 0:
+        FuzzSaved(data + 1, size - 1);
+        break;
+    case 1:
+        FuzzNetwork(data + 1, size - 1);
+        break;
+    default:
+        FuzzState(data + 1, size - 1);
+        break;
+    }
+    return 0;
+}
