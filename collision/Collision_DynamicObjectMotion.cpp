@@ -5,7 +5,6 @@
 
 #include "math/Math_Scalar.h"
 
-#include <bit>
 #include <cmath>
 
 namespace Collision2D
@@ -52,16 +51,8 @@ struct Placement
 };
 } // namespace
 
-void TurnCache::Find(float degrees, float& cosine, float& sine)
+void TurnCache::Add(float degrees, std::uint32_t key, float& cosine, float& sine)
 {
-    const std::uint32_t key = std::bit_cast<std::uint32_t>(degrees);
-    for (int i = 0; i < filled; ++i)
-        if (keys[static_cast<std::size_t>(i)] == key)
-        {
-            cosine = cosines[static_cast<std::size_t>(i)];
-            sine = sines[static_cast<std::size_t>(i)];
-            return;
-        }
     const float radians = degrees * Math::DegreesToRadians;
     cosine = Math::Cos(radians);
     sine = Math::Sin(radians);
@@ -188,22 +179,6 @@ void DynamicObject::ResetMotion()
                            position.x, position.y, orientation);
     displacement = position.Subtract(oldPosition);
     angleChange = orientation - oldOrientation;
-}
-
-Math::Vector2D DynamicObject::TransformPointAtTime(const Math::Vector2D& p, float t) const
-{
-    const Math::Vector2D at = oldPosition.Add(displacement * t);
-    return at.Add(Rotation(*this, oldOrientation + angleChange * t).Apply(p));
-}
-
-Math::Vector2D DynamicObject::MovePointByMotionAtTime(const Math::Vector2D& v, float t) const
-{
-    return Rotation(*this, angleChange * t).Apply(v).Add(displacement * t);
-}
-
-Math::Vector2D DynamicObject::MovePointBackByMotionAtTime(const Math::Vector2D& v, float t) const
-{
-    return Rotation(*this, -(angleChange * t)).Apply(v).Subtract(displacement * t);
 }
 
 } // namespace Collision2D
