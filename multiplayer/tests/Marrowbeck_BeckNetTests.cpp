@@ -682,5 +682,58 @@ TEST_F(BeckNetTest, HandlersDoNothingWithoutAStartedLayer)
     EXPECT_TRUE(g_callbackLog.empty());
 }
 
+// The remote player's keyboard as the player-left hook sees it inside the layer's Update.
+class FrameGame : public HookGame
+{
+public:
+    using HookGame::HookGame;
+    void OnPlayerLeft(BeckPlayer* player) override
+    {
+        HookGame::OnPlayerLeft(player);
+        keysWhenLeft = player->GetKeyboard() && player->GetKeyboard()->IsAnyKeyPressed() ? 1 : 0;
+    }
+    int keysWhenLeft = -1;
+};
+
+TEST_F(BeckNetTest, FrameCallsUpdateNetworkInputThenUpdateOncePerFrame)
+{
+    FrameGame* frameGame = BuildGame<FrameGame>(19, 0);
+    BeckNet* layer = Layer();
+    ASSERT_NE(layer, nullptr);
+    frameGame->ChangeLevel();
+    ASSERT_TRUE(layer->Start(true, &Game::OnNetworkMessage, "Frames", "", 5, 0, 64, FreeLoopbackPort(SOCK_DGRAM), 0));
+    ASSERT_TRUE(layer->HostSession("Host", 4, 1, 0.25f));
+
+    // A client connection whose address names a remote player with a key held.
+    NetworkTesting::RecordingSession client;
+    ASSERT_TRUE(client.Init());
+    ASSERT_NE(client->OpenSocket(3, SOCK_STREAM, NetworkTesting::Loopback(0), 0, 0), nullptr);
+    ASSERT_TRUE(client->Connect(3, layer->GetServerAddress()));
+    Network::NetAddress clientAddress;
+    ASSERT_TRUE(client->GetSocketAddress(3, clientAddress));
+    Core::ObjectHandle<BeckPlayer> remote(CORE_NEW BeckPlayer("Remote", false, false, clientAddress));
+    remote->SetID(900);
+    remote->CreateNetworkInput();
+    layer->GetDefaultGroup()->AddMember(remote.Get());
+    std::uint8_t record[Input::kChangeEntrySize] = {1, 0, 1, 0, 0};
+    Network::MessageHeader::WriteLittleEndian(record + 8, static_cast<std::uint32_t>(Input::GetVirtualKey(53)));
+
+    // One frame: the key is cleared, then the send clock runs one tick.
+    remote->GetKeyboard()->ApplyChanges(record, sizeof record);
+    const std::uint32_t ticks = layer->GetSendClock().ticksThisSecond;
+    frameGame->UpdateFrame(1.0f / 64.0f);
+    EXPECT_FALSE(remote->GetKeyboard()->IsAnyKeyPressed());
+    EXPECT_EQ(layer->GetSendClock().ticksThisSecond, ticks + 1);
+
+    // The connection closes: the player leaves inside Update, after its keys were cleared.
+    ASSERT_TRUE(client->CloseSocket(3, true));
+    for (int frame = 0; frame < 200 && frameGame->keysWhenLeft < 0; ++frame)
+    {
+        remote->GetKeyboard()->ApplyChanges(record, sizeof record);
+        frameGame->UpdateFrame(1.0f / 64.0f);
+    }
+    EXPECT_EQ(frameGame->keysWhenLeft, 0);
+}
+
 } // namespace
 } // namespace Marrowbeck
