@@ -30,6 +30,7 @@ void PushClassMetatable(lua_State* state, const char* name)
     luaL_checkstack(state, 4, "no room for a metatable");
     if (luaL_newmetatable(state, name) == 0)
         return;
+    BuildClassMetatable(state, name);
     // New: mark it as an engine metatable.
     PushEngineMetatables(state);
     lua_pushvalue(state, -2);
@@ -44,6 +45,7 @@ void PushObject(lua_State* state, void* object, const char* metatableName)
     *slot = object;
     PushClassMetatable(state, metatableName ? metatableName : "Object");
     lua_setmetatable(state, -2);
+    TrackPushedObject(state, object);
 }
 
 bool IsEngineObject(lua_State* state, int index)

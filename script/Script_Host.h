@@ -21,6 +21,8 @@ enum Helper
     HelperReadValues,
     HelperWriteValues,
     HelperMakeValue,
+    HelperCallNamed,
+    HelperPushObject,
     HelperCount
 };
 
@@ -63,6 +65,15 @@ int SetGlobalHelper(lua_State* state);
 int ReadValuesHelper(lua_State* state);
 int WriteValuesHelper(lua_State* state);
 int MakeValueHelper(lua_State* state);
+int CallNamedHelper(lua_State* state);
+int PushObjectHelper(lua_State* state);
+
+// Fills a class's new metatable (on top of the stack) from its registered tables.
+void BuildClassMetatable(lua_State* state, const char* name);
+// Makes every registered script constructor a shared global.
+void DefineConstructors(lua_State* state);
+// Follows the userdata on top of the stack when it holds an object a script made.
+void TrackPushedObject(lua_State* state, void* object);
 
 // Core's script-push function: a pointer-sized userdata with the registry metatable `name`.
 void PushObject(lua_State* state, void* object, const char* metatableName);

@@ -1,6 +1,7 @@
 #include "script/Script_ScriptEngine.h"
 
 #include "pal/PAL_Paths.h"
+#include "script/Script_Bindings.h"
 #include "script/Script_Chunk.h"
 #include "script/Script_Host.h"
 #include "script/Script_LuaScript.h"
@@ -58,7 +59,8 @@ int InitBody(lua_State* state)
     lua_settop(state, 0);
     Host& host = GetHost();
     const lua_CFunction helpers[HelperCount] = {&CallGlobalHelper, &SetGlobalHelper, &ReadValuesHelper,
-                                                &WriteValuesHelper, &MakeValueHelper};
+                                                &WriteValuesHelper, &MakeValueHelper, &CallNamedHelper,
+                                                &PushObjectHelper};
     for (int i = 0; i < HelperCount; ++i)
     {
         lua_pushcfunction(state, helpers[i]);
@@ -66,6 +68,7 @@ int InitBody(lua_State* state)
     }
     lua_pushvalue(state, LUA_GLOBALSINDEX);
     host.sharedGlobals = luaL_ref(state, LUA_REGISTRYINDEX);
+    DefineConstructors(state);
     return 0;
 }
 
@@ -232,6 +235,7 @@ void Shutdown()
         return;
     }
     DestroyAll();
+    FreeScriptMadeObjects();
     Core::SetScriptPushFunction(host.previousPush);
     lua_close(host.state);
     host = Detail::Host();
