@@ -1,11 +1,17 @@
 // One GUI manager update of eight forms holding 25 widgets each (labels and captioned
 // buttons), the records it queues cleared each iteration, the recording renderer current.
 // Goal: at most 1 ms per frame on one core in a Release build.
+// A text breaker of 1,000 lines of 80 characters in an area showing a few of them: Draw in a
+// frame in which nothing changed. Goal: at most 20 us in a Release build; beside it, the same
+// Draw after a drawing setting changed (the visible lines rebuilt) and a new text (every line
+// measured and built).
 
 #include "gui/Gui_Button.h"
 #include "gui/Gui_Form.h"
+#include "gui/Gui_Graphics.h"
 #include "gui/Gui_HUD.h"
 #include "gui/Gui_Label.h"
+#include "gui/Gui_TextBreaker.h"
 #include "renderer/testing/Renderer_RecordingRenderer.h"
 #include "scene/Engine_BitmapFont.h"
 #include "scene/Engine_RenderQueue.h"
@@ -65,5 +71,80 @@ void GuiUpdateOfEightForms(benchmark::State& state)
     queue.ClearScreenObjects();
 }
 BENCHMARK(GuiUpdateOfEightForms)->Unit(benchmark::kMicrosecond);
+
+struct BreakerWorld
+{
+    BreakerWorld()
+    {
+        queue.SetRenderer(renderer.Get());
+        GUI::Graphics::SetInstance(graphics.get());
+        for (int i = 0; i < 1000; ++i)
+        {
+            std::string line = "Line " + std::to_string(i) + " ";
+            while (line.size() < 80)
+                line += static_cast<char>('a' + line.size() % 26);
+            text += line;
+            text += '\n';
+        }
+        text.pop_back();
+        breaker.SetText(text.c_str());
+        const float h = breaker.GetFont() ? breaker.GetFont()->GetLineHeight() : 16.0f;
+        // The area's top 400 lines above the clip, which shows four lines.
+        breaker.SetClipRectangle(GUI::NRectangle(10, 100, 600, 4 * h));
+        breaker.SetArea(GUI::NRectangle(10, 100 + 400 * h, 600, 4 * h));
+    }
+    ~BreakerWorld() { GUI::Graphics::SetInstance(nullptr); }
+
+    Renderer::Testing::FakeTextureScope textures;
+    Core::ObjectHandle<Renderer::Testing::RecordingRenderer> renderer = Renderer::Testing::CreateRecordingRenderer(1024, 768);
+    Engine::RenderQueue queue;
+    Engine::FontCache fonts;
+    std::unique_ptr<GUI::Graphics> graphics = std::make_unique<GUI::Graphics>();
+    std::string text;
+    GUI::TextBreaker breaker;
+};
+
+void BreakerDrawUnchanged(benchmark::State& state)
+{
+    BreakerWorld world;
+    world.breaker.Draw();
+    world.queue.ClearScreenObjects();
+    for (auto _ : state)
+    {
+        world.breaker.Draw();
+        benchmark::DoNotOptimize(world.queue.GetScreenObjects().size());
+        world.queue.ClearScreenObjects();
+    }
+    state.counters["records"] = 0;
+    world.breaker.Draw();
+    state.counters["records"] = static_cast<double>(world.queue.GetScreenObjects().size());
+    world.queue.ClearScreenObjects();
+}
+BENCHMARK(BreakerDrawUnchanged)->Unit(benchmark::kMicrosecond);
+
+void BreakerDrawAfterASettingChanged(benchmark::State& state)
+{
+    BreakerWorld world;
+    float order = 0.0f;
+    for (auto _ : state)
+    {
+        world.breaker.SetOrder(order += 1.0f);
+        world.breaker.Draw();
+        world.queue.ClearScreenObjects();
+    }
+}
+BENCHMARK(BreakerDrawAfterASettingChanged)->Unit(benchmark::kMicrosecond);
+
+void BreakerNewText(benchmark::State& state)
+{
+    BreakerWorld world;
+    for (auto _ : state)
+    {
+        world.breaker.SetText(world.text.c_str());
+        world.breaker.Draw();
+        world.queue.ClearScreenObjects();
+    }
+}
+BENCHMARK(BreakerNewText)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -154,6 +154,7 @@ private:
     std::vector<std::int32_t> planarPrevious1;
     std::vector<std::int32_t> planarPrevious2;
     std::vector<std::int32_t> planarWave;
+    std::vector<std::int32_t> planarOrder;
     std::vector<std::int32_t> planarRowAtSlot;
     std::vector<std::int32_t> planarLastRow;
     std::vector<std::int32_t> planarBodyRows;

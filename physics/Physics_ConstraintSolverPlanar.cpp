@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #if defined(__SSE2__)
@@ -31,6 +32,19 @@ constexpr int kSchedulePasses = 4;
 bool Finite(float value)
 {
     return std::isfinite(value);
+}
+
+// One pass the compiler can vectorise: no entry with an all-ones exponent (infinity or NaN).
+bool AllFinite(const float* values, std::size_t count)
+{
+    std::uint32_t special = 0;
+    for (std::size_t k = 0; k < count; ++k)
+    {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, values + k, sizeof bits);
+        special |= static_cast<std::uint32_t>((bits & 0x7f800000u) == 0x7f800000u);
+    }
+    return special == 0;
 }
 
 #if defined(__SSE2__)
@@ -116,38 +130,40 @@ void RunQuads(const Quad* quads, std::size_t count, float* acceleration, float* 
 #endif
 } // namespace
 
-// The rows qualify when no row moves an angle, every value is finite, no row moves the same
-// body on both sides, links point back, and every bound keeps lower <= upper (a bounding row
-// has a lower bound of 0 or more, so its multiplier never goes negative). Fills the per-row
-// moving bodies and links.
+// The rows qualify when no row moves an angle and no triple holds an angular acceleration,
+// every value is finite, no row moves the same body on both sides, links point back, and every
+// bound keeps lower <= upper (a bounding row has a lower bound of 0 or more, so its multiplier
+// never goes negative). Fills the per-row moving bodies and links.
 bool ConstraintSolver::PlanarRowsQualify()
 {
     const std::size_t n = rowCount;
     float* const first = accelerations.data();
+    const std::size_t triples = bodyCount;
+    if (!AllFinite(jacobianBlock.data(), 6 * n) || !AllFinite(massWeightedBlock.data(), 6 * n) ||
+        !AllFinite(rightHandSide.data(), n) || !AllFinite(diagonal.data(), n) || !AllFinite(multipliers.data(), n) ||
+        !AllFinite(first, 3 * triples))
+        return false;
+    for (std::size_t k = 0; k < triples; ++k)
+        if (first[3 * k + 2] != 0.0f)
+            return false;
     planarBody1.resize(n);
     planarBody2.resize(n);
     planarLink.resize(n);
-    std::fill_n(bodyMoves.begin(), bodyCount, std::uint8_t{0});
+    std::fill_n(bodyMoves.begin(), triples, std::uint8_t{0});
     auto bodyOf = [&](const Core::ObjectHandle<RigidBody>& body, std::int32_t& index) {
         const float* a = body ? body->GetConstraintAcceleration() : nullptr;
         index = -1;
         if (!a)
             return true;
-        if (a < first || a >= first + 3 * static_cast<std::size_t>(bodyCount) || (a - first) % 3 != 0)
+        if (a < first || a >= first + 3 * triples || (a - first) % 3 != 0)
             return false;
         index = static_cast<std::int32_t>((a - first) / 3);
-        return Finite(a[0]) && Finite(a[1]) && a[2] == 0.0f;
+        return true;
     };
     for (std::size_t i = 0; i < n; ++i)
     {
-        const float* J = jacobianRows[i];
         const float* B = massWeightedRows[i];
         if (B[2] != 0.0f || B[5] != 0.0f)
-            return false;
-        for (int k = 0; k < 6; ++k)
-            if (!Finite(J[k]) || !Finite(B[k]))
-                return false;
-        if (!Finite(rightHandSide[i]) || !Finite(diagonal[i]) || !Finite(multipliers[i]))
             return false;
         if (!bodyOf(rowInfo[i].body1, planarBody1[i]) || !bodyOf(rowInfo[i].body2, planarBody2[i]))
             return false;
@@ -281,23 +297,50 @@ void ConstraintSolver::SchedulePlanarRows()
     planarPeriod = period;
     planarOffsets = *std::max_element(planarWave.begin(), planarWave.end()) / period;
 
-    // Rows grouped by wave modulo the period, each group padded to whole quads.
+    // Rows in order of wave modulo the period (rows of one wave share nothing), four to a quad.
+    // A quad takes rows of the next wave too while they share no moving body and no bound with
+    // the rows already in it; otherwise it is closed with padding.
     const std::size_t groups = static_cast<std::size_t>(period);
     planarGroupStart.assign(groups + 1, 0u);
     for (std::size_t i = 0; i < n; ++i)
         ++planarGroupStart[static_cast<std::size_t>(planarWave[i] % period) + 1];
     for (std::size_t g = 0; g < groups; ++g)
-        planarGroupStart[g + 1] = planarGroupStart[g] + ((planarGroupStart[g + 1] + 3u) & ~3u);
-    planarSlots = planarGroupStart[groups];
+        planarGroupStart[g + 1] += planarGroupStart[g];
+    planarOrder.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+        planarOrder[planarGroupStart[static_cast<std::size_t>(planarWave[i] % period)]++] = static_cast<std::int32_t>(i);
+    auto conflict = [&](std::int32_t a, std::int32_t b) {
+        const std::size_t i = static_cast<std::size_t>(a);
+        const std::size_t j = static_cast<std::size_t>(b);
+        for (std::int32_t body : {planarBody1[i], planarBody2[i]})
+            if (body >= 0 && (body == planarBody1[j] || body == planarBody2[j]))
+                return true;
+        return planarLink[i] == b || planarLink[j] == a;
+    };
+    planarRowAtSlot.clear();
+    for (std::size_t k = 0; k < n; ++k)
+    {
+        const std::int32_t row = planarOrder[k];
+        const std::size_t open = planarRowAtSlot.size() & ~std::size_t{3};
+        for (std::size_t lane = open; lane < planarRowAtSlot.size(); ++lane)
+            if (planarRowAtSlot[lane] >= 0 && conflict(row, planarRowAtSlot[lane]))
+            {
+                planarRowAtSlot.resize(open + 4, -1);
+                break;
+            }
+        planarRowAtSlot.push_back(row);
+    }
+    planarRowAtSlot.resize((planarRowAtSlot.size() + 3) & ~std::size_t{3}, -1);
+    planarSlots = static_cast<std::uint32_t>(planarRowAtSlot.size());
     planarSlot.resize(n);
     planarOffset.assign(planarSlots, 0);
-    planarRowAtSlot.assign(planarSlots, -1);
-    for (std::size_t i = 0; i < n; ++i)
+    for (std::uint32_t slot = 0; slot < planarSlots; ++slot)
     {
-        const std::uint32_t slot = planarGroupStart[static_cast<std::size_t>(planarWave[i] % period)]++;
-        planarSlot[i] = slot;
-        planarRowAtSlot[slot] = static_cast<std::int32_t>(i);
-        planarOffset[slot] = planarWave[i] / period;
+        const std::int32_t row = planarRowAtSlot[slot];
+        if (row < 0)
+            continue;
+        planarSlot[static_cast<std::size_t>(row)] = slot;
+        planarOffset[slot] = planarWave[static_cast<std::size_t>(row)] / period;
     }
 
     scheduledBody1.assign(planarBody1.begin(), planarBody1.begin() + static_cast<std::ptrdiff_t>(n));
@@ -404,12 +447,8 @@ bool ConstraintSolver::SweepPlanar()
     }
 
     // A value that left the finite range may have taken another path than the plain sweeps.
-    for (std::uint32_t slot = 0; slot < slots; ++slot)
-        if (!Finite(lambda[slot]))
-            return false;
-    for (std::uint32_t k = 0; k < privateBase; ++k)
-        if (!Finite(work[k]))
-            return false;
+    if (!AllFinite(lambda, slots) || !AllFinite(work, privateBase))
+        return false;
 
     for (std::size_t i = 0; i < rowCount; ++i)
     {

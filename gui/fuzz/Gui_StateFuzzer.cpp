@@ -1,5 +1,5 @@
 // Loads arbitrary bytes as a saved GUI state (controls, forms, labels, buttons, radio
-// buttons) into the GUI manager, then runs frames with the mouse moving and pressing over
+// buttons, text boxes with their breakers and carets) into the GUI manager, then runs frames with the mouse moving and pressing over
 // whatever was loaded, saves the state again and clears it.
 
 #include "core/Core_File.h"
@@ -8,6 +8,7 @@
 #include "gui/Gui_HUD.h"
 #include "gui/Gui_Label.h"
 #include "gui/Gui_RadioButton.h"
+#include "gui/Gui_TextBox.h"
 #include "input/Input_Keyboard.h"
 #include "input/Input_Mouse.h"
 #include "input/testing/Input_FakeInputDevice.h"
@@ -54,7 +55,7 @@ struct World
 // Every widget class is linked in, so a saved state can name any of them.
 [[maybe_unused]] const Core::ClassRegistration* const g_widgetClasses[] = {
     &GUI::Form::s_classRegistration, &GUI::Label::s_classRegistration, &GUI::Button::s_classRegistration,
-    &GUI::RadioButton::s_classRegistration};
+    &GUI::RadioButton::s_classRegistration, &GUI::TextBox::s_classRegistration, &GUI::Caret::s_classRegistration};
 
 World& GetWorld()
 {
@@ -88,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // Over the loaded controls: still, pressed, moved while held, released, Tab and Enter.
     for (int i = 0; i < 6; ++i)
-        Frame(world, 10 + 37 * i, 590 - 41 * i, i == 2 || i == 3, i == 4 ? 7 : i == 5 ? 9 : -1);
+        Frame(world, 10 + 37 * i, 590 - 41 * i, i == 2 || i == 3, i == 4 ? 7 : i == 5 ? 9 : i == 1 ? 53 : i == 0 ? 6 : -1);
     {
         Core::MemoryFile copy;
         world.hud->Save(copy);

@@ -2,7 +2,16 @@
 
 #include "gui/Gui_Graphics.h"
 #include "renderer/Renderer_RenderingContextSettings.h"
+#include "pal/PAL_Image.h"
 #include "renderer/Renderer_TextureOGL.h"
+#include "scene/Engine_Group.h"
+#include "scene/Engine_Sprite.h"
+#include "scene/Engine_Viewport.h"
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -142,8 +151,57 @@ void GuiFixture::Build(bool useOpenGL, int width, int height)
     hud = std::make_unique<GUI::HUD>();
 }
 
+void GuiFixture::RenderScene()
+{
+    if (!scene)
+        return;
+    if (!sceneCamera)
+    {
+        // A red 16 x 16 picture, drawn four times its size by a camera showing one unit per pixel.
+        sceneFolder = (std::filesystem::temp_directory_path() /
+                       ("emberhold_gui_scene_" + std::to_string(::getpid())))
+                          .string();
+        std::filesystem::create_directories(sceneFolder);
+        PAL::Bitmap bitmap;
+        bitmap.width = bitmap.height = 16;
+        bitmap.pixels.assign(16 * 16 * 4, 255);
+        for (int i = 0; i < 16 * 16; ++i)
+            bitmap.pixels[i * 4 + 1] = bitmap.pixels[i * 4 + 2] = 0;
+        const std::string path = sceneFolder + "/red.png";
+        PAL::SavePng(path, bitmap);
+        Engine::SpriteAnimationHandle animation(new Engine::SpriteAnimation(
+            Renderer::CreateTexture(Core::String(path), false), 16, 16, Engine::SpriteFrameList{{0, 0, 1.0f}}));
+        Engine::SpriteHandle sprite(new Engine::Sprite(Engine::SpriteAnimationList{animation}));
+        Core::ObjectHandle<Engine::TransformationGroup> holder(new Engine::TransformationGroup());
+        Core::ObjectHandle<Engine::TransformationGroup> spriteGroup(new Engine::TransformationGroup());
+        sceneCamera = new Engine::Camera(45.0f, 1.0f, 10000.0f);
+        Math::Matrix4x4 back;
+        back.MakeTranslation(0.0f, 0.0f, static_cast<float>(screenHeight / (2.0 * std::tan(0.39269908169872414))));
+        holder->SetTransform(back);
+        holder->AddChild(sceneCamera);
+        Math::Matrix4x4 grow;
+        grow.MakeScale(4.0f, 4.0f, 1.0f);
+        spriteGroup->SetTransform(grow);
+        spriteGroup->AddChild(sprite);
+        scene->AddChild(holder);
+        scene->AddChild(spriteGroup);
+        scene->SetViewportsCount(1);
+    }
+    scene->UpdateAsCurrent(1.0f / 60.0f);
+    scene->ClearScreen(Color(0.0f, 0.25f, 0.0f, 1.0f));
+    Engine::ViewportHandle viewport(new Engine::Viewport(0, 0, screenWidth, screenHeight, 0));
+    viewport->SetClearColor(Color(0.0f, 0.25f, 0.0f, 1.0f));
+    scene->RenderView(sceneCamera, viewport);
+}
+
 void GuiFixture::TearDown()
 {
+    sceneCamera = nullptr;
+    if (!sceneFolder.empty())
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(sceneFolder, ignored);
+    }
     hud.reset();
     queued.clear();
     keyboard = nullptr;

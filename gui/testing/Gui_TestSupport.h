@@ -28,6 +28,7 @@
 #include "renderer/testing/Renderer_RecordingRenderer.h"
 #include "scene/Engine_BitmapFont.h"
 #include "scene/Engine_RenderQueue.h"
+#include "scene/Engine_Camera.h"
 #include "scene/Engine_SceneGraph.h"
 
 #include <gtest/gtest.h>
@@ -148,6 +149,11 @@ protected:
     BlockHandle AddBlockChild(GUI::Control* parent, float x, float y, float width, float height,
                               const Color& color = Color::White);
 
+    // OpenGL only: clears the screen to dark green and draws the scene: a red sprite 64 pixels
+    // square in the middle of the window, depth-tested like every scene object. Call it before
+    // Step, as the game draws its level before the GUI.
+    void RenderScene();
+
     // The records the last step's update queued, in the order they were queued.
     const std::vector<Engine::ScreenObjectHandle>& Queued() const { return queued; }
     // With the recording renderer: the last step's records in the order the render drew them.
@@ -179,6 +185,8 @@ protected:
     std::unique_ptr<GUI::HUD> hud;
     std::vector<Engine::ScreenObjectHandle> queued;
     std::vector<const Engine::ScreenObject*> drawn;
+    Core::ObjectHandle<Engine::Camera> sceneCamera;
+    std::string sceneFolder;
 };
 
 } // namespace GuiTesting
