@@ -12,6 +12,7 @@
 #include "network/testing/Network_TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <chrono>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -727,7 +728,9 @@ TEST_F(BeckNetTest, FrameCallsUpdateNetworkInputThenUpdateOncePerFrame)
 
     // The connection closes: the player leaves inside Update, after its keys were cleared.
     ASSERT_TRUE(client->CloseSocket(3, true));
-    for (int frame = 0; frame < 200 && frameGame->keysWhenLeft < 0; ++frame)
+    // Bounded by time, not frames: a loaded machine may need many frames to see the close.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (frameGame->keysWhenLeft < 0 && std::chrono::steady_clock::now() < deadline)
     {
         remote->GetKeyboard()->ApplyChanges(record, sizeof record);
         frameGame->UpdateFrame(1.0f / 64.0f);
