@@ -36,6 +36,14 @@ public:
     // Queues the background as a text record filling the rectangle; nothing without one.
     void DrawBackground();
 
+    // Moves and resizes the rectangle (taken as given).
+    void SetRect(std::int32_t x_, std::int32_t y_, std::int32_t width_, std::int32_t height_)
+    {
+        x = x_;
+        y = y_;
+        width = width_;
+        height = height_;
+    }
     std::int32_t GetX() const { return x; }
     std::int32_t GetY() const { return y; }
     std::int32_t GetWidth() const { return width; }

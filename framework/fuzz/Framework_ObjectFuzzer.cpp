@@ -1,10 +1,14 @@
 // Saved games and peers' payloads through the game object's readers: the saved form (game
-// objects, lines and circles by class name, with mounts), the network form inside a network
-// file, and the per-frame network state. The first byte chooses the reader. Whatever is read
-// must move, save and release without a fault; nothing may leak.
+// objects, lines, circles, texts and cameras by class name, with mounts), the network form
+// inside a network file, the per-frame network state, and saved viewports with their cameras.
+// The first byte chooses the reader. Whatever is read must move, save and release without a
+// fault; nothing may leak.
 
 #include "framework/Marrowbeck_GameObject.h"
+#include "framework/Marrowbeck_Camera.h"
 #include "framework/Marrowbeck_LineCircle.h"
+#include "framework/Marrowbeck_Text.h"
+#include "framework/Marrowbeck_Viewport.h"
 #include "network/Marrowbeck_NetworkFile.h"
 
 #include <cstdint>
@@ -22,6 +26,25 @@ void Exercise(Marrowbeck::GameObject& object)
     object.Save(saved);
     Marrowbeck::NetworkFile network;
     network.WriteNetworkObject(&object);
+    if (auto* camera = dynamic_cast<Marrowbeck::Camera*>(&object))
+        camera->FlyFromKeyboard();
+}
+
+void FuzzViewports(const std::uint8_t* data, std::size_t size)
+{
+    Core::MemoryFile file(data, size);
+    std::vector<Marrowbeck::ViewportHandle> read;
+    for (int i = 0; i < 4 && !file.HasFailed() && file.GetBytesLeft() > 0; ++i)
+    {
+        Marrowbeck::ViewportHandle viewport(file.ReadObjectAs<Marrowbeck::Viewport>());
+        if (!viewport)
+            break;
+        viewport->SetPositionXY(-1.5f, 2.5f);
+        viewport->PrepareRender(0.0f);
+        Core::MemoryFile saved;
+        viewport->Save(saved);
+        read.push_back(viewport);
+    }
 }
 
 void FuzzSaved(const std::uint8_t* data, std::size_t size)
@@ -59,11 +82,13 @@ void FuzzState(const std::uint8_t* data, std::size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     // The kinds are made by class name only: keep their registrations in the program.
-    static Core::Object* (*const kinds[])() = {&Marrowbeck::Line::CreateInstance, &Marrowbeck::Circle::CreateInstance};
+    static Core::Object* (*const kinds[])() = {&Marrowbeck::Line::CreateInstance, &Marrowbeck::Circle::CreateInstance,
+                                               &Marrowbeck::Text::CreateInstance, &Marrowbeck::Camera::CreateInstance,
+                                               &Marrowbeck::Viewport::CreateInstance};
     (void)kinds;
     if (size == 0)
         return 0;
-    switch (data[0] % 3)
+    switch (data[0] % 4)
     {
     case 0:
         FuzzSaved(data + 1, size - 1);
@@ -71,8 +96,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 1:
         FuzzNetwork(data + 1, size - 1);
         break;
-    default:
+    case 2:
         FuzzState(data + 1, size - 1);
+        break;
+    default:
+        FuzzViewports(data + 1, size - 1);
         break;
     }
     return 0;
