@@ -4,11 +4,15 @@
 #include "core/Core_File.h"
 #include "framework/Marrowbeck_Game.h"
 #include "framework/Marrowbeck_Layer.h"
+#include "framework/Marrowbeck_Camera.h"
 #include "framework/Marrowbeck_Level.h"
+#include "framework/Marrowbeck_Viewport.h"
+#include "math/Math_BoundingBox.h"
+#include "math/Math_Frustum.h"
 
 #include <algorithm>
 
-// The sprite's ties to its layer and level: display objects handed to the layer, sprites found
+// The sprite's ties to its level: display objects handed to the layer, viewports, sprites found
 // by id, and the partners of collision results in level saves.
 
 namespace Marrowbeck
@@ -43,6 +47,20 @@ void Sprite::AddDisplayObject(GameObject& object, const Color& color)
     object.SetModulationColorValue(color);
 }
 
+
+// Viewports.
+
+bool Sprite::IsInViewportValue(const Viewport* viewport) const
+{
+    const Camera* camera = viewport ? viewport->GetCameraObject() : nullptr;
+    if (!camera || !engineSprite)
+        return false;
+    Math::Frustum frustum;
+    camera->BuildFrustum(frustum, viewport->GetWidthValue(), viewport->GetHeightValue());
+    Math::BoundingBox box;
+    engineSprite->GetBoundingBox(box);
+    return frustum.ClassifyBox(box) != Math::ClassifyApart;
+}
 
 // Collision results in level saves.
 

@@ -9,7 +9,9 @@
 #include "collision/Collision_TileMap.h"
 #include "collision/testing/Collision_TestBodies.h"
 #include "core/Core_File.h"
+#include "framework/Marrowbeck_Camera.h"
 #include "framework/Marrowbeck_Sprite.h"
+#include "framework/Marrowbeck_Viewport.h"
 
 #include <gtest/gtest.h>
 
@@ -633,6 +635,51 @@ TEST_F(SpriteTest, SavedCollisionResultsNameThePartnersByIdAndAGonePartnerAsNone
     Core::MemoryFile none;
     plain->SaveCollisionResults(none);
     EXPECT_EQ(none.GetBuffer().GetSize(), 0u);
+}
+
+TEST_F(SpriteTest, InAViewportWhenTheCameraSeesAnyOfTheFrame)
+{
+    Marrowbeck::Camera::ResetProcessState();
+    {
+        // At 145 units a 120-pixel high view shows about one unit per pixel: x within about
+        // -80 .. 80 and y within -60 .. 60 at z = 0.
+        Core::ObjectHandle<Marrowbeck::Camera> camera(new Marrowbeck::Camera(45.0f));
+        camera->SetZOrderValue(145.0f);
+        camera->UpdateTransform();
+        built->GetSceneGraph()->AddChild(camera->GetSceneGroup());
+        built->GetSceneGraph()->UpdateAsCurrent(0.0f);
+        Core::ObjectHandle<Marrowbeck::Viewport> viewport(new Marrowbeck::Viewport(0, 0, 160, 120));
+        viewport->SetCameraValue(camera.Get());
+
+        SpriteHandle sprite(new Sprite(Animation("a", 2, 16)));
+        struct Case
+        {
+            const char* what;
+            Vector2D at;
+            bool inside;
+        };
+        for (const Case& c : {Case{"in the middle", Vector2D(0.0f, 0.0f), true},
+                              Case{"across the right edge", Vector2D(85.0f, 0.0f), true},
+                              Case{"across the bottom edge", Vector2D(0.0f, -65.0f), true},
+                              Case{"beyond the right edge", Vector2D(100.0f, 0.0f), false},
+                              Case{"far below", Vector2D(0.0f, -300.0f), false}})
+        {
+            sprite->SetPositionPoint(c.at);
+            sprite->UpdateTransform();
+            EXPECT_EQ(sprite->IsInViewportValue(viewport.Get()), c.inside) << c.what;
+        }
+
+        // No viewport, a viewport without a camera, a sprite without a node: false.
+        sprite->SetPositionXY(0.0f, 0.0f);
+        sprite->UpdateTransform();
+        EXPECT_FALSE(sprite->IsInViewportValue(nullptr));
+        Core::ObjectHandle<Marrowbeck::Viewport> blind(new Marrowbeck::Viewport(0, 0, 160, 120));
+        EXPECT_FALSE(sprite->IsInViewportValue(blind.Get()));
+        SpriteHandle bare(new Sprite());
+        EXPECT_FALSE(bare->IsInViewportValue(viewport.Get()));
+        built->GetSceneGraph()->RemoveChild(camera->GetSceneGroup());
+    }
+    Marrowbeck::Camera::ResetProcessState();
 }
 
 } // namespace
