@@ -1,6 +1,8 @@
 #include "framework/Marrowbeck_Game.h"
 
 #include "core/Core_Clock.h"
+#include "framework/Marrowbeck_LineCircle.h"
+#include "physics/Physics_Contact.h"
 #include "network/Marrowbeck_BeckPlayer.h"
 #include "network/Marrowbeck_NetMessage.h"
 #include "pal/PAL_Paths.h"
@@ -26,6 +28,8 @@ constexpr std::uint16_t kServerPort = 0;
 // A host announces itself on the local network every quarter second.
 constexpr std::int32_t kBroadcastScope = 1;
 constexpr float kAnnouncementInterval = 0.25f;
+// A client's word to the host that it has switched levels.
+constexpr std::uint32_t kLevelSwitchedMessage = 16;
 
 // The host's own player plays with the application's keyboard and mouse.
 Input::Keyboard* ApplicationKeyboard()
@@ -504,8 +508,297 @@ bool Game::OnNetworkMessage(NetMessage* message)
     return true;
 }
 
-void Game::PhysicsContactCallback(Physics2D::PhysicsEngine*, void*)
+// The frame.
+
+void Game::Update()
 {
+    if (!currentLevel && levelFactory)
+    {
+        // Start-up; a factory that answers no level is asked again next frame.
+        currentLevel = levelFactory->CreateLevel(currentLevelIndex);
+        if (currentLevel)
+        {
+            OnLevelCreated();
+            currentLevel->OnStart();
+            frameClock = Core::GetTimeMilliseconds();
+        }
+    }
+    const float dt = static_cast<float>(lastFrameTime / 1000.0);
+    if (dt != 0.0f)
+        UpdateFrame(dt);
+    const double now = Core::GetTimeMilliseconds();
+    lastFrameTime = now - frameClock;
+    frameClock = now;
+}
+
+void Game::UpdateFrame(float dt)
+{
+    RunReplayWriteRequest();
+    RunReplayReadRequest();
+    RunSaveLoadRequest();
+    requestCode = kNoRequest;
+    ChangeLevel();
+    // The level of this frame is held to its end whatever the frame's calls do.
+    const LevelHandle level = currentLevel;
+    if (!replaying && GetMouse())
+        GetMouse()->Update();
+    if (GetKeyboard())
+        GetKeyboard()->Update();
+    if (replaying)
+        PlayBackFrame(dt);
+    if (guiManager)
+        guiManager->Update(dt);
+    RecordFrame(dt);
+    OnUpdate(dt);
+    if (level)
+    {
+        level->UpdateObjects(dt);
+        level->UpdateObjectsStage2(dt);
+        level->UpdateObjectsStage3(dt);
+    }
+    if (physicsEngine)
+        physicsEngine->UpdateStep(dt);
+    if (collisionEngine)
+        collisionEngine->Update(dt);
+    OnAfterCollision(dt);
+    if (physicsEngine)
+        physicsEngine->PostCollisionUpdateStep(dt);
+    if (networkLayer)
+    {
+        networkLayer->UpdateNetworkInput(dt);
+        networkLayer->Update(dt);
+    }
+    RefreshOnlineSessions();
+    if (level)
+        level->UpdateTransforms();
+    if (sceneGraph)
+    {
+        sceneGraph->UpdateAsCurrent(dt);
+        if (level && level->GetClearBackBufferValue())
+            sceneGraph->ClearScreen(level->GetClearColorValue());
+    }
+    if (level)
+        level->PrepareViewports(dt);
+    if (guiManager)
+        guiManager->Render();
+}
+
+void Game::ChangeLevel()
+{
+    if (!levelChangePending)
+        return;
+    if (guiManager)
+        guiManager->Clear();
+    if (currentLevel)
+    {
+        currentLevel->End();
+        currentLevel = nullptr;
+    }
+    if (collisionEngine)
+        collisionEngine->Clear();
+    if (physicsEngine)
+        physicsEngine->ResetWorld();
+    if (soundEngine)
+        soundEngine->RemoveAllSources();
+    if (GetKeyboard())
+        GetKeyboard()->ClearAndWaitForRelease();
+    if (GetMouse())
+        GetMouse()->ResetState();
+    FreeCollisionAssets();
+    currentLevelIndex = requestedLevelIndex;
+    if (levelFactory)
+        levelFactory->Reset();
+    if (IsNetworkGameValue())
+        networkLayer->ClearBaseNetObjects();
+    GameObject::ResetNextId();
+    if (levelFactory)
+        currentLevel = levelFactory->CreateLevel(currentLevelIndex);
+    if (currentLevel)
+        currentLevel->OnStart();
+    levelChangePending = false;
+    if (IsNetworkGameValue() && !IsServerValue())
+    {
+        // A client tells the host it has switched: its player id, four bytes, little-endian.
+        BeckPlayer* player = networkLayer->GetLocalPlayerPtr();
+        const std::uint32_t id = player ? player->GetIDValue() : 0;
+        const std::uint8_t payload[4] = {static_cast<std::uint8_t>(id), static_cast<std::uint8_t>(id >> 8),
+                                         static_cast<std::uint8_t>(id >> 16), static_cast<std::uint8_t>(id >> 24)};
+        networkLayer->Send(kLevelSwitchedMessage, payload, sizeof(payload), true);
+    }
+    frameClock = Core::GetTimeMilliseconds();
+}
+
+void Game::RefreshOnlineSessions()
+{
+    onlineSessions.clear();
+    if (!networkLayer)
+        return;
+    const Core::String& session = networkLayer->GetNetworkIDValue();
+    for (const BeckBroadcast& announcement : networkLayer->GetBroadcastList())
+        if (announcement.GetNetworkIDValue() == session)
+            onlineSessions.push_back(announcement);
+}
+
+void Game::RunReplayWriteRequest()
+{
+}
+
+void Game::RunReplayReadRequest()
+{
+}
+
+void Game::RunSaveLoadRequest()
+{
+}
+
+void Game::PlayBackFrame(float&)
+{
+}
+
+void Game::RecordFrame(float)
+{
+}
+
+void Game::ShowCollisionGrid(std::uint32_t layerIndex)
+{
+    Level* level = currentLevel.Get();
+    Layer* layer = level ? level->GetLayerAt(layerIndex) : nullptr;
+    const Collision2D::CollisionGrid* grid =
+        collisionEngine && layerIndex <= 0xFFu ? collisionEngine->GetLayerGrid(static_cast<std::uint8_t>(layerIndex))
+                                               : nullptr;
+    if (!layer || !grid || grid->rows < 0 || grid->columns < 0)
+        return;
+    const float x0 = grid->origin.x;
+    const float y0 = grid->origin.y;
+    const float size = grid->cellSize;
+    const float right = x0 + static_cast<float>(grid->columns) * size;
+    const float top = y0 + static_cast<float>(grid->rows) * size;
+    for (std::int32_t row = 0; row <= grid->rows; ++row)
+    {
+        const float y = y0 + static_cast<float>(row) * size;
+        layer->Add(CORE_NEW Line(Math::Vector2D(x0, y), Math::Vector2D(right, y)));
+    }
+    for (std::int32_t column = 0; column <= grid->columns; ++column)
+    {
+        const float x = x0 + static_cast<float>(column) * size;
+        layer->Add(CORE_NEW Line(Math::Vector2D(x, y0), Math::Vector2D(x, top)));
+    }
+}
+
+// The physics engine's contacts of the frame, made from every body's collision results.
+
+namespace
+{
+Collision2D::CollisionResultBuffers* BuffersOf(GameObject* object)
+{
+    return object ? object->GetCollisionResults().GetBuffers() : nullptr;
+}
+
+template <class T> std::int32_t CountOf(const std::vector<T>& records, std::int32_t count)
+{
+    return std::clamp<std::int32_t>(count, 0, static_cast<std::int32_t>(records.size()));
+}
+
+std::int32_t PointsOf(const Collision2D::ShapeContactRecord& record)
+{
+    return std::clamp<std::int32_t>(record.numberOfIntersectedPoints, 0,
+                                    Collision2D::ShapeContactRecord::kMaximumPoints);
+}
+
+void Attach(Physics2D::PhysicsEngine& engine, std::int32_t id1, std::int32_t id2, Physics2D::Contact* made)
+{
+    // Held here: a contact the engine does not take (no body on either side) is freed.
+    const Core::ObjectHandle<Physics2D::Contact> contact(made);
+    engine.AttachContact(id1, id2, contact.Get());
+}
+} // namespace
+
+void Game::PhysicsContactCallback(Physics2D::PhysicsEngine* engine, void* data)
+{
+    Game* game = static_cast<Game*>(data);
+    if (!engine || !game)
+        return;
+    const std::vector<Core::ObjectHandle<Physics2D::RigidBody>> bodies(engine->GetRigidBodyVector().begin(),
+                                                                       engine->GetRigidBodyVector().end());
+    for (const auto& body : bodies)
+    {
+        if (!body)
+            continue;
+        // A loaded body can have no game object.
+        auto* object = static_cast<GameObject*>(body->GetCallbackData());
+        Collision2D::CollisionResultBuffers* buffers = BuffersOf(object);
+        if (!buffers)
+            continue;
+        const std::int32_t id1 = static_cast<std::int32_t>(object->GetPhysicsIdValue());
+        Sprite* sprite = SpriteOf(object);
+
+        for (std::int32_t d = 0; d < CountOf(buffers->dgeoResults, buffers->dgeoCount); ++d)
+        {
+            const Collision2D::DGEO_C& record = buffers->dgeoResults[static_cast<std::size_t>(d)];
+            auto* partner = static_cast<GameObject*>(record.partnerOwner);
+            const Math::Vector2D pointOnBody1 = record.contactPosition;
+            Math::Vector2D pointOnBody2 = partner ? partner->GetPositionValue() : Math::Vector2D(0.0f, 0.0f);
+            if (Collision2D::CollisionResultBuffers* partnerBuffers = BuffersOf(partner))
+                for (std::int32_t p = 0; p < CountOf(partnerBuffers->dgeoResults, partnerBuffers->dgeoCount); ++p)
+                {
+                    const Collision2D::DGEO_C& back = partnerBuffers->dgeoResults[static_cast<std::size_t>(p)];
+                    if (back.partnerOwner == object)
+                        pointOnBody2 = back.contactPosition;
+                }
+            const std::int32_t partnerId = partner ? static_cast<std::int32_t>(partner->GetPhysicsIdValue()) : 0;
+            Sprite* partnerSprite = SpriteOf(partner);
+            auto contactsOf = [&](const Collision2D::ShapeContactRecord& contact) {
+                for (std::int32_t i = 0; i < PointsOf(contact); ++i)
+                {
+                    float restitution = 0.3f;
+                    float friction = 0.5f;
+                    s_oneWayCollision = false;
+                    if (!game->FilterCollisionPair(sprite, partnerSprite, restitution, friction))
+                        continue;
+                    Attach(*engine, id1, s_oneWayCollision ? 0 : partnerId,
+                           CORE_NEW Physics2D::Contact(contact.contactPoint[i], contact.normal[i], pointOnBody1,
+                                                       pointOnBody2, contact.penetrationDistance, restitution,
+                                                       friction, true));
+                }
+            };
+            for (std::int32_t k = 0; k < CountOf(record.lineSegments, record.currentLineSegmentsNumber); ++k)
+                contactsOf(record.lineSegments[static_cast<std::size_t>(k)]);
+            for (std::int32_t k = 0; k < CountOf(record.circles, record.currentCirclesNumber); ++k)
+                contactsOf(record.circles[static_cast<std::size_t>(k)]);
+        }
+
+        auto staticContactsOf = [&](const Collision2D::ShapeContactRecord& contact) {
+            for (std::int32_t i = 0; i < PointsOf(contact); ++i)
+            {
+                float restitution = 0.3f;
+                float friction = 0.5f;
+                s_oneWayCollision = false;
+                if (!game->FilterCollisionPair(sprite, nullptr, restitution, friction))
+                    continue;
+                Attach(*engine, id1, 0,
+                       CORE_NEW Physics2D::Contact(contact.contactPoint[i], contact.normal[i], contact.contactPosition,
+                                                   Math::Vector2D(0.0f, 0.0f), contact.penetrationDistance,
+                                                   restitution, friction, false));
+            }
+        };
+        for (std::int32_t k = 0; k < CountOf(buffers->lnsResults, buffers->lnsCount); ++k)
+            staticContactsOf(buffers->lnsResults[static_cast<std::size_t>(k)]);
+        for (std::int32_t k = 0; k < CountOf(buffers->cirResults, buffers->cirCount); ++k)
+            staticContactsOf(buffers->cirResults[static_cast<std::size_t>(k)]);
+    }
+}
+
+Sprite* SpriteOf(GameObject*)
+{
+    return nullptr;
+}
+
+void CollectGameObjectsByName(const Core::String& name, GameObjectList& list)
+{
+    list.clear();
+    Game* game = Game::GetInstance();
+    if (Level* level = game ? game->GetCurrentLevelPtr() : nullptr)
+        level->CollectGameObjectsByName(name, list);
 }
 
 void Game::AddManagedObject(Core::Object* object, const Core::String& name)

@@ -65,6 +65,32 @@ public:
     // then the replay frames and the managed objects. Safe to call again.
     void Shutdown() override;
 
+    // The application's frame update: at start-up the first level is built and started (no frame
+    // work in that update); then, unless the last frame took no time, the frame's work with the
+    // last frame's duration in seconds; then the frame clock.
+    void Update();
+    void FrameUpdate() override { Update(); }
+    // One frame in its fixed order: requests, level switch, input, GUI, the game's hook, level
+    // passes 1 to 3, physics around the collision update, network, pass 4, scene graph, clearing,
+    // pass 5 (the viewports) and the GUI's drawing.
+    void UpdateFrame(float dt);
+    // Carries out a pending level switch (nothing when none is pending); the new level is current
+    // and started when it returns.
+    void ChangeLevel();
+    // The online-session list := the announcements heard whose session name is the network
+    // layer's (compared byte for byte), in the layer's order.
+    void RefreshOnlineSessions();
+    // A debugging aid: line objects along the borders of that collision layer's grid cells, added
+    // to the current level's layer of the same index.
+    void ShowCollisionGrid(std::uint32_t layerIndex);
+    // The saves, loads and replays are served here at the start of a frame; with no request (as
+    // always until saves and replays are built) each does nothing.
+    void RunReplayWriteRequest();
+    void RunReplayReadRequest();
+    void RunSaveLoadRequest();
+    void PlayBackFrame(float& dt);
+    void RecordFrame(float dt);
+
     // The Game's hooks, in this order.
     // Once, when the first level has been created at start-up.
     virtual void OnLevelCreated();
@@ -222,5 +248,27 @@ private:
 
 // The Game (null before it is built and after it is destroyed).
 Game* GetGame();
+
+// The sprite a game object is, for the collision-pair filter; null for other kinds (and for
+// every object until sprites exist).
+Sprite* SpriteOf(GameObject* object);
+
+// Over the current level's layers in order: the first object of that name that is a T, in each
+// layer's filing order; null without a current level or a match.
+template <class T> T* FindGameObjectByName(const Core::String& name)
+{
+    Game* game = Game::GetInstance();
+    Level* level = game ? game->GetCurrentLevelPtr() : nullptr;
+    if (!level)
+        return nullptr;
+    for (std::uint32_t i = 0; i < level->GetLayersCountValue(); ++i)
+        if (Layer* layer = level->GetLayerAt(i))
+            if (T* object = layer->FindGameObjectOfClass<T>(name))
+                return object;
+    return nullptr;
+}
+
+// Empties the list, then the current level's objects of that name, layer by layer.
+void CollectGameObjectsByName(const Core::String& name, GameObjectList& list);
 
 } // namespace Marrowbeck

@@ -133,6 +133,19 @@ GameObject::GameObject(const GameObject& other)
 GameObject::~GameObject()
 {
     GameObject::Release();
+    // Also an object read as released, whose release did nothing.
+    SetLayerPtr(nullptr);
+}
+
+void GameObject::SetLayerPtr(Layer* value)
+{
+    if (value == layer)
+        return;
+    if (layer)
+        layer->ForgetPointer(this);
+    layer = value;
+    if (layer)
+        layer->RememberPointer(this);
 }
 
 void GameObject::PushToScript(lua_State* state)
@@ -195,7 +208,7 @@ void GameObject::Load(Core::File& file)
     // The support is the object whose list holds this one (it mounted it when it was read);
     // the stored pointer is read past.
     file.ReadObjectAs<GameObject>();
-    layer = file.ReadObjectAs<Layer>();
+    SetLayerPtr(file.ReadObjectAs<Layer>());
     file >> name;
     Core::ReadFloat(file, scaleX);
     Core::ReadFloat(file, scaleY);
@@ -362,6 +375,9 @@ void GameObject::RequestDestroy()
     if (destroyed || destroyRequested)
         return;
     destroyRequested = true;
+    // The layer's next update applies the removal and releases the object.
+    if (layer)
+        layer->Remove(this);
 }
 
 void GameObject::ReservedHookA()
@@ -418,7 +434,7 @@ void GameObject::Release()
 {
     if (released)
         return;
-    layer = nullptr;
+    SetLayerPtr(nullptr);
     destroyed = true;
     // Mounted objects stay where they are without a support; the list goes, so a support
     // moved later never walks objects that may be gone.
@@ -462,6 +478,8 @@ void GameObject::SetNameValue(const Core::String& value)
 {
     if (value == name)
         return;
+    if (layer)
+        layer->RenameGameObject(this, name, value);
     name = value;
 }
 

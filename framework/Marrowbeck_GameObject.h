@@ -93,7 +93,9 @@ public:
     void SetNameValue(const Core::String& value);
     const Core::String& GetNameValue() const { return name; }
     Layer* GetLayerPtr() const { return layer; }
-    void SetLayerPtr(Layer* value) { layer = value; }
+    // The layer keeps a list of the objects that point at it, and clears their pointers when it
+    // goes: no object is left pointing at a freed layer (one read from a damaged file, say).
+    void SetLayerPtr(Layer* value);
     const Core::ObjectHandle<Engine::TransformationGroup>& GetSceneGroup() const { return sceneGroup; }
 
     // Pose.

@@ -1,11 +1,13 @@
 // Saved games and peers' payloads through the game object's readers: the saved form (game
 // objects, lines, circles, texts and cameras by class name, with mounts), the network form
-// inside a network file, the per-frame network state, and saved viewports with their cameras.
+// inside a network file, the per-frame network state, and saved viewports (with their
+// cameras), levels and layers.
 // The first byte chooses the reader. Whatever is read must move, save and release without a
 // fault; nothing may leak.
 
 #include "framework/Marrowbeck_GameObject.h"
 #include "framework/Marrowbeck_Camera.h"
+#include "framework/Marrowbeck_Level.h"
 #include "framework/Marrowbeck_LineCircle.h"
 #include "framework/Marrowbeck_Text.h"
 #include "framework/Marrowbeck_Viewport.h"
@@ -30,21 +32,43 @@ void Exercise(Marrowbeck::GameObject& object)
         camera->FlyFromKeyboard();
 }
 
-void FuzzViewports(const std::uint8_t* data, std::size_t size)
+// Saved viewports, levels and layers (the level's and layer's readers with their objects).
+void FuzzContainers(const std::uint8_t* data, std::size_t size)
 {
     Core::MemoryFile file(data, size);
-    std::vector<Marrowbeck::ViewportHandle> read;
+    std::vector<Core::ObjectHandle<Core::Object>> read;
     for (int i = 0; i < 4 && !file.HasFailed() && file.GetBytesLeft() > 0; ++i)
     {
-        Marrowbeck::ViewportHandle viewport(file.ReadObjectAs<Marrowbeck::Viewport>());
-        if (!viewport)
+        Core::ObjectHandle<Core::Object> object(file.ReadObjectAs<Core::Object>());
+        if (!object)
             break;
-        viewport->SetPositionXY(-1.5f, 2.5f);
-        viewport->PrepareRender(0.0f);
+        if (auto* viewport = dynamic_cast<Marrowbeck::Viewport*>(object.Get()))
+        {
+            viewport->SetPositionXY(-1.5f, 2.5f);
+            viewport->PrepareRender(0.0f);
+        }
+        else if (auto* layer = dynamic_cast<Marrowbeck::Layer*>(object.Get()))
+        {
+            layer->UpdateObjects(0.5f);
+            layer->UpdateObjectsStage2(0.5f);
+            layer->UpdateTransforms();
+            layer->SetVisibleLayerPartitionValue(true);
+        }
+        else if (auto* level = dynamic_cast<Marrowbeck::Level*>(object.Get()))
+        {
+            Marrowbeck::GameObjectList objects;
+            level->CollectGameObjects(objects);
+            level->UpdateObjects(0.5f);
+            level->UpdateTransforms();
+            level->PrepareViewports(0.5f);
+        }
         Core::MemoryFile saved;
-        viewport->Save(saved);
-        read.push_back(viewport);
+        object->Save(saved);
+        read.push_back(object);
     }
+    for (const auto& object : read)
+        if (auto* level = dynamic_cast<Marrowbeck::Level*>(object.Get()))
+            level->End();
 }
 
 void FuzzSaved(const std::uint8_t* data, std::size_t size)
@@ -84,7 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The kinds are made by class name only: keep their registrations in the program.
     static Core::Object* (*const kinds[])() = {&Marrowbeck::Line::CreateInstance, &Marrowbeck::Circle::CreateInstance,
                                                &Marrowbeck::Text::CreateInstance, &Marrowbeck::Camera::CreateInstance,
-                                               &Marrowbeck::Viewport::CreateInstance};
+                                               &Marrowbeck::Viewport::CreateInstance, &Marrowbeck::Level::CreateInstance,
+                                               &Marrowbeck::Layer::CreateInstance};
     (void)kinds;
     if (size == 0)
         return 0;
@@ -100,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FuzzState(data + 1, size - 1);
         break;
     default:
-        FuzzViewports(data + 1, size - 1);
+        FuzzContainers(data + 1, size - 1);
         break;
     }
     return 0;
