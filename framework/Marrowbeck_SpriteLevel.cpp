@@ -12,7 +12,7 @@
 
 #include <algorithm>
 
-// The sprite's ties to its level: display objects handed to the layer, viewports, sprites found
+// The sprite's ties to its layer and level: display objects handed to the layer, sprites found
 // by id, and the partners of collision results in level saves.
 
 namespace Marrowbeck
@@ -37,6 +37,10 @@ std::uint32_t PartnerIdOf(std::int32_t collisionId)
     return owner ? owner->GetIDValue() : Sprite::kNoPartnerId;
 }
 
+void* AsOwner(Sprite* sprite)
+{
+    return sprite ? static_cast<void*>(static_cast<GameObject*>(sprite)) : nullptr;
+}
 
 } // namespace
 
@@ -45,6 +49,56 @@ void Sprite::AddDisplayObject(GameObject& object, const Color& color)
     object.SetZOrderValue(GetZOrderValue() + kDisplayZStep);
     object.SetVisibleValue(true);
     object.SetModulationColorValue(color);
+    GetLayerPtr()->Add(&object, false, nullptr);
+}
+
+
+void Sprite::LoadCollisionResults(Core::File& file, const Level* level)
+{
+    Collision2D::CollisionResultBuffers* buffers = GetCollisionResults().GetBuffers();
+    if (!buffers)
+        return;
+    auto readId = [&file](std::uint32_t& id) {
+        id = kNoPartnerId;
+        Core::ReadUInt32(file, id);
+        return !file.HasFailed();
+    };
+    std::uint32_t id = 0;
+    for (std::size_t i = 0; i < Counted(buffers->boundingRectangleResults, buffers->boundingRectangleCount); ++i)
+    {
+        if (!readId(id))
+            return;
+        buffers->boundingRectangleResults[i].partnerOwner =
+            AsOwner(id == kNoPartnerId ? nullptr : FindSpriteById(level, id));
+    }
+    for (std::size_t i = 0; i < Counted(buffers->dgeoResults, buffers->dgeoCount); ++i)
+    {
+        if (!readId(id))
+            return;
+        Layer* own = GetLayerPtr();
+        buffers->dgeoResults[i].partnerOwner = AsOwner(id == kNoPartnerId || !own ? nullptr : own->FindSpriteById(id));
+    }
+}
+
+Sprite* Sprite::FindSpriteById(std::uint32_t id)
+{
+    Game* game = Game::GetInstance();
+    return FindSpriteById(game ? game->GetCurrentLevelPtr() : nullptr, id);
+}
+
+Sprite* Sprite::FindSpriteById(const Level* level, std::uint32_t id)
+{
+    if (!level)
+        return nullptr;
+    for (std::uint32_t i = 0; i < level->GetLayersCountValue(); ++i)
+    {
+        if (Layer* layer = level->GetLayerAt(i))
+        {
+            if (Sprite* found = layer->FindSpriteById(id))
+                return found;
+        }
+    }
+    return nullptr;
 }
 
 
