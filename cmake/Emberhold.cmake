@@ -22,12 +22,16 @@ if(EMBERHOLD_FUZZ)
     add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
+# One Lua for the whole program, its C++ build: a Lua error raised in a binding unwinds the C++
+# frames between it and the protected call (their destructors run), where the C build would
+# jump over them. Every module that talks to Lua links PkgConfig::EMBERHOLD_LUA.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(EMBERHOLD_LUA REQUIRED IMPORTED_TARGET GLOBAL lua5.1-c++)
+
 if(EMBERHOLD_TESTS)
     # The test entry stands in for the script host: objects are pushed into real Lua states.
-    find_package(PkgConfig REQUIRED)
-    pkg_check_modules(EMBERHOLD_TEST_LUA51 REQUIRED IMPORTED_TARGET lua5.1)
     add_library(eh_testmain STATIC ${CMAKE_CURRENT_LIST_DIR}/../testing/TestMain.cpp)
-    target_link_libraries(eh_testmain PUBLIC GTest::gtest GTest::gmock PkgConfig::EMBERHOLD_TEST_LUA51 eh_core)
+    target_link_libraries(eh_testmain PUBLIC GTest::gtest GTest::gmock PkgConfig::EMBERHOLD_LUA eh_core)
     if(EMBERHOLD_TSAN)
         # Reports from libraries that are not ours, each with its reason.
         target_compile_definitions(eh_testmain PRIVATE

@@ -91,15 +91,23 @@ void TransformRectangle(const BeckRect& src, BeckRect& out, float dx, float dy, 
 {
     if (angle == 0.0f || angle == 360.0f)
     {
+        TransformRectangle(src, out, dx, dy, angle, 1.0f, 0.0f);
+        return;
+    }
+    const float radians = angle * Math::DegreesToRadians;
+    TransformRectangle(src, out, dx, dy, angle, Math::Cos(radians), Math::Sin(radians));
+}
+
+void TransformRectangle(const BeckRect& src, BeckRect& out, float dx, float dy, float angle, float c, float s)
+{
+    if (angle == 0.0f || angle == 360.0f)
+    {
         out = src;
     }
     else
     {
         const float corners[4][2] = {
             {src.right, src.top}, {src.left, src.top}, {src.left, src.bottom}, {src.right, src.bottom}};
-        const float radians = angle * Math::DegreesToRadians;
-        const float c = Math::Cos(radians);
-        const float s = Math::Sin(radians);
         float minX = 99999.0f;
         float minY = 99999.0f;
         float maxX = -99999.0f;

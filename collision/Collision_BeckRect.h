@@ -51,5 +51,7 @@ void UniteRectangles(const BeckRect& a, const BeckRect& b, BeckRect& out);
 // Rotates src by `angle` degrees about its own (0, 0), takes the bounds, then moves them by (dx, dy).
 // Exactly 0 and 360 skip the rotation.
 void TransformRectangle(const BeckRect& src, BeckRect& out, float dx, float dy, float angle);
+// The same with the cosine and sine of the angle's radians already worked out by the caller.
+void TransformRectangle(const BeckRect& src, BeckRect& out, float dx, float dy, float angle, float cosine, float sine);
 
 } // namespace Collision2D

@@ -94,6 +94,14 @@ struct CircleSweep
 
 void RunCircleSweep(const CircleSweep& c)
 {
+    // Apart by more than the travel and both radii the circles never meet; the direction gate is
+    // worked out in full when it still matters.
+    if (!c.setsGate || c.side.gate)
+    {
+        const float reach = Detail::SpanOf(c.end.Subtract(c.start)) + std::fabs(c.radius) + std::fabs(c.stillRadius);
+        if (Detail::BoxesApart(Detail::PointBox(c.start), Detail::PointBox(c.still), reach))
+            return;
+    }
     Vector2D g = c.still.Subtract(c.start);
     const float dist = g.Length();
     g.Normalize();

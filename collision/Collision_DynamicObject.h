@@ -13,6 +13,7 @@
 #include "math/Math_Vector2D.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 
 struct lua_State;
@@ -25,6 +26,35 @@ class File;
 
 namespace Collision2D
 {
+
+// Cosine and sine of the last few angles (degrees) a body turned through; a hit gives bit for bit
+// what working them out again gives.
+class TurnCache
+{
+public:
+    void Find(float degrees, float& cosine, float& sine)
+    {
+        const std::uint32_t key = std::bit_cast<std::uint32_t>(degrees);
+        for (int i = 0; i < filled; ++i)
+            if (keys[static_cast<std::size_t>(i)] == key)
+            {
+                cosine = cosines[static_cast<std::size_t>(i)];
+                sine = sines[static_cast<std::size_t>(i)];
+                return;
+            }
+        Add(degrees, key, cosine, sine);
+    }
+
+private:
+    void Add(float degrees, std::uint32_t key, float& cosine, float& sine);
+
+    static constexpr int kSize = 4;
+    std::array<std::uint32_t, kSize> keys{};
+    std::array<float, kSize> cosines{};
+    std::array<float, kSize> sines{};
+    int filled = 0;
+    int next = 0;
+};
 
 class DynamicObject final : public MainCollisionObject
 {
@@ -128,9 +158,21 @@ public:
     void EndUpdate();
     void ResetMotion();
     // P(t) + rotation by a(t) of p; no centre offset.
-    Math::Vector2D TransformPointAtTime(const Math::Vector2D& p, float t) const;
-    Math::Vector2D MovePointByMotionAtTime(const Math::Vector2D& v, float t) const;
-    Math::Vector2D MovePointBackByMotionAtTime(const Math::Vector2D& v, float t) const;
+    Math::Vector2D TransformPointAtTime(const Math::Vector2D& p, float t) const
+    {
+        const Math::Vector2D at = oldPosition.Add(displacement * t);
+        return at.Add(Turned(p, oldOrientation + angleChange * t));
+    }
+    Math::Vector2D MovePointByMotionAtTime(const Math::Vector2D& v, float t) const
+    {
+        return Turned(v, angleChange * t).Add(displacement * t);
+    }
+    Math::Vector2D MovePointBackByMotionAtTime(const Math::Vector2D& v, float t) const
+    {
+        return Turned(v, -(angleChange * t)).Subtract(displacement * t);
+    }
+    // Cosine and sine of `degrees` turned to radians, the same values Math::Cos and Math::Sin give.
+    void FindTurn(float degrees, float& cosine, float& sine) const { turnCache.Find(degrees, cosine, sine); }
 
     // Contact tests; each writes into this object's results and, for a partner, into the partner's.
     // The overlap of the two bounding rectangles, swept together through the frame's sub-steps.
@@ -229,6 +271,18 @@ public:
     bool boundingRectangleCheckingTileMap = true;
 
 private:
+    // Working values only: never saved or copied.
+    mutable TurnCache turnCache;
+
+    // v turned counter-clockwise by `degrees` (y up).
+    Math::Vector2D Turned(const Math::Vector2D& v, float degrees) const
+    {
+        float c = 1.0f;
+        float s = 0.0f;
+        turnCache.Find(degrees, c, s);
+        return Math::Vector2D(c * v.x - s * v.y, s * v.x + c * v.y);
+    }
+
     void CopySettingsFrom(const DynamicObject& other);
     void ClearWorkingShapes();
 };

@@ -27,9 +27,13 @@ void DynamicObject::CollideBoundingRectangles(DynamicObject* partner, std::uint8
         const float partnerAngle = partner->oldOrientation + partner->angleChange * t;
         BeckRect own;
         BeckRect other;
-        TransformRectangle(boundingRectangle, own, positionAtTime.x, positionAtTime.y, angle);
+        float c = 1.0f;
+        float s = 0.0f;
+        FindTurn(angle, c, s);
+        TransformRectangle(boundingRectangle, own, positionAtTime.x, positionAtTime.y, angle, c, s);
+        partner->FindTurn(partnerAngle, c, s);
         TransformRectangle(partner->boundingRectangle, other, partner->positionAtTime.x, partner->positionAtTime.y,
-                           partnerAngle);
+                           partnerAngle, c, s);
         BeckRect overlap;
         if (IntersectRectangles(own, other, overlap))
         {

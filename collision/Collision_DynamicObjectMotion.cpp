@@ -15,12 +15,7 @@ namespace
 // Rotation by `degrees`, counter-clockwise with y up.
 struct Rotation
 {
-    explicit Rotation(float degrees)
-    {
-        const float radians = degrees * Math::DegreesToRadians;
-        c = Math::Cos(radians);
-        s = Math::Sin(radians);
-    }
+    Rotation(const DynamicObject& body, float degrees) { body.FindTurn(degrees, c, s); }
     Math::Vector2D Apply(const Math::Vector2D& v) const { return Math::Vector2D(c * v.x - s * v.y, s * v.x + c * v.y); }
     float c;
     float s;
@@ -43,8 +38,9 @@ namespace
 // rotation is worked out once per pose.
 struct Placement
 {
-    Placement(const Math::Vector2D& stored, float degrees, const Math::Vector2D& centerOffset_)
-        : rotation(degrees), origin(stored.Add(centerOffset_)), centerOffset(centerOffset_)
+    Placement(const DynamicObject& body, const Math::Vector2D& stored, float degrees,
+              const Math::Vector2D& centerOffset_)
+        : rotation(body, degrees), origin(stored.Add(centerOffset_)), centerOffset(centerOffset_)
     {
     }
     Math::Vector2D Place(const Math::Vector2D& q) const { return origin.Add(rotation.Apply(q.Subtract(centerOffset))); }
@@ -54,6 +50,20 @@ struct Placement
     Math::Vector2D centerOffset;
 };
 } // namespace
+
+void TurnCache::Add(float degrees, std::uint32_t key, float& cosine, float& sine)
+{
+    const float radians = degrees * Math::DegreesToRadians;
+    cosine = Math::Cos(radians);
+    sine = Math::Sin(radians);
+    const std::size_t slot = static_cast<std::size_t>(next);
+    keys[slot] = key;
+    cosines[slot] = cosine;
+    sines[slot] = sine;
+    next = (next + 1) % kSize;
+    if (filled < kSize)
+        ++filled;
+}
 
 void DynamicObject::PrepareUpdate()
 {
@@ -90,12 +100,13 @@ void DynamicObject::PrepareUpdate()
     FillDefinitions(hotSpotDefinitions, frame.hotSpots, variant);
 
     boundingRectangle = frame.GetBoundingRectangle(variant);
-    TransformRectangle(boundingRectangle, oldBoundingRectangle, oldPosition.x, oldPosition.y, oldOrientation);
-    TransformRectangle(boundingRectangle, currentBoundingRectangle, position.x, position.y, orientation);
+    const Placement oldPose(*this, oldPosition, oldOrientation, centerOffset);
+    const Placement currentPose(*this, position, orientation, centerOffset);
+    TransformRectangle(boundingRectangle, oldBoundingRectangle, oldPosition.x, oldPosition.y, oldOrientation,
+                       oldPose.rotation.c, oldPose.rotation.s);
+    TransformRectangle(boundingRectangle, currentBoundingRectangle, position.x, position.y, orientation,
+                       currentPose.rotation.c, currentPose.rotation.s);
     UniteRectangles(oldBoundingRectangle, currentBoundingRectangle, sweptBoundingRectangle);
-
-    const Placement oldPose(oldPosition, oldOrientation, centerOffset);
-    const Placement currentPose(position, orientation, centerOffset);
     for (std::size_t i = 0; i < lineSegmentDefinitions.size() && i < currentLineSegments.size(); ++i)
     {
         const Math::LineSegment2D* definition = lineSegmentDefinitions[i];
@@ -120,7 +131,7 @@ void DynamicObject::PrepareUpdate()
     {
         // The current hot spots come from the old pose moved by the motion (equal to the current
         // pose up to rounding, kept as designed).
-        const Placement movedPose(oldPosition.Add(displacement), oldOrientation + angleChange, centerOffset);
+        const Placement movedPose(*this, oldPosition.Add(displacement), oldOrientation + angleChange, centerOffset);
         for (std::size_t i = 0; i < hotSpotDefinitions.size() && i < currentHotSpots.size(); ++i)
         {
             const Math::Vector2D* definition = hotSpotDefinitions[i];
@@ -168,22 +179,6 @@ void DynamicObject::ResetMotion()
                            position.x, position.y, orientation);
     displacement = position.Subtract(oldPosition);
     angleChange = orientation - oldOrientation;
-}
-
-Math::Vector2D DynamicObject::TransformPointAtTime(const Math::Vector2D& p, float t) const
-{
-    const Math::Vector2D at = oldPosition.Add(displacement * t);
-    return at.Add(Rotation(oldOrientation + angleChange * t).Apply(p));
-}
-
-Math::Vector2D DynamicObject::MovePointByMotionAtTime(const Math::Vector2D& v, float t) const
-{
-    return Rotation(angleChange * t).Apply(v).Add(displacement * t);
-}
-
-Math::Vector2D DynamicObject::MovePointBackByMotionAtTime(const Math::Vector2D& v, float t) const
-{
-    return Rotation(-(angleChange * t)).Apply(v).Subtract(displacement * t);
 }
 
 } // namespace Collision2D

@@ -418,6 +418,7 @@ void CollisionLayer::Update(float dt)
     for (GridCell& cell : grid.cells)
         cell.dynamicList.count = 0;
 
+    occupiedCells.clear();
     for (int slot = 1; slot < dynamicObjectCount; ++slot)
     {
         DynamicObject* body = dynamicObjects[static_cast<std::size_t>(slot)];
@@ -428,12 +429,19 @@ void CollisionLayer::Update(float dt)
         grid.GetCellOfPoint(swept.right, swept.top, body->lastColumn, body->lastRow);
         for (int column = body->firstColumn; column <= body->lastColumn; ++column)
             for (int row = body->firstRow; row <= body->lastRow; ++row)
-                grid.AddDynamicIndex(column, row, slot);
+                if (GridCell* cell = grid.GetCell(column, row))
+                {
+                    if (cell->dynamicList.count == 0)
+                        occupiedCells.push_back(static_cast<std::size_t>(cell - grid.cells.data()));
+                    cell->dynamicList.Append(slot);
+                }
     }
 
-    for (const GridCell& cell : grid.cells)
+    // Pairs come from the occupied cells in the grid's order; the others hold no pair.
+    std::sort(occupiedCells.begin(), occupiedCells.end());
+    for (const std::size_t index : occupiedCells)
     {
-        const SlotList& list = cell.dynamicList;
+        const SlotList& list = grid.cells[index].dynamicList;
         for (std::int32_t k = 0; k + 1 < list.count; ++k)
         {
             DynamicObject* a = dynamicObjects[static_cast<std::size_t>(list.storage[static_cast<std::size_t>(k)])];
@@ -480,13 +488,17 @@ void CollisionLayer::Update(float dt)
         }
     }
 
+    bool firstStaticRun = true;
     for (int slot = 1; slot < dynamicObjectCount; ++slot)
     {
         DynamicObject* a = dynamicObjects[static_cast<std::size_t>(slot)];
         if (!a || !a->GetCurrentCollisionFrame())
             continue;
         if (a->HasMoved() || a->GetUpdateOnIdleValue())
-            RunStaticTests(*a);
+        {
+            RunStaticTests(*a, firstStaticRun);
+            firstStaticRun = false;
+        }
         // Every body with a frame meets the maps, moved or not.
         for (int mapSlot = 1; mapSlot < tileMapCount; ++mapSlot)
         {
@@ -505,15 +517,22 @@ void CollisionLayer::Update(float dt)
     }
 }
 
-void CollisionLayer::RunStaticTests(DynamicObject& a)
+void CollisionLayer::RunStaticTests(DynamicObject& a, bool firstOfUpdate)
 {
     const bool swept = a.HasMoved();
-    for (int slot = 1; slot < staticCircleCount; ++slot)
-        if (StaticCollisionCircle* circle = staticCircles[static_cast<std::size_t>(slot)])
-            circle->touched = false;
-    for (int slot = 1; slot < staticLineSegmentCount; ++slot)
-        if (StaticCollisionLineSegment* segment = staticLineSegments[static_cast<std::size_t>(slot)])
-            segment->touched = false;
+    if (firstOfUpdate)
+    {
+        for (int slot = 1; slot < staticCircleCount; ++slot)
+            if (StaticCollisionCircle* circle = staticCircles[static_cast<std::size_t>(slot)])
+                circle->touched = false;
+        for (int slot = 1; slot < staticLineSegmentCount; ++slot)
+            if (StaticCollisionLineSegment* segment = staticLineSegments[static_cast<std::size_t>(slot)])
+                segment->touched = false;
+    }
+    else
+        for (bool* flag : touchedFlags)
+            *flag = false;
+    touchedFlags.clear();
     for (int column = a.firstColumn; column <= a.lastColumn; ++column)
         for (int row = a.firstRow; row <= a.lastRow; ++row)
         {
@@ -533,6 +552,7 @@ void CollisionLayer::RunStaticTests(DynamicObject& a)
                         a.CollideWithStaticCircle(circle, layerNumber);
                 }
                 circle->touched = true;
+                touchedFlags.push_back(&circle->touched);
             }
             for (std::int32_t i = 0; i < cell->staticLineSegmentList.count; ++i)
             {
@@ -548,6 +568,7 @@ void CollisionLayer::RunStaticTests(DynamicObject& a)
                         a.CollideWithStaticLineSegment(segment, layerNumber);
                 }
                 segment->touched = true;
+                touchedFlags.push_back(&segment->touched);
             }
         }
 }

@@ -103,8 +103,14 @@ public:
     void Load(Core::File& file, LoadBudget& budget);
 
 private:
-    void RunStaticTests(DynamicObject& body);
+    // The first run of an update clears every static's touched flag; later runs clear the flags the
+    // run before them set, the only ones that can be set by then.
+    void RunStaticTests(DynamicObject& body, bool firstOfUpdate);
 
+    // Working lists of one update: the touched flags the last static run set, and the grid cells
+    // that received a dynamic object.
+    HeapVector<bool*> touchedFlags;
+    HeapVector<std::size_t> occupiedCells;
     HeapVector<DynamicObject*> dynamicObjects;
     HeapVector<StaticCollisionCircle*> staticCircles;
     HeapVector<StaticCollisionLineSegment*> staticLineSegments;

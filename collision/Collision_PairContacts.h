@@ -7,10 +7,60 @@
 #include "collision/Collision_ResultRecords.h"
 #include "math/Math_Vector2D.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace Collision2D::Detail
 {
+
+// The box of a few points, for telling shapes apart before the exact tests.
+struct PointBox
+{
+    explicit PointBox(const Math::Vector2D& p) : left(p.x), bottom(p.y), right(p.x), top(p.y) {}
+    void Add(const Math::Vector2D& p)
+    {
+        left = p.x < left ? p.x : left;
+        right = p.x > right ? p.x : right;
+        bottom = p.y < bottom ? p.y : bottom;
+        top = p.y > top ? p.y : top;
+    }
+    float Largest() const
+    {
+        const float a = std::fabs(left) > std::fabs(right) ? std::fabs(left) : std::fabs(right);
+        const float b = std::fabs(bottom) > std::fabs(top) ? std::fabs(bottom) : std::fabs(top);
+        return a > b ? a : b;
+    }
+
+    float left;
+    float bottom;
+    float right;
+    float top;
+};
+
+// True when no point of one box lies within `reach` of a point of the other, with room for the
+// rounding of the exact tests (a unit plus a ten-thousandth of the coordinates). Never true for a
+// reach or coordinate that is not finite.
+inline bool BoxesApart(const PointBox& a, const PointBox& b, float reach)
+{
+    const float largest = a.Largest() > b.Largest() ? a.Largest() : b.Largest();
+    const float limit = reach + 1.0f + largest * 1.0e-4f;
+    if (!std::isfinite(limit))
+        return false;
+    return a.left - b.right > limit || b.left - a.right > limit || a.bottom - b.top > limit ||
+           b.bottom - a.top > limit;
+}
+
+// Sum of the absolute components: never below the length.
+inline float SpanOf(const Math::Vector2D& v)
+{
+    return std::fabs(v.x) + std::fabs(v.y);
+}
+
+// A proximity limit as a distance: a limit that is not positive admits nothing beyond zero.
+inline float ProximityReach(float threshold)
+{
+    return threshold > 0.0f ? threshold : 0.0f;
+}
 
 // One object's side of a pair test during one call.
 struct PairSide

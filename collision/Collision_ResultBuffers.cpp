@@ -27,21 +27,25 @@ void CollisionResultBuffers::AdvanceBoundingRectangleCount()
 void CollisionResultBuffers::AdvanceDGEOCount()
 {
     AdvanceCount(dgeoResults, dgeoCount, dgeoBuffer, deltaBuffer);
+    Reach(dgeoReach, dgeoCount);
 }
 
 void CollisionResultBuffers::AdvanceCIRCount()
 {
     AdvanceCount(cirResults, cirCount, cirBuffer, deltaBuffer);
+    Reach(cirReach, cirCount);
 }
 
 void CollisionResultBuffers::AdvanceLNSCount()
 {
     AdvanceCount(lnsResults, lnsCount, lnsBuffer, deltaBuffer);
+    Reach(lnsReach, lnsCount);
 }
 
 void CollisionResultBuffers::AdvanceTMAPCount()
 {
     AdvanceCount(tmapResults, tmapCount, tmapBuffer, deltaBuffer);
+    Reach(tmapReach, tmapCount);
 }
 
 namespace
@@ -54,6 +58,19 @@ template <class T> void ResetPairEntries(HeapVector<T>& entries, std::int32_t bu
         entries[static_cast<std::size_t>(i)].myLineSegmentUserId[0] = kNoUserId;
         entries[static_cast<std::size_t>(i)].myCircleUserId[0] = kNoUserId;
     }
+}
+
+// The records a reset visits: those up to the reach or the count, within the buffer.
+std::int32_t Reached(std::int32_t reach, std::int32_t count, std::int32_t buffer, std::size_t size)
+{
+    std::int64_t top = reach;
+    if (count >= 0 && static_cast<std::int64_t>(count) + 1 > top)
+        top = static_cast<std::int64_t>(count) + 1;
+    if (top > buffer)
+        top = buffer;
+    if (top > static_cast<std::int64_t>(size))
+        top = static_cast<std::int64_t>(size);
+    return top < 0 ? 0 : static_cast<std::int32_t>(top);
 }
 
 template <class T> void ResetStaticRecords(HeapVector<T>& records, std::int32_t buffer)
@@ -118,25 +135,38 @@ bool LoadKind(Core::File& file, LoadBudget& budget, HeapVector<T>& records, std:
 void CollisionResultBuffers::Reset()
 {
     boundingRectangleCount = 0;
-    for (std::int32_t i = 0; i < dgeoBuffer; ++i)
+    const std::int32_t dgeoTop = Reached(dgeoReach, dgeoCount, dgeoBuffer, dgeoResults.size());
+    for (std::int32_t i = 0; i < dgeoTop; ++i)
     {
         DGEO_C& record = dgeoResults[static_cast<std::size_t>(i)];
-        ResetPairEntries(record.circles, record.buffer_Circles);
-        ResetPairEntries(record.lineSegments, record.buffer_LineSegments);
+        ResetPairEntries(record.circles,
+                         Reached(record.circlesReach, record.currentCirclesNumber, record.buffer_Circles,
+                                 record.circles.size()));
+        ResetPairEntries(record.lineSegments,
+                         Reached(record.lineSegmentsReach, record.currentLineSegmentsNumber,
+                                 record.buffer_LineSegments, record.lineSegments.size()));
         record.currentCirclesNumber = 0;
         record.currentLineSegmentsNumber = 0;
+        record.circlesReach = 0;
+        record.lineSegmentsReach = 0;
     }
     dgeoCount = 0;
-    ResetStaticRecords(cirResults, cirBuffer);
+    dgeoReach = 0;
+    ResetStaticRecords(cirResults, Reached(cirReach, cirCount, cirBuffer, cirResults.size()));
     cirCount = 0;
-    ResetStaticRecords(lnsResults, lnsBuffer);
+    cirReach = 0;
+    ResetStaticRecords(lnsResults, Reached(lnsReach, lnsCount, lnsBuffer, lnsResults.size()));
     lnsCount = 0;
-    for (TMAP_C& record : tmapResults)
+    lnsReach = 0;
+    const std::int32_t tmapTop = Reached(tmapReach, tmapCount, static_cast<std::int32_t>(kAllEntries), tmapResults.size());
+    for (std::int32_t i = 0; i < tmapTop; ++i)
     {
+        TMAP_C& record = tmapResults[static_cast<std::size_t>(i)];
         record.currentStaticIdsNumber = 0;
         record.currentNewIdsNumber = 0;
     }
     tmapCount = 0;
+    tmapReach = 0;
 }
 
 void CollisionResultBuffers::Save(Core::File& file) const
@@ -152,6 +182,10 @@ void CollisionResultBuffers::Save(Core::File& file) const
 
 void CollisionResultBuffers::Load(Core::File& file, LoadBudget& budget)
 {
+    dgeoReach = kAllEntries;
+    cirReach = kAllEntries;
+    lnsReach = kAllEntries;
+    tmapReach = kAllEntries;
     if (!LoadKind(file, budget, boundingRectangleResults, boundingRectangleBuffer, boundingRectangleCount) ||
         !LoadKind(file, budget, dgeoResults, dgeoBuffer, dgeoCount) ||
         !LoadKind(file, budget, cirResults, cirBuffer, cirCount) ||

@@ -29,7 +29,9 @@ public:
     void AdvanceTMAPCount();
 
     // Forgets the frame's results: counts to 0 and the own-shape user-id marks restored; the
-    // records' other values stay.
+    // records' other values stay. Records are written only at the counts, so only the records
+    // (and entries) up to the highest counts since the last reset are visited; a new, copied or
+    // loaded store is visited whole once.
     void Reset();
 
     void Save(Core::File& file) const;
@@ -54,6 +56,11 @@ public:
     std::int32_t tmapCount = 0;
     std::int32_t deltaBuffer = 5;
     std::int32_t tmapInitialBuffer = 20;
+    // How many leading records of each kind may hold values written since the last reset.
+    std::int32_t dgeoReach = kAllEntries;
+    std::int32_t cirReach = kAllEntries;
+    std::int32_t lnsReach = kAllEntries;
+    std::int32_t tmapReach = kAllEntries;
 };
 
 } // namespace Collision2D

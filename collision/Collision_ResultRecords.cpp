@@ -128,11 +128,13 @@ DGEO_C::DGEO_C() : lineSegments(kInitialEntries), circles(kInitialEntries)
 void DGEO_C::AdvanceLineSegmentsNumber()
 {
     AdvanceCount(lineSegments, currentLineSegmentsNumber, buffer_LineSegments, deltaBuffer);
+    Reach(lineSegmentsReach, currentLineSegmentsNumber);
 }
 
 void DGEO_C::AdvanceCirclesNumber()
 {
     AdvanceCount(circles, currentCirclesNumber, buffer_Circles, deltaBuffer);
+    Reach(circlesReach, currentCirclesNumber);
 }
 
 void DGEO_C::Save(Core::File& file) const
@@ -151,6 +153,8 @@ void DGEO_C::Load(Core::File& file, LoadBudget& budget)
 {
     COLLISION_C::Load(file);
     partnerOwner = nullptr;
+    lineSegmentsReach = kAllEntries;
+    circlesReach = kAllEntries;
     if (file.HasFailed())
         return;
     if (!LoadEntries(file, budget, lineSegments, buffer_LineSegments, currentLineSegmentsNumber))

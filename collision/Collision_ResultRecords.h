@@ -20,6 +20,16 @@ namespace Collision2D
 // Marks an own-shape user-id slot that holds no user id.
 inline constexpr std::int32_t kNoUserId = 192038273;
 
+// A written-entries reach that covers every entry.
+inline constexpr std::int32_t kAllEntries = 0x7fffffff;
+
+// Raises a reach to cover the entry at `count`.
+inline void Reach(std::int32_t& reach, std::int32_t count)
+{
+    if (count >= 0 && count + 1 > reach)
+        reach = count + 1;
+}
+
 // Count one more valid entry: when the count reaches the buffer size, `step` default records are
 // appended, so the entry at the count always exists.
 template <class T> void AdvanceCount(HeapVector<T>& array, std::int32_t& count, std::int32_t& buffer, std::int32_t step)
@@ -106,6 +116,10 @@ public:
     std::int32_t deltaBuffer = kInitialEntries;
     std::int32_t buffer_LineSegments = kInitialEntries;
     std::int32_t buffer_Circles = kInitialEntries;
+    // How many leading entries of each list may hold values written since the store's last reset
+    // (entries are only written at the current number); a new or loaded record counts as all.
+    std::int32_t lineSegmentsReach = kAllEntries;
+    std::int32_t circlesReach = kAllEntries;
 };
 
 // A touched tile-map cell.

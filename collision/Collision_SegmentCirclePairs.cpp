@@ -8,6 +8,7 @@
 #include "math/Math_Circle2D.h"
 #include "math/Math_LineSegment2D.h"
 #include "math/Math_Ray2D.h"
+#include "math/Math_Scalar.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +20,9 @@ using Detail::kSmallestLength;
 using Detail::Normalized;
 using Detail::OwnShape;
 using Detail::PairSide;
+using Detail::PointBox;
+using Detail::ProximityReach;
+using Detail::SpanOf;
 using Math::Vector2D;
 
 namespace Detail
@@ -116,6 +120,11 @@ struct SegmentIntoCircle
 
 void RunSegmentIntoCircle(SegmentIntoCircle& t, const EndSegment& s, const Vector2D& k, float r)
 {
+    // Every case needs the segment within the radius of the centre.
+    PointBox segmentBox(s.a);
+    segmentBox.Add(s.b);
+    if (Detail::BoxesApart(segmentBox, PointBox(k), std::fabs(r)))
+        return;
     const Math::Circle2D c0(k, r);
     const auto forward = [&](const Vector2D& p) {
         return t.position.Add(t.body.MovePointByMotionAtTime(p.Subtract(t.position), t.rest));
@@ -234,6 +243,36 @@ struct CircleOntoSegment
 void RunCircleOntoSegment(CircleOntoSegment& t, const EndSegment& s, const Vector2D& k, const Vector2D& k1, float r,
                           const Vector2D& frameEnd, float definitionRadius, float radiusAtTime)
 {
+    // Every case needs the segment within the radius and a motion or the proximity limit of the
+    // centre; out of that reach only the direction gates can open.
+    {
+        const Vector2D travelled = k1.Subtract(k);
+        const float turn = std::fabs(t.body.angleChange * t.f) * Math::DegreesToRadians;
+        const float shift = SpanOf(t.body.displacement) * t.f;
+        const float endMotion =
+            std::max(SpanOf(s.a.Subtract(t.position)), SpanOf(s.b.Subtract(t.position))) * turn + shift;
+        const float reach = std::fabs(r) + std::max({SpanOf(travelled), ProximityReach(t.side.threshold), endMotion});
+        PointBox segmentBox(s.a);
+        segmentBox.Add(s.b);
+        if (Detail::BoxesApart(segmentBox, PointBox(k), reach))
+        {
+            if (!t.setsGate || t.side.gate)
+                return;
+            bool open = false;
+            if (travelled.Length() >= kSmallestLength && Math::DotProduct(s.n, Normalized(travelled)) <= 0.0f)
+                open = true;
+            for (const Vector2D& end : {s.a, s.b})
+            {
+                if (open)
+                    break;
+                const PointMotion m = MotionOf(t.body, t.position, t.f, end);
+                open = m.moves && !(Math::DotProduct(s.n, m.direction) < 0.0f);
+            }
+            if (open)
+                t.side.gate = true;
+            return;
+        }
+    }
     const Math::Circle2D c0(k, r);
     const Math::LineSegment2D segment(s.a, s.b);
     const auto record = [&](float x, const Vector2D& point, const Vector2D& normal, float penetration) {

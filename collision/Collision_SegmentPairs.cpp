@@ -16,6 +16,9 @@ using Detail::IsFinite;
 using Detail::kSmallestLength;
 using Detail::Normalized;
 using Detail::PairSide;
+using Detail::PointBox;
+using Detail::ProximityReach;
+using Detail::SpanOf;
 using Math::Vector2D;
 
 namespace Detail
@@ -129,6 +132,36 @@ void RunHalfTest(const HalfTest& h)
         const Vector2D local = w.Subtract(h.m1);
         return mover.MovePointBackByMotionAtTime(local, h.f).Subtract(local);
     };
+    // Out of reach of each other (every contact needs a start point of one segment within a motion
+    // or the proximity limit of the other) the half finds nothing; only its direction gates open.
+    {
+        const Vector2D va = rel(h.oa);
+        const Vector2D vb = rel(h.ob);
+        const float reach = std::max({ProximityReach(side.threshold), SpanOf(h.ma1.Subtract(h.ma0)),
+                                      SpanOf(h.mb1.Subtract(h.mb0)), SpanOf(va), SpanOf(vb)});
+        PointBox moverBox(h.ma0);
+        moverBox.Add(h.mb0);
+        PointBox obstacleBox(h.oa);
+        obstacleBox.Add(h.ob);
+        if (Detail::BoxesApart(moverBox, obstacleBox, reach))
+        {
+            if (side.gate)
+                return;
+            const auto directGate = [&](const Vector2D& start, const Vector2D& end) {
+                Vector2D v = end.Subtract(start);
+                v.Normalize();
+                return Math::DotProduct(h.nO, v) <= 0.0f && Math::DotProduct(h.nM, v) >= 0.0f;
+            };
+            const auto relativeGate = [&](Vector2D v) {
+                v.Normalize();
+                return Math::DotProduct(h.nO, v) >= 0.0f;
+            };
+            if ((obstacleHasLength && (directGate(h.ma0, h.ma1) || directGate(h.mb0, h.mb1))) ||
+                (moverHasLength && (relativeGate(vb) || relativeGate(va))))
+                side.gate = true;
+            return;
+        }
+    }
     const auto record = [&](bool edge, float x, const Vector2D* points, const Vector2D* normals, int count,
                             float penetration) {
         Detail::RecordSegmentContact(side, edge, x, points, normals, count, penetration, h.otherUserId, h.ownUserId);
@@ -369,6 +402,17 @@ void DynamicObject::SweepBothLineSegmentLineSegment(DynamicObject* partner, std:
 
     const std::size_t ownCount = UsableSegments(*this);
     const std::size_t partnerCount = UsableSegments(*partner);
+    // The partner's poses are the same for every own segment: worked out once for small frames.
+    constexpr std::size_t kKeptPoses = 16;
+    SegmentPose partnerPoses[kKeptPoses];
+    Vector2D partnerNormals[kKeptPoses];
+    const bool keepPoses = partnerCount <= kKeptPoses;
+    if (keepPoses && ownCount > 0)
+        for (std::size_t l = 0; l < partnerCount; ++l)
+        {
+            partnerPoses[l] = PoseOf(*partner, l, firstStep, t0, t1);
+            partnerNormals[l] = NormalOf(partnerPoses[l].a0, partnerPoses[l].b0);
+        }
     for (std::size_t j = 0; j < ownCount; ++j)
     {
         const SegmentPose s = PoseOf(*this, j, firstStep, t0, t1);
@@ -377,8 +421,8 @@ void DynamicObject::SweepBothLineSegmentLineSegment(DynamicObject* partner, std:
         const std::uint32_t ownUser = SegmentUserId(*this, j);
         for (std::size_t l = 0; l < partnerCount; ++l)
         {
-            const SegmentPose p = PoseOf(*partner, l, firstStep, t0, t1);
-            const Vector2D np0 = NormalOf(p.a0, p.b0);
+            const SegmentPose p = keepPoses ? partnerPoses[l] : PoseOf(*partner, l, firstStep, t0, t1);
+            const Vector2D np0 = keepPoses ? partnerNormals[l] : NormalOf(p.a0, p.b0);
             const std::uint32_t partnerUser = SegmentUserId(*partner, l);
             RunHalfTest({own, s.a0, s.b0, s.a1, s.b1, s.aEnd, s.bEnd, ns0, p.a0, p.b0, np0, x0, x1, f, sEnd,
                          partnerUser, ownUser});

@@ -1,5 +1,6 @@
 #include "collision/Collision_DynamicObject.h"
 #include "collision/testing/Collision_TestBodies.h"
+#include "math/Math_Scalar.h"
 
 #include <gtest/gtest.h>
 
@@ -184,6 +185,48 @@ TEST_F(MotionTest, CandidatesAreListedOnceAndGrowByFive)
     unloaded.AddCandidate(8);
     EXPECT_EQ(unloaded.GetCandidateCount(), 1);
     EXPECT_GT(unloaded.GetCandidateCapacity(), 1);
+}
+
+// Angles come back to a body many times a frame; every pose operation gives exactly what working
+// the turn out afresh gives, whichever angles came before (more than a handful of them, the same
+// angle at +0 and -0, and a turn that changes between calls).
+TEST_F(MotionTest, PoseOperationsGiveTheFreshTurnEveryTime)
+{
+    BodyPointer body = MakeBody(nullptr, {});
+    body->oldPosition = Vector2D(3, -7);
+    body->displacement = Vector2D(2, 5);
+    const Vector2D p(4, 1.5f);
+    const auto turned = [&](float degrees, const Vector2D& v) {
+        const float radians = degrees * Math::DegreesToRadians;
+        const float c = Math::Cos(radians);
+        const float s = Math::Sin(radians);
+        return Vector2D(c * v.x - s * v.y, s * v.x + c * v.y);
+    };
+    const float times[] = {0.0f, 0.25f, 1.0f, 0.5f, 0.125f, 0.75f, 0.25f, 0.0f, -0.0f, 1.0f};
+    for (const float change : {0.0f, -0.0f, 37.0f, -181.5f, 37.0f})
+    {
+        SCOPED_TRACE(change);
+        body->oldOrientation = 12.0f;
+        body->angleChange = change;
+        for (int round = 0; round < 2; ++round)
+            for (const float t : times)
+            {
+                const Vector2D at = body->oldPosition.Add(body->displacement * t);
+                const Vector2D expected = at.Add(turned(body->oldOrientation + change * t, p));
+                const Vector2D actual = body->TransformPointAtTime(p, t);
+                EXPECT_EQ(std::signbit(actual.x), std::signbit(expected.x));
+                EXPECT_EQ(actual, expected);
+                EXPECT_EQ(body->MovePointByMotionAtTime(p, t), turned(change * t, p).Add(body->displacement * t));
+                EXPECT_EQ(body->MovePointBackByMotionAtTime(p, t),
+                          turned(-(change * t), p).Subtract(body->displacement * t));
+            }
+    }
+    // Signed zeros stay apart: the turn back by -0 keeps the -0 that a turn by +0 would lose.
+    body->displacement = Vector2D();
+    body->angleChange = 0.0f;
+    const Vector2D flat(1.0f, -0.0f);
+    EXPECT_FALSE(std::signbit(body->MovePointByMotionAtTime(flat, 1.0f).y));
+    EXPECT_TRUE(std::signbit(body->MovePointBackByMotionAtTime(flat, 1.0f).y));
 }
 
 TEST_F(MotionTest, PoseOperations)

@@ -1,6 +1,7 @@
 // Pair tests at their edges. Circle pairs: same-time entries within a call, times shared with earlier
 // tests of the sub-step, the closing rules of the both-mover test, and an attack circle reaching a
-// body circle through the engine. Segment-circle pairs: the start circle of the first and later
+// body circle through the engine. Segment pairs: a far segment's half still passing its gate.
+// Segment-circle pairs: the start circle of the first and later
 // sub-steps, the partner half after an own contact, and the end-point tracing about the stored
 // position.
 
@@ -185,6 +186,55 @@ TEST_F(PairEdgeTest, BothMoversCloseTheirEntries)
         EXPECT_EQ(mine.myCircleUserId[0], 11);
         EXPECT_EQ(theirs.userId, 11u);
         EXPECT_EQ(theirs.myCircleUserId[0], static_cast<std::int32_t>(c.ownPartnerUser));
+    }
+}
+
+// Segment pairs, both moving in one sub-step: self's upward-facing segment (user 5) rises by 1 into
+// the partner's near segment (facing down, user 8, local y -4.5) at time 0.5 while the partner sinks
+// by 1 from (0, 5). A far segment of the partner (facing down, user 9, well off to the side) comes
+// first: its half passes the direction gate and misses, so the partner receives the mirrored entry
+// without flag or time. Without it the partner's half never gated: time 1.0 and the flag.
+TEST_F(PairEdgeTest, SegmentPairsFarSegmentStillPassesItsGate)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<SegmentSpec> partnerSegments;
+        bool partnerContact;
+        float partnerTime;
+    };
+    const Case cases[] = {
+        {"far segment gated", {{Vector2D(45, -3.5f), Vector2D(35, -3.5f), 9}, {Vector2D(5, -4.5f), Vector2D(-5, -4.5f), 8}},
+         false, 2.0f},
+        {"near segment alone", {{Vector2D(5, -4.5f), Vector2D(-5, -4.5f), 8}}, true, 1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Make(self, selfActor, kFacingUp, Vector2D(0, 0), Vector2D(0, 1));
+        Make(partner, partnerActor, Segments(c.partnerSegments), Vector2D(0, 5), Vector2D(0, 4));
+        float ownTime = 2.0f;
+        float partnerTime = 2.0f;
+        bool ownContact = false;
+        bool partnerContact = false;
+        self->SweepBothLineSegmentLineSegment(partner.get(), 0, 1.0f, 1.0f, ownTime, partnerTime, 1, ownContact,
+                                              partnerContact);
+        EXPECT_TRUE(ownContact);
+        EXPECT_FLOAT_EQ(ownTime, 0.5f);
+        EXPECT_EQ(partnerContact, c.partnerContact);
+        EXPECT_FLOAT_EQ(partnerTime, c.partnerTime);
+        ASSERT_EQ(Mine().currentLineSegmentsNumber, 1);
+        ASSERT_EQ(Theirs().currentLineSegmentsNumber, 1);
+        const LNS_C& mine = Mine().lineSegments[0];
+        const LNS_C& theirs = Theirs().lineSegments[0];
+        EXPECT_EQ(mine.userId, 8u);
+        EXPECT_EQ(mine.myLineSegmentUserId[0], 5);
+        ExpectVector(mine.normal[0], Vector2D(0, -1));
+        EXPECT_EQ(theirs.userId, 5u);
+        EXPECT_EQ(theirs.myLineSegmentUserId[0], 8);
+        EXPECT_EQ(theirs.numberOfIntersectedPoints, mine.numberOfIntersectedPoints);
+        EXPECT_EQ(theirs.contactPoint[0], mine.contactPoint[0]);
+        EXPECT_EQ(theirs.normal[0], -mine.normal[0]);
     }
 }
 

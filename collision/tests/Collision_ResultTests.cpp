@@ -411,6 +411,105 @@ TEST(ResultBuffersTest, ResetTouchesCountsAndUserIdMarksOnly)
     EXPECT_EQ(buffers.tmapResults[17].newEntries[0].cellX, 4);
 }
 
+// Frames after the first reset: records and entries written at the counts and then left uncounted
+// (a contact test dropping its entries for an earlier time, a record no contact closed) are restored
+// like counted ones, over several frames and after the buffers grew.
+TEST(ResultBuffersTest, ResetRestoresEveryRecordWrittenSinceTheLastReset)
+{
+    CollisionResultBuffers buffers;
+    buffers.Reset();
+    const auto markEntry = [](ShapeContactRecord& entry, std::int32_t value) {
+        entry.myLineSegmentUserId[0] = value;
+        entry.myCircleUserId[0] = value;
+    };
+    const auto expectRestored = [](const ShapeContactRecord& entry) {
+        EXPECT_EQ(entry.myLineSegmentUserId[0], kNoUserId);
+        EXPECT_EQ(entry.myCircleUserId[0], kNoUserId);
+    };
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        // Record 0: three counted segment entries, then the count dropped and entry 0 rewritten.
+        DGEO_C& first = buffers.dgeoResults[0];
+        for (int k = 0; k < 3; ++k)
+        {
+            markEntry(first.lineSegments[static_cast<std::size_t>(k)], 10 + k);
+            first.AdvanceLineSegmentsNumber();
+        }
+        first.currentLineSegmentsNumber = 0;
+        markEntry(first.lineSegments[0], 20);
+        markEntry(first.circles[0], 21);
+        buffers.AdvanceDGEOCount();
+        // Record 1 written at the count and never counted; on the last frame the records grow.
+        const int counted = frame == 2 ? 7 : 0;
+        for (int k = 0; k < counted; ++k)
+            buffers.AdvanceDGEOCount();
+        DGEO_C& open = buffers.dgeoResults[static_cast<std::size_t>(buffers.dgeoCount)];
+        for (int k = 0; k < 6; ++k)
+        {
+            markEntry(open.circles[static_cast<std::size_t>(k)], 30 + k);
+            open.AdvanceCirclesNumber();
+        }
+        // Static records: one counted, one written at the count.
+        buffers.lnsResults[0].numberOfIntersectedPoints = 2;
+        markEntry(buffers.lnsResults[0], 40);
+        buffers.AdvanceLNSCount();
+        buffers.lnsResults[1].numberOfIntersectedPoints = 1;
+        buffers.lnsResults[1].myCircleUserId[3] = 41;
+        buffers.cirResults[0].numberOfIntersectedPoints = 3;
+        buffers.tmapResults[0].AdvanceNewIdsNumber();
+        buffers.AdvanceTMAPCount();
+        buffers.tmapResults[1].AdvanceStaticIdsNumber();
+
+        buffers.Reset();
+
+        // Growing the records moved them: look them up again.
+        const DGEO_C& closed = buffers.dgeoResults[0];
+        for (int k = 0; k < 3; ++k)
+            expectRestored(closed.lineSegments[static_cast<std::size_t>(k)]);
+        expectRestored(closed.circles[0]);
+        EXPECT_EQ(closed.currentLineSegmentsNumber, 0);
+        const DGEO_C& reopened = buffers.dgeoResults[static_cast<std::size_t>(1 + counted)];
+        for (int k = 0; k < 6; ++k)
+            expectRestored(reopened.circles[static_cast<std::size_t>(k)]);
+        EXPECT_EQ(reopened.currentCirclesNumber, 0);
+        EXPECT_EQ(buffers.dgeoCount, 0);
+        for (int i = 0; i < 2; ++i)
+        {
+            const LNS_C& record = buffers.lnsResults[static_cast<std::size_t>(i)];
+            EXPECT_EQ(record.numberOfIntersectedPoints, 0);
+            for (int k = 0; k < 4; ++k)
+            {
+                EXPECT_EQ(record.myLineSegmentUserId[k], kNoUserId);
+                EXPECT_EQ(record.myCircleUserId[k], kNoUserId);
+            }
+        }
+        EXPECT_EQ(buffers.cirResults[0].numberOfIntersectedPoints, 0);
+        EXPECT_EQ(buffers.tmapResults[0].currentNewIdsNumber, 0);
+        EXPECT_EQ(buffers.tmapResults[1].currentStaticIdsNumber, 0);
+        EXPECT_EQ(buffers.lnsCount + buffers.cirCount + buffers.tmapCount, 0);
+    }
+}
+
+// A loaded store is restored whole by its first reset, whatever its records hold.
+TEST(ResultBuffersTest, ALoadedStoreIsRestoredWholeByItsFirstReset)
+{
+    CollisionResultBuffers source;
+    source.Reset();
+    Core::MemoryFile file;
+    source.Save(file);
+    CollisionResultBuffers loaded;
+    loaded.Reset();
+    Core::MemoryFile in(file.GetBuffer().GetData(), file.GetBuffer().GetSize());
+    loaded.Load(in);
+    ASSERT_FALSE(in.HasFailed());
+    loaded.lnsResults[4].myLineSegmentUserId[2] = 5;
+    loaded.dgeoResults[3].circles[4].myCircleUserId[0] = 6;
+    loaded.Reset();
+    EXPECT_EQ(loaded.lnsResults[4].myLineSegmentUserId[2], kNoUserId);
+    EXPECT_EQ(loaded.dgeoResults[3].circles[4].myCircleUserId[0], kNoUserId);
+}
+
 TEST(ResultBuffersTest, CopiesAreIndependent)
 {
     CollisionResultBuffers source;

@@ -148,6 +148,37 @@ TEST_F(UpdateTest, StaticsAreMarkedOnlyWhereTheGroupIsAllowed)
     engine.Update(0.016f);
 }
 
+// Each body's static walk starts from cleared flags: after an update only the statics the last
+// walking body met are marked, whatever earlier bodies or anything before the update marked.
+TEST_F(UpdateTest, OnlyTheLastWalkingBodysStaticsStayMarked)
+{
+    const auto segmentAt = [&](float x) {
+        auto* segment = new StaticCollisionLineSegment();
+        segment->SetLineSegmentValue(new Math::LineSegment2D(Vector2D(x, 15), Vector2D(x + 20, 15)));
+        segment->SetZCollisionValue(3);
+        engine.AddObject(segment, 0, Vector2D());
+        return segment;
+    };
+    StaticCollisionLineSegment* first = segmentAt(10);
+    StaticCollisionLineSegment* second = segmentAt(310);
+    StaticCollisionLineSegment* elsewhere = segmentAt(560);
+    DynamicObject* early = Add({0, 0, {3}}, Vector2D(15, 15), Vector2D(20, 20));
+    DynamicObject* last = Add({0, 0, {3}}, Vector2D(315, 15), Vector2D(320, 20));
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        elsewhere->touched = true;
+        engine.Update(0.016f);
+        // In the middle frame the last body stands still: the early body's walk is the last one.
+        EXPECT_EQ(first->touched, frame == 1);
+        EXPECT_EQ(second->touched, frame != 1);
+        EXPECT_FALSE(elsewhere->touched);
+        early->SetPositionValue(Vector2D(21.0f + static_cast<float>(frame), 20));
+        if (frame == 1)
+            last->SetPositionValue(Vector2D(325, 20));
+    }
+}
+
 TEST_F(UpdateTest, BodiesWithoutAFrameAreOnlyPrepared)
 {
     DynamicObject* framed = Add({0, 0, {0}}, Vector2D(-5, 0), Vector2D(0, 0));

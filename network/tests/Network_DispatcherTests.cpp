@@ -257,7 +257,8 @@ TEST_F(DispatcherTest, StopWaitsForRunningPerEventThreads)
     {
         MessageDispatcher dispatcher;
         ASSERT_TRUE(dispatcher.Start(&Record, true, 2, 0, 1));
-        sink.delayMilliseconds.store(30);
+        // Long enough that neither handler ends on its own before Stop marks it, even on a busy machine.
+        sink.delayMilliseconds.store(400);
         dispatcher.Post(EventWithId(1));
         dispatcher.Post(EventWithId(2));
         ASSERT_TRUE(NetworkTesting::WaitUntil([&] { return sink.inside.load() == 2; }));

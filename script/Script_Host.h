@@ -1,0 +1,96 @@
+#pragma once
+// The host's process-wide state and the pieces its source files share (not part of the
+// public interface).
+
+#include "core/Core_Object.h"
+
+#include <vector>
+
+struct lua_State;
+class LuaScript;
+
+namespace ScriptEngine::Detail
+{
+
+// C functions kept in the registry from Init on, so an engine call pushes one without
+// allocating and runs everything that may raise a Lua error inside lua_pcall.
+enum Helper
+{
+    HelperCallGlobal,
+    HelperSetGlobal,
+    HelperReadValues,
+    HelperWriteValues,
+    HelperMakeValue,
+    HelperCallNamed,
+    HelperPushObject,
+    HelperCount
+};
+
+struct Host
+{
+    lua_State* state = nullptr;
+    std::vector<LuaScript*> scripts;
+    // Engine calls into Lua under way; scripts are deleted only when none is.
+    int depth = 0;
+    int helpers[HelperCount] = {};
+    int sharedGlobals = -2;
+    Core::ScriptPushFunction previousPush = nullptr;
+};
+
+Host& GetHost();
+
+// Counts an engine call into Lua; the last one to end deletes the scripts marked meanwhile.
+class EntryGuard
+{
+public:
+    EntryGuard();
+    ~EntryGuard();
+    EntryGuard(const EntryGuard&) = delete;
+    EntryGuard& operator=(const EntryGuard&) = delete;
+};
+
+// Pushes helper `helper` and `data` as its first argument; false when the stack has no room
+// for `extra` + 2 values. The caller pushes further arguments and calls lua_pcall.
+bool PushHelper(lua_State* state, Helper helper, void* data, int extra = 0);
+
+// The script whose thread is `state` (through the shared globals), checked against the list.
+LuaScript* FindScriptByThread(lua_State* state);
+
+// Registers the "Script" library's functions in the table on top of the stack... (see library).
+void RegisterLibrary(lua_State* state);
+
+// The helpers' C functions.
+int CallGlobalHelper(lua_State* state);
+int SetGlobalHelper(lua_State* state);
+int ReadValuesHelper(lua_State* state);
+int WriteValuesHelper(lua_State* state);
+int MakeValueHelper(lua_State* state);
+int CallNamedHelper(lua_State* state);
+int PushObjectHelper(lua_State* state);
+
+// Fills a class's new metatable (on top of the stack) from its registered tables.
+void BuildClassMetatable(lua_State* state, const char* name);
+// Makes every registered script constructor a shared global.
+void DefineConstructors(lua_State* state);
+// Follows the userdata on top of the stack when it holds an object a script made.
+void TrackPushedObject(lua_State* state, void* object);
+
+// Core's script-push function: a pointer-sized userdata with the registry metatable `name`.
+void PushObject(lua_State* state, void* object, const char* metatableName);
+// Pushes the registry metatable of script name `name`, making it when it does not exist yet.
+void PushClassMetatable(lua_State* state, const char* name);
+// True when the value at `index` is a pointer-sized userdata carrying an engine metatable.
+bool IsEngineObject(lua_State* state, int index);
+
+// Number to integer, defined for every number: NaN gives 0, values beyond the range are held at
+// its ends.
+int NumberToInt(double value);
+
+} // namespace ScriptEngine::Detail
+
+// The wait functions of the "Script" library start a script's waits.
+struct LuaScriptAccessForLibrary
+{
+    static void StartFrameWait(LuaScript* script, int frames);
+    static void StartTimeWait(LuaScript* script, float until);
+};

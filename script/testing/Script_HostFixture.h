@@ -1,0 +1,71 @@
+#pragma once
+// Test support for the script host and the modules whose classes scripts see: a running host
+// over a program folder of its own (scripts in its "Resources/Scripts"), with the value
+// constructors "CreatePoint", "CreateVector" and "CreateColor" defined in the shared globals.
+//
+// Typical use:
+//     class MyTest : public ScriptTesting::ScriptHostTest {};
+//     TEST_F(MyTest, Something)
+//     {
+//         LuaScript* script = LoadScript("a.lua", "x = 1 + 1");
+//         EXPECT_EQ(Evaluate(script->GetLuaState(), "x"), "2");
+//     }
+
+#include "script/Script_LuaScript.h"
+#include "script/Script_ScriptEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace ScriptTesting
+{
+
+// The constructors every script environment needs for engine values, as Lua source.
+extern const char* const ValueConstructors;
+
+// Starts the host over a fresh program folder; shuts it down and removes the folder at the end.
+class ScriptHost
+{
+public:
+    ScriptHost();
+    ~ScriptHost();
+    ScriptHost(const ScriptHost&) = delete;
+    ScriptHost& operator=(const ScriptHost&) = delete;
+
+    // The native path of the program folder and of the scripts folder.
+    const std::string& ProgramFolder() const { return root; }
+    std::string ScriptsFolder() const { return root + "/Resources/Scripts"; }
+    // Writes a script file into the scripts folder; answers its engine path (backslashes).
+    std::string WriteScript(const std::string& name, const std::string& text) const;
+    // The engine path of a file in the scripts folder.
+    std::string ScriptPath(const std::string& name) const;
+
+private:
+    std::string root;
+};
+
+// Runs `code` in `state` (its globals: a script's thread sees its private globals) with a
+// protected call; answers Lua's message, or "" when it ran. The stack is left as found.
+std::string RunChunk(lua_State* state, const std::string& code);
+// The value of `expression` in `state`, as Lua's tostring writes it ("nil", "true", "2.5"), or
+// "error: <message>". The stack is left as found.
+std::string Evaluate(lua_State* state, const std::string& expression);
+// The number of registry entries that hold a value (what a leak of anchors would grow).
+int CountRegistryEntries(lua_State* state);
+
+class ScriptHostTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    lua_State* Global() const { return ScriptEngine::GetLuaState(); }
+    // Writes the file and makes a script that loads it.
+    LuaScript* LoadScript(const std::string& name, const std::string& text);
+    std::string RunShared(const std::string& code) { return RunChunk(Global(), code); }
+
+    ScriptHost* host = nullptr;
+};
+
+} // namespace ScriptTesting
