@@ -1,0 +1,209 @@
+#pragma once
+// The game's multiplayer layer: one network session between a host and its clients in a star,
+// the players and groups of that session, the LAN sessions heard, and the per-frame work that
+// pumps the session's events on the main thread and runs the periodic sends.
+//
+// One layer may be started per process; the session's handlers reach it through the started
+// layer (GetStartedLayer) and do nothing while none is started.
+
+#include "core/Core_ObjectHandle.h"
+#include "core/Core_String.h"
+#include "framework/Marrowbeck_NetworkLayer.h"
+#include "framework/Marrowbeck_GameObject.h"
+#include "network/Marrowbeck_BeckBroadcast.h"
+#include "network/Marrowbeck_BeckComponent.h"
+#include "network/Marrowbeck_BeckGroup.h"
+#include "network/Marrowbeck_BeckPlayer.h"
+#include "network/Network_NetAddress.h"
+#include "network/Network_NetworkEvent.h"
+#include "network/Network_NetworkManager.h"
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <vector>
+
+namespace Marrowbeck
+{
+
+// Socket ids of a multiplayer session.
+enum BeckNetSocket : int
+{
+    kAnnouncementSender = 0,
+    kAnnouncementListener = 1,
+    kHostStream = 2,
+    kClientStream = 3,
+    kHostDatagram = 4,
+    kClientDatagram = 5
+};
+
+// Application codes used by this layer so far.
+constexpr std::uint32_t kLevelNameCode = 12;
+constexpr std::uint32_t kKeyboardStateCode = 14;
+constexpr std::uint32_t kMouseStateCode = 15;
+
+// The announcement payload: address, maximum players, player count, password flag, session
+// name (with its length and zero), network id (with its zero).
+std::vector<std::uint8_t> BuildAnnouncement(const Network::NetAddress& address, std::uint32_t maximumPlayers,
+                                            std::uint32_t playerCount, bool passwordFlag,
+                                            const Core::String& sessionName, const Core::String& networkId);
+
+class BeckNet final : public INetworkLayer
+{
+public:
+    BeckNet();
+    ~BeckNet() override;
+    BeckNet(const BeckNet&) = delete;
+    BeckNet& operator=(const BeckNet&) = delete;
+
+    // The started layer of the process, or null.
+    static BeckNet* GetStartedLayer();
+
+    LuaScript* GetScript() override { return nullptr; }
+    // The script push comes with the layer's method table.
+    void PushToScript(lua_State*) override {}
+    void Update(float dt) override;
+    void UpdateNetworkInput(float dt) override;
+
+    bool IsNetworkGame() const override;
+    bool IsServer() const override { return serverFlag != 0; }
+
+    bool Start(bool server, NetworkEventCallback callback, const Core::String& sessionName,
+               const Core::String& password, std::uint32_t totalBudget, std::uint32_t idleBudget,
+               std::uint32_t sendRate, std::uint16_t broadcastPort, std::uint16_t serverPort) override;
+    bool Shutdown() override;
+    // Hosting and joining come with the protocol; until then they refuse.
+    bool HostSession(const Core::String& playerName, std::uint32_t maximumPlayers, std::int32_t scope,
+                     float interval) override;
+    bool JoinSession(const Core::String& playerName, const Network::NetAddress& host,
+                     const Core::String& password) override;
+    bool OpenBroadcastSocket() override;
+
+    // The networked-object lists (filled once networked objects exist).
+    void ClearBaseNetObjects() override;
+    void DestroyNetObjects() override;
+    bool AddNetObject(GameObject* object, std::uint32_t layerIndex, BeckPlayer* owner) override;
+    bool RemoveNetObject(GameObject* object) override;
+    GameObject* FindBaseNetObject(const Core::String& name) const override;
+
+    // No group: the default group.
+    bool Send(std::uint32_t code, const std::uint8_t* payload, std::uint32_t size, bool reliable) override
+    {
+        return Send(code, payload, size, nullptr, reliable);
+    }
+    bool Send(std::uint32_t code, const std::uint8_t* payload, std::uint32_t size, BeckGroup* group, bool reliable);
+    bool SendToPlayer(std::uint32_t code, const std::uint8_t* payload, std::uint32_t size, BeckPlayer* player,
+                      bool reliable);
+
+    // Players: entering one, and taking one out (which ends the session for the local player or
+    // the host's player).
+    bool AddSessionPlayer(BeckPlayer* player);
+    bool RemoveSessionPlayer(BeckPlayer* player);
+
+    BeckPlayer* GetLocalPlayerPtr() const override { return localPlayer.Get(); }
+    BeckPlayer* QueryPlayerById(std::uint32_t id) const override;
+    BeckPlayer* QueryPlayerByName(const Core::String& name) const;
+    std::vector<BeckPlayer*> GetSessionPlayersVector() const;
+    std::uint32_t GetSessionPlayersCount() const;
+    BeckGroup* GetDefaultGroup() const { return defaultGroup.Get(); }
+    const std::list<Core::ObjectHandle<BeckGroup>>& GetGroups() const { return groups; }
+
+    void SetNetworkID(const Core::String& id) override { networkId = id; }
+    const Core::String& GetNetworkIDValue() const override { return networkId; }
+    const BeckBroadcastList& GetBroadcastList() const override { return broadcasts; }
+    void AddOrRefreshBroadcast(const BeckBroadcast& entry);
+    // Every entry ages by dt; those whose age reaches the time-out leave.
+    void AgeBroadcasts(float dt);
+    float GetBroadcastTimeOutValue() const { return broadcastTimeOut; }
+    void SetBroadcastTimeOut(float seconds) { broadcastTimeOut = seconds; }
+
+    std::uint32_t GetMeasuredSendRate() const { return measuredSendRate; }
+    std::int32_t GetIntegerSettingValue() const { return integerSetting; }
+    void SetIntegerSetting(std::int32_t value) { integerSetting = value; }
+
+    // While hosting: the announcement with the current player count.
+    bool UpdateBroadcastPacket();
+
+    // The session's handlers.
+    static bool OnHostEvent(Network::NetworkEvent* event);
+    static bool OnClientEvent(Network::NetworkEvent* event);
+
+    // The send clock, for tests and diagnostics.
+    struct SendClock
+    {
+        float sendPeriod;
+        float sendTimer;
+        float secondTimer;
+        std::uint32_t ticksThisSecond;
+        std::uint32_t measuredRate;
+    };
+    SendClock GetSendClock() const
+    {
+        return {sendPeriod, sendTimer, secondTimer, sendTicksThisSecond, measuredSendRate};
+    }
+    Network::Beck_Session* GetSession() const { return session; }
+    const Network::NetAddress& GetServerAddress() const { return serverAddress; }
+    std::uint32_t GetMaximumPlayersValue() const { return maximumPlayers; }
+
+    // The payload buffer: at least `size` bytes, grows to the largest size asked for, never shrinks.
+    std::uint8_t* ScratchBuffer(std::uint32_t size);
+    std::uint32_t GetScratchCapacity() const { return scratchCapacity; }
+
+private:
+    bool IsStartedLayer() const;
+    bool Deliver(NetMessage& message) const;
+    void EndSession(bool hostSide);
+    void RunSendTick(float dt);
+    void SendLevelName();
+    void SendInputStates();
+    bool SendOn(int socketId, std::uint32_t code, const std::uint8_t* payload, std::uint32_t size,
+                const Network::NetAddress& target);
+
+    bool HandleHostEvent(Network::NetworkEvent& event);
+    bool HandleClientEvent(Network::NetworkEvent& event);
+
+    Network::Beck_Network_Manager manager;
+    Network::Beck_Session* session = nullptr;
+    NetworkEventCallback callback = nullptr;
+    std::uint32_t idleBudget = 0;
+    std::uint32_t totalBudget = 0;
+    std::uint8_t serverFlag = 0;
+    std::uint8_t hostingFlag = 0;
+    std::uint8_t connectedFlag = 0;
+    std::uint16_t broadcastPort = 0;
+    std::uint16_t serverPort = 0;
+    std::int32_t broadcastScope = 0;
+    float announcementInterval = 0.0f;
+    std::uint32_t maximumPlayers = 0;
+    std::uint32_t sendRate = 1;
+    std::uint32_t measuredSendRate = 1;
+    std::uint32_t sendTicksThisSecond = 0;
+    float sendPeriod = 0.0f;
+    float sendTimer = 0.0f;
+    float secondTimer = 0.0f;
+    std::unique_ptr<std::uint8_t[]> scratch;
+    std::uint32_t scratchCapacity = 0;
+    BeckBroadcastList broadcasts;
+    float broadcastTimeOut = 0.5f;
+    std::int32_t integerSetting = 8;
+    Core::ObjectHandle<BeckGroup> defaultGroup;
+    std::list<Core::ObjectHandle<BeckGroup>> groups;
+    Core::ObjectHandle<BeckPlayer> localPlayer;
+    Network::NetAddress serverAddress;
+    std::vector<Core::ObjectHandle<GameObject>> netObjects;
+    std::vector<Core::ObjectHandle<GameObject>> baseNetObjects;
+    std::list<Core::ObjectHandle<BeckObjectComponent>> componentSets;
+    Core::String networkId;
+    struct PingRecord
+    {
+        std::uint32_t playerId;
+        double sendTime;
+    };
+    std::vector<PingRecord> pingRecords;
+};
+
+// Installs the framework's creation hook so that the next Game owns a BeckNet; answers the
+// hook installed before.
+NetworkLayerFactory InstallBeckNetFactory();
+
+} // namespace Marrowbeck
