@@ -146,6 +146,8 @@ void Level::UpdateObjects(float dt)
         game->GetSoundEnginePtr()->SetListenerPosition(listener->GetPositionXValue(), listener->GetPositionYValue(),
                                                        layer ? layer->GetZOrderValue() : 0.0f);
     }
+    if (jukeBox)
+        jukeBox->Update(dt);
 }
 
 void Level::UpdateObjectsStage2(float dt)
@@ -205,7 +207,11 @@ void Level::End()
         }
     layers.clear();
     viewports.clear();
-    jukeBox = nullptr;
+    if (jukeBox)
+    {
+        jukeBox->StopTrack();
+        jukeBox = nullptr;
+    }
     if (graph && game->GetCurrentLevelPtr() == this)
         graph->DetachAllChildren();
     for (Core::Object* object : managedObjects)
@@ -259,7 +265,7 @@ void Level::Load(Core::File& file)
     Core::ReadFloat(file, clearColor.b);
     Core::ReadFloat(file, clearColor.a);
     file >> name;
-    jukeBox = file.ReadObjectAs<Core::Object>();
+    jukeBox = file.ReadObjectAs<JukeBox>();
     std::uint8_t flag = 0;
     file.Read8(flag);
     ended = flag != 0;

@@ -6,6 +6,7 @@
 #include "core/Core_Object.h"
 #include "core/Core_ObjectHandle.h"
 #include "core/Core_String.h"
+#include "framework/Marrowbeck_JukeBox.h"
 #include "framework/Marrowbeck_Layer.h"
 #include "framework/Marrowbeck_Viewport.h"
 #include "math/Math_Color.h"
@@ -51,9 +52,10 @@ public:
     std::uint32_t GetViewportsCountValue() const { return static_cast<std::uint32_t>(viewports.size()); }
     Viewport* GetViewportAt(std::uint32_t index) const;
     Viewport* GetViewportByName(const Core::String& viewportName) const;
-    // The juke-box (its class comes with the music objects); stored and saved by reference.
-    void AttachJukeBox(Core::Object* jukeBox_) { jukeBox = jukeBox_; }
-    Core::Object* GetJukeBoxPtr() const { return jukeBox.Get(); }
+    // The level's music: updated in the first pass, stopped when the level ends, saved by
+    // reference.
+    void AttachJukeBox(JukeBox* jukeBox_) { jukeBox = jukeBox_; }
+    JukeBox* GetJukeBoxPtr() const { return jukeBox.Get(); }
     void SetClearBackBufferValue(bool value) { clearBackBuffer = value; }
     bool GetClearBackBufferValue() const { return clearBackBuffer; }
     void SetClearColorValue(const Color& color) { clearColor = color; }
@@ -70,7 +72,7 @@ public:
 
     // The five passes of the frame.
     // The level's update, every layer's queues and updates, then the sound listener at the
-    // active camera (x, y, the z order of its layer; 0 without one).
+    // active camera (x, y, the z order of its layer; 0 without one), then the juke-box.
     void UpdateObjects(float dt);
     void UpdateObjectsStage2(float dt);
     void UpdateObjectsStage3(float dt);
@@ -91,7 +93,7 @@ private:
     std::vector<ViewportHandle> viewports;
     Color clearColor{0.0f, 0.0f, 0.0f, 1.0f};
     Core::String name;
-    Core::ObjectHandle<Core::Object> jukeBox;
+    JukeBoxHandle jukeBox;
     bool ended = false;
     bool clearBackBuffer = false;
 };
