@@ -2,6 +2,7 @@
 
 #include "core/Core_Clock.h"
 #include "framework/Marrowbeck_LineCircle.h"
+#include "framework/Marrowbeck_Sprite.h"
 #include "physics/Physics_Contact.h"
 #include "network/Marrowbeck_BeckPlayer.h"
 #include "network/Marrowbeck_NetMessage.h"
@@ -788,9 +789,9 @@ void Game::PhysicsContactCallback(Physics2D::PhysicsEngine* engine, void* data)
     }
 }
 
-Sprite* SpriteOf(GameObject*)
+Sprite* SpriteOf(GameObject* object)
 {
-    return nullptr;
+    return dynamic_cast<Sprite*>(object);
 }
 
 void CollectGameObjectsByName(const Core::String& name, GameObjectList& list)

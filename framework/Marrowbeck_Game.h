@@ -249,8 +249,7 @@ private:
 // The Game (null before it is built and after it is destroyed).
 Game* GetGame();
 
-// The sprite a game object is, for the collision-pair filter; null for other kinds (and for
-// every object until sprites exist).
+// The sprite a game object is, for the collision-pair filter; null for other kinds.
 Sprite* SpriteOf(GameObject* object);
 
 // Over the current level's layers in order: the first object of that name that is a T, in each

@@ -3,6 +3,7 @@
 #include "collision/Collision_GeometricCollision.h"
 #include "collision/Collision_Layer.h"
 #include "framework/Marrowbeck_Game.h"
+#include "framework/Marrowbeck_Sprite.h"
 #include "math/Math_Matrix4x4.h"
 
 #include <algorithm>
@@ -272,6 +273,11 @@ GameObject* Layer::FindGameObjectById(std::uint32_t id) const
 {
     const auto found = objectsById.find(id);
     return found == objectsById.end() ? nullptr : found->second.Get();
+}
+
+Sprite* Layer::FindSpriteById(std::uint32_t id) const
+{
+    return dynamic_cast<Sprite*>(FindGameObjectById(id));
 }
 
 GameObject* Layer::FindGameObjectByName(const Core::String& objectName) const

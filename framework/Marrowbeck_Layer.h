@@ -26,6 +26,7 @@ namespace Marrowbeck
 {
 
 class BeckPlayer;
+class Sprite;
 
 using GameObjectList = std::vector<GameObject*>;
 
@@ -67,6 +68,8 @@ public:
 
     // Lookups.
     GameObject* FindGameObjectById(std::uint32_t id) const;
+    // The object filed under the id when it is a sprite (or derives from one).
+    Sprite* FindSpriteById(std::uint32_t id) const;
     // The first object filed under the name.
     GameObject* FindGameObjectByName(const Core::String& name) const;
     // The first object filed under the name whose dynamic type is exactly `type`.

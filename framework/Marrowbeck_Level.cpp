@@ -2,6 +2,7 @@
 
 #include "framework/Marrowbeck_Camera.h"
 #include "framework/Marrowbeck_Game.h"
+#include "framework/Marrowbeck_Sprite.h"
 
 #include <algorithm>
 
@@ -233,6 +234,12 @@ void Level::Save(Core::File& file)
     file.Write8(clearBackBuffer ? 1 : 0);
     // No script runs in this system: the name is empty.
     file << Core::String();
+    // The partners of the sprites' collision results, by id (the collision state is saved before).
+    GameObjectList objects;
+    CollectGameObjects(objects);
+    for (GameObject* object : objects)
+        if (auto* sprite = dynamic_cast<Sprite*>(object))
+            sprite->SaveCollisionResults(file);
 }
 
 void Level::Load(Core::File& file)
@@ -266,6 +273,14 @@ void Level::Load(Core::File& file)
     file.Read8(flag);
     clearBackBuffer = flag != 0;
     file >> scriptName;
+    if (file.HasFailed())
+        return;
+    // No level is current during a load: partners are looked for in this one.
+    GameObjectList objects;
+    CollectGameObjects(objects);
+    for (GameObject* object : objects)
+        if (auto* sprite = dynamic_cast<Sprite*>(object))
+            sprite->LoadCollisionResults(file, this);
 }
 
 } // namespace Marrowbeck
