@@ -13,6 +13,13 @@ run_one() {
     local program=$1 logs=$2 filter=$3
     local log="$logs/$(basename "$program").log"
     if ! "$program" --gtest_shuffle --gtest_brief=1 --gtest_filter="$filter" >"$log" 2>&1; then
+        # LeakSanitizer's own tracer can crash at exit on a busy machine (a failure of the
+        # checker, not a leak found): run such a program once more before calling it failed.
+        if grep -q "LeakSanitizer has encountered a fatal error" "$log" &&
+            "$program" --gtest_shuffle --gtest_brief=1 --gtest_filter="$filter" >"$log" 2>&1; then
+            echo "Rerun after a LeakSanitizer tracer crash passed: $program"
+            return 0
+        fi
         echo "FAILED (shuffled, whole program): $program"
         tail -n 40 "$log"
         return 1
