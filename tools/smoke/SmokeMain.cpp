@@ -8,7 +8,7 @@
 
 #include "app/Engine_Main.h"
 #include "app/Engine_RenderingApplication.h"
-#include "pal/PAL_Image.h"
+#include "tools/demo/Tools_DemoSupport.h"
 #include "renderer/Renderer_TextureOGL.h"
 #include "scene/Engine_Lines.h"
 #include "scene/Engine_SceneGraph.h"
@@ -20,7 +20,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
@@ -39,33 +38,11 @@ namespace
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 
-struct Options
-{
-    int frames = 120;
-    std::string png;
-};
+using Options = Tools::DemoOptions;
 
 Options ParseOptions(const char* commandLine)
 {
-    Options options;
-    std::istringstream words(commandLine);
-    std::string word;
-    while (words >> word)
-    {
-        if (word == "--frames" && words >> word)
-        {
-            char* end = nullptr;
-            const long frames = std::strtol(word.c_str(), &end, 10);
-            if (*end != '\0' || frames < 1 || frames > 1000000)
-                throw std::runtime_error("--frames wants a count from 1 to 1000000, not " + word);
-            options.frames = static_cast<int>(frames);
-        }
-        else if (word == "--png" && words >> word)
-            options.png = word;
-        else
-            throw std::runtime_error("usage: smoke [--frames N] [--png picture.png]");
-    }
-    return options;
+    return Tools::ParseDemoOptions(commandLine, "smoke", 120);
 }
 
 Math::Matrix4x4 Translation(float x, float y, float z)
@@ -164,32 +141,7 @@ private:
         return group;
     }
 
-    // The frame as drawn so far, before EndFrame presents it.
-    void SavePicture()
-    {
-        if (!GetRenderer())
-            throw std::runtime_error("no picture to save: no renderer (is there a display?)");
-        std::vector<std::uint8_t> rgb;
-        GetRenderer()->ReadPixels(rgb);
-        PAL::Bitmap picture;
-        picture.width = kWidth;
-        picture.height = kHeight;
-        picture.pixels.resize(static_cast<std::size_t>(kWidth) * kHeight * 4);
-        if (rgb.size() < picture.pixels.size() / 4 * 3)
-            throw std::runtime_error("the back buffer could not be read");
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x)
-            {
-                const std::uint8_t* from = rgb.data() + (static_cast<std::size_t>(kHeight - 1 - y) * kWidth + x) * 3;
-                std::uint8_t* to = picture.Pixel(x, y);
-                to[0] = from[0];
-                to[1] = from[1];
-                to[2] = from[2];
-                to[3] = 255;
-            }
-        if (!PAL::SavePng(options.png, picture))
-            throw std::runtime_error("the picture could not be saved to " + options.png);
-    }
+    void SavePicture() { Tools::SaveBackBuffer(GetRenderer().Get(), kWidth, kHeight, options.png); }
 
     Options options;
     std::filesystem::path folder;

@@ -13,13 +13,12 @@
 #include "framework/Marrowbeck_LineCircle.h"
 #include "framework/Marrowbeck_Sprite.h"
 #include "framework/Marrowbeck_Viewport.h"
-#include "pal/PAL_Image.h"
+#include "tools/demo/Tools_DemoSupport.h"
 #include "tools/spritesheet/Tools_SpriteSheet.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
@@ -38,33 +37,11 @@ namespace
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 
-struct Options
-{
-    int frames = 120;
-    std::string png;
-};
+using Options = Tools::DemoOptions;
 
 Options ParseOptions(const char* commandLine)
 {
-    Options options;
-    std::istringstream words(commandLine);
-    std::string word;
-    while (words >> word)
-    {
-        if (word == "--frames" && words >> word)
-        {
-            char* end = nullptr;
-            const long frames = std::strtol(word.c_str(), &end, 10);
-            if (*end != '\0' || frames < 1 || frames > 1000000)
-                throw std::runtime_error("--frames wants a count from 1 to 1000000, not " + word);
-            options.frames = static_cast<int>(frames);
-        }
-        else if (word == "--png" && words >> word)
-            options.png = word;
-        else
-            throw std::runtime_error("usage: sprite_demo [--frames N] [--png picture.png]");
-    }
-    return options;
+    return Tools::ParseDemoOptions(commandLine, "sprite_demo", 120);
 }
 
 using Marrowbeck::GameObject;
@@ -180,32 +157,7 @@ public:
     }
 
 private:
-    // The frame as drawn so far, before EndFrame presents it.
-    void SavePicture()
-    {
-        if (!GetRenderer())
-            throw std::runtime_error("no picture to save: no renderer (is there a display?)");
-        std::vector<std::uint8_t> rgb;
-        GetRenderer()->ReadPixels(rgb);
-        PAL::Bitmap picture;
-        picture.width = kWidth;
-        picture.height = kHeight;
-        picture.pixels.resize(static_cast<std::size_t>(kWidth) * kHeight * 4);
-        if (rgb.size() < picture.pixels.size() / 4 * 3)
-            throw std::runtime_error("the back buffer could not be read");
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x)
-            {
-                const std::uint8_t* from = rgb.data() + (static_cast<std::size_t>(kHeight - 1 - y) * kWidth + x) * 3;
-                std::uint8_t* to = picture.Pixel(x, y);
-                to[0] = from[0];
-                to[1] = from[1];
-                to[2] = from[2];
-                to[3] = 255;
-            }
-        if (!PAL::SavePng(options.png, picture))
-            throw std::runtime_error("the picture could not be saved to " + options.png);
-    }
+    void SavePicture() { Tools::SaveBackBuffer(GetRenderer().Get(), kWidth, kHeight, options.png); }
 
     Options options;
     std::filesystem::path folder;
