@@ -19,6 +19,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -347,6 +348,44 @@ TEST(ResgenLevelFileTest, TheTeleportLandsAboveGround)
             highest = std::max(highest, y);
     }
     EXPECT_GT(highest, 1800.0f) << "the hero lands on the top row";
+}
+
+TEST(ResgenLevelFileTest, FireLiesUnderEveryFlamesAndDoorsStandAtTheirMarkers)
+{
+    // The flames objects of the levels: a fire piece in the floor across each, inside its picture
+    // (288 high, drawn at 1.5 times in stage I).
+    const std::vector<std::pair<int, std::vector<Vector2D>>> flames = {
+        {1, {{2741, 223}, {1073, 287}, {644, 126}, {853.5f, 182}, {1718.5f, 324}, {2609.5f, 236}, {3036.5f, 235}, {2885, 255}}},
+        {12, {{741, 1918}, {2269, 1914}, {3168, 1932}, {1023, 1920}, {1346, 1911}, {1643, 1908}, {2970, 1933},
+              {1942, 1919}, {2650, 1914}}},
+        {2, {{269, 109}, {199, 154}, {1585.5f, 162}, {1513.5f, 107}}},
+    };
+    for (const auto& [level, places] : flames)
+    {
+        const Collected read = ReadLayer(level, 1);
+        for (Vector2D at : places)
+        {
+            const bool burning = std::any_of(read.segments.begin(), read.segments.end(), [&](const StaticSegmentRecord& s) {
+                const float half = level == 1 ? 216.0f : 144.0f;
+                return s.userId == Ids::kFire && s.a.x <= at.x && s.b.x >= at.x && std::abs(s.a.y - at.y) < half;
+            });
+            EXPECT_TRUE(burning) << "level " << level << ": no fire under the flames at (" << at.x << ", " << at.y << ")";
+        }
+    }
+    // Exits and teleports at the sprites that mark them, standing across the hero's body there.
+    const std::vector<std::tuple<int, std::uint32_t, Vector2D>> doors = {
+        {0, Ids::kExitTutorial, {265, 864}}, {1, Ids::kExitStageI, {2159, 1233}}, {12, Ids::kExitStageII, {3122, 1744}},
+        {12, Ids::kTeleport, {2159, 1233}},  {12, Ids::kTeleport, {3075, 1286}}};
+    for (const auto& [level, id, at] : doors)
+    {
+        const Collected read = ReadLayer(level, 1);
+        const bool found = std::any_of(read.segments.begin(), read.segments.end(), [&](const StaticSegmentRecord& s) {
+            // Upright, from below the marker's centre to above the body of a hero standing there.
+            return s.userId == id && std::abs(s.a.x - at.x) < 60 && s.a.x == s.b.x && std::min(s.a.y, s.b.y) <= at.y &&
+                   std::max(s.a.y, s.b.y) >= at.y + 50;
+        });
+        EXPECT_TRUE(found) << "level " << level << ": no id " << id << " at (" << at.x << ", " << at.y << ")";
+    }
 }
 
 // ---- the tiles ----
