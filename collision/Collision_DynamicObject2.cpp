@@ -102,7 +102,8 @@ void DynamicObject::CollideWithDynamicObject(DynamicObject* partner, std::uint8_
             // Each body's shapes are placed once per sub-step for the four tests, the start poses
             // carried over from the previous sub-step's end poses.
             Detail::PrepareSteps(*this, f, index, i > 1);
-            Detail::PrepareSteps(*partner, f, index, i > 1);
+            if (partner != this)
+                Detail::PrepareSteps(*partner, f, index, i > 1);
             Detail::PrepareRelative(*partner, *this, f, true);
             Detail::PrepareRelative(*this, *partner, f, false);
             Detail::PrepareBack(*this, *partner, f);

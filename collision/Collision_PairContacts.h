@@ -222,9 +222,10 @@ struct SegmentStep
     EndSegment end;                            // a1 -> b1
     StepPath pathA, pathB;                     // a0 -> a1, b0 -> b1
     ReachBox box0, box1;
-    // Against the other body of the pair: the obstacle points (start or end) moving relative to
-    // it, the end points traced back over its motion and how far its turn and shift move them.
-    StepPath relativeA, relativeB;
+    ReachBox pointA0, pointB0, pointA1, pointB1; // the end points' own boxes
+    // Against the other body of the pair: the start and end points moving relative to it, the end
+    // points traced back over its motion and how far its turn and shift move them.
+    StepPath startRelativeA, startRelativeB, endRelativeA, endRelativeB;
     PointMotion backA, backB;
     float endMotion = 0.0f;
 };
@@ -239,6 +240,8 @@ struct CircleStep
     Math::Vector2D travelled;   // end - start
     float travel = 0.0f;
     Math::Vector2D direction;   // of travelled, normalised the engine's way
+    float travelSpan = 0.0f;    // sum of travelled's absolute components
+    ReachBox startBox;          // the box of the start centre
 };
 
 // Fills the body's segment and circle steps for sub-step `stepIndex` (1 .. N) of fraction f. With

@@ -41,6 +41,8 @@ void PrepareSteps(DynamicObject& body, float f, float stepIndex, bool carried)
             s.n0 = s.end.n;
             s.long0 = s.end.usable;
             s.box0 = s.box1;
+            s.pointA0 = s.pointA1;
+            s.pointB0 = s.pointB1;
         }
         else
         {
@@ -61,6 +63,8 @@ void PrepareSteps(DynamicObject& body, float f, float stepIndex, bool carried)
             PointBox box(s.a0);
             box.Add(s.b0);
             s.box0 = ReachBox(box);
+            s.pointA0 = ReachBox(PointBox(s.a0));
+            s.pointB0 = ReachBox(PointBox(s.b0));
         }
         s.a1 = end.Of(definition.pointA);
         s.b1 = end.Of(definition.pointB);
@@ -70,6 +74,8 @@ void PrepareSteps(DynamicObject& body, float f, float stepIndex, bool carried)
         PointBox box(s.a1);
         box.Add(s.b1);
         s.box1 = ReachBox(box);
+        s.pointA1 = ReachBox(PointBox(s.a1));
+        s.pointB1 = ReachBox(PointBox(s.b1));
     }
 
     std::size_t circles = frame ? std::min({frame->circles.size(), body.circleDefinitions.size(),
@@ -95,6 +101,8 @@ void PrepareSteps(DynamicObject& body, float f, float stepIndex, bool carried)
         c.travelled = c.end.Subtract(c.start);
         c.travel = c.travelled.Length();
         c.direction = DividedBy(c.travelled, c.travel);
+        c.travelSpan = SpanOf(c.travelled);
+        c.startBox = ReachBox(PointBox(c.start));
     }
 }
 
@@ -104,8 +112,16 @@ void PrepareRelative(DynamicObject& body, const DynamicObject& mover, float f, b
     const Placement undo = MotionUndone(mover, f);
     for (SegmentStep& s : body.segmentSteps)
     {
-        s.relativeA = PathOf(RelativeMotion(undo, moverEnd, start ? s.a0 : s.a1));
-        s.relativeB = PathOf(RelativeMotion(undo, moverEnd, start ? s.b0 : s.b1));
+        if (start)
+        {
+            s.startRelativeA = PathOf(RelativeMotion(undo, moverEnd, s.a0));
+            s.startRelativeB = PathOf(RelativeMotion(undo, moverEnd, s.b0));
+        }
+        else
+        {
+            s.endRelativeA = PathOf(RelativeMotion(undo, moverEnd, s.a1));
+            s.endRelativeB = PathOf(RelativeMotion(undo, moverEnd, s.b1));
+        }
     }
 }
 

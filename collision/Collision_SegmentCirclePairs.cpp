@@ -216,6 +216,33 @@ struct StillSegment
     float endMotion;
 };
 
+// Every case needs the segment within the radius and a motion or the proximity limit of the
+// centre; out of that reach only the direction gates can open.
+inline bool CircleApart(const PairSide& side, const StillSegment& still, const CircleStep& circle, float r)
+{
+    const float reach =
+        std::fabs(r) + std::max({circle.travelSpan, ProximityReach(side.threshold), still.endMotion});
+    return Detail::BoxesApart(still.box, circle.startBox, reach);
+}
+
+inline void OpenCircleGate(PairSide& side, const StillSegment& still, const CircleStep& circle)
+{
+    if (side.gate)
+        return;
+    const EndSegment& s = still.s;
+    bool open = false;
+    if (circle.travel >= kSmallestLength && Math::DotProduct(s.n, circle.direction) <= 0.0f)
+        open = true;
+    for (const PointMotion* m : {&still.backA, &still.backB})
+    {
+        if (open)
+            break;
+        open = m->moves && !(Math::DotProduct(s.n, m->direction) < 0.0f);
+    }
+    if (open)
+        side.gate = true;
+}
+
 // The circle's centre moves from c.start to c.end; r is the start circle's radius; at the end of
 // the frame (c.frameEnd) the circle has its definition radius, and the resting cases use the
 // radius it holds at time t.
@@ -225,28 +252,11 @@ void RunCircleOntoSegment(CircleOntoSegment& t, const StillSegment& still, const
     const EndSegment& s = still.s;
     const Vector2D& k = circle.start;
     const Vector2D& frameEnd = circle.frameEnd;
-    // Every case needs the segment within the radius and a motion or the proximity limit of the
-    // centre; out of that reach only the direction gates can open.
+    if (CircleApart(t.side, still, circle, r))
     {
-        const float reach =
-            std::fabs(r) + std::max({SpanOf(circle.travelled), ProximityReach(t.side.threshold), still.endMotion});
-        if (Detail::BoxesApart(still.box, ReachBox(PointBox(k)), reach))
-        {
-            if (!t.setsGate || t.side.gate)
-                return;
-            bool open = false;
-            if (circle.travel >= kSmallestLength && Math::DotProduct(s.n, circle.direction) <= 0.0f)
-                open = true;
-            for (const PointMotion* m : {&still.backA, &still.backB})
-            {
-                if (open)
-                    break;
-                open = m->moves && !(Math::DotProduct(s.n, m->direction) < 0.0f);
-            }
-            if (open)
-                t.side.gate = true;
-            return;
-        }
+        if (t.setsGate)
+            OpenCircleGate(t.side, still, circle);
+        return;
     }
     const Math::Circle2D c0(k, r);
     const Math::LineSegment2D segment(s.a, s.b);
@@ -424,12 +434,22 @@ void SweepBothSegmentCircles(DynamicObject& self, DynamicObject& partner, float 
         {
             const Math::Circle2D& definition = *partner.circleDefinitions[l];
             const CircleStep& circle = partner.circleSteps[l];
-            const std::uint32_t circleUser = partnerFrame->circles[l]->GetUserIdValue();
-            SegmentIntoCircle segmentSide{own, self, self.positionAtTime, f, rest, true, circleUser, segmentUser};
-            RunSegmentIntoCircle(segmentSide, s, step.box1, circle.start, definition.radius);
+            // Most segments are out of the circle's reach: the exact tests run only within it.
+            if (!Detail::BoxesApart(step.box1, circle.startBox, std::fabs(definition.radius)))
+            {
+                SegmentIntoCircle segmentSide{own,  self, self.positionAtTime, f, rest, true,
+                                              partnerFrame->circles[l]->GetUserIdValue(), segmentUser};
+                RunSegmentIntoCircle(segmentSide, s, step.box1, circle.start, definition.radius);
+            }
             if (ownContact)
                 continue;
-            CircleOntoSegment circleSide{other, partner, partner.positionAtTime, f, true, segmentUser, circleUser};
+            if (CircleApart(other, still, circle, definition.radius))
+            {
+                OpenCircleGate(other, still, circle);
+                continue;
+            }
+            CircleOntoSegment circleSide{other, partner, partner.positionAtTime, f, true, segmentUser,
+                                         partnerFrame->circles[l]->GetUserIdValue()};
             RunCircleOntoSegment(circleSide, still, circle, definition.radius, definition.radius,
                                  partner.circlesAtTime[l].radius);
         }
@@ -532,6 +552,8 @@ bool DynamicObject::SweepOneCircleLineSegment(DynamicObject* partner, std::uint8
         circle.travelled = k1.Subtract(k);
         circle.travel = circle.travelled.Length();
         circle.direction = Normalized(circle.travelled);
+        circle.travelSpan = SpanOf(circle.travelled);
+        circle.startBox = ReachBox(PointBox(k));
         // The end points are traced about the position the segment test of this sub-step stored.
         CircleOntoSegment circleSide{own, *this, positionAtTime, f, false, 0, ownFrame->circles[j]->GetUserIdValue()};
         const float turn = std::fabs(angleChange * f) * Math::DegreesToRadians;

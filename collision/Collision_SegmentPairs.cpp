@@ -131,6 +131,42 @@ bool DirectGate(const Vector2D& nO, const Vector2D& nM, const Vector2D& directio
     return Math::DotProduct(nO, direction) <= 0.0f && Math::DotProduct(nM, direction) >= 0.0f;
 }
 
+// Out of reach of each other (every contact needs a start point of one segment within a motion or
+// the proximity limit of the other) a half finds nothing; only its direction gates open.
+inline bool HalfApart(const PairSide& side, const Detail::SegmentStep& m, const Detail::ReachBox& obstacleBox,
+                      const Detail::StepPath& relativeA, const Detail::StepPath& relativeB)
+{
+    const float reach =
+        std::max({ProximityReach(side.threshold), m.pathA.span, m.pathB.span, relativeA.span, relativeB.span});
+    return Detail::BoxesApart(m.box0, obstacleBox, reach);
+}
+
+// Within reach as segments, a half still finds nothing when each of the four points it traces (the
+// mover's start points along their motion, the obstacle's end points along their motion relative
+// to the mover) is beyond its motion and the proximity limit of the other segment.
+inline bool HalfPointsApart(const PairSide& side, const Detail::SegmentStep& m, const Detail::ReachBox& obstacleBox,
+                            const Detail::ReachBox& obstacleA, const Detail::ReachBox& obstacleB,
+                            const Detail::StepPath& relativeA, const Detail::StepPath& relativeB)
+{
+    const float proximity = ProximityReach(side.threshold);
+    return Detail::BoxesApart(m.pointA0, obstacleBox, std::max(m.pathA.span, proximity)) &&
+           Detail::BoxesApart(m.pointB0, obstacleBox, std::max(m.pathB.span, proximity)) &&
+           Detail::BoxesApart(obstacleB, m.box0, std::max(relativeB.span, proximity)) &&
+           Detail::BoxesApart(obstacleA, m.box0, std::max(relativeA.span, proximity));
+}
+
+// The direction gates of a half out of reach.
+inline void OpenHalfGate(PairSide& side, const Detail::SegmentStep& m, const Vector2D& nO, bool obstacleHasLength,
+                         const Detail::StepPath& relativeA, const Detail::StepPath& relativeB)
+{
+    if (side.gate)
+        return;
+    if ((obstacleHasLength && (DirectGate(nO, m.n0, m.pathA.direction) || DirectGate(nO, m.n0, m.pathB.direction))) ||
+        (m.long0 && (Math::DotProduct(nO, relativeB.direction) >= 0.0f ||
+                     Math::DotProduct(nO, relativeA.direction) >= 0.0f)))
+        side.gate = true;
+}
+
 void RunHalfTest(const HalfTest& h)
 {
     PairSide& side = h.side;
@@ -141,20 +177,10 @@ void RunHalfTest(const HalfTest& h)
     const bool moverHasLength = m.long0;
     const auto carry = [&](const Vector2D& w, float s) { return h.m0.Add(mover.MovePointByMotionAtTime(w.Subtract(h.m0), s)); };
     const float proximity = ProximityReach(side.threshold);
-    // Out of reach of each other (every contact needs a start point of one segment within a motion
-    // or the proximity limit of the other) the half finds nothing; only its direction gates open.
+    if (HalfApart(side, m, h.obstacleBox, h.relativeA, h.relativeB))
     {
-        const float reach = std::max({proximity, m.pathA.span, m.pathB.span, h.relativeA.span, h.relativeB.span});
-        if (Detail::BoxesApart(m.box0, h.obstacleBox, reach))
-        {
-            if (side.gate)
-                return;
-            if ((obstacleHasLength && (DirectGate(h.nO, nM, m.pathA.direction) || DirectGate(h.nO, nM, m.pathB.direction))) ||
-                (moverHasLength && (Math::DotProduct(h.nO, h.relativeB.direction) >= 0.0f ||
-                                    Math::DotProduct(h.nO, h.relativeA.direction) >= 0.0f)))
-                side.gate = true;
-            return;
-        }
+        OpenHalfGate(side, m, h.nO, obstacleHasLength, h.relativeA, h.relativeB);
+        return;
     }
     const Math::LineSegment2D obstacle(h.oa, h.ob);
     const Math::LineSegment2D moverStart(m.a0, m.b0);
@@ -391,12 +417,21 @@ void SweepBothSegmentPairs(DynamicObject& self, DynamicObject& partner, float f,
         for (std::size_t l = 0; l < partnerCount; ++l)
         {
             const SegmentStep& p = partner.segmentSteps[l];
-            const std::uint32_t partnerUser = SegmentUserId(partner, l);
-            RunHalfTest({own, s, p.a0, p.b0, p.n0, p.long0, p.box0, p.relativeA, p.relativeB, x0, f, sEnd, partnerUser,
-                         ownUser});
-            if (!ownContact)
-                RunHalfTest({other, p, s.a1, s.b1, s.end.n, s.end.usable, s.box1, s.relativeA, s.relativeB, y0, f,
-                             sEnd, ownUser, partnerUser});
+            // Most pairs of segments are out of reach: only their gates are worked out here.
+            if (HalfApart(own, s, p.box0, p.startRelativeA, p.startRelativeB) ||
+                HalfPointsApart(own, s, p.box0, p.pointA0, p.pointB0, p.startRelativeA, p.startRelativeB))
+                OpenHalfGate(own, s, p.n0, p.long0, p.startRelativeA, p.startRelativeB);
+            else
+                RunHalfTest({own, s, p.a0, p.b0, p.n0, p.long0, p.box0, p.startRelativeA, p.startRelativeB, x0, f, sEnd,
+                             SegmentUserId(partner, l), ownUser});
+            if (ownContact)
+                continue;
+            if (HalfApart(other, p, s.box1, s.endRelativeA, s.endRelativeB) ||
+                HalfPointsApart(other, p, s.box1, s.pointA1, s.pointB1, s.endRelativeA, s.endRelativeB))
+                OpenHalfGate(other, p, s.end.n, s.end.usable, s.endRelativeA, s.endRelativeB);
+            else
+                RunHalfTest({other, p, s.a1, s.b1, s.end.n, s.end.usable, s.box1, s.endRelativeA, s.endRelativeB, y0, f,
+                             sEnd, ownUser, SegmentUserId(partner, l)});
         }
     }
 
