@@ -1,12 +1,16 @@
 // net_peer: one player of a multiplayer test in a process of its own. A Game in a small window
-// (under the test's display) over a two-level test factory, with the real multiplayer layer and
+// (under the test's display) over two plain levels, with the real multiplayer layer and
 // a scripted input device; its nine network hooks are written to stdout as they happen.
 //
 // Commands, one per line on stdin; each answer ends with the line "done":
 //   start <network id> <broadcast port>              a client listening for announcements
 //   host <network id> <session> <player> <password|-> <maximum> <broadcast port>
+//   gamestart <network id>                           the Game's NetworkStart
+//   gamehost <player> <session> <password|-> <maximum>  the Game's HostNetworkGame
 //   join <player> <lan index> <password|->           joins a session of the Game's LAN list
 //   frames <n>                                       n frames at 60 per second
+//   stream <n>      n frames, each sending a time-stamped unreliable data message to all
+//   latency         the stamps heard: count, median, 99th percentile, maximum (ms)
 //   text all|group <id>|player <id> <reliable 0/1> <echo 0/1> <text>
 //   data all|group <id>|player <id> <reliable 0/1> <echo 0/1> <type> <text as the data>
 //   group <id> <name> <player id>...                 makes a group (client: announced to the host)
@@ -23,7 +27,7 @@
 
 #include "framework/Marrowbeck_Game.h"
 #include "framework/Marrowbeck_Level.h"
-#include "framework/testing/Marrowbeck_TestLevelFactory.h"
+#include "framework/Marrowbeck_LevelFactory.h"
 #include "input/Input_Keyboard.h"
 #include "input/Input_Mouse.h"
 #include "multiplayer/Marrowbeck_BeckNet.h"
@@ -31,13 +35,16 @@
 #include "pal/PAL_InputDevice.h"
 #include "renderer/Renderer_AdapterInformation.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -53,6 +60,39 @@ std::string Name(BeckPlayer* player)
 {
     return player ? player->GetNameValue().ToStd() : "-";
 }
+
+constexpr std::int32_t kStampType = 42;
+
+std::int64_t NowNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Two plain levels, "Level0" and "Level1".
+class PeerLevelFactory : public LevelFactory
+{
+public:
+    std::size_t GetSize() const override { return sizeof(PeerLevelFactory); }
+    std::uint32_t GetLevelsCount() const override { return 2; }
+    LevelHandle CreateLevel(std::uint32_t index) override
+    {
+        if (index >= 2)
+            return LevelHandle();
+        LevelHandle level(new Level());
+        level->SetNameValue(index == 0 ? "Level0" : "Level1");
+        return level;
+    }
+    void OnLevelCreated(std::uint32_t) override {}
+    void Reset() override {}
+    bool GetLevelIndexByName(const Core::String& name, std::uint32_t& index) const override
+    {
+        if (name != "Level0" && name != "Level1")
+            return false;
+        index = name == "Level0" ? 0 : 1;
+        return true;
+    }
+};
 
 // Keys and the left button as the script sets them.
 class ScriptedDevice : public PAL::InputDevice
@@ -100,10 +140,19 @@ public:
     }
     void OnDataMessage(BeckPlayer* sender, std::int32_t type, std::uint32_t size, const std::uint8_t* data) override
     {
+        // Time stamps of the latency measurement are measured, not logged.
+        if (type == kStampType && size == sizeof(std::int64_t) && data)
+        {
+            std::int64_t sent = 0;
+            std::memcpy(&sent, data, sizeof sent);
+            latencies.push_back(static_cast<double>(NowNanoseconds() - sent) / 1.0e6);
+            return;
+        }
         Say("hook data " + Name(sender) + " " + std::to_string(type) + " " +
             std::string(reinterpret_cast<const char*>(data), data ? size : 0));
     }
     bool acceptJoins = true;
+    std::vector<double> latencies; // milliseconds
 };
 
 class Peer
@@ -113,7 +162,7 @@ public:
     {
         PAL::SetInputDevice(&device);
         InstallBeckNetFactory();
-        factory = Core::ObjectHandle<Testing::TestLevelFactory>(new Testing::TestLevelFactory(2));
+        factory = Core::ObjectHandle<PeerLevelFactory>(new PeerLevelFactory());
         Engine::RenderingSettings settings(160, 120);
         settings.fullScreen = false;
         settings.verticalSync = false;
@@ -176,6 +225,21 @@ public:
             }
             Say("ok " + std::to_string(ok));
         }
+        else if (command == "gamestart")
+        {
+            // The Game's own operations and values (broadcast port 3000, scope 1).
+            std::string id;
+            in >> id;
+            Say("ok " + std::to_string(game->StartNetwork(id.c_str())));
+        }
+        else if (command == "gamehost")
+        {
+            std::string player, session, password;
+            unsigned maximum = 0;
+            in >> player >> session >> password >> maximum;
+            Say("ok " + std::to_string(game->HostNetworkGameValue(player.c_str(), session.c_str(),
+                                                                    password == "-" ? "" : password.c_str(), maximum)));
+        }
         else if (command == "join")
         {
             std::string player, password;
@@ -191,6 +255,37 @@ public:
             int value = 1;
             in >> value;
             game->acceptJoins = value != 0;
+        }
+        else if (command == "stream")
+        {
+            // Each frame an unreliable data message to every player, stamped with the send time.
+            int count = 1;
+            in >> count;
+            auto next = std::chrono::steady_clock::now();
+            int sent = 0;
+            for (int i = 0; i < count; ++i)
+            {
+                const std::int64_t stamp = NowNanoseconds();
+                std::uint8_t bytes[sizeof stamp];
+                std::memcpy(bytes, &stamp, sizeof stamp);
+                sent += layer->BroadcastDataMessage(false, kStampType, sizeof bytes, bytes, false) ? 1 : 0;
+                game->UpdateFrame(1.0f / 60.0f);
+                next += std::chrono::microseconds(16667);
+                std::this_thread::sleep_until(next);
+            }
+            Say("sent " + std::to_string(sent));
+        }
+        else if (command == "latency")
+        {
+            // "latency <count> <median> <99th percentile> <maximum>" in milliseconds.
+            std::vector<double> sorted = game->latencies;
+            std::sort(sorted.begin(), sorted.end());
+            const auto at = [&sorted](double q) {
+                return sorted.empty() ? 0.0 : sorted[static_cast<std::size_t>(q * static_cast<double>(sorted.size() - 1))];
+            };
+            Say("latency " + std::to_string(sorted.size()) + " " + std::to_string(at(0.5)) + " " +
+                std::to_string(at(0.99)) + " " + std::to_string(sorted.empty() ? 0.0 : sorted.back()));
+            game->latencies.clear();
         }
         else if (command == "frames")
         {
@@ -333,7 +428,7 @@ private:
     }
 
     ScriptedDevice device;
-    Core::ObjectHandle<Testing::TestLevelFactory> factory;
+    Core::ObjectHandle<PeerLevelFactory> factory;
     Core::ObjectHandle<PeerGame> game;
     BeckNet* layer = nullptr;
 };
