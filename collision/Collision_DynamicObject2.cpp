@@ -2,6 +2,7 @@
 // the rest tests.
 
 #include "collision/Collision_DynamicObject.h"
+#include "collision/Collision_PairContacts.h"
 
 #include <algorithm>
 
@@ -83,6 +84,8 @@ void DynamicObject::CollideWithDynamicObject(DynamicObject* partner, std::uint8_
     {
         const std::int32_t steps = stepCount > partner->stepCount ? stepCount : partner->stepCount;
         const float f = 1.0f / static_cast<float>(steps);
+        Detail::BodySteps& mySteps = Detail::WorkingSteps(0);
+        Detail::BodySteps& theirSteps = Detail::WorkingSteps(1);
         for (std::int32_t i = 1; i <= steps && !contact; ++i)
         {
             const float index = static_cast<float>(i);
@@ -98,16 +101,25 @@ void DynamicObject::CollideWithDynamicObject(DynamicObject* partner, std::uint8_
                 ownFlag = false;
                 partnerFlag = false;
             };
-            SweepBothLineSegmentLineSegment(partner, layerNumber, f, index, ownTime, partnerTime, steps, ownFlag,
-                                            partnerFlag);
+            // Each body's shapes are placed once per sub-step for the four tests, the start poses
+            // carried over from the previous sub-step's end poses.
+            Detail::PrepareSteps(*this, mySteps, f, index, i > 1);
+            Detail::PrepareSteps(*partner, theirSteps, f, index, i > 1);
+            Detail::PrepareRelative(theirSteps, *this, mySteps, f, true);
+            Detail::PrepareRelative(mySteps, *partner, theirSteps, f, false);
+            Detail::PrepareBack(mySteps, *partner, theirSteps, f);
+            Detail::PrepareBack(theirSteps, *this, mySteps, f);
+            Detail::SweepBothSegmentPairs(*this, mySteps, *partner, theirSteps, f, index, ownTime, partnerTime, steps,
+                                          ownFlag, partnerFlag);
             collect();
-            SweepBothLineSegmentCircle(partner, layerNumber, f, index, ownTime, partnerTime, steps, ownFlag,
-                                       partnerFlag);
+            Detail::SweepBothSegmentCircles(*this, mySteps, *partner, theirSteps, f, index, ownTime, partnerTime, steps,
+                                            ownFlag, partnerFlag);
             collect();
-            partner->SweepBothLineSegmentCircle(this, layerNumber, f, index, partnerTime, ownTime, steps, partnerFlag,
-                                                ownFlag);
+            Detail::SweepBothSegmentCircles(*partner, theirSteps, *this, mySteps, f, index, partnerTime, ownTime, steps,
+                                            partnerFlag, ownFlag);
             collect();
-            SweepBothCircleCircle(partner, layerNumber, f, index, ownTime, partnerTime, ownFlag, partnerFlag);
+            Detail::SweepBothCirclePairs(*this, mySteps, *partner, theirSteps, ownTime, partnerTime, ownFlag,
+                                         partnerFlag);
             collect();
             if (ownCollected)
             {
