@@ -15,11 +15,6 @@ float Sin(float radians)
     return static_cast<float>(std::sin(static_cast<double>(radians)));
 }
 
-float Sqrt(float value)
-{
-    return static_cast<float>(std::sqrt(static_cast<double>(value)));
-}
-
 float ArcCos(float value)
 {
     return static_cast<float>(std::acos(static_cast<double>(value)));

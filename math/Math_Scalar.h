@@ -1,6 +1,8 @@
 #pragma once
 // Float wrappers of the runtime's math functions and the engine-wide tolerance.
 
+#include <cmath>
+
 namespace Math
 {
 
@@ -27,7 +29,11 @@ inline constexpr bool IsWithinTolerance(float value)
 // Each computes in double precision and rounds to float. Angles are radians.
 float Cos(float radians);
 float Sin(float radians);
-float Sqrt(float value);
+// Inline: the collision tests take square roots in their innermost loops.
+inline float Sqrt(float value)
+{
+    return static_cast<float>(std::sqrt(static_cast<double>(value)));
+}
 float ArcCos(float value);
 float ArcSin(float value);
 // Remainder of a / b with the sign of a, in single precision.

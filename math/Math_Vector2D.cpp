@@ -13,20 +13,6 @@ namespace Math
 // File forms write floats in memory order, which must be little-endian.
 static_assert(std::endian::native == std::endian::little);
 
-float Vector2D::Length() const
-{
-    return Sqrt(x * x + y * y);
-}
-
-void Vector2D::Normalize()
-{
-    const float length = Length();
-    if (IsWithinOpenTolerance(length))
-        return;
-    x /= length;
-    y /= length;
-}
-
 Vector2D Vector2D::Normalized() const
 {
     const float length = Length();

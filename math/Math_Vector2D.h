@@ -2,6 +2,7 @@
 // Two-component float vector: positions, velocities, sizes and collision geometry.
 
 #include "math/Math_ClassifyResult.h"
+#include "math/Math_Scalar.h"
 
 namespace Core
 {
@@ -44,10 +45,17 @@ public:
     constexpr bool operator!=(const Vector2D& v) const { return x != v.x || y != v.y; }
 
     constexpr float Dot(const Vector2D& v) const { return x * v.x + y * v.y; }
-    float Length() const;
+    float Length() const { return Sqrt(x * x + y * y); }
 
     // In place; a vector shorter than the tolerance is left as it is.
-    void Normalize();
+    void Normalize()
+    {
+        const float length = Length();
+        if (IsWithinOpenTolerance(length))
+            return;
+        x /= length;
+        y /= length;
+    }
     // A copy divided by the length; only an exactly zero vector stays (0, 0).
     Vector2D Normalized() const;
 
