@@ -164,49 +164,57 @@ std::uint32_t CircleUserId(const DynamicObject& body, std::size_t j)
 
 } // namespace
 
-void DynamicObject::SweepBothCircleCircle(DynamicObject* partner, std::uint8_t, float stepFraction, float stepIndex,
-                                          float& ownTime, float& partnerTime, bool& ownContact, bool& partnerContact)
+namespace Detail
 {
-    if (!partner)
-        return;
-    PairSide own(*this, ownTime, ownContact);
-    PairSide other(*partner, partnerTime, partnerContact);
-    const float f = stepFraction;
-    const float t0 = (stepIndex - 1.0f) * f;
-    const float t1 = f * stepIndex;
-    const bool firstStep = stepIndex == 1.0f;
-    const std::size_t ownCount = UsableCircles(*this);
-    const std::size_t partnerCount = UsableCircles(*partner);
+
+void SweepBothCirclePairs(DynamicObject& self, DynamicObject& partner, float, float, float& ownTime,
+                          float& partnerTime, bool& ownContact, bool& partnerContact)
+{
+    PairSide own(self, ownTime, ownContact);
+    PairSide other(partner, partnerTime, partnerContact);
+    const std::size_t ownCount = UsableCircles(self);
+    const std::size_t partnerCount = UsableCircles(partner);
+    if (ownCount > 0)
+        for (std::size_t l = 0; l < partnerCount; ++l)
+            partner.circlesAtTime[l].center = partner.circleSteps[l].end;
     for (std::size_t j = 0; j < ownCount; ++j)
     {
-        const Math::Circle2D& definition = *circleDefinitions[j];
-        const Vector2D u = firstStep ? oldCircles[j].center : TransformPointAtTime(definition.center, t0);
-        const Vector2D u1 = TransformPointAtTime(definition.center, t1);
-        circlesAtTime[j].center = u1;
-        const float rEnd = circlesAtTime[j].radius;
-        const std::uint32_t ownUser = CircleUserId(*this, j);
+        const Math::Circle2D& definition = *self.circleDefinitions[j];
+        const CircleStep& mine = self.circleSteps[j];
+        self.circlesAtTime[j].center = mine.end;
+        const float rEnd = self.circlesAtTime[j].radius;
+        const std::uint32_t ownUser = CircleUserId(self, j);
         for (std::size_t l = 0; l < partnerCount; ++l)
         {
-            const Math::Circle2D& theirs = *partner->circleDefinitions[l];
-            const Vector2D w = firstStep ? partner->oldCircles[l].center
-                                         : partner->TransformPointAtTime(theirs.center, t0);
-            const Vector2D w1 = partner->TransformPointAtTime(theirs.center, t1);
-            partner->circlesAtTime[l].center = w1;
-            const std::uint32_t partnerUser = CircleUserId(*partner, l);
-            RunCircleSweep({own, u, u1, definition.radius, w, theirs.radius, TransformPointAtTime(definition.center, t0),
-                            oldCircles[j].center, definition.radius, partnerUser, ownUser, true});
+            const Math::Circle2D& theirs = *partner.circleDefinitions[l];
+            const CircleStep& step = partner.circleSteps[l];
+            const std::uint32_t partnerUser = CircleUserId(partner, l);
+            RunCircleSweep({own, mine.start, mine.end, definition.radius, step.start, theirs.radius, mine.placedStart,
+                            self.oldCircles[j].center, definition.radius, partnerUser, ownUser, true});
             if (!ownContact)
-                RunCircleSweep({other, w, w1, theirs.radius, u1, rEnd,
-                                partner->TransformPointAtTime(theirs.center, t1), partner->oldCircles[l].center,
-                                theirs.radius, ownUser, partnerUser, true});
+                RunCircleSweep({other, step.start, step.end, theirs.radius, mine.end, rEnd, step.end,
+                                partner.oldCircles[l].center, theirs.radius, ownUser, partnerUser, true});
         }
     }
 
     // As for the segment pairs: each side closes the entry it wrote, a side without one receives the
     // mirror of the other's (and time 1.0 with the flag when its sweeps were never gated through).
     CloseBothMovedEntries(
-        own, other, own.wroteCircle, other.wroteCircle, Detail::MirrorCircleEntry, Detail::MirrorCircleEntry,
+        own, other, own.wroteCircle, other.wroteCircle, MirrorCircleEntry, MirrorCircleEntry,
         [](DGEO_C& r) { r.AdvanceCirclesNumber(); }, [](DGEO_C& r) { r.AdvanceCirclesNumber(); });
+}
+
+} // namespace Detail
+
+void DynamicObject::SweepBothCircleCircle(DynamicObject* partner, std::uint8_t, float stepFraction, float stepIndex,
+                                          float& ownTime, float& partnerTime, bool& ownContact, bool& partnerContact)
+{
+    if (!partner)
+        return;
+    Detail::PrepareSteps(*this, stepFraction, stepIndex, false);
+    Detail::PrepareSteps(*partner, stepFraction, stepIndex, false);
+    Detail::SweepBothCirclePairs(*this, *partner, stepFraction, stepIndex, ownTime, partnerTime, ownContact,
+                                 partnerContact);
 }
 
 bool DynamicObject::SweepOneCircleCircle(DynamicObject* partner, std::uint8_t, float stepFraction, float stepIndex,

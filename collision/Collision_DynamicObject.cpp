@@ -1,4 +1,5 @@
 #include "collision/Collision_DynamicObject.h"
+#include "collision/Collision_PairContacts.h"
 
 #include "collision/Collision_ScriptSupport.h"
 #include "core/Core_File.h"

@@ -2,6 +2,7 @@
 // the rest tests.
 
 #include "collision/Collision_DynamicObject.h"
+#include "collision/Collision_PairContacts.h"
 
 #include <algorithm>
 
@@ -98,16 +99,24 @@ void DynamicObject::CollideWithDynamicObject(DynamicObject* partner, std::uint8_
                 ownFlag = false;
                 partnerFlag = false;
             };
-            SweepBothLineSegmentLineSegment(partner, layerNumber, f, index, ownTime, partnerTime, steps, ownFlag,
+            // Each body's shapes are placed once per sub-step for the four tests, the start poses
+            // carried over from the previous sub-step's end poses.
+            Detail::PrepareSteps(*this, f, index, i > 1);
+            if (partner != this)
+                Detail::PrepareSteps(*partner, f, index, i > 1);
+            Detail::PrepareRelative(*partner, *this, f, true);
+            Detail::PrepareRelative(*this, *partner, f, false);
+            Detail::PrepareBack(*this, *partner, f);
+            Detail::PrepareBack(*partner, *this, f);
+            Detail::SweepBothSegmentPairs(*this, *partner, f, index, ownTime, partnerTime, steps, ownFlag, partnerFlag);
+            collect();
+            Detail::SweepBothSegmentCircles(*this, *partner, f, index, ownTime, partnerTime, steps, ownFlag,
                                             partnerFlag);
             collect();
-            SweepBothLineSegmentCircle(partner, layerNumber, f, index, ownTime, partnerTime, steps, ownFlag,
-                                       partnerFlag);
+            Detail::SweepBothSegmentCircles(*partner, *this, f, index, partnerTime, ownTime, steps, partnerFlag,
+                                            ownFlag);
             collect();
-            partner->SweepBothLineSegmentCircle(this, layerNumber, f, index, partnerTime, ownTime, steps, partnerFlag,
-                                                ownFlag);
-            collect();
-            SweepBothCircleCircle(partner, layerNumber, f, index, ownTime, partnerTime, ownFlag, partnerFlag);
+            Detail::SweepBothCirclePairs(*this, *partner, f, index, ownTime, partnerTime, ownFlag, partnerFlag);
             collect();
             if (ownCollected)
             {

@@ -16,6 +16,7 @@ namespace Collision2D::Detail
 // The box of a few points, for telling shapes apart before the exact tests.
 struct PointBox
 {
+    PointBox() : left(0.0f), bottom(0.0f), right(0.0f), top(0.0f) {}
     explicit PointBox(const Math::Vector2D& p) : left(p.x), bottom(p.y), right(p.x), top(p.y) {}
     void Add(const Math::Vector2D& p)
     {
@@ -37,17 +38,32 @@ struct PointBox
     float top;
 };
 
+// A box with its largest coordinate worked out once.
+struct ReachBox
+{
+    ReachBox() = default;
+    explicit ReachBox(const PointBox& box_) : box(box_), largest(box_.Largest()) {}
+
+    PointBox box;
+    float largest = 0.0f;
+};
+
 // True when no point of one box lies within `reach` of a point of the other, with room for the
 // rounding of the exact tests (a unit plus a ten-thousandth of the coordinates). Never true for a
 // reach or coordinate that is not finite.
-inline bool BoxesApart(const PointBox& a, const PointBox& b, float reach)
+inline bool BoxesApart(const ReachBox& a, const ReachBox& b, float reach)
 {
-    const float largest = a.Largest() > b.Largest() ? a.Largest() : b.Largest();
+    const float largest = a.largest > b.largest ? a.largest : b.largest;
     const float limit = reach + 1.0f + largest * 1.0e-4f;
     if (!std::isfinite(limit))
         return false;
-    return a.left - b.right > limit || b.left - a.right > limit || a.bottom - b.top > limit ||
-           b.bottom - a.top > limit;
+    return a.box.left - b.box.right > limit || b.box.left - a.box.right > limit || a.box.bottom - b.box.top > limit ||
+           b.box.bottom - a.box.top > limit;
+}
+
+inline bool BoxesApart(const PointBox& a, const PointBox& b, float reach)
+{
+    return BoxesApart(ReachBox(a), ReachBox(b), reach);
 }
 
 // Sum of the absolute components: never below the length.
@@ -61,6 +77,193 @@ inline float ProximityReach(float threshold)
 {
     return threshold > 0.0f ? threshold : 0.0f;
 }
+
+// The left-hand normal of the segment from -> to.
+inline Math::Vector2D NormalOf(const Math::Vector2D& from, const Math::Vector2D& to)
+{
+    const Math::Vector2D d = Normalized(to.Subtract(from));
+    return Math::Vector2D(-d.y, d.x);
+}
+
+// A point's path through one sub-step: the vector, its direction normalised the engine's way, its
+// length and the sum of its absolute components.
+struct StepPath
+{
+    Math::Vector2D vector;
+    Math::Vector2D direction;
+    float length = 0.0f;
+    float span = 0.0f;
+};
+
+// v divided by its length (as Normalize does it): left as it is when shorter than the tolerance.
+inline Math::Vector2D DividedBy(const Math::Vector2D& v, float length)
+{
+    return Math::IsWithinOpenTolerance(length) ? v : Math::Vector2D(v.x / length, v.y / length);
+}
+
+inline StepPath PathOf(const Math::Vector2D& v)
+{
+    StepPath path;
+    path.vector = v;
+    path.length = v.Length();
+    path.direction = DividedBy(v, path.length);
+    path.span = SpanOf(v);
+    return path;
+}
+
+// A segment at the end of the sub-step: end points, direction and collision-side normal.
+struct EndSegment
+{
+    Math::Vector2D a;
+    Math::Vector2D b;
+    Math::Vector2D h;
+    Math::Vector2D n;
+    bool usable = false; // long enough to have a direction
+};
+
+inline EndSegment MakeSegment(const Math::Vector2D& a, const Math::Vector2D& b)
+{
+    const Math::Vector2D d = b.Subtract(a);
+    const float length = d.Length();
+    EndSegment s{a, b, DividedBy(d, length), Math::Vector2D(), length >= kSmallestLength};
+    s.n = Math::Vector2D(-s.h.y, s.h.x);
+    return s;
+}
+
+// A body point's motion over the sub-step, from where it is at the sub-step's end back to its start.
+struct PointMotion
+{
+    Math::Vector2D back;
+    float length = 0.0f;
+    Math::Vector2D direction;
+    bool moves = false;
+};
+
+inline PointMotion MotionOf(const DynamicObject& body, const Math::Vector2D& position, float f, const Math::Vector2D& p)
+{
+    PointMotion m;
+    m.back = position.Add(body.MovePointBackByMotionAtTime(p.Subtract(position), f));
+    const Math::Vector2D v = m.back.Subtract(p);
+    m.length = v.Length();
+    // A point that does not move makes no sweep.
+    m.moves = m.length >= kSmallestLength;
+    m.direction = DividedBy(v, m.length);
+    return m;
+}
+
+// A body's placement at one time of the frame (position and turn), or its motion undone over a
+// fraction of the frame: the same values TransformPointAtTime and MovePointBackByMotionAtTime give,
+// with the turn looked up once for many points.
+struct Placement
+{
+    Math::Vector2D at;
+    float cosine = 1.0f;
+    float sine = 0.0f;
+
+    Math::Vector2D Turned(const Math::Vector2D& v) const
+    {
+        return Math::Vector2D(cosine * v.x - sine * v.y, sine * v.x + cosine * v.y);
+    }
+    // TransformPointAtTime
+    Math::Vector2D Of(const Math::Vector2D& p) const { return at.Add(Turned(p)); }
+    // MovePointBackByMotionAtTime (`at` holding the shift)
+    Math::Vector2D Back(const Math::Vector2D& v) const { return Turned(v).Subtract(at); }
+};
+
+inline Placement PlacementAt(const DynamicObject& body, float t)
+{
+    Placement p;
+    p.at = body.oldPosition.Add(body.displacement * t);
+    body.FindTurn(body.oldOrientation + body.angleChange * t, p.cosine, p.sine);
+    return p;
+}
+
+inline Placement MotionUndone(const DynamicObject& body, float t)
+{
+    Placement p;
+    p.at = body.displacement * t;
+    body.FindTurn(-(body.angleChange * t), p.cosine, p.sine);
+    return p;
+}
+
+inline PointMotion MotionOf(const Placement& undo, const Math::Vector2D& position, const Math::Vector2D& p)
+{
+    PointMotion m;
+    m.back = position.Add(undo.Back(p.Subtract(position)));
+    const Math::Vector2D v = m.back.Subtract(p);
+    m.length = v.Length();
+    m.moves = m.length >= kSmallestLength;
+    m.direction = DividedBy(v, m.length);
+    return m;
+}
+
+// A point of the obstacle moving relative to a segment's body: where the body's motion over the
+// sub-step, undone about its position at the sub-step's end, takes it.
+inline Math::Vector2D RelativeMotion(const DynamicObject& mover, const Math::Vector2D& moverEnd, float f,
+                                     const Math::Vector2D& w)
+{
+    const Math::Vector2D local = w.Subtract(moverEnd);
+    return mover.MovePointBackByMotionAtTime(local, f).Subtract(local);
+}
+
+inline Math::Vector2D RelativeMotion(const Placement& undo, const Math::Vector2D& moverEnd, const Math::Vector2D& w)
+{
+    const Math::Vector2D local = w.Subtract(moverEnd);
+    return undo.Back(local).Subtract(local);
+}
+
+// Where one segment of a moving body stands in the sub-step being tested, with what every pair
+// test of the sub-step shares.
+struct SegmentStep
+{
+    Math::Vector2D a0, b0, a1, b1, aEnd, bEnd; // start, end of the sub-step, end of the frame
+    Math::Vector2D n0;                         // normal of a0 -> b0
+    bool long0 = false;                        // a0 -> b0 long enough to have a direction
+    EndSegment end;                            // a1 -> b1
+    StepPath pathA, pathB;                     // a0 -> a1, b0 -> b1
+    ReachBox box0, box1;
+    ReachBox pointA0, pointB0, pointA1, pointB1; // the end points' own boxes
+    // Against the other body of the pair: the start and end points moving relative to it, the end
+    // points traced back over its motion and how far its turn and shift move them.
+    StepPath startRelativeA, startRelativeB, endRelativeA, endRelativeB;
+    PointMotion backA, backB;
+    float endMotion = 0.0f;
+};
+
+// Where one circle of a moving body stands in the sub-step being tested.
+struct CircleStep
+{
+    Math::Vector2D start;       // the old circle's centre in the first sub-step, else placed at t0
+    Math::Vector2D placedStart; // the definition centre placed at t0
+    Math::Vector2D end;         // at t1
+    Math::Vector2D frameEnd;    // at the end of the frame
+    Math::Vector2D travelled;   // end - start
+    float travel = 0.0f;
+    Math::Vector2D direction;   // of travelled, normalised the engine's way
+    float travelSpan = 0.0f;    // sum of travelled's absolute components
+    ReachBox startBox;          // the box of the start centre
+};
+
+// Fills the body's segment and circle steps for sub-step `stepIndex` (1 .. N) of fraction f. With
+// `carried` the start poses are taken from the previous sub-step's end poses, which equal them bit
+// for bit. Also sets the body's positions at the sub-step's start and end.
+void PrepareSteps(DynamicObject& body, float f, float stepIndex, bool carried);
+// The obstacle points of `body` (its start points with `start`, else its end points) moving
+// relative to `mover` (RelativeMotion about the mover's position at the sub-step's end).
+void PrepareRelative(DynamicObject& body, const DynamicObject& mover, float f, bool start);
+// The end points of `body`'s segments traced back over `circleBody`'s motion, and how far that
+// motion's turn and shift move them.
+void PrepareBack(DynamicObject& body, const DynamicObject& circleBody, float f);
+
+// The both-moved pair tests on prepared steps: the bodies' own step data must be for this
+// sub-step, with PrepareRelative(partner, self, start) and PrepareRelative(self, partner, end)
+// for the segment pairs and PrepareBack(segment body, circle body) for the segment-circle pairs.
+void SweepBothSegmentPairs(DynamicObject& self, DynamicObject& partner, float f, float stepIndex, float& ownTime,
+                           float& partnerTime, std::int32_t steps, bool& ownContact, bool& partnerContact);
+void SweepBothSegmentCircles(DynamicObject& self, DynamicObject& partner, float f, float stepIndex, float& ownTime,
+                             float& partnerTime, std::int32_t steps, bool& ownContact, bool& partnerContact);
+void SweepBothCirclePairs(DynamicObject& self, DynamicObject& partner, float f, float stepIndex, float& ownTime,
+                          float& partnerTime, bool& ownContact, bool& partnerContact);
 
 // One object's side of a pair test during one call.
 struct PairSide

@@ -16,8 +16,14 @@
 namespace Collision2D
 {
 
+using Detail::CircleStep;
+using Detail::EndSegment;
 using Detail::kSmallestLength;
+using Detail::MakeSegment;
+using Detail::MotionOf;
 using Detail::Normalized;
+using Detail::PointMotion;
+using Detail::ReachBox;
 using Detail::OwnShape;
 using Detail::PairSide;
 using Detail::PointBox;
@@ -67,44 +73,6 @@ namespace
 
 constexpr float kNoCrossing = 2000000.0f;
 
-// A segment at the end of the sub-step: end points, direction and collision-side normal.
-struct EndSegment
-{
-    Vector2D a;
-    Vector2D b;
-    Vector2D h;
-    Vector2D n;
-    bool usable; // long enough to have a direction
-};
-
-EndSegment MakeSegment(const Vector2D& a, const Vector2D& b)
-{
-    EndSegment s{a, b, Normalized(b.Subtract(a)), Vector2D(), b.Subtract(a).Length() >= kSmallestLength};
-    s.n = Vector2D(-s.h.y, s.h.x);
-    return s;
-}
-
-// A body point's motion over the sub-step, from where it is at the sub-step's end back to its start.
-struct PointMotion
-{
-    Vector2D back;
-    float length = 0.0f;
-    Vector2D direction;
-    bool moves = false;
-};
-
-PointMotion MotionOf(const DynamicObject& body, const Vector2D& position, float f, const Vector2D& p)
-{
-    PointMotion m;
-    m.back = position.Add(body.MovePointBackByMotionAtTime(p.Subtract(position), f));
-    const Vector2D v = m.back.Subtract(p);
-    m.length = v.Length();
-    // A point that does not move makes no sweep.
-    m.moves = m.length >= kSmallestLength;
-    m.direction = Normalized(v);
-    return m;
-}
-
 // The segment side: the segment's body traced back into a circle held still.
 struct SegmentIntoCircle
 {
@@ -118,12 +86,11 @@ struct SegmentIntoCircle
     std::uint32_t segmentUserId;
 };
 
-void RunSegmentIntoCircle(SegmentIntoCircle& t, const EndSegment& s, const Vector2D& k, float r)
+void RunSegmentIntoCircle(SegmentIntoCircle& t, const EndSegment& s, const ReachBox& segmentBox, const Vector2D& k,
+                          float r)
 {
     // Every case needs the segment within the radius of the centre.
-    PointBox segmentBox(s.a);
-    segmentBox.Add(s.b);
-    if (Detail::BoxesApart(segmentBox, PointBox(k), std::fabs(r)))
+    if (Detail::BoxesApart(segmentBox, ReachBox(PointBox(k)), std::fabs(r)))
         return;
     const Math::Circle2D c0(k, r);
     const auto forward = [&](const Vector2D& p) {
@@ -238,40 +205,58 @@ struct CircleOntoSegment
     std::uint32_t circleUserId;
 };
 
-// r is the start circle's radius; at the end of the frame the circle has its definition radius, and
-// the resting cases use the radius it holds at time t.
-void RunCircleOntoSegment(CircleOntoSegment& t, const EndSegment& s, const Vector2D& k, const Vector2D& k1, float r,
-                          const Vector2D& frameEnd, float definitionRadius, float radiusAtTime)
+// The segment held still, with its end points traced back over the circle body's motion (the
+// position `t.position` and the fraction `t.f`) and how far that motion's turn and shift move them.
+struct StillSegment
 {
-    // Every case needs the segment within the radius and a motion or the proximity limit of the
-    // centre; out of that reach only the direction gates can open.
+    const EndSegment& s;
+    const ReachBox& box;
+    const PointMotion& backA;
+    const PointMotion& backB;
+    float endMotion;
+};
+
+// Every case needs the segment within the radius and a motion or the proximity limit of the
+// centre; out of that reach only the direction gates can open.
+inline bool CircleApart(const PairSide& side, const StillSegment& still, const CircleStep& circle, float r)
+{
+    const float reach =
+        std::fabs(r) + std::max({circle.travelSpan, ProximityReach(side.threshold), still.endMotion});
+    return Detail::BoxesApart(still.box, circle.startBox, reach);
+}
+
+inline void OpenCircleGate(PairSide& side, const StillSegment& still, const CircleStep& circle)
+{
+    if (side.gate)
+        return;
+    const EndSegment& s = still.s;
+    bool open = false;
+    if (circle.travel >= kSmallestLength && Math::DotProduct(s.n, circle.direction) <= 0.0f)
+        open = true;
+    for (const PointMotion* m : {&still.backA, &still.backB})
     {
-        const Vector2D travelled = k1.Subtract(k);
-        const float turn = std::fabs(t.body.angleChange * t.f) * Math::DegreesToRadians;
-        const float shift = SpanOf(t.body.displacement) * t.f;
-        const float endMotion =
-            std::max(SpanOf(s.a.Subtract(t.position)), SpanOf(s.b.Subtract(t.position))) * turn + shift;
-        const float reach = std::fabs(r) + std::max({SpanOf(travelled), ProximityReach(t.side.threshold), endMotion});
-        PointBox segmentBox(s.a);
-        segmentBox.Add(s.b);
-        if (Detail::BoxesApart(segmentBox, PointBox(k), reach))
-        {
-            if (!t.setsGate || t.side.gate)
-                return;
-            bool open = false;
-            if (travelled.Length() >= kSmallestLength && Math::DotProduct(s.n, Normalized(travelled)) <= 0.0f)
-                open = true;
-            for (const Vector2D& end : {s.a, s.b})
-            {
-                if (open)
-                    break;
-                const PointMotion m = MotionOf(t.body, t.position, t.f, end);
-                open = m.moves && !(Math::DotProduct(s.n, m.direction) < 0.0f);
-            }
-            if (open)
-                t.side.gate = true;
-            return;
-        }
+        if (open)
+            break;
+        open = m->moves && !(Math::DotProduct(s.n, m->direction) < 0.0f);
+    }
+    if (open)
+        side.gate = true;
+}
+
+// The circle's centre moves from c.start to c.end; r is the start circle's radius; at the end of
+// the frame (c.frameEnd) the circle has its definition radius, and the resting cases use the
+// radius it holds at time t.
+void RunCircleOntoSegment(CircleOntoSegment& t, const StillSegment& still, const CircleStep& circle, float r,
+                          float definitionRadius, float radiusAtTime)
+{
+    const EndSegment& s = still.s;
+    const Vector2D& k = circle.start;
+    const Vector2D& frameEnd = circle.frameEnd;
+    if (CircleApart(t.side, still, circle, r))
+    {
+        if (t.setsGate)
+            OpenCircleGate(t.side, still, circle);
+        return;
     }
     const Math::Circle2D c0(k, r);
     const Math::LineSegment2D segment(s.a, s.b);
@@ -284,13 +269,12 @@ void RunCircleOntoSegment(CircleOntoSegment& t, const EndSegment& s, const Vecto
             t.side.gate = true;
     };
     const Vector2D c = k.Subtract(s.n * r);
-    const Vector2D v = k1.Subtract(k);
-    const float travel = v.Length();
+    const float travel = circle.travel;
     Math::ClassifyResult code = Math::ClassifyNoIntersection;
     // A centre that does not move makes no sweep; the end points may still move by the turn.
     if (travel >= kSmallestLength)
     {
-        const Vector2D w = Normalized(v);
+        const Vector2D& w = circle.direction;
         if (Math::DotProduct(s.n, w) <= 0.0f)
         {
             gate();
@@ -346,10 +330,11 @@ void RunCircleOntoSegment(CircleOntoSegment& t, const EndSegment& s, const Vecto
     };
     End ends[2];
     ends[0].p = s.a;
+    ends[0].m = still.backA;
     ends[1].p = s.b;
+    ends[1].m = still.backB;
     for (End& end : ends)
     {
-        end.m = MotionOf(t.body, t.position, t.f, end.p);
         if (!end.m.moves || Math::DotProduct(s.n, end.m.direction) < 0.0f)
             continue;
         end.gated = true;
@@ -364,7 +349,7 @@ void RunCircleOntoSegment(CircleOntoSegment& t, const EndSegment& s, const Vecto
     if (used.distance <= used.m.length)
     {
         const float x = used.distance / used.m.length;
-        const Vector2D kx = k.Add(k1.Subtract(k) * x);
+        const Vector2D kx = k.Add(circle.travelled * x);
         const Vector2D e = Normalized(kx.Subtract(used.p));
         record(x, used.p, e, Math::DotProduct(used.p.Subtract(frameEnd.Subtract(e * definitionRadius)), e));
         return;
@@ -418,56 +403,79 @@ EndSegment SegmentAtEnd(DynamicObject& body, std::size_t j, float t1)
 
 } // namespace
 
-void DynamicObject::SweepBothLineSegmentCircle(DynamicObject* partner, std::uint8_t, float stepFraction,
-                                               float stepIndex, float& ownTime, float& partnerTime,
-                                               std::int32_t steps, bool& ownContact, bool& partnerContact)
+namespace Detail
 {
-    if (!partner)
-        return;
-    PairSide own(*this, ownTime, ownContact);
-    PairSide other(*partner, partnerTime, partnerContact);
-    const float f = stepFraction;
-    const float t0 = (stepIndex - 1.0f) * f;
-    const float t1 = f * stepIndex;
-    const bool firstStep = stepIndex == 1.0f;
-    positionAtTime = TransformPointAtTime(Vector2D(), t1);
-    partner->positionAtTime = partner->TransformPointAtTime(Vector2D(), t1);
+
+void SweepBothSegmentCircles(DynamicObject& self, DynamicObject& partner, float f, float stepIndex, float& ownTime,
+                             float& partnerTime, std::int32_t steps, bool& ownContact, bool& partnerContact)
+{
+    PairSide own(self, ownTime, ownContact);
+    PairSide other(partner, partnerTime, partnerContact);
+    self.positionAtTime = self.stepEndPosition;
+    partner.positionAtTime = partner.stepEndPosition;
     const float rest = (static_cast<float>(steps) - stepIndex) * f;
-    const std::size_t ownCount = MovingSegments(*this);
-    const std::size_t partnerCount = MovingCircles(*partner);
-    const CollisionFrame* ownFrame = GetCurrentCollisionFrame();
-    const CollisionFrame* partnerFrame = partner->GetCurrentCollisionFrame();
+    const std::size_t ownCount = MovingSegments(self);
+    const std::size_t partnerCount = MovingCircles(partner);
+    const CollisionFrame* ownFrame = self.GetCurrentCollisionFrame();
+    const CollisionFrame* partnerFrame = partner.GetCurrentCollisionFrame();
+    if (ownCount > 0)
+        for (std::size_t l = 0; l < partnerCount; ++l)
+            partner.circlesAtTime[l].center = partner.circleSteps[l].end;
     for (std::size_t j = 0; j < ownCount; ++j)
     {
-        const EndSegment s = SegmentAtEnd(*this, j, t1);
+        const SegmentStep& step = self.segmentSteps[j];
+        self.lineSegmentsAtTime[j] = Math::LineSegment2D(step.a1, step.b1);
+        const EndSegment& s = step.end;
+        if (!s.usable)
+            continue;
+        const StillSegment still{s, step.box1, step.backA, step.backB, step.endMotion};
         const std::uint32_t segmentUser = ownFrame->lineSegments[j]->GetUserIdValue();
         for (std::size_t l = 0; l < partnerCount; ++l)
         {
-            const Math::Circle2D& definition = *partner->circleDefinitions[l];
-            const Vector2D k = firstStep ? partner->oldCircles[l].center
-                                         : partner->TransformPointAtTime(definition.center, t0);
-            const Vector2D k1 = partner->TransformPointAtTime(definition.center, t1);
-            partner->circlesAtTime[l].center = k1;
-            if (!s.usable)
-                continue;
-            const std::uint32_t circleUser = partnerFrame->circles[l]->GetUserIdValue();
-            SegmentIntoCircle segmentSide{own, *this, positionAtTime, f, rest, true, circleUser, segmentUser};
-            RunSegmentIntoCircle(segmentSide, s, k, definition.radius);
+            const Math::Circle2D& definition = *partner.circleDefinitions[l];
+            const CircleStep& circle = partner.circleSteps[l];
+            // Most segments are out of the circle's reach: the exact tests run only within it.
+            if (!Detail::BoxesApart(step.box1, circle.startBox, std::fabs(definition.radius)))
+            {
+                SegmentIntoCircle segmentSide{own,  self, self.positionAtTime, f, rest, true,
+                                              partnerFrame->circles[l]->GetUserIdValue(), segmentUser};
+                RunSegmentIntoCircle(segmentSide, s, step.box1, circle.start, definition.radius);
+            }
             if (ownContact)
                 continue;
-            CircleOntoSegment circleSide{other, *partner, partner->positionAtTime, f, true, segmentUser, circleUser};
-            RunCircleOntoSegment(circleSide, s, k, k1, definition.radius,
-                                 partner->TransformPointAtTime(definition.center, 1.0f), definition.radius,
-                                 partner->circlesAtTime[l].radius);
+            if (CircleApart(other, still, circle, definition.radius))
+            {
+                OpenCircleGate(other, still, circle);
+                continue;
+            }
+            CircleOntoSegment circleSide{other, partner, partner.positionAtTime, f, true, segmentUser,
+                                         partnerFrame->circles[l]->GetUserIdValue()};
+            RunCircleOntoSegment(circleSide, still, circle, definition.radius, definition.radius,
+                                 partner.circlesAtTime[l].radius);
         }
     }
 
     // As for the other pairs: each side closes the entry it wrote, a side without one receives the
     // mirror of the other's (and time 1.0 with the flag when its half was never gated through).
     CloseBothMovedEntries(
-        own, other, own.wroteCircle, other.wroteSegment, Detail::MirrorCircleEntryToSegmentEntry,
-        Detail::MirrorSegmentEntryToCircleEntry, [](DGEO_C& r) { r.AdvanceCirclesNumber(); },
+        own, other, own.wroteCircle, other.wroteSegment, MirrorCircleEntryToSegmentEntry,
+        MirrorSegmentEntryToCircleEntry, [](DGEO_C& r) { r.AdvanceCirclesNumber(); },
         [](DGEO_C& r) { r.AdvanceLineSegmentsNumber(); });
+}
+
+} // namespace Detail
+
+void DynamicObject::SweepBothLineSegmentCircle(DynamicObject* partner, std::uint8_t, float stepFraction,
+                                               float stepIndex, float& ownTime, float& partnerTime,
+                                               std::int32_t steps, bool& ownContact, bool& partnerContact)
+{
+    if (!partner)
+        return;
+    Detail::PrepareSteps(*this, stepFraction, stepIndex, false);
+    Detail::PrepareSteps(*partner, stepFraction, stepIndex, false);
+    Detail::PrepareBack(*this, *partner, stepFraction);
+    Detail::SweepBothSegmentCircles(*this, *partner, stepFraction, stepIndex, ownTime, partnerTime, steps, ownContact,
+                                    partnerContact);
 }
 
 bool DynamicObject::SweepOneLineSegmentCircle(DynamicObject* partner, std::uint8_t, float stepFraction,
@@ -491,13 +499,16 @@ bool DynamicObject::SweepOneLineSegmentCircle(DynamicObject* partner, std::uint8
         const EndSegment s = SegmentAtEnd(*this, j, t1);
         if (!s.usable)
             continue;
+        PointBox box(s.a);
+        box.Add(s.b);
+        const ReachBox segmentBox(box);
         SegmentIntoCircle segmentSide{own, *this, positionAtTime, f, rest, false, 0, ownFrame->lineSegments[j]->GetUserIdValue()};
         for (std::size_t l = 0; l < partnerCount; ++l)
         {
             // The still partner's circles stand where this frame put them.
             const Math::Circle2D& standing = partner->oldCircles[l];
             segmentSide.circleUserId = partnerFrame->circles[l]->GetUserIdValue();
-            RunSegmentIntoCircle(segmentSide, s, standing.center, standing.radius);
+            RunSegmentIntoCircle(segmentSide, s, segmentBox, standing.center, standing.radius);
         }
     }
     if (own.wroteCircle)
@@ -534,16 +545,33 @@ bool DynamicObject::SweepOneCircleLineSegment(DynamicObject* partner, std::uint8
         const float r = firstStep ? oldCircles[j].radius : definition.radius;
         const Vector2D k1 = TransformPointAtTime(definition.center, t1);
         circlesAtTime[j].center = k1;
-        const Vector2D frameEnd = TransformPointAtTime(definition.center, 1.0f);
+        CircleStep circle;
+        circle.start = k;
+        circle.end = k1;
+        circle.frameEnd = TransformPointAtTime(definition.center, 1.0f);
+        circle.travelled = k1.Subtract(k);
+        circle.travel = circle.travelled.Length();
+        circle.direction = Normalized(circle.travelled);
+        circle.travelSpan = SpanOf(circle.travelled);
+        circle.startBox = ReachBox(PointBox(k));
         // The end points are traced about the position the segment test of this sub-step stored.
         CircleOntoSegment circleSide{own, *this, positionAtTime, f, false, 0, ownFrame->circles[j]->GetUserIdValue()};
+        const float turn = std::fabs(angleChange * f) * Math::DegreesToRadians;
+        const float shift = SpanOf(displacement) * f;
         for (std::size_t l = 0; l < partnerCount; ++l)
         {
             const EndSegment s = MakeSegment(partner->oldLineSegments[l].pointA, partner->oldLineSegments[l].pointB);
             if (!s.usable)
                 continue;
             circleSide.segmentUserId = partnerFrame->lineSegments[l]->GetUserIdValue();
-            RunCircleOntoSegment(circleSide, s, k, k1, r, frameEnd, definition.radius, circlesAtTime[j].radius);
+            PointBox box(s.a);
+            box.Add(s.b);
+            const PointMotion backA = MotionOf(*this, positionAtTime, f, s.a);
+            const PointMotion backB = MotionOf(*this, positionAtTime, f, s.b);
+            const float endMotion =
+                std::max(SpanOf(s.a.Subtract(positionAtTime)), SpanOf(s.b.Subtract(positionAtTime))) * turn + shift;
+            RunCircleOntoSegment(circleSide, {s, ReachBox(box), backA, backB, endMotion}, circle, r, definition.radius,
+                                 circlesAtTime[j].radius);
         }
     }
     if (own.wroteSegment)

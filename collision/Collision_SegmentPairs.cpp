@@ -14,6 +14,7 @@ namespace Collision2D
 
 using Detail::IsFinite;
 using Detail::kSmallestLength;
+using Detail::NormalOf;
 using Detail::Normalized;
 using Detail::PairSide;
 using Detail::PointBox;
@@ -87,16 +88,22 @@ void MirrorSegmentEntry(const DGEO_C& from, DGEO_C& to)
 namespace
 {
 
-// The roles of one run of the half-test.
+// The roles of one run of the half-test: the mover's segment through the sub-step, the obstacle
+// segment held still with its end points' motion relative to the mover.
 struct HalfTest
 {
     PairSide& side;
-    Vector2D ma0, mb0, ma1, mb1, maEnd, mbEnd;
-    Vector2D nM;             // normal of the mover's start segment ma0 -> mb0
-    Vector2D oa, ob, nO;     // the obstacle segment and its normal
-    Vector2D m0, m1;         // the mover's positions at the sub-step's start and end
+    const Detail::SegmentStep& mover;
+    const Vector2D& oa;
+    const Vector2D& ob;
+    const Vector2D& nO;     // the obstacle's normal
+    bool obstacleHasLength;
+    const Detail::ReachBox& obstacleBox;
+    const Detail::StepPath& relativeA; // oa's motion relative to the mover
+    const Detail::StepPath& relativeB;
+    Vector2D m0;            // the mover's position at the sub-step's start
     float f;
-    float sEnd;              // the rest of the frame after the sub-step's start
+    float sEnd;             // the rest of the frame after the sub-step's start
     std::uint32_t otherUserId;
     std::uint32_t ownUserId;
 };
@@ -119,49 +126,64 @@ bool RayHits(const Math::LineSegment2D& segment, const Vector2D& origin, const V
     return result == Math::ClassifyIntersecting;
 }
 
+bool DirectGate(const Vector2D& nO, const Vector2D& nM, const Vector2D& direction)
+{
+    return Math::DotProduct(nO, direction) <= 0.0f && Math::DotProduct(nM, direction) >= 0.0f;
+}
+
+// Out of reach of each other (every contact needs a start point of one segment within a motion or
+// the proximity limit of the other) a half finds nothing; only its direction gates open.
+inline bool HalfApart(const PairSide& side, const Detail::SegmentStep& m, const Detail::ReachBox& obstacleBox,
+                      const Detail::StepPath& relativeA, const Detail::StepPath& relativeB)
+{
+    const float reach =
+        std::max({ProximityReach(side.threshold), m.pathA.span, m.pathB.span, relativeA.span, relativeB.span});
+    return Detail::BoxesApart(m.box0, obstacleBox, reach);
+}
+
+// Within reach as segments, a half still finds nothing when each of the four points it traces (the
+// mover's start points along their motion, the obstacle's end points along their motion relative
+// to the mover) is beyond its motion and the proximity limit of the other segment.
+inline bool HalfPointsApart(const PairSide& side, const Detail::SegmentStep& m, const Detail::ReachBox& obstacleBox,
+                            const Detail::ReachBox& obstacleA, const Detail::ReachBox& obstacleB,
+                            const Detail::StepPath& relativeA, const Detail::StepPath& relativeB)
+{
+    const float proximity = ProximityReach(side.threshold);
+    return Detail::BoxesApart(m.pointA0, obstacleBox, std::max(m.pathA.span, proximity)) &&
+           Detail::BoxesApart(m.pointB0, obstacleBox, std::max(m.pathB.span, proximity)) &&
+           Detail::BoxesApart(obstacleB, m.box0, std::max(relativeB.span, proximity)) &&
+           Detail::BoxesApart(obstacleA, m.box0, std::max(relativeA.span, proximity));
+}
+
+// The direction gates of a half out of reach.
+inline void OpenHalfGate(PairSide& side, const Detail::SegmentStep& m, const Vector2D& nO, bool obstacleHasLength,
+                         const Detail::StepPath& relativeA, const Detail::StepPath& relativeB)
+{
+    if (side.gate)
+        return;
+    if ((obstacleHasLength && (DirectGate(nO, m.n0, m.pathA.direction) || DirectGate(nO, m.n0, m.pathB.direction))) ||
+        (m.long0 && (Math::DotProduct(nO, relativeB.direction) >= 0.0f ||
+                     Math::DotProduct(nO, relativeA.direction) >= 0.0f)))
+        side.gate = true;
+}
+
 void RunHalfTest(const HalfTest& h)
 {
     PairSide& side = h.side;
     DynamicObject& mover = side.body;
-    const Math::LineSegment2D obstacle(h.oa, h.ob);
-    const Math::LineSegment2D moverStart(h.ma0, h.mb0);
-    const bool obstacleHasLength = h.ob.Subtract(h.oa).Length() >= kSmallestLength;
-    const bool moverHasLength = h.mb0.Subtract(h.ma0).Length() >= kSmallestLength;
+    const Detail::SegmentStep& m = h.mover;
+    const Vector2D& nM = m.n0;
+    const bool obstacleHasLength = h.obstacleHasLength;
+    const bool moverHasLength = m.long0;
     const auto carry = [&](const Vector2D& w, float s) { return h.m0.Add(mover.MovePointByMotionAtTime(w.Subtract(h.m0), s)); };
-    const auto rel = [&](const Vector2D& w) {
-        const Vector2D local = w.Subtract(h.m1);
-        return mover.MovePointBackByMotionAtTime(local, h.f).Subtract(local);
-    };
-    // Out of reach of each other (every contact needs a start point of one segment within a motion
-    // or the proximity limit of the other) the half finds nothing; only its direction gates open.
+    const float proximity = ProximityReach(side.threshold);
+    if (HalfApart(side, m, h.obstacleBox, h.relativeA, h.relativeB))
     {
-        const Vector2D va = rel(h.oa);
-        const Vector2D vb = rel(h.ob);
-        const float reach = std::max({ProximityReach(side.threshold), SpanOf(h.ma1.Subtract(h.ma0)),
-                                      SpanOf(h.mb1.Subtract(h.mb0)), SpanOf(va), SpanOf(vb)});
-        PointBox moverBox(h.ma0);
-        moverBox.Add(h.mb0);
-        PointBox obstacleBox(h.oa);
-        obstacleBox.Add(h.ob);
-        if (Detail::BoxesApart(moverBox, obstacleBox, reach))
-        {
-            if (side.gate)
-                return;
-            const auto directGate = [&](const Vector2D& start, const Vector2D& end) {
-                Vector2D v = end.Subtract(start);
-                v.Normalize();
-                return Math::DotProduct(h.nO, v) <= 0.0f && Math::DotProduct(h.nM, v) >= 0.0f;
-            };
-            const auto relativeGate = [&](Vector2D v) {
-                v.Normalize();
-                return Math::DotProduct(h.nO, v) >= 0.0f;
-            };
-            if ((obstacleHasLength && (directGate(h.ma0, h.ma1) || directGate(h.mb0, h.mb1))) ||
-                (moverHasLength && (relativeGate(vb) || relativeGate(va))))
-                side.gate = true;
-            return;
-        }
+        OpenHalfGate(side, m, h.nO, obstacleHasLength, h.relativeA, h.relativeB);
+        return;
     }
+    const Math::LineSegment2D obstacle(h.oa, h.ob);
+    const Math::LineSegment2D moverStart(m.a0, m.b0);
     const auto record = [&](bool edge, float x, const Vector2D* points, const Vector2D* normals, int count,
                             float penetration) {
         Detail::RecordSegmentContact(side, edge, x, points, normals, count, penetration, h.otherUserId, h.ownUserId);
@@ -169,21 +191,27 @@ void RunHalfTest(const HalfTest& h)
     const auto recordOne = [&](bool edge, float x, const Vector2D& point, const Vector2D& normal, float penetration) {
         record(edge, x, &point, &normal, 1, penetration);
     };
+    // A single point out of reach of the other segment (beyond its motion and the proximity limit)
+    // gives nothing but its gate.
+    const auto pointApart = [&](const Vector2D& point, const Detail::ReachBox& box, float span) {
+        return Detail::BoxesApart(Detail::ReachBox(PointBox(point)), box, std::max(span, proximity));
+    };
 
     // The mover's own end points sweeping against the obstacle.
     Sweep a;
     Sweep b;
-    const auto direct = [&](const Vector2D& start, const Vector2D& end, const Vector2D& frameEnd,
-                            const Vector2D& edgeEnd, Sweep& sweep) {
+    const auto direct = [&](const Vector2D& start, const Vector2D& end, const Detail::StepPath& path,
+                            const Vector2D& frameEnd, const Vector2D& edgeEnd, Sweep& sweep) {
         if (!obstacleHasLength)
             return;
-        Vector2D v = end.Subtract(start);
-        const float length = v.Length();
-        v.Normalize();
-        if (!(Math::DotProduct(h.nO, v) <= 0.0f && Math::DotProduct(h.nM, v) >= 0.0f))
+        const Vector2D& v = path.direction;
+        const float length = path.length;
+        if (!DirectGate(h.nO, nM, v))
             return;
         if (side.gate == false)
             side.gate = true;
+        if (pointApart(start, h.obstacleBox, path.span))
+            return;
         Math::ClassifyResult code = Math::ClassifyParallel;
         Vector2D hit;
         // A point that does not move makes no sweep: the proximity test decides.
@@ -217,21 +245,27 @@ void RunHalfTest(const HalfTest& h)
             }
         }
     };
-    direct(h.ma0, h.ma1, h.maEnd, h.oa, a);
-    direct(h.mb0, h.mb1, h.mbEnd, h.ob, b);
+    direct(m.a0, m.a1, m.pathA, m.aEnd, h.oa, a);
+    direct(m.b0, m.b1, m.pathB, m.bEnd, h.ob, b);
 
     // The obstacle's end points moving relative to the mover, against its start segment: ob only
     // when A is clear, oa only when B is clear.
     Sweep r;
     Sweep s;
-    const auto relative = [&](const Vector2D& point, const Vector2D& partnerEnd, bool positiveSide, Sweep& sweep) {
+    const auto relative = [&](const Vector2D& point, const Detail::StepPath& path, const Vector2D& partnerEnd,
+                              bool positiveSide, Sweep& sweep) {
         if (!moverHasLength)
             return;
-        Vector2D v = rel(point);
-        const float length = v.Length();
-        v.Normalize();
-        const float along = Math::DotProduct(h.nM, v);
+        const Vector2D& v = path.direction;
+        const float length = path.length;
+        const float along = Math::DotProduct(nM, v);
         const float facing = Math::DotProduct(h.nO, v);
+        if (pointApart(point, m.box0, path.span))
+        {
+            if (facing >= 0.0f)
+                side.gate = true;
+            return;
+        }
         if (facing >= 0.0f && along <= 0.0f)
         {
             side.gate = true;
@@ -241,8 +275,8 @@ void RunHalfTest(const HalfTest& h)
             {
                 side.contact = true;
                 if (facing == 1.0f || facing == -1.0f)
-                    recordOne(true, 1.0f, carry(hit, h.f), -h.nM,
-                              Math::DotProduct(h.nM, carry(hit, h.sEnd).Subtract(point)));
+                    recordOne(true, 1.0f, carry(hit, h.f), -nM,
+                              Math::DotProduct(nM, carry(hit, h.sEnd).Subtract(point)));
                 else
                     sweep = {true, hit.Subtract(point).Length(), length, hit};
             }
@@ -253,20 +287,20 @@ void RunHalfTest(const HalfTest& h)
         const Vector2D w = partnerEnd.Subtract(point);
         const float cross = h.nO.x * w.y - w.x * h.nO.y;
         Vector2D foot;
-        if ((positiveSide ? cross > 0.0f : cross < 0.0f) && RayHits(moverStart, point, h.nM, foot))
+        if ((positiveSide ? cross > 0.0f : cross < 0.0f) && RayHits(moverStart, point, nM, foot))
         {
             const float distance = foot.Subtract(point).Length();
             if (side.threshold >= distance)
             {
                 side.threshold = distance;
-                recordOne(false, 0.0f, point, -h.nM, Math::DotProduct(h.nM, carry(foot, h.sEnd).Subtract(point)));
+                recordOne(false, 0.0f, point, -nM, Math::DotProduct(nM, carry(foot, h.sEnd).Subtract(point)));
             }
         }
     };
     if (!a.set)
-        relative(h.ob, h.mb0, true, s);
+        relative(h.ob, h.relativeB, m.b0, true, s);
     if (!b.set)
-        relative(h.oa, h.ma0, false, r);
+        relative(h.oa, h.relativeA, m.a0, false, r);
 
     // Resolution in the order A, B, R, S.
     const auto ownDepth = [&](const Vector2D& frameEnd, const Vector2D& hit) {
@@ -277,19 +311,19 @@ void RunHalfTest(const HalfTest& h)
         const Vector2D normals[2] = {h.nO, h.nO};
         record(false, lead.distance / lead.length, points, normals, 2, penetration);
     };
-    const auto aAlone = [&] { recordOne(false, a.distance / a.length, a.hit, h.nO, ownDepth(h.maEnd, a.hit)); };
-    const auto bAlone = [&] { recordOne(false, b.distance / b.length, b.hit, h.nO, ownDepth(h.mbEnd, b.hit)); };
+    const auto aAlone = [&] { recordOne(false, a.distance / a.length, a.hit, h.nO, ownDepth(m.aEnd, a.hit)); };
+    const auto bAlone = [&] { recordOne(false, b.distance / b.length, b.hit, h.nO, ownDepth(m.bEnd, b.hit)); };
     const auto rAlone = [&] {
-        recordOne(false, r.distance / r.length, h.oa, -h.nM, Math::DotProduct(h.nM, carry(r.hit, h.sEnd).Subtract(h.oa)));
+        recordOne(false, r.distance / r.length, h.oa, -nM, Math::DotProduct(nM, carry(r.hit, h.sEnd).Subtract(h.oa)));
     };
     const auto sAlone = [&] {
-        recordOne(false, s.distance / s.length, h.ob, -h.nM, Math::DotProduct(h.nM, carry(s.hit, h.sEnd).Subtract(h.ob)));
+        recordOne(false, s.distance / s.length, h.ob, -nM, Math::DotProduct(nM, carry(s.hit, h.sEnd).Subtract(h.ob)));
     };
     const auto near = [](const Sweep& x, const Sweep& y) { return Math::IsNearlyEqual(x.distance, y.distance, 0.0005f); };
     if (a.set && b.set)
     {
         if (near(a, b))
-            twoPoints(a, a.hit, b.hit, ownDepth(h.maEnd, a.hit));
+            twoPoints(a, a.hit, b.hit, ownDepth(m.aEnd, a.hit));
         else if (b.distance > a.distance)
             aAlone();
         else
@@ -298,7 +332,7 @@ void RunHalfTest(const HalfTest& h)
     else if (a.set && r.set)
     {
         if (near(a, r))
-            twoPoints(a, a.hit, h.oa, ownDepth(h.maEnd, a.hit));
+            twoPoints(a, a.hit, h.oa, ownDepth(m.aEnd, a.hit));
         else if (r.distance > a.distance)
             aAlone();
         else
@@ -309,7 +343,7 @@ void RunHalfTest(const HalfTest& h)
     else if (b.set && s.set)
     {
         if (near(b, s))
-            twoPoints(b, b.hit, h.ob, ownDepth(h.mbEnd, b.hit));
+            twoPoints(b, b.hit, h.ob, ownDepth(m.bEnd, b.hit));
         else if (s.distance > b.distance)
             bAlone();
         else
@@ -330,33 +364,6 @@ void RunHalfTest(const HalfTest& h)
         rAlone();
     else if (s.set)
         sAlone();
-}
-
-Vector2D NormalOf(const Vector2D& from, const Vector2D& to)
-{
-    const Vector2D d = Normalized(to.Subtract(from));
-    return Vector2D(-d.y, d.x);
-}
-
-// Start and end points of one segment of `body` in sub-step i, the end ones written to its
-// segments at time t.
-struct SegmentPose
-{
-    Vector2D a0, b0, a1, b1, aEnd, bEnd;
-};
-
-SegmentPose PoseOf(DynamicObject& body, std::size_t j, bool firstStep, float t0, float t1)
-{
-    const Math::LineSegment2D& definition = *body.lineSegmentDefinitions[j];
-    SegmentPose pose;
-    pose.a0 = firstStep ? body.oldLineSegments[j].pointA : body.TransformPointAtTime(definition.pointA, t0);
-    pose.b0 = firstStep ? body.oldLineSegments[j].pointB : body.TransformPointAtTime(definition.pointB, t0);
-    pose.a1 = body.TransformPointAtTime(definition.pointA, t1);
-    pose.b1 = body.TransformPointAtTime(definition.pointB, t1);
-    pose.aEnd = body.TransformPointAtTime(definition.pointA, 1.0f);
-    pose.bEnd = body.TransformPointAtTime(definition.pointB, 1.0f);
-    body.lineSegmentsAtTime[j] = Math::LineSegment2D(pose.a1, pose.b1);
-    return pose;
 }
 
 // Segments the walk may use: the frame's list, with definitions and working entries to match.
@@ -380,64 +387,75 @@ std::uint32_t SegmentUserId(const DynamicObject& body, std::size_t j)
 
 } // namespace
 
-void DynamicObject::SweepBothLineSegmentLineSegment(DynamicObject* partner, std::uint8_t, float stepFraction,
-                                                    float stepIndex, float& ownTime, float& partnerTime,
-                                                    std::int32_t steps, bool& ownContact, bool& partnerContact)
+namespace Detail
 {
-    if (!partner)
-        return;
-    PairSide own(*this, ownTime, ownContact);
-    PairSide other(*partner, partnerTime, partnerContact);
-    const float f = stepFraction;
-    const float t0 = (stepIndex - 1.0f) * f;
-    const float t1 = f * stepIndex;
-    const bool firstStep = stepIndex == 1.0f;
-    const float sEnd = (static_cast<float>(steps) - stepIndex + 1.0f) * f;
-    const Vector2D x0 = TransformPointAtTime(Vector2D(), t0);
-    const Vector2D y0 = partner->TransformPointAtTime(Vector2D(), t0);
-    positionAtTime = TransformPointAtTime(Vector2D(), t1);
-    partner->positionAtTime = partner->TransformPointAtTime(Vector2D(), t1);
-    const Vector2D x1 = positionAtTime;
-    const Vector2D y1 = partner->positionAtTime;
 
-    const std::size_t ownCount = UsableSegments(*this);
-    const std::size_t partnerCount = UsableSegments(*partner);
-    // The partner's poses are the same for every own segment: worked out once for small frames.
-    constexpr std::size_t kKeptPoses = 16;
-    SegmentPose partnerPoses[kKeptPoses];
-    Vector2D partnerNormals[kKeptPoses];
-    const bool keepPoses = partnerCount <= kKeptPoses;
-    if (keepPoses && ownCount > 0)
+void SweepBothSegmentPairs(DynamicObject& self, DynamicObject& partner, float f, float stepIndex, float& ownTime,
+                           float& partnerTime, std::int32_t steps, bool& ownContact, bool& partnerContact)
+{
+    PairSide own(self, ownTime, ownContact);
+    PairSide other(partner, partnerTime, partnerContact);
+    const float sEnd = (static_cast<float>(steps) - stepIndex + 1.0f) * f;
+    self.positionAtTime = self.stepEndPosition;
+    partner.positionAtTime = partner.stepEndPosition;
+    const Vector2D x0 = self.stepStartPosition;
+    const Vector2D y0 = partner.stepStartPosition;
+
+    const std::size_t ownCount = UsableSegments(self);
+    const std::size_t partnerCount = UsableSegments(partner);
+    if (ownCount > 0)
         for (std::size_t l = 0; l < partnerCount; ++l)
         {
-            partnerPoses[l] = PoseOf(*partner, l, firstStep, t0, t1);
-            partnerNormals[l] = NormalOf(partnerPoses[l].a0, partnerPoses[l].b0);
+            const SegmentStep& p = partner.segmentSteps[l];
+            partner.lineSegmentsAtTime[l] = Math::LineSegment2D(p.a1, p.b1);
         }
     for (std::size_t j = 0; j < ownCount; ++j)
     {
-        const SegmentPose s = PoseOf(*this, j, firstStep, t0, t1);
-        const Vector2D ns0 = NormalOf(s.a0, s.b0);
-        const Vector2D ns1 = NormalOf(s.a1, s.b1);
-        const std::uint32_t ownUser = SegmentUserId(*this, j);
+        const SegmentStep& s = self.segmentSteps[j];
+        self.lineSegmentsAtTime[j] = Math::LineSegment2D(s.a1, s.b1);
+        const std::uint32_t ownUser = SegmentUserId(self, j);
         for (std::size_t l = 0; l < partnerCount; ++l)
         {
-            const SegmentPose p = keepPoses ? partnerPoses[l] : PoseOf(*partner, l, firstStep, t0, t1);
-            const Vector2D np0 = keepPoses ? partnerNormals[l] : NormalOf(p.a0, p.b0);
-            const std::uint32_t partnerUser = SegmentUserId(*partner, l);
-            RunHalfTest({own, s.a0, s.b0, s.a1, s.b1, s.aEnd, s.bEnd, ns0, p.a0, p.b0, np0, x0, x1, f, sEnd,
-                         partnerUser, ownUser});
-            if (!ownContact)
-                RunHalfTest({other, p.a0, p.b0, p.a1, p.b1, p.aEnd, p.bEnd, np0, s.a1, s.b1, ns1, y0, y1, f, sEnd,
-                             ownUser, partnerUser});
+            const SegmentStep& p = partner.segmentSteps[l];
+            // Most pairs of segments are out of reach: only their gates are worked out here.
+            if (HalfApart(own, s, p.box0, p.startRelativeA, p.startRelativeB) ||
+                HalfPointsApart(own, s, p.box0, p.pointA0, p.pointB0, p.startRelativeA, p.startRelativeB))
+                OpenHalfGate(own, s, p.n0, p.long0, p.startRelativeA, p.startRelativeB);
+            else
+                RunHalfTest({own, s, p.a0, p.b0, p.n0, p.long0, p.box0, p.startRelativeA, p.startRelativeB, x0, f, sEnd,
+                             SegmentUserId(partner, l), ownUser});
+            if (ownContact)
+                continue;
+            if (HalfApart(other, p, s.box1, s.endRelativeA, s.endRelativeB) ||
+                HalfPointsApart(other, p, s.box1, s.pointA1, s.pointB1, s.endRelativeA, s.endRelativeB))
+                OpenHalfGate(other, p, s.end.n, s.end.usable, s.endRelativeA, s.endRelativeB);
+            else
+                RunHalfTest({other, p, s.a1, s.b1, s.end.n, s.end.usable, s.box1, s.endRelativeA, s.endRelativeB, y0, f,
+                             sEnd, ownUser, SegmentUserId(partner, l)});
         }
     }
 
     // Each side closes the entry it wrote; a side without one receives the mirror of the other's, and
     // when its half never passed a direction gate, also the time 1.0 and the contact flag.
     CloseBothMovedEntries(
-        own, other, own.wroteSegment, other.wroteSegment, Detail::MirrorSegmentEntry,
-        Detail::MirrorSegmentEntry, [](DGEO_C& r) { r.AdvanceLineSegmentsNumber(); },
-        [](DGEO_C& r) { r.AdvanceLineSegmentsNumber(); });
+        own, other, own.wroteSegment, other.wroteSegment, MirrorSegmentEntry, MirrorSegmentEntry,
+        [](DGEO_C& r) { r.AdvanceLineSegmentsNumber(); }, [](DGEO_C& r) { r.AdvanceLineSegmentsNumber(); });
+}
+
+} // namespace Detail
+
+void DynamicObject::SweepBothLineSegmentLineSegment(DynamicObject* partner, std::uint8_t, float stepFraction,
+                                                    float stepIndex, float& ownTime, float& partnerTime,
+                                                    std::int32_t steps, bool& ownContact, bool& partnerContact)
+{
+    if (!partner)
+        return;
+    Detail::PrepareSteps(*this, stepFraction, stepIndex, false);
+    Detail::PrepareSteps(*partner, stepFraction, stepIndex, false);
+    Detail::PrepareRelative(*partner, *this, stepFraction, true);
+    Detail::PrepareRelative(*this, *partner, stepFraction, false);
+    Detail::SweepBothSegmentPairs(*this, *partner, stepFraction, stepIndex, ownTime, partnerTime, steps, ownContact,
+                                  partnerContact);
 }
 
 bool DynamicObject::SweepOneLineSegmentLineSegment(DynamicObject* partner, std::uint8_t, float stepFraction,
@@ -448,28 +466,47 @@ bool DynamicObject::SweepOneLineSegmentLineSegment(DynamicObject* partner, std::
         return false;
     PairSide own(*this, ownTime, contact);
     const float f = stepFraction;
-    const float t0 = (stepIndex - 1.0f) * f;
-    const float t1 = f * stepIndex;
-    const bool firstStep = stepIndex == 1.0f;
     const float sEnd = (static_cast<float>(stepCount) - stepIndex + 1.0f) * f;
-    const Vector2D x0 = TransformPointAtTime(Vector2D(), t0);
-    positionAtTime = TransformPointAtTime(Vector2D(), t1);
+    Detail::PrepareSteps(*this, f, stepIndex, false);
+    positionAtTime = stepEndPosition;
+    const Vector2D x0 = stepStartPosition;
     const Vector2D x1 = positionAtTime;
 
     const std::size_t ownCount = UsableSegments(*this);
     const CollisionFrame* partnerFrame = partner->GetCurrentCollisionFrame();
     const std::size_t partnerCount =
         partnerFrame ? std::min(partnerFrame->lineSegments.size(), partner->oldLineSegments.size()) : 0;
+    // The still partner's segments, the same for every own segment.
+    struct Standing
+    {
+        Vector2D normal;
+        bool hasLength;
+        Detail::ReachBox box;
+        Detail::StepPath relativeA;
+        Detail::StepPath relativeB;
+    };
+    HeapVector<Standing> standing(ownCount > 0 ? partnerCount : 0);
+    for (std::size_t l = 0; l < standing.size(); ++l)
+    {
+        const Math::LineSegment2D& segment = partner->oldLineSegments[l];
+        PointBox box(segment.pointA);
+        box.Add(segment.pointB);
+        standing[l] = {NormalOf(segment.pointA, segment.pointB),
+                       segment.pointB.Subtract(segment.pointA).Length() >= kSmallestLength, Detail::ReachBox(box),
+                       Detail::PathOf(Detail::RelativeMotion(*this, x1, f, segment.pointA)),
+                       Detail::PathOf(Detail::RelativeMotion(*this, x1, f, segment.pointB))};
+    }
     for (std::size_t j = 0; j < ownCount; ++j)
     {
-        const SegmentPose s = PoseOf(*this, j, firstStep, t0, t1);
-        const Vector2D ns0 = NormalOf(s.a0, s.b0);
+        const Detail::SegmentStep& s = segmentSteps[j];
+        lineSegmentsAtTime[j] = Math::LineSegment2D(s.a1, s.b1);
         const std::uint32_t ownUser = SegmentUserId(*this, j);
         for (std::size_t l = 0; l < partnerCount; ++l)
         {
-            const Math::LineSegment2D& standing = partner->oldLineSegments[l];
-            RunHalfTest({own, s.a0, s.b0, s.a1, s.b1, s.aEnd, s.bEnd, ns0, standing.pointA, standing.pointB,
-                         NormalOf(standing.pointA, standing.pointB), x0, x1, f, sEnd,
+            const Math::LineSegment2D& segment = partner->oldLineSegments[l];
+            const Standing& still = standing[l];
+            RunHalfTest({own, s, segment.pointA, segment.pointB, still.normal, still.hasLength, still.box,
+                         still.relativeA, still.relativeB, x0, f, sEnd,
                          partnerFrame->lineSegments[l]->GetUserIdValue(), ownUser});
         }
     }

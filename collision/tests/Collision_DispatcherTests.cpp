@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -324,6 +325,125 @@ TEST_F(DispatcherTest, CirclePairs)
             ExpectVector(Mine().circles[0].contactPoint[0], Vector2D(2.5f, 0));
             EXPECT_EQ(Mine().contactPosition, Vector2D(0, 0));
         }
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+// The same records, bit for bit: the dispatcher places each body's shapes once per sub-step and
+// carries them to the next; the pair tests called one by one place them afresh.
+void ExpectSameRecord(const DGEO_C& a, const DGEO_C& b)
+{
+    ASSERT_EQ(a.currentLineSegmentsNumber, b.currentLineSegmentsNumber);
+    ASSERT_EQ(a.currentCirclesNumber, b.currentCirclesNumber);
+    const auto same = [](const ShapeContactRecord& x, const ShapeContactRecord& y) {
+        ASSERT_EQ(x.numberOfIntersectedPoints, y.numberOfIntersectedPoints);
+        for (int k = 0; k < x.numberOfIntersectedPoints; ++k)
+        {
+            EXPECT_EQ(x.contactPoint[k], y.contactPoint[k]);
+            EXPECT_EQ(x.normal[k], y.normal[k]);
+        }
+        EXPECT_EQ(x.penetrationDistance, y.penetrationDistance);
+        EXPECT_EQ(x.userId, y.userId);
+        EXPECT_EQ(x.myLineSegmentUserId[0], y.myLineSegmentUserId[0]);
+        EXPECT_EQ(x.myCircleUserId[0], y.myCircleUserId[0]);
+    };
+    for (int e = 0; e < a.currentLineSegmentsNumber; ++e)
+        same(a.lineSegments[static_cast<std::size_t>(e)], b.lineSegments[static_cast<std::size_t>(e)]);
+    for (int e = 0; e < a.currentCirclesNumber; ++e)
+        same(a.circles[static_cast<std::size_t>(e)], b.circles[static_cast<std::size_t>(e)]);
+}
+
+TEST(DispatcherCarryTest, CarriedSubStepPosesGiveTheRecordsOfPosesPlacedAfresh)
+{
+    FrameSpec frame;
+    frame.rectangle = BeckRect(40, -25, 25, -40);
+    frame.segments = {{Vector2D(25, 40), Vector2D(25, -40), 1}, {Vector2D(25, -40), Vector2D(-25, -40), 2},
+                      {Vector2D(-25, -40), Vector2D(-25, 40), 3}, {Vector2D(-25, 40), Vector2D(25, 40), 4}};
+    frame.circles = {{Vector2D(0, 0), 20, 5}, {Vector2D(30, 10), 12, 6}};
+    OwnedActor actor({{frame}});
+    // Without circles the segment pairs find the contact.
+    FrameSpec segmentsOnly = frame;
+    segmentsOnly.circles.clear();
+    OwnedActor boxActor({{segmentsOnly}});
+    // Two turning bodies closing on each other; which sub-step meets depends on the row.
+    struct Row
+    {
+        Vector2D partnerFrom;
+        float turn;
+        bool circles;
+    };
+    const Row rows[] = {{Vector2D(130, 3), 9.0f, true},    {Vector2D(118, -20), -14.0f, true},
+                        {Vector2D(140, 35), 25.0f, true},  {Vector2D(130, 3), 9.0f, false},
+                        {Vector2D(118, -20), -14.0f, false}, {Vector2D(140, 35), 25.0f, false}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.partnerFrom.x);
+        SCOPED_TRACE(row.circles);
+        BodyPointer bodies[2][2];
+        for (auto& pair : bodies)
+        {
+            for (int side = 0; side < 2; ++side)
+            {
+                pair[side] = MakeBody((row.circles ? actor : boxActor).Get(), {1, 0, {0}, 3.0f, false});
+                DynamicObject& body = *pair[side];
+                body.SetSlotIndex(side + 1);
+                body.SetOldPositionValue(side == 0 ? Vector2D(0, 0) : row.partnerFrom);
+                body.SetPositionValue(side == 0 ? Vector2D(50, 2) : row.partnerFrom.Add(Vector2D(-50, 1)));
+                body.SetOldOrientationValue(side == 0 ? 0.0f : 30.0f);
+                body.SetOrientationValue(side == 0 ? row.turn : 30.0f - row.turn);
+                body.PrepareUpdate();
+            }
+        }
+        DynamicObject& a = *bodies[0][0];
+        DynamicObject& b = *bodies[0][1];
+        a.CollideWithDynamicObject(&b, 0);
+        ASSERT_EQ(a.GetResultBuffers().dgeoCount, 1);
+
+        // The dispatcher's loop, one pair test at a time.
+        DynamicObject& c = *bodies[1][0];
+        DynamicObject& d = *bodies[1][1];
+        const std::int32_t steps = std::max(c.GetStepCount(), d.GetStepCount());
+        const float f = 1.0f / static_cast<float>(steps);
+        std::int32_t met = 0;
+        for (std::int32_t i = 1; i <= steps && !met; ++i)
+        {
+            const float index = static_cast<float>(i);
+            float ownTime = 2.0f;
+            float partnerTime = 2.0f;
+            bool own = false;
+            bool other = false;
+            bool any = false;
+            const auto collect = [&] {
+                any = any || own || other;
+                own = false;
+                other = false;
+            };
+            c.SweepBothLineSegmentLineSegment(&d, 0, f, index, ownTime, partnerTime, steps, own, other);
+            collect();
+            c.SweepBothLineSegmentCircle(&d, 0, f, index, ownTime, partnerTime, steps, own, other);
+            collect();
+            d.SweepBothLineSegmentCircle(&c, 0, f, index, partnerTime, ownTime, steps, other, own);
+            collect();
+            c.SweepBothCircleCircle(&d, 0, f, index, ownTime, partnerTime, own, other);
+            collect();
+            if (any)
+                met = i;
+        }
+        // Met after the first sub-step, so poses were carried.
+        EXPECT_GT(met, 1) << "of " << steps;
+        ExpectSameRecord(a.GetResultBuffers().dgeoResults[0], c.GetResultBuffers().dgeoResults[0]);
+        ExpectSameRecord(b.GetResultBuffers().dgeoResults[0], d.GetResultBuffers().dgeoResults[0]);
+        for (std::size_t j = 0; j < a.lineSegmentsAtTime.size(); ++j)
+        {
+            EXPECT_EQ(a.lineSegmentsAtTime[j].pointA, c.lineSegmentsAtTime[j].pointA);
+            EXPECT_EQ(b.lineSegmentsAtTime[j].pointB, d.lineSegmentsAtTime[j].pointB);
+        }
+        for (std::size_t j = 0; j < a.circlesAtTime.size(); ++j)
+            EXPECT_EQ(b.circlesAtTime[j].center, d.circlesAtTime[j].center);
     }
 }
 
