@@ -10,6 +10,10 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Collision2D::Detail
 {
 
@@ -57,8 +61,18 @@ inline bool BoxesApart(const ReachBox& a, const ReachBox& b, float reach)
     const float limit = reach + 1.0f + largest * 1.0e-4f;
     if (!std::isfinite(limit))
         return false;
+#if defined(__SSE2__)
+    // The four gaps at once: (a.left, a.bottom, b.left, b.bottom) - (b.right, b.top, a.right, a.top),
+    // the same float subtractions and comparisons as one by one.
+    static_assert(sizeof(PointBox) == 4 * sizeof(float));
+    const __m128 x = _mm_loadu_ps(&a.box.left);
+    const __m128 y = _mm_loadu_ps(&b.box.left);
+    const __m128 gaps = _mm_sub_ps(_mm_movelh_ps(x, y), _mm_movehl_ps(x, y));
+    return _mm_movemask_ps(_mm_cmpgt_ps(gaps, _mm_set1_ps(limit))) != 0;
+#else
     return a.box.left - b.box.right > limit || b.box.left - a.box.right > limit || a.box.bottom - b.box.top > limit ||
            b.box.bottom - a.box.top > limit;
+#endif
 }
 
 inline bool BoxesApart(const PointBox& a, const PointBox& b, float reach)
@@ -226,7 +240,6 @@ struct SegmentStep
     // Against the other body of the pair: the start and end points moving relative to it, the end
     // points traced back over its motion and how far its turn and shift move them.
     StepPath startRelativeA, startRelativeB, endRelativeA, endRelativeB;
-    PointMotion backA, backB;
     float endMotion = 0.0f;
 };
 
@@ -250,6 +263,10 @@ struct BodySteps
 {
     Math::Vector2D startPosition;
     Math::Vector2D endPosition;
+    // The other body's motion over the sub-step undone, and its position at the sub-step's end, for
+    // tracing this body's end points back (PrepareBack).
+    Placement backUndo;
+    Math::Vector2D backPosition;
     HeapVector<SegmentStep> segments;
     HeapVector<CircleStep> circles;
 };
@@ -265,8 +282,8 @@ void PrepareSteps(const DynamicObject& body, BodySteps& steps, float f, float st
 // The obstacle points of a body (its start points with `start`, else its end points) moving
 // relative to `mover` (RelativeMotion about the mover's position at the sub-step's end).
 void PrepareRelative(BodySteps& steps, const DynamicObject& mover, const BodySteps& moverSteps, float f, bool start);
-// The end points of a body's segments traced back over `circleBody`'s motion, and how far that
-// motion's turn and shift move them.
+// How far `circleBody`'s motion over the sub-step (turn and shift) moves the end points of a body's
+// segments, with that motion kept for tracing the end points back where a test needs them.
 void PrepareBack(BodySteps& steps, const DynamicObject& circleBody, const BodySteps& circleSteps, float f);
 
 // The both-moved pair tests on prepared steps: both bodies' steps must be for this sub-step, with

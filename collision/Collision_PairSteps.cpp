@@ -136,11 +136,10 @@ void PrepareBack(BodySteps& steps, const DynamicObject& circleBody, const BodySt
     const Vector2D position = circleSteps.endPosition;
     const float turn = std::fabs(circleBody.angleChange * f) * Math::DegreesToRadians;
     const float shift = SpanOf(circleBody.displacement) * f;
-    const Placement undo = MotionUndone(circleBody, f);
+    steps.backUndo = MotionUndone(circleBody, f);
+    steps.backPosition = position;
     for (SegmentStep& s : steps.segments)
     {
-        s.backA = MotionOf(undo, position, s.a1);
-        s.backB = MotionOf(undo, position, s.b1);
         s.endMotion = std::max(SpanOf(s.a1.Subtract(position)), SpanOf(s.b1.Subtract(position))) * turn + shift;
     }
 }

@@ -209,11 +209,50 @@ struct CircleOntoSegment
 // position `t.position` and the fraction `t.f`) and how far that motion's turn and shift move them.
 struct StillSegment
 {
+    // End points already traced back.
+    StillSegment(const EndSegment& s_, const ReachBox& box_, const PointMotion& backA_, const PointMotion& backB_,
+                 float endMotion_)
+        : s(s_), box(box_), endMotion(endMotion_), traced(true), backA(backA_), backB(backB_)
+    {
+    }
+    // End points traced back over the motion `undo` about `position` when first asked for: most
+    // segments stay out of every circle's reach and never need them.
+    StillSegment(const EndSegment& s_, const ReachBox& box_, float endMotion_, const Detail::Placement& undo_,
+                 const Vector2D& position_)
+        : s(s_), box(box_), endMotion(endMotion_), undo(&undo_), position(position_)
+    {
+    }
+
+    const PointMotion& BackA() const
+    {
+        Trace();
+        return backA;
+    }
+    const PointMotion& BackB() const
+    {
+        Trace();
+        return backB;
+    }
+
     const EndSegment& s;
     const ReachBox& box;
-    const PointMotion& backA;
-    const PointMotion& backB;
     float endMotion;
+
+private:
+    void Trace() const
+    {
+        if (traced)
+            return;
+        backA = MotionOf(*undo, position, s.a);
+        backB = MotionOf(*undo, position, s.b);
+        traced = true;
+    }
+
+    const Detail::Placement* undo = nullptr;
+    Vector2D position;
+    mutable bool traced = false;
+    mutable PointMotion backA;
+    mutable PointMotion backB;
 };
 
 // Every case needs the segment within the radius and a motion or the proximity limit of the
@@ -233,7 +272,7 @@ inline void OpenCircleGate(PairSide& side, const StillSegment& still, const Circ
     bool open = false;
     if (circle.travel >= kSmallestLength && Math::DotProduct(s.n, circle.direction) <= 0.0f)
         open = true;
-    for (const PointMotion* m : {&still.backA, &still.backB})
+    for (const PointMotion* m : {&still.BackA(), &still.BackB()})
     {
         if (open)
             break;
@@ -330,9 +369,9 @@ void RunCircleOntoSegment(CircleOntoSegment& t, const StillSegment& still, const
     };
     End ends[2];
     ends[0].p = s.a;
-    ends[0].m = still.backA;
+    ends[0].m = still.BackA();
     ends[1].p = s.b;
-    ends[1].m = still.backB;
+    ends[1].m = still.BackB();
     for (End& end : ends)
     {
         if (!end.m.moves || Math::DotProduct(s.n, end.m.direction) < 0.0f)
@@ -429,7 +468,7 @@ void SweepBothSegmentCircles(DynamicObject& self, const BodySteps& mine, Dynamic
         const EndSegment& s = step.end;
         if (!s.usable)
             continue;
-        const StillSegment still{s, step.box1, step.backA, step.backB, step.endMotion};
+        const StillSegment still(s, step.box1, step.endMotion, mine.backUndo, mine.backPosition);
         const std::uint32_t segmentUser = ownFrame->lineSegments[j]->GetUserIdValue();
         for (std::size_t l = 0; l < partnerCount; ++l)
         {
