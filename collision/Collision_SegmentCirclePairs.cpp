@@ -461,6 +461,15 @@ void SweepBothSegmentCircles(DynamicObject& self, const BodySteps& mine, Dynamic
     if (ownCount > 0)
         for (std::size_t l = 0; l < partnerCount; ++l)
             partner.circlesAtTime[l].center = theirs.circles[l].end;
+    // The circle halves run for the pairs of shapes before the first own contact (in the order of
+    // the walk). The direction gates of those out of reach are read only when closing after an own
+    // entry, so they are worked out then, if at all.
+    const std::size_t pairCount = ownCount * partnerCount;
+    std::size_t circleHalvesRun = pairCount;
+    const auto stillAt = [&](std::size_t j) {
+        const SegmentStep& step = mine.segments[j];
+        return StillSegment(step.end, step.box1, step.endMotion, mine.backUndo, mine.backPosition);
+    };
     for (std::size_t j = 0; j < ownCount; ++j)
     {
         const SegmentStep& step = mine.segments[j];
@@ -468,7 +477,7 @@ void SweepBothSegmentCircles(DynamicObject& self, const BodySteps& mine, Dynamic
         const EndSegment& s = step.end;
         if (!s.usable)
             continue;
-        const StillSegment still(s, step.box1, step.endMotion, mine.backUndo, mine.backPosition);
+        const StillSegment still = stillAt(j);
         const std::uint32_t segmentUser = ownFrame->lineSegments[j]->GetUserIdValue();
         for (std::size_t l = 0; l < partnerCount; ++l)
         {
@@ -482,18 +491,32 @@ void SweepBothSegmentCircles(DynamicObject& self, const BodySteps& mine, Dynamic
                 RunSegmentIntoCircle(segmentSide, s, step.box1, circle.start, definition.radius);
             }
             if (ownContact)
-                continue;
-            if (CircleApart(other, still, circle, definition.radius))
             {
-                OpenCircleGate(other, still, circle);
+                if (circleHalvesRun == pairCount)
+                    circleHalvesRun = j * partnerCount + l;
                 continue;
             }
+            if (CircleApart(other, still, circle, definition.radius))
+                continue;
             CircleOntoSegment circleSide{other, partner, partner.positionAtTime, f, true, segmentUser,
                                          partnerFrame->circles[l]->GetUserIdValue()};
             RunCircleOntoSegment(circleSide, still, circle, definition.radius, definition.radius,
                                  partner.circlesAtTime[l].radius);
         }
     }
+
+    if (own.wroteCircle && !other.gate && !other.contact)
+        for (std::size_t k = 0; k < circleHalvesRun && !other.gate; ++k)
+        {
+            const std::size_t j = k / partnerCount;
+            const std::size_t l = k % partnerCount;
+            if (!mine.segments[j].end.usable)
+                continue;
+            const StillSegment still = stillAt(j);
+            const CircleStep& circle = theirs.circles[l];
+            if (CircleApart(other, still, circle, partner.circleDefinitions[l]->radius))
+                OpenCircleGate(other, still, circle);
+        }
 
     // As for the other pairs: each side closes the entry it wrote, a side without one receives the
     // mirror of the other's (and time 1.0 with the flag when its half was never gated through).
