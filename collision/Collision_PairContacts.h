@@ -115,6 +115,22 @@ inline Math::Vector2D DividedBy(const Math::Vector2D& v, float length)
     return Math::IsWithinOpenTolerance(length) ? v : Math::Vector2D(v.x / length, v.y / length);
 }
 
+// A path with only its vector and span worked out: FinishPath adds the length and direction, the
+// same values PathOf gives.
+inline StepPath VectorPathOf(const Math::Vector2D& v)
+{
+    StepPath path;
+    path.vector = v;
+    path.span = SpanOf(v);
+    return path;
+}
+
+inline void FinishPath(StepPath& path)
+{
+    path.length = path.vector.Length();
+    path.direction = DividedBy(path.vector, path.length);
+}
+
 inline StepPath PathOf(const Math::Vector2D& v)
 {
     StepPath path;
@@ -237,9 +253,11 @@ struct SegmentStep
     StepPath pathA, pathB;                     // a0 -> a1, b0 -> b1
     ReachBox box0, box1;
     ReachBox pointA0, pointB0, pointA1, pointB1; // the end points' own boxes
-    // Against the other body of the pair: the start and end points moving relative to it, the end
-    // points traced back over its motion and how far its turn and shift move them.
+    // Against the other body of the pair: the start and end points moving relative to it (their
+    // lengths and directions only once finished) and how far its turn and shift move the end points.
     StepPath startRelativeA, startRelativeB, endRelativeA, endRelativeB;
+    bool startRelativeFinished = false;
+    bool endRelativeFinished = false;
     float endMotion = 0.0f;
 };
 
@@ -280,7 +298,10 @@ BodySteps& WorkingSteps(int which);
 // bit.
 void PrepareSteps(const DynamicObject& body, BodySteps& steps, float f, float stepIndex, bool carried);
 // The obstacle points of a body (its start points with `start`, else its end points) moving
-// relative to `mover` (RelativeMotion about the mover's position at the sub-step's end).
+// relative to `mover` (RelativeMotion about the mover's position at the sub-step's end): vectors and
+// spans; FinishStartRelative / FinishEndRelative add lengths and directions where a test needs them.
+void FinishStartRelative(SegmentStep& s);
+void FinishEndRelative(SegmentStep& s);
 void PrepareRelative(BodySteps& steps, const DynamicObject& mover, const BodySteps& moverSteps, float f, bool start);
 // How far `circleBody`'s motion over the sub-step (turn and shift) moves the end points of a body's
 // segments, with that motion kept for tracing the end points back where a test needs them.
@@ -289,7 +310,7 @@ void PrepareBack(BodySteps& steps, const DynamicObject& circleBody, const BodySt
 // The both-moved pair tests on prepared steps: both bodies' steps must be for this sub-step, with
 // PrepareRelative(partner, self, start) and PrepareRelative(self, partner, end) for the segment
 // pairs and PrepareBack(segment body, circle body) for the segment-circle pairs.
-void SweepBothSegmentPairs(DynamicObject& self, const BodySteps& own, DynamicObject& partner, const BodySteps& theirs,
+void SweepBothSegmentPairs(DynamicObject& self, BodySteps& own, DynamicObject& partner, BodySteps& theirs,
                            float f, float stepIndex, float& ownTime, float& partnerTime, std::int32_t steps,
                            bool& ownContact, bool& partnerContact);
 void SweepBothSegmentCircles(DynamicObject& self, const BodySteps& own, DynamicObject& partner,

@@ -207,6 +207,11 @@ TEST_F(PairEdgeTest, SegmentPairsFarSegmentStillPassesItsGate)
         {"far segment gated", {{Vector2D(45, -3.5f), Vector2D(35, -3.5f), 9}, {Vector2D(5, -4.5f), Vector2D(-5, -4.5f), 8}},
          false, 2.0f},
         {"near segment alone", {{Vector2D(5, -4.5f), Vector2D(-5, -4.5f), 8}}, true, 1.0f},
+        // The far segment after self's contact: its half is not tried, so its gate never opens.
+        {"far segment after the contact",
+         {{Vector2D(5, -4.5f), Vector2D(-5, -4.5f), 8}, {Vector2D(45, -3.5f), Vector2D(35, -3.5f), 9}},
+         true,
+         1.0f},
     };
     for (const Case& c : cases)
     {
