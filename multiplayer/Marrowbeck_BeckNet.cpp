@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 
 namespace Marrowbeck
@@ -20,10 +21,7 @@ namespace
 {
 std::atomic<BeckNet*> startedLayer{nullptr};
 
-constexpr std::uint32_t kJoinRequestCode = 1;
-constexpr std::uint32_t kJoinAnswerCode = 2;
-constexpr std::uint32_t kPlayerJoinedCode = 3;
-constexpr std::uint32_t kPlayerLeftCode = 4;
+constexpr int kReportedDrops = 16;
 
 void PutU32(std::uint8_t* out, std::uint32_t value)
 {
@@ -118,6 +116,9 @@ bool BeckNet::Start(bool server, NetworkEventCallback eventCallback, const Core:
     }
 
     serverFlag = server ? 1 : 0;
+    admittedConnections.clear();
+    droppedReports = 0;
+    ownStreamCloses = 0;
     totalBudget = total;
     idleBudget = idle;
     sendRate = rate == 0 ? 1 : rate;
@@ -206,7 +207,7 @@ bool BeckNet::JoinSession(const Core::String& playerName, const Network::NetAddr
         return false;
     if (!session->Connect(kClientStream, host))
     {
-        session->CloseSocket(kClientStream, true);
+        CloseClientStream(true);
         return false;
     }
     Network::NetAddress local;
@@ -214,7 +215,7 @@ bool BeckNet::JoinSession(const Core::String& playerName, const Network::NetAddr
     if (!session->OpenSocket(kClientDatagram, Network::kSocketDatagram, local, Network::kSocketServedByIoThread,
                              Network::kOptionNonBlocking))
     {
-        session->CloseSocket(kClientStream, true);
+        CloseClientStream(true);
         return false;
     }
 
@@ -225,14 +226,11 @@ bool BeckNet::JoinSession(const Core::String& playerName, const Network::NetAddr
     auto dropLocalPlayer = [this, &player] {
         defaultGroup->RemovePlayerById(player->GetIDValue());
         localPlayer = Core::ObjectHandle<BeckPlayer>();
-        session->CloseSocket(kClientStream, true);
+        CloseClientStream(true);
     };
-    const std::uint32_t requestLength = password.Length() + 1 + player->GetRecordSize();
-    std::vector<std::uint8_t> request(requestLength, 0);
-    std::memcpy(request.data(), password.data(), password.Length());
-    player->WriteRecord(request.data() + password.Length() + 1);
-    if (!session->Send(kClientStream, kJoinRequestCode, request.data(), static_cast<std::int32_t>(requestLength),
-                       host, nullptr))
+    const NetProtocol::Bytes request = NetProtocol::BuildJoinRequest(password, *player);
+    if (!session->Send(kClientStream, JoinRequest, request.data(), static_cast<std::int32_t>(request.size()), host,
+                       nullptr))
     {
         dropLocalPlayer();
         return false;
@@ -249,7 +247,7 @@ bool BeckNet::JoinSession(const Core::String& playerName, const Network::NetAddr
 
     if (!connectedFlag)
     {
-        session->CloseSocket(kClientStream, true);
+        CloseClientStream(true);
         return false;
     }
     session->SetSocketFlags(kClientStream, Network::kSocketServedByIoThread);
@@ -300,8 +298,7 @@ void BeckNet::Update(float dt)
 
     if (serverFlag)
     {
-        // Pings of remote players come with the protocol; the records live for one frame.
-        pingRecords.clear();
+        PingPlayers();
         UpdateBroadcastPacket();
         session->ProcessEvents(totalBudget, idleBudget, nullptr, nullptr);
         if (!IsStartedLayer())
@@ -354,7 +351,7 @@ void BeckNet::SendLevelName()
     std::uint8_t* buffer = ScratchBuffer(name.Length() + 1);
     std::memcpy(buffer, name.data(), name.Length());
     buffer[name.Length()] = 0;
-    Send(kLevelNameCode, buffer, name.Length() + 1, nullptr, false);
+    Send(LevelName, buffer, name.Length() + 1, nullptr, false);
 }
 
 void BeckNet::SendInputStates()
@@ -373,7 +370,7 @@ void BeckNet::SendInputStates()
             std::uint8_t* buffer = ScratchBuffer(static_cast<std::uint32_t>(length) + 4);
             PutU32(buffer, id);
             std::memcpy(buffer + 4, changes, length);
-            Send(kKeyboardStateCode, buffer, static_cast<std::uint32_t>(length) + 4, nullptr, false);
+            Send(KeyboardState, buffer, static_cast<std::uint32_t>(length) + 4, nullptr, false);
         }
     }
     if (Input::Mouse* mouse = game->GetMouse().Get())
@@ -386,7 +383,7 @@ void BeckNet::SendInputStates()
             std::uint8_t* buffer = ScratchBuffer(static_cast<std::uint32_t>(length) + 4);
             PutU32(buffer, id);
             std::memcpy(buffer + 4, record, length);
-            Send(kMouseStateCode, buffer, static_cast<std::uint32_t>(length) + 4, nullptr, false);
+            Send(MouseState, buffer, static_cast<std::uint32_t>(length) + 4, nullptr, false);
         }
     }
 }
@@ -492,7 +489,7 @@ bool BeckNet::AddSessionPlayer(BeckPlayer* player)
         const std::uint32_t length = player->GetRecordSize();
         for (BeckPlayer* present : defaultGroup->GetPlayers())
             if (!present->IsLocalValue())
-                SendOn(kHostStream, kPlayerJoinedCode, record, length, present->GetAddress());
+                SendOn(kHostStream, PlayerJoined, record, length, present->GetAddress());
     }
     else if (player->IsHostValue())
     {
@@ -506,18 +503,40 @@ bool BeckNet::AddSessionPlayer(BeckPlayer* player)
     return true;
 }
 
+void BeckNet::CloseClientStream(bool wait)
+{
+    // The close's event arrives later; it must not end a session joined in the meantime.
+    if (session->CloseSocket(kClientStream, wait))
+        ++ownStreamCloses;
+}
+
+bool BeckNet::SendSessionState(BeckPlayer* newPlayer)
+{
+    if (!hostingFlag || !newPlayer)
+        return false;
+    for (BeckPlayer* present : defaultGroup->GetPlayers())
+    {
+        const std::uint32_t length = present->GetRecordSize();
+        std::uint8_t* record = ScratchBuffer(length);
+        present->WriteRecord(record);
+        SendOn(kHostStream, PlayerJoined, record, length, newPlayer->GetAddress());
+    }
+    return true;
+}
+
 void BeckNet::EndSession(bool hostSide)
 {
     if (hostSide)
     {
         hostingFlag = 0;
+        admittedConnections.clear();
         session->CloseSocket(kHostStream, false);
         session->CloseSocket(kHostDatagram, false);
     }
     else
     {
         connectedFlag = 0;
-        session->CloseSocket(kClientStream, false);
+        CloseClientStream(false);
         session->CloseSocket(kClientDatagram, false);
     }
     Core::ObjectHandle<NetSessionMessage> closed(CORE_NEW NetSessionMessage(kSessionClosed, serverAddress));
@@ -545,7 +564,7 @@ bool BeckNet::RemoveSessionPlayer(BeckPlayer* player)
         player->WriteRecord(record);
         for (BeckPlayer* present : defaultGroup->GetPlayers())
             if (!present->IsLocalValue())
-                SendOn(kHostStream, kPlayerLeftCode, record, length, present->GetAddress());
+                SendOn(kHostStream, PlayerLeft, record, length, present->GetAddress());
     }
     if (wasLocal)
     {
@@ -628,15 +647,47 @@ bool BeckNet::OnClientEvent(Network::NetworkEvent* event)
     return event ? layer->HandleClientEvent(*event) : true;
 }
 
+void BeckNet::ReportDrop(const Network::NetworkEvent& event, const char* reason)
+{
+    if (droppedReports < kReportedDrops)
+        std::fprintf(stderr, "Multiplayer: dropped message %u on socket %d from %s: %s\n", event.messageType,
+                     event.socketId, event.address.ToString().c_str(), reason);
+    else if (droppedReports == kReportedDrops)
+        std::fprintf(stderr, "Multiplayer: further dropped messages of this session are not reported\n");
+    if (droppedReports <= kReportedDrops)
+        ++droppedReports;
+}
+
+BeckPlayer* BeckNet::SenderOf(const Network::NetworkEvent& event, std::uint32_t playerId)
+{
+    BeckPlayer* player = QueryPlayerById(playerId);
+    if (!player)
+        return nullptr;
+    // A peer speaks only for the player that joined over its connection.
+    if (player->IsLocalValue() || player->GetAddress() != event.address)
+    {
+        ReportDrop(event, "the sender is not the player it names");
+        return nullptr;
+    }
+    return player;
+}
+
 bool BeckNet::HandleHostEvent(Network::NetworkEvent& event)
 {
     switch (event.kind)
     {
+    case Network::kMessageReceived:
+        HandleHostMessage(event);
+        break;
+    case Network::kConnectionAccepted:
+        HandleConnectionAccepted(event);
+        break;
     case Network::kSocketClosed:
         if (event.socketId == kHostStream && localPlayer)
             RemoveSessionPlayer(localPlayer.Get());
         break;
     case Network::kConnectionClosed:
+        std::erase(admittedConnections, event.address);
         if (BeckPlayer* player = defaultGroup->QueryPlayerByAddress(event.address))
             RemoveSessionPlayer(player);
         break;
@@ -646,39 +697,525 @@ bool BeckNet::HandleHostEvent(Network::NetworkEvent& event)
     return true;
 }
 
+void BeckNet::HandleConnectionAccepted(const Network::NetworkEvent& event)
+{
+    if (event.socketId != kHostStream || event.failed || !session)
+        return;
+    // Joined players and those awaiting an answer; one more than fits still hears its refusal.
+    const std::size_t limit = std::max<std::uint32_t>(maximumPlayers, 1);
+    if (admittedConnections.size() >= limit)
+    {
+        ReportDrop(event, "connection above the player limit closed");
+        session->CloseConnection(kHostStream, event.address, false);
+        return;
+    }
+    admittedConnections.push_back(event.address);
+}
+
+void BeckNet::HandleHostMessage(Network::NetworkEvent& event)
+{
+    if (!hostingFlag || (event.socketId != kHostStream && event.socketId != kHostDatagram))
+        return;
+    if (event.socketId == kHostStream &&
+        std::find(admittedConnections.begin(), admittedConnections.end(), event.address) == admittedConnections.end())
+        return;
+    const NetProtocol::Span payload(event.payload, event.payload ? event.payloadLength : 0);
+    switch (event.messageType)
+    {
+    case JoinRequest:
+        if (event.socketId == kHostStream)
+            HandleJoinRequest(event);
+        break;
+    case GroupCreate:
+    {
+        NetProtocol::GroupCreatePayload read;
+        if (!NetProtocol::ReadGroupCreate(payload, read))
+        {
+            ReportDrop(event, "malformed group");
+            break;
+        }
+        BeckPlayer* owner = SenderOf(event, read.ownerId);
+        if (!owner)
+            break;
+        Core::ObjectHandle<BeckGroup> group(CORE_NEW BeckGroup(read.name, owner));
+        group->SetID(read.groupId);
+        for (std::uint32_t id : read.memberIds)
+            if (BeckPlayer* member = QueryPlayerById(id))
+                group->AddMember(member);
+        NewGroup(group.Get());
+        break;
+    }
+    case GroupDestroy:
+    {
+        std::uint32_t senderId = 0;
+        std::uint32_t groupId = 0;
+        if (!NetProtocol::ReadGroupDestroy(payload, senderId, groupId))
+        {
+            ReportDrop(event, "malformed group removal");
+            break;
+        }
+        if (BeckPlayer* sender = SenderOf(event, senderId))
+            DeleteGroup(QueryGroupById(groupId, sender));
+        break;
+    }
+    case TextMessage:
+    {
+        NetProtocol::TextPayload read;
+        if (!NetProtocol::ReadText(payload, read))
+        {
+            ReportDrop(event, "malformed text");
+            break;
+        }
+        BeckPlayer* sender = SenderOf(event, read.senderId);
+        BeckGroup* group = sender ? QueryGroupById(read.groupId, sender) : nullptr;
+        if (!group)
+            break;
+        Core::ObjectHandle<BeckPlayer> keep(sender);
+        Send(TextMessage, event.payload, event.payloadLength, group, true);
+        if (localPlayer && callback && group->QueryPlayerById(localPlayer->GetIDValue()))
+        {
+            Core::ObjectHandle<NetTextMessage> record(CORE_NEW NetTextMessage(kTextMessage, read.text, sender));
+            Deliver(*record);
+        }
+        break;
+    }
+    case DataMessage:
+    {
+        NetProtocol::DataPayload read;
+        if (!NetProtocol::ReadData(payload, read))
+        {
+            ReportDrop(event, "malformed data");
+            break;
+        }
+        BeckPlayer* sender = SenderOf(event, read.senderId);
+        BeckGroup* group = sender ? QueryGroupById(read.groupId, sender) : nullptr;
+        if (!group)
+            break;
+        Core::ObjectHandle<BeckPlayer> keep(sender);
+        Send(DataMessage, event.payload, event.payloadLength, group, true);
+        if (localPlayer && callback && group->QueryPlayerById(localPlayer->GetIDValue()))
+        {
+            Core::ObjectHandle<NetDataMessage> record(
+                CORE_NEW NetDataMessage(kDataMessage, read.dataType, read.length, read.data, sender));
+            Deliver(*record);
+        }
+        break;
+    }
+    case KeyboardState:
+    {
+        std::uint32_t id = 0;
+        NetProtocol::Span records;
+        if (!NetProtocol::ReadKeyboardState(payload, id, records))
+        {
+            ReportDrop(event, "keyboard state that is not whole key records");
+            break;
+        }
+        if (BeckPlayer* sender = SenderOf(event, id))
+            if (Input::Keyboard* keyboard = sender->GetKeyboard())
+                keyboard->ApplyChanges(records.data(), records.size());
+        break;
+    }
+    case MouseState:
+    {
+        std::uint32_t id = 0;
+        NetProtocol::Span record;
+        if (!NetProtocol::ReadMouseState(payload, id, record))
+        {
+            ReportDrop(event, "mouse state of the wrong size");
+            break;
+        }
+        if (BeckPlayer* sender = SenderOf(event, id))
+            if (Input::Mouse* mouse = sender->GetMouse())
+                mouse->ApplyState(record.data(), record.size());
+        break;
+    }
+    case ObjectListRequest:
+    {
+        std::uint32_t id = 0;
+        if (NetProtocol::ReadPlayerId(payload, id))
+            SenderOf(event, id);
+        break;
+    }
+    case PingAnswer:
+    {
+        const double now = Core::GetTimeMilliseconds();
+        std::uint32_t id = 0;
+        if (!NetProtocol::ReadPlayerId(payload, id))
+            break;
+        BeckPlayer* sender = SenderOf(event, id);
+        if (!sender)
+            break;
+        const auto ping = std::find_if(pingRecords.begin(), pingRecords.end(),
+                                       [id](const PingRecord& record) { return record.playerId == id; });
+        sender->SetPingTime(ping == pingRecords.end() ? 0.0 : now - ping->sendTime);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void BeckNet::HandleJoinRequest(Network::NetworkEvent& event)
+{
+    if (defaultGroup->QueryPlayerByAddress(event.address))
+    {
+        ReportDrop(event, "join request from a connection that already has a player");
+        return;
+    }
+    Core::String password;
+    BeckPlayer candidate;
+    if (!NetProtocol::ReadJoinRequest(NetProtocol::Span(event.payload, event.payload ? event.payloadLength : 0),
+                                      password, candidate))
+    {
+        ReportDrop(event, "malformed join request");
+        return;
+    }
+    std::int32_t answer = 0;
+    Core::ObjectHandle<BeckPlayer> player;
+    if (GetSessionPlayersCount() >= maximumPlayers)
+        answer = kJoinSessionFull;
+    else if (session->HasPassword() && password != session->GetPassword())
+        answer = kJoinWrongPassword;
+    else
+    {
+        // The address is the connection's and the player is never the host, whatever the record says.
+        player = Core::ObjectHandle<BeckPlayer>(CORE_NEW BeckPlayer(candidate.GetNameValue(), false, false, event.address));
+        player->AssignNewId();
+        if (QueryPlayerById(player->GetIDValue()))
+            answer = kJoinIdTaken;
+        else
+        {
+            Core::ObjectHandle<NetPlayerMessage> request(CORE_NEW NetPlayerMessage(kJoinRequest, player.Get()));
+            const bool accepted = callback ? callback(request.Get()) : true;
+            answer = accepted ? static_cast<std::int32_t>(player->GetIDValue()) : kJoinRefusedByGame;
+        }
+    }
+    // The callback may have ended the session.
+    if (!hostingFlag || !session)
+        return;
+    const NetProtocol::Bytes bytes = NetProtocol::BuildJoinAnswer(answer);
+    SendOn(event.socketId, JoinAnswer, bytes.data(), static_cast<std::uint32_t>(bytes.size()), event.address);
+    if (answer < 0)
+    {
+        session->CloseConnection(kHostStream, event.address, false);
+        return;
+    }
+    SendSessionState(player.Get());
+    AddSessionPlayer(player.Get());
+}
+
 bool BeckNet::HandleClientEvent(Network::NetworkEvent& event)
 {
     switch (event.kind)
     {
     case Network::kMessageReceived:
-        if (event.messageType == 0 && !connectedFlag && event.socketId == kAnnouncementListener)
-        {
-            BeckBroadcast entry;
-            if (BeckBroadcast::ReadAnnouncement(event.payload, event.payloadLength, entry))
-                AddOrRefreshBroadcast(entry);
-        }
-        else if (event.messageType == kJoinAnswerCode && event.socketId == kClientStream && event.payloadLength >= 4)
-        {
-            const auto answer = static_cast<std::int32_t>(Network::MessageHeader::ReadLittleEndian(event.payload));
-            // The record carries the answer's four bytes with their length, so the Game can read them.
-            Core::ObjectHandle<NetDataMessage> record(CORE_NEW NetDataMessage(kJoinAnswer, 0, 4, event.payload, nullptr));
-            Deliver(*record);
-            if (answer >= 0 && localPlayer)
-            {
-                connectedFlag = 1;
-                session->StopBroadcastListener(false);
-                localPlayer->SetID(static_cast<std::uint32_t>(answer));
-            }
-        }
+        HandleClientMessage(event);
         break;
     case Network::kSocketClosed:
-        if (event.socketId == kClientStream && localPlayer)
+        if (event.socketId != kClientStream)
+            break;
+        if (ownStreamCloses > 0)
+            --ownStreamCloses;
+        else if (localPlayer)
             RemoveSessionPlayer(localPlayer.Get());
         break;
     default:
         break;
     }
     return true;
+}
+
+void BeckNet::HandleClientMessage(Network::NetworkEvent& event)
+{
+    const NetProtocol::Span payload(event.payload, event.payload ? event.payloadLength : 0);
+    if (event.messageType == SessionAnnouncement)
+    {
+        if (!connectedFlag && event.socketId == kAnnouncementListener)
+        {
+            BeckBroadcast entry;
+            if (BeckBroadcast::ReadAnnouncement(payload.data(), payload.size(), entry))
+                AddOrRefreshBroadcast(entry);
+        }
+        return;
+    }
+    if (event.socketId == kClientDatagram && event.address != serverAddress)
+    {
+        ReportDrop(event, "datagram from an address that is not the host");
+        return;
+    }
+    if (event.socketId != kClientStream && event.socketId != kClientDatagram)
+        return;
+    if (event.messageType == JoinAnswer)
+    {
+        std::int32_t answer = 0;
+        if (connectedFlag || event.socketId != kClientStream || !localPlayer ||
+            !NetProtocol::ReadJoinAnswer(payload, answer))
+            return;
+        // The record carries the answer's four bytes with their length, so the Game can read them.
+        Core::ObjectHandle<NetDataMessage> record(CORE_NEW NetDataMessage(kJoinAnswer, 0, 4, event.payload, nullptr));
+        Deliver(*record);
+        if (answer >= 0 && localPlayer)
+        {
+            connectedFlag = 1;
+            session->StopBroadcastListener(false);
+            localPlayer->SetID(static_cast<std::uint32_t>(answer));
+        }
+        return;
+    }
+    // Everything else belongs to a joined session.
+    if (!connectedFlag)
+        return;
+    switch (event.messageType)
+    {
+    case PlayerJoined:
+    {
+        Core::ObjectHandle<BeckPlayer> player(CORE_NEW BeckPlayer());
+        if (!NetProtocol::ReadPlayerRecord(payload, *player))
+        {
+            ReportDrop(event, "malformed player record");
+            break;
+        }
+        if (QueryPlayerById(player->GetIDValue()))
+        {
+            ReportDrop(event, "a player with that id is already here");
+            break;
+        }
+        AddSessionPlayer(player.Get());
+        break;
+    }
+    case PlayerLeft:
+    {
+        BeckPlayer named;
+        if (!NetProtocol::ReadPlayerRecord(payload, named))
+        {
+            ReportDrop(event, "malformed player record");
+            break;
+        }
+        // The player as this side knows it, so that its own and the host's flags decide.
+        if (BeckPlayer* player = QueryPlayerById(named.GetIDValue()))
+            RemoveSessionPlayer(player);
+        break;
+    }
+    case TextMessage:
+    {
+        NetProtocol::TextPayload read;
+        if (!NetProtocol::ReadText(payload, read))
+        {
+            ReportDrop(event, "malformed text");
+            break;
+        }
+        BeckPlayer* sender = QueryPlayerById(read.senderId);
+        if (!sender || sender == localPlayer.Get() || !callback)
+            break;
+        Core::ObjectHandle<BeckPlayer> keep(sender);
+        Core::ObjectHandle<NetTextMessage> record(CORE_NEW NetTextMessage(kTextMessage, read.text, sender));
+        Deliver(*record);
+        break;
+    }
+    case DataMessage:
+    {
+        NetProtocol::DataPayload read;
+        if (!NetProtocol::ReadData(payload, read))
+        {
+            ReportDrop(event, "malformed data");
+            break;
+        }
+        BeckPlayer* sender = QueryPlayerById(read.senderId);
+        if (!sender || sender == localPlayer.Get() || !callback)
+            break;
+        Core::ObjectHandle<BeckPlayer> keep(sender);
+        Core::ObjectHandle<NetDataMessage> record(
+            CORE_NEW NetDataMessage(kDataMessage, read.dataType, read.length, read.data, sender));
+        Deliver(*record);
+        break;
+    }
+    case LevelName:
+    {
+        Core::String name;
+        if (!NetProtocol::ReadLevelName(payload, name))
+            break;
+        Game* game = GetGame();
+        Level* level = game ? game->GetCurrentLevelPtr() : nullptr;
+        if (game && (!level || level->GetNameValue() != name))
+            game->GoToLevelByName(name);
+        break;
+    }
+    case Ping:
+        SendPingAnswer();
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- pings ----
+
+void BeckNet::PingPlayers()
+{
+    pingRecords.clear();
+    if (!localPlayer || !serverFlag || !hostingFlag)
+        return;
+    std::uint8_t* buffer = ScratchBuffer(4);
+    PutU32(buffer, localPlayer->GetIDValue());
+    for (BeckPlayer* player : defaultGroup->GetPlayers())
+    {
+        if (player->IsLocalValue())
+            continue;
+        pingRecords.push_back({player->GetIDValue(), Core::GetTimeMilliseconds()});
+        SendOn(kHostDatagram, Ping, buffer, 4, player->GetAddress());
+    }
+}
+
+bool BeckNet::SendPingAnswer()
+{
+    if (!localPlayer)
+        return false;
+    std::uint8_t* buffer = ScratchBuffer(4);
+    PutU32(buffer, localPlayer->GetIDValue());
+    return SendOn(kClientDatagram, PingAnswer, buffer, 4, serverAddress);
+}
+
+// ---- groups ----
+
+bool BeckNet::NewGroup(BeckGroup* group)
+{
+    if (!IsStartedLayer() || !localPlayer || !group)
+        return false;
+    Core::ObjectHandle<BeckGroup> keep(group);
+    if (serverFlag)
+    {
+        if (!hostingFlag)
+            return false;
+        groups.push_back(keep);
+        return true;
+    }
+    if (!connectedFlag)
+        return false;
+    group->SetOwner(localPlayer.Get());
+    if (group->GetSize() == 0)
+        return false;
+    NetProtocol::GroupCreatePayload announced;
+    announced.ownerId = localPlayer->GetIDValue();
+    announced.groupId = group->GetIDValue();
+    announced.name = group->GetNameValue();
+    for (BeckPlayer* member : group->GetPlayers())
+        announced.memberIds.push_back(member->GetIDValue());
+    const NetProtocol::Bytes bytes = NetProtocol::BuildGroupCreate(announced);
+    if (!Send(GroupCreate, bytes.data(), static_cast<std::uint32_t>(bytes.size()), nullptr, true))
+        return false;
+    groups.push_back(keep);
+    return true;
+}
+
+bool BeckNet::DeleteGroup(BeckGroup* group)
+{
+    // The default group carries every session message: nobody deletes it.
+    if (!IsStartedLayer() || !localPlayer || !group || group == defaultGroup.Get())
+        return false;
+    Core::ObjectHandle<BeckGroup> keep(group);
+    if (serverFlag)
+    {
+        if (!hostingFlag)
+            return false;
+    }
+    else
+    {
+        if (!connectedFlag)
+            return false;
+        const NetProtocol::Bytes bytes = NetProtocol::BuildGroupDestroy(localPlayer->GetIDValue(), group->GetIDValue());
+        if (!Send(GroupDestroy, bytes.data(), static_cast<std::uint32_t>(bytes.size()), nullptr, true))
+            return false;
+    }
+    groups.remove_if([group](const Core::ObjectHandle<BeckGroup>& entry) { return entry.Get() == group; });
+    return true;
+}
+
+BeckGroup* BeckNet::QueryGroupById(std::uint32_t id, BeckPlayer* owner) const
+{
+    BeckPlayer* wanted = owner ? owner : localPlayer.Get();
+    for (const Core::ObjectHandle<BeckGroup>& group : groups)
+        if (group->GetIDValue() == id && (!group->GetOwnerPlayer() || group->GetOwnerPlayer() == wanted))
+            return group.Get();
+    return nullptr;
+}
+
+BeckGroup* BeckNet::QueryGroupByName(const Core::String& name, BeckPlayer* owner) const
+{
+    BeckPlayer* wanted = owner ? owner : localPlayer.Get();
+    for (const Core::ObjectHandle<BeckGroup>& group : groups)
+        if (group->GetNameValue() == name && (!group->GetOwnerPlayer() || group->GetOwnerPlayer() == wanted))
+            return group.Get();
+    return nullptr;
+}
+
+// ---- text and data ----
+
+bool BeckNet::SendText(bool reliable, std::uint32_t groupId, const Core::String& text, BeckGroup* group,
+                       BeckPlayer* player, bool echo)
+{
+    const NetProtocol::Bytes bytes = NetProtocol::BuildText(localPlayer->GetIDValue(), groupId, text);
+    const auto size = static_cast<std::uint32_t>(bytes.size());
+    const bool sent = player ? SendToPlayer(TextMessage, bytes.data(), size, player, reliable)
+                             : Send(TextMessage, bytes.data(), size, group, reliable);
+    if (sent && echo && callback && localPlayer)
+    {
+        Core::ObjectHandle<NetTextMessage> record(CORE_NEW NetTextMessage(kTextMessage, text, localPlayer.Get()));
+        Deliver(*record);
+    }
+    return sent;
+}
+
+bool BeckNet::SendData(bool reliable, std::uint32_t groupId, std::int32_t dataType, std::uint32_t length,
+                       const std::uint8_t* data, BeckGroup* group, BeckPlayer* player, bool echo)
+{
+    if (length > 0 && !data)
+        return false;
+    const NetProtocol::Bytes bytes =
+        NetProtocol::BuildData(localPlayer->GetIDValue(), groupId, dataType, NetProtocol::Span(data, length));
+    const auto size = static_cast<std::uint32_t>(bytes.size());
+    const bool sent = player ? SendToPlayer(DataMessage, bytes.data(), size, player, reliable)
+                             : Send(DataMessage, bytes.data(), size, group, reliable);
+    if (sent && echo && callback && localPlayer)
+    {
+        Core::ObjectHandle<NetDataMessage> record(
+            CORE_NEW NetDataMessage(kDataMessage, dataType, length, length ? data : nullptr, localPlayer.Get()));
+        Deliver(*record);
+    }
+    return sent;
+}
+
+bool BeckNet::BroadcastTextMessage(bool reliable, const Core::String& text, bool echo)
+{
+    return localPlayer && SendText(reliable, BeckGroup::kDefaultGroupId, text, nullptr, nullptr, echo);
+}
+
+bool BeckNet::SendTextMessageToGroup(bool reliable, const Core::String& text, BeckGroup* group, bool echo)
+{
+    return localPlayer && group && SendText(reliable, group->GetIDValue(), text, group, nullptr, echo);
+}
+
+bool BeckNet::SendTextToPlayer(bool reliable, const Core::String& text, BeckPlayer* player, bool echo)
+{
+    return localPlayer && player && SendText(reliable, player->GetIDValue(), text, nullptr, player, echo);
+}
+
+bool BeckNet::BroadcastDataMessage(bool reliable, std::int32_t dataType, std::uint32_t length,
+                                   const std::uint8_t* data, bool echo)
+{
+    return localPlayer && SendData(reliable, BeckGroup::kDefaultGroupId, dataType, length, data, nullptr, nullptr, echo);
+}
+
+bool BeckNet::SendDataMessageToGroup(bool reliable, std::int32_t dataType, std::uint32_t length,
+                                     const std::uint8_t* data, BeckGroup* group, bool echo)
+{
+    return localPlayer && group && SendData(reliable, group->GetIDValue(), dataType, length, data, group, nullptr, echo);
+}
+
+bool BeckNet::SendDataToPlayer(bool reliable, std::int32_t dataType, std::uint32_t length, const std::uint8_t* data,
+                               BeckPlayer* player, bool echo)
+{
+    return localPlayer && player &&
+           SendData(reliable, BeckGroup::kDefaultGroupId, dataType, length, data, nullptr, player, echo);
 }
 
 NetworkLayerFactory InstallBeckNetFactory()

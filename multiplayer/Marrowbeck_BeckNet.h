@@ -10,6 +10,7 @@
 #include "core/Core_String.h"
 #include "framework/Marrowbeck_NetworkLayer.h"
 #include "framework/Marrowbeck_GameObject.h"
+#include "multiplayer/Marrowbeck_NetProtocol.h"
 #include "network/Marrowbeck_BeckBroadcast.h"
 #include "network/Marrowbeck_BeckComponent.h"
 #include "network/Marrowbeck_BeckGroup.h"
@@ -36,11 +37,6 @@ enum BeckNetSocket : int
     kHostDatagram = 4,
     kClientDatagram = 5
 };
-
-// Application codes used by this layer so far.
-constexpr std::uint32_t kLevelNameCode = 12;
-constexpr std::uint32_t kKeyboardStateCode = 14;
-constexpr std::uint32_t kMouseStateCode = 15;
 
 // The announcement payload: address, maximum players, player count, password flag, session
 // name (with its length and zero), network id (with its zero).
@@ -72,9 +68,11 @@ public:
                const Core::String& password, std::uint32_t totalBudget, std::uint32_t idleBudget,
                std::uint32_t sendRate, std::uint16_t broadcastPort, std::uint16_t serverPort) override;
     bool Shutdown() override;
-    // Hosting and joining come with the protocol; until then they refuse.
+    // A server-started layer opens its sockets, announces itself and makes the host's player.
     bool HostSession(const Core::String& playerName, std::uint32_t maximumPlayers, std::int32_t scope,
                      float interval) override;
+    // Connects, asks to join and waits for the answer; the connect and the wait each end after
+    // the session's receive time-out, so the caller's thread is never held longer.
     bool JoinSession(const Core::String& playerName, const Network::NetAddress& host,
                      const Core::String& password) override;
     bool OpenBroadcastSocket() override;
@@ -99,6 +97,38 @@ public:
     // the host's player).
     bool AddSessionPlayer(BeckPlayer* player);
     bool RemoveSessionPlayer(BeckPlayer* player);
+    // Host: every current player's record to the newcomer.
+    bool SendSessionState(BeckPlayer* newPlayer);
+
+    // Host, every frame: a ping to each remote player (the records live for this frame).
+    void PingPlayers();
+    // Client, on a ping: the answer with the local player's id.
+    bool SendPingAnswer();
+    struct PingRecord
+    {
+        std::uint32_t playerId;
+        double sendTime;
+    };
+    const std::vector<PingRecord>& GetPingRecords() const { return pingRecords; }
+
+    // Groups. A client announces its groups to the host only; the default group is never deleted.
+    bool NewGroup(BeckGroup* group);
+    bool DeleteGroup(BeckGroup* group);
+    // Null owner: the local player. The first group with the id (or name) that has no owner or
+    // that owner.
+    BeckGroup* QueryGroupById(std::uint32_t id, BeckPlayer* owner) const;
+    BeckGroup* QueryGroupByName(const Core::String& name, BeckPlayer* owner) const;
+
+    // Text and data messages; with echo the sender's own game hears them too.
+    bool BroadcastTextMessage(bool reliable, const Core::String& text, bool echo);
+    bool SendTextMessageToGroup(bool reliable, const Core::String& text, BeckGroup* group, bool echo);
+    bool SendTextToPlayer(bool reliable, const Core::String& text, BeckPlayer* player, bool echo);
+    bool BroadcastDataMessage(bool reliable, std::int32_t dataType, std::uint32_t length, const std::uint8_t* data,
+                              bool echo);
+    bool SendDataMessageToGroup(bool reliable, std::int32_t dataType, std::uint32_t length, const std::uint8_t* data,
+                                BeckGroup* group, bool echo);
+    bool SendDataToPlayer(bool reliable, std::int32_t dataType, std::uint32_t length, const std::uint8_t* data,
+                          BeckPlayer* player, bool echo);
 
     BeckPlayer* GetLocalPlayerPtr() const override { return localPlayer.Get(); }
     BeckPlayer* QueryPlayerById(std::uint32_t id) const override;
@@ -153,6 +183,7 @@ private:
     bool IsStartedLayer() const;
     bool Deliver(NetMessage& message) const;
     void EndSession(bool hostSide);
+    void CloseClientStream(bool wait);
     void RunSendTick(float dt);
     void SendLevelName();
     void SendInputStates();
@@ -161,6 +192,20 @@ private:
 
     bool HandleHostEvent(Network::NetworkEvent& event);
     bool HandleClientEvent(Network::NetworkEvent& event);
+    void HandleHostMessage(Network::NetworkEvent& event);
+    void HandleClientMessage(Network::NetworkEvent& event);
+    void HandleJoinRequest(Network::NetworkEvent& event);
+    void HandleConnectionAccepted(const Network::NetworkEvent& event);
+    // The player the payload names, when the message came from that player's address.
+    BeckPlayer* SenderOf(const Network::NetworkEvent& event, std::uint32_t playerId);
+    // One line on stderr per dropped message, for the first few of a session.
+    void ReportDrop(const Network::NetworkEvent& event, const char* reason);
+    bool SendText(bool reliable, std::uint32_t groupId, const Core::String& text, BeckGroup* group,
+                  BeckPlayer* player, bool echo);
+    bool SendData(bool reliable, std::uint32_t groupId, std::int32_t dataType, std::uint32_t length,
+                  const std::uint8_t* data, BeckGroup* group, BeckPlayer* player, bool echo);
+
+    friend struct BeckNetTesting;
 
     Network::Beck_Network_Manager manager;
     Network::Beck_Session* session = nullptr;
@@ -194,12 +239,12 @@ private:
     std::vector<Core::ObjectHandle<GameObject>> baseNetObjects;
     std::list<Core::ObjectHandle<BeckObjectComponent>> componentSets;
     Core::String networkId;
-    struct PingRecord
-    {
-        std::uint32_t playerId;
-        double sendTime;
-    };
     std::vector<PingRecord> pingRecords;
+    // Client connections the host keeps (joined or awaiting their answer), in accept order.
+    std::vector<Network::NetAddress> admittedConnections;
+    int droppedReports = 0;
+    // Closes of socket 3 this side asked for whose events have not come yet.
+    int ownStreamCloses = 0;
 };
 
 // Installs the framework's creation hook so that the next Game owns a BeckNet; answers the

@@ -71,7 +71,8 @@ public:
     bool Listen(int id, int backlog);
     // For a listening socket the I/O thread does not serve; no event.
     bool Accept(int id, NetAddress& peer);
-    // Non-blocking sockets queue the connect (ConnectResult follows); others connect at once.
+    // Non-blocking sockets queue the connect (ConnectResult follows); others connect at once,
+    // giving up after the receive time-out.
     bool Connect(int id, const NetAddress& target);
     // For a socket the I/O thread does not serve; appends MessageReceived events whose blocks the
     // caller owns. Waits at most the receive time-out; a non-blocking socket does not wait.

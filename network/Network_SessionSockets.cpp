@@ -8,6 +8,7 @@
 
 #include "core/Core_PoolAllocator.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 
@@ -41,6 +42,21 @@ bool WaitReady(int handle, short events, Clock::time_point deadline)
         if (result == 0 || errno != EINTR || Clock::now() >= deadline)
             return false;
     }
+}
+
+// A blocking connect that gives up at the deadline: the socket connects non-blocking and is
+// switched back once the outcome is known.
+bool ConnectWithin(NetSocket& socket, const NetAddress& target, Clock::time_point deadline)
+{
+    const int handle = socket.GetHandle();
+    const int modes = fcntl(handle, F_GETFL, 0);
+    if (modes < 0 || fcntl(handle, F_SETFL, modes | O_NONBLOCK) != 0)
+        return socket.Connect(target);
+    bool ok = socket.Connect(target);
+    if (!ok && GetLastSocketError() == kErrorWouldBlock && WaitReady(handle, POLLOUT, deadline))
+        ok = socket.TakePendingError() == 0;
+    fcntl(handle, F_SETFL, modes);
+    return ok;
 }
 
 int BytesWaiting(int handle)
@@ -256,7 +272,7 @@ bool Beck_Session::Connect(int id, const NetAddress& target)
             UnlockTable();
         }
     }
-    else if (record->Connect(target))
+    else if (ConnectWithin(*record, target, Clock::now() + std::chrono::milliseconds(receiveTimeout.load())))
     {
         if (PAL::ThreadManager::WriteLock(tableLock))
         {

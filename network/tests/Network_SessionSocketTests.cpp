@@ -13,7 +13,9 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 
+#include <chrono>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -104,6 +106,32 @@ TEST_F(SessionSockets, CloseTwiceAnswersTrueThenFalseAndTheRecordIsHiddenAtOnce)
     ASSERT_NE(session->OpenSocket(3, kSocketDatagram, Loopback(), 0, 0), nullptr);
     EXPECT_TRUE(session->CloseSocket(3, true));
     ASSERT_NE(session->OpenSocket(3, kSocketDatagram, Loopback(), 0, 0), nullptr) << "the id is free again";
+}
+
+TEST_F(SessionSockets, BlockingConnectGivesUpAfterTheReceiveTimeOut)
+{
+    // A listener that never accepts, its queue filled: further connects get no answer.
+    NetSocket listener;
+    ASSERT_TRUE(listener.Open(kSocketStream, Loopback()));
+    ASSERT_TRUE(listener.Listen(0));
+    std::vector<NetSocket> fillers(4);
+    for (NetSocket& filler : fillers)
+    {
+        ASSERT_TRUE(filler.Open(kSocketStream, Loopback()));
+        const int modes = fcntl(filler.GetHandle(), F_GETFL, 0);
+        fcntl(filler.GetHandle(), F_SETFL, modes | O_NONBLOCK);
+        filler.Connect(listener.GetLocalAddress());
+    }
+    session->SetReceiveTimeout(300);
+    ASSERT_NE(session->OpenSocket(3, kSocketStream, Loopback(), 0, 0), nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(session->Connect(3, listener.GetLocalAddress()));
+    // Not the system's own minutes-long limit.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    // The socket is blocking again afterwards.
+    std::uint32_t options = 0;
+    ASSERT_TRUE(session->GetSocketOptions(3, options));
+    EXPECT_EQ(options & kOptionNonBlocking, 0u);
 }
 
 TEST_F(SessionSockets, BlockingConnectSendAndSynchronousStreamReceive)

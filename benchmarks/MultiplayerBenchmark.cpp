@@ -1,0 +1,105 @@
+// A host and three client net_peer processes on 127.0.0.1 at 60 frames per second (run it
+// under a display, e.g. xvfb-run). The host sends a time-stamped unreliable data message to
+// every player each frame; each client measures send-to-hook latency on the shared monotonic
+// clock. Reported: the clients' median and 99th percentile (goal: under one frame, 16.7 ms),
+// the worst, and the share of messages lost.
+
+#include "multiplayer/testing/Marrowbeck_NetPeerHarness.h"
+#include "network/testing/Network_TestSupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using Marrowbeck::Testing::NetPeer;
+
+constexpr int kFrames = 600;
+
+void BM_HostToClientLatency(benchmark::State& state)
+{
+    setenv("EMBERHOLD_NET_HOST_ADDRESS", "127.0.0.1", 0);
+    setenv("EMBERHOLD_NET_BROADCAST_ADDRESS", "127.255.255.255", 0);
+    setenv("EMBERHOLD_NET_LISTEN_ADDRESS", "127.255.255.255", 0);
+    setenv("ALSOFT_DRIVERS", "null", 0);
+    setenv("EMBERHOLD_NO_MESSAGE_BOXES", "1", 0);
+    for (auto _ : state)
+    {
+        const std::string port = std::to_string(NetworkTesting::FreeLoopbackPort(2));
+        std::vector<std::unique_ptr<NetPeer>> peers;
+        for (int i = 0; i < 4; ++i)
+            peers.push_back(std::make_unique<NetPeer>(NET_PEER_PATH));
+        for (auto& peer : peers)
+            if (!peer->Started())
+            {
+                state.SkipWithError("net_peer did not start (no display?)");
+                return;
+            }
+        NetPeer& host = *peers[0];
+        host.Operation("host bench Bench Host - 4 " + port);
+        for (int i = 1; i < 4; ++i)
+        {
+            NetPeer& client = *peers[static_cast<std::size_t>(i)];
+            client.Operation("start bench " + port);
+            bool heard = false;
+            for (int round = 0; round < 100 && !heard; ++round)
+            {
+                for (auto& peer : peers)
+                    peer->Send("frames 2");
+                for (auto& peer : peers)
+                    peer->Await();
+                heard = !client.Command("lan").empty();
+            }
+            host.Send("frames 90");
+            const bool joined = heard && client.Operation("join C" + std::to_string(i) + " 0 -");
+            host.Await();
+            if (!joined)
+            {
+                state.SkipWithError("a client could not join");
+                return;
+            }
+        }
+        // The clients run a little longer than the host sends.
+        for (int i = 1; i < 4; ++i)
+            peers[static_cast<std::size_t>(i)]->Send("frames " + std::to_string(kFrames + 30));
+        const std::vector<std::string> sentAnswer = host.Command("stream " + std::to_string(kFrames), std::chrono::seconds(60));
+        for (int i = 1; i < 4; ++i)
+            peers[static_cast<std::size_t>(i)]->Await(std::chrono::seconds(60));
+        int sent = 0;
+        if (!sentAnswer.empty())
+            std::istringstream(sentAnswer[0].substr(5)) >> sent;
+        double median = 0, p99 = 0, worst = 0;
+        long received = 0;
+        for (int i = 1; i < 4; ++i)
+        {
+            const std::vector<std::string> answer = peers[static_cast<std::size_t>(i)]->Command("latency");
+            if (answer.empty())
+                continue;
+            std::istringstream in(answer[0].substr(8));
+            long count = 0;
+            double m = 0, p = 0, w = 0;
+            in >> count >> m >> p >> w;
+            received += count;
+            median = std::max(median, m);
+            p99 = std::max(p99, p);
+            worst = std::max(worst, w);
+        }
+        state.counters["median_ms"] = median;
+        state.counters["p99_ms"] = p99;
+        state.counters["max_ms"] = worst;
+        state.counters["sent"] = sent * 3;
+        state.counters["loss"] = sent > 0 ? 1.0 - static_cast<double>(received) / (3.0 * sent) : 1.0;
+        state.counters["goal_p99_ms"] = 16.7;
+        for (auto& peer : peers)
+            peer->Quit();
+    }
+}
+BENCHMARK(BM_HostToClientLatency)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

@@ -1,0 +1,416 @@
+// A hosting layer in a Game against raw clients of the test process: the join answers, the
+// session state sent to newcomers, the connection cap, the relay rules of texts and data,
+// groups, pings, remote input, and hostile traffic that must change nothing.
+
+#include "multiplayer/tests/Marrowbeck_BeckNetFixture.h"
+#include "multiplayer/testing/Marrowbeck_RawPeer.h"
+
+#include "input/Input_Keyboard.h"
+#include "input/Input_Mouse.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace Marrowbeck
+{
+namespace
+{
+
+using NetworkTesting::FreeLoopbackPort;
+using Testing::RawPeer;
+
+std::int32_t AnswerOf(const NetworkTesting::RecordedEvent& event)
+{
+    std::int32_t answer = 0;
+    EXPECT_TRUE(NetProtocol::ReadJoinAnswer(event.payload, answer));
+    return answer;
+}
+
+class HostProtocolTest : public BeckNetTest
+{
+protected:
+    BeckNet* HostLayer(const char* password = "", std::uint32_t maximum = 4)
+    {
+        if (!layer)
+            layer = Build();
+        if (!layer)
+            return nullptr;
+        layer->Shutdown();
+        if (!layer->Start(true, &Game::OnNetworkMessage, "Hall", password, 5, 0, 60, FreeLoopbackPort(SOCK_DGRAM), 0) ||
+            !layer->HostSession("Host", maximum, 1, 0.25f))
+            return nullptr;
+        Hooks()->log.clear();
+        return layer;
+    }
+    void Frame() { game->UpdateFrame(1.0f / 60.0f); }
+    std::function<void()> Pump()
+    {
+        return [this] { Frame(); };
+    }
+    // Connects the peer and asks to join; the answer, or 0 when none came.
+    std::int32_t Join(RawPeer& peer, const char* name, const char* password = "",
+                      const Network::NetAddress* claimed = nullptr)
+    {
+        if (!peer.Connect(layer->GetServerAddress()))
+            return 0;
+        const BeckPlayer me(name, false, claimed != nullptr, claimed ? *claimed : peer.Address());
+        peer.SendReliable(JoinRequest, NetProtocol::BuildJoinRequest(password, me));
+        if (!peer.WaitForMessages(JoinAnswer, 1, Pump()))
+            return 0;
+        return AnswerOf(peer.Messages(JoinAnswer)[0]);
+    }
+    BeckPlayer* HostPlayerOf(RawPeer& peer)
+    {
+        for (BeckPlayer* player : layer->GetSessionPlayersVector())
+            if (player->GetAddress() == peer.Address())
+                return player;
+        return nullptr;
+    }
+    std::vector<std::string> NamesOfRecords(RawPeer& peer, std::uint32_t code)
+    {
+        std::vector<std::string> names;
+        for (const auto& event : peer.Messages(code))
+        {
+            BeckPlayer player;
+            if (NetProtocol::ReadPlayerRecord(event.payload, player))
+                names.push_back(player.GetNameValue().ToStd());
+        }
+        return names;
+    }
+
+    BeckNet* layer = nullptr;
+};
+
+TEST_F(HostProtocolTest, JoinAnswersFollowTheRules)
+{
+    struct Case
+    {
+        const char* what;
+        const char* sessionPassword;
+        const char* givenPassword;
+        std::uint32_t maximum;
+        bool gameAccepts;
+        std::int32_t expected; // 1: a new id
+        std::vector<std::string> hooks;
+    };
+    const Case cases[] = {
+        {"accepted", "", "anything", 4, true, 1, {"request:Bo", "joined:Bo"}},
+        {"right password", "pw", "pw", 4, true, 1, {"request:Bo", "joined:Bo"}},
+        {"full beats a wrong password", "pw", "nope", 1, true, kJoinSessionFull, {}},
+        {"wrong password", "pw", "nope", 4, true, kJoinWrongPassword, {}},
+        {"the game refuses", "", "", 4, false, kJoinRefusedByGame, {"request:Bo"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(HostLayer(c.sessionPassword, c.maximum), nullptr);
+        Hooks()->acceptJoins = c.gameAccepts;
+        RawPeer peer;
+        const std::int32_t answer = Join(peer, "Bo", c.givenPassword);
+        EXPECT_EQ(Hooks()->log, c.hooks);
+        if (c.expected > 0)
+        {
+            ASSERT_GT(answer, 0);
+            BeckPlayer* joined = HostPlayerOf(peer);
+            ASSERT_NE(joined, nullptr);
+            EXPECT_EQ(joined->GetIDValue(), static_cast<std::uint32_t>(answer));
+            EXPECT_EQ(layer->GetSessionPlayersCount(), 2u);
+        }
+        else
+        {
+            EXPECT_EQ(answer, c.expected);
+            EXPECT_EQ(layer->GetSessionPlayersCount(), 1u);
+            // A refused client's connection is closed after the answer.
+            EXPECT_TRUE(peer.WaitFor([&] { return peer.Count(Network::kSocketClosed) > 0; }, Pump()));
+        }
+    }
+}
+
+TEST_F(HostProtocolTest, NewcomerHearsEveryPlayerAndThePresentOnesHearIt)
+{
+    ASSERT_NE(HostLayer(), nullptr);
+    RawPeer first;
+    ASSERT_GT(Join(first, "Ann"), 0);
+    ASSERT_TRUE(first.WaitForMessages(PlayerJoined, 1, Pump()));
+    EXPECT_EQ(NamesOfRecords(first, PlayerJoined), (std::vector<std::string>{"Host"}));
+    BeckPlayer hostRecord;
+    ASSERT_TRUE(NetProtocol::ReadPlayerRecord(first.Messages(PlayerJoined)[0].payload, hostRecord));
+    EXPECT_TRUE(hostRecord.IsHostValue());
+    EXPECT_EQ(hostRecord.GetIDValue(), layer->GetLocalPlayerPtr()->GetIDValue());
+
+    // The second claims the host flag and somebody else's address: neither is taken.
+    RawPeer second;
+    const Network::NetAddress forged("127.0.0.9", 1234);
+    const std::int32_t secondId = Join(second, "Bo", "", &forged);
+    ASSERT_GT(secondId, 0);
+    ASSERT_TRUE(second.WaitForMessages(PlayerJoined, 2, Pump()));
+    EXPECT_EQ(NamesOfRecords(second, PlayerJoined), (std::vector<std::string>{"Host", "Ann"}));
+    ASSERT_TRUE(first.WaitForMessages(PlayerJoined, 2, Pump()));
+    BeckPlayer announced;
+    ASSERT_TRUE(NetProtocol::ReadPlayerRecord(first.Messages(PlayerJoined)[1].payload, announced));
+    EXPECT_EQ(announced.GetNameValue(), "Bo");
+    EXPECT_EQ(announced.GetIDValue(), static_cast<std::uint32_t>(secondId));
+    EXPECT_EQ(announced.GetAddress(), second.Address());
+    EXPECT_FALSE(announced.IsHostValue());
+    EXPECT_EQ(Hooks()->log, (std::vector<std::string>{"request:Ann", "joined:Ann", "request:Bo", "joined:Bo"}));
+
+    // A second request over a connection that has its player is ignored.
+    second.SendReliable(JoinRequest, NetProtocol::BuildJoinRequest("", BeckPlayer("Again", false, false, second.Address())));
+    second.Settle(Pump());
+    EXPECT_EQ(second.Messages(JoinAnswer).size(), 1u);
+    EXPECT_EQ(layer->GetSessionPlayersCount(), 3u);
+
+    // A client leaving is heard by the host's game and announced to the others.
+    first.Disconnect();
+    ASSERT_TRUE(second.WaitForMessages(PlayerLeft, 1, Pump()));
+    EXPECT_EQ(NamesOfRecords(second, PlayerLeft), (std::vector<std::string>{"Ann"}));
+    EXPECT_EQ(Hooks()->log.back(), "left:Ann");
+    EXPECT_EQ(layer->GetSessionPlayersCount(), 2u);
+}
+
+TEST_F(HostProtocolTest, ConnectionsAboveTheCapAreClosedAtOnce)
+{
+    // Two players: the host and one client; two connections are kept, the second to hear -1.
+    ASSERT_NE(HostLayer("", 2), nullptr);
+    RawPeer joined;
+    ASSERT_GT(Join(joined, "Ann"), 0);
+    std::vector<std::unique_ptr<RawPeer>> burst;
+    for (int i = 0; i < 4; ++i)
+    {
+        burst.push_back(std::make_unique<RawPeer>());
+        ASSERT_TRUE(burst.back()->Connect(layer->GetServerAddress()));
+    }
+    for (int i = 0; i < 20; ++i)
+        Frame();
+    // The first of the burst is kept (and hears the refusal when it asks); the rest are closed.
+    for (std::size_t i = 1; i < burst.size(); ++i)
+        EXPECT_TRUE(burst[i]->WaitFor([&] { return burst[i]->Count(Network::kSocketClosed) > 0; }, Pump())) << i;
+    EXPECT_EQ(burst[0]->Count(Network::kSocketClosed), 0u);
+    burst[0]->SendReliable(JoinRequest,
+                           NetProtocol::BuildJoinRequest("", BeckPlayer("Late", false, false, burst[0]->Address())));
+    ASSERT_TRUE(burst[0]->WaitForMessages(JoinAnswer, 1, Pump()));
+    EXPECT_EQ(AnswerOf(burst[0]->Messages(JoinAnswer)[0]), kJoinSessionFull);
+    EXPECT_EQ(layer->GetSessionPlayersCount(), 2u);
+    EXPECT_EQ(joined.Count(Network::kSocketClosed), 0u);
+}
+
+TEST_F(HostProtocolTest, TextsAndDataFollowTheRelayRules)
+{
+    ASSERT_NE(HostLayer(), nullptr);
+    RawPeer ann;
+    RawPeer bo;
+    const auto annId = static_cast<std::uint32_t>(Join(ann, "Ann"));
+    const auto boId = static_cast<std::uint32_t>(Join(bo, "Bo"));
+    ASSERT_GT(annId, 0u);
+    ASSERT_GT(boId, 0u);
+    const std::uint32_t hostId = layer->GetLocalPlayerPtr()->GetIDValue();
+    Hooks()->log.clear();
+
+    // To every player: relayed to both clients (the sender too), heard by the host's game.
+    const NetProtocol::Bytes hello = NetProtocol::BuildText(annId, 1, "hello");
+    ann.SendReliable(TextMessage, hello);
+    ASSERT_TRUE(bo.WaitForMessages(TextMessage, 1, Pump()));
+    ASSERT_TRUE(ann.WaitForMessages(TextMessage, 1, Pump()));
+    EXPECT_EQ(bo.Messages(TextMessage)[0].payload, hello);
+    EXPECT_EQ(Hooks()->log, (std::vector<std::string>{"text:Ann:hello"}));
+
+    // A group of Ann and the host, known to the host only.
+    ann.SendReliable(GroupCreate, NetProtocol::BuildGroupCreate({annId, 40, "Pair", {annId, hostId, 999}}));
+    BeckPlayer* annOnHost = HostPlayerOf(ann);
+    ASSERT_TRUE(ann.WaitFor([&] { return layer->QueryGroupById(40, annOnHost) != nullptr; }, Pump()));
+    BeckGroup* pair = layer->QueryGroupById(40, annOnHost);
+    EXPECT_EQ(pair->GetOwnerPlayer(), annOnHost);
+    EXPECT_EQ(pair->GetSize(), 2u);
+    ann.SendReliable(TextMessage, NetProtocol::BuildText(annId, 40, "pair"));
+    ASSERT_TRUE(ann.WaitForMessages(TextMessage, 2, Pump()));
+    // Another player cannot use Ann's group.
+    bo.SendReliable(TextMessage, NetProtocol::BuildText(boId, 40, "intruder"));
+    // Nor a group that does not exist.
+    bo.SendReliable(TextMessage, NetProtocol::BuildText(boId, 77, "nowhere"));
+    ann.Settle(Pump());
+    EXPECT_EQ(bo.Messages(TextMessage).size(), 1u);
+    EXPECT_EQ(Hooks()->log, (std::vector<std::string>{"text:Ann:hello", "text:Ann:pair"}));
+
+    // Data to every player (a message to one player carries group 1 and goes to all).
+    const NetProtocol::Bytes data = NetProtocol::BuildData(boId, 1, 5, NetProtocol::Bytes{'x', 'y', 'z'});
+    bo.SendDatagram(DataMessage, data);
+    ASSERT_TRUE(ann.WaitForMessages(DataMessage, 1, Pump()));
+    EXPECT_EQ(ann.Messages(DataMessage)[0].payload, data);
+    EXPECT_EQ(Hooks()->log.back(), "data:Bo:5:xyz");
+
+    // Dropping the group; the default group cannot be dropped.
+    ann.SendReliable(GroupDestroy, NetProtocol::BuildGroupDestroy(annId, 40));
+    ann.SendReliable(GroupDestroy, NetProtocol::BuildGroupDestroy(annId, 1));
+    ASSERT_TRUE(ann.WaitFor([&] { return layer->QueryGroupById(40, annOnHost) == nullptr; }, Pump()));
+    EXPECT_NE(layer->QueryGroupById(1, annOnHost), nullptr);
+
+    // The host's own senders, with and without echo.
+    Hooks()->log.clear();
+    ann.Clear();
+    bo.Clear();
+    EXPECT_TRUE(layer->BroadcastTextMessage(true, "to all", true));
+    EXPECT_TRUE(layer->BroadcastTextMessage(false, "quiet", false));
+    EXPECT_TRUE(layer->SendTextToPlayer(true, "only Bo", layer->QueryPlayerById(boId), false));
+    const std::uint8_t bytes[] = {'o', 'k'};
+    EXPECT_TRUE(layer->SendDataToPlayer(true, 9, 2, bytes, layer->QueryPlayerById(annId), true));
+    EXPECT_EQ(Hooks()->log, (std::vector<std::string>{"text:Host:to all", "data:Host:9:ok"}));
+    ASSERT_TRUE(bo.WaitForMessages(TextMessage, 3, Pump()));
+    ASSERT_TRUE(ann.WaitForMessages(TextMessage, 2, Pump()));
+    ASSERT_TRUE(ann.WaitForMessages(DataMessage, 1, Pump()));
+    // The unreliable one may overtake the others.
+    const auto boTexts = bo.Messages(TextMessage);
+    EXPECT_TRUE(std::any_of(boTexts.begin(), boTexts.end(), [&](const auto& message) {
+        return message.payload == NetProtocol::BuildText(hostId, boId, "only Bo");
+    }));
+    EXPECT_EQ(ann.Messages(DataMessage)[0].payload, NetProtocol::BuildData(hostId, 1, 9, NetProtocol::Bytes{'o', 'k'}));
+    ann.Settle(Pump());
+    EXPECT_EQ(ann.Messages(TextMessage).size(), 2u);
+    // Bo may still hear the relay of its own data from before; never the host's data to Ann.
+    for (const auto& message : bo.Messages(DataMessage))
+        EXPECT_EQ(message.payload, data);
+}
+
+TEST_F(HostProtocolTest, PingsReachEveryRemotePlayerAndAnswersSetPingTimes)
+{
+    ASSERT_NE(HostLayer(), nullptr);
+    RawPeer ann;
+    const auto annId = static_cast<std::uint32_t>(Join(ann, "Ann"));
+    ASSERT_GT(annId, 0u);
+    ASSERT_TRUE(ann.OpenStrangerSocket());
+    ASSERT_TRUE(ann.WaitForMessages(Ping, 1, Pump()));
+    EXPECT_EQ(ann.Messages(Ping)[0].payload, NetProtocol::BuildPlayerId(layer->GetLocalPlayerPtr()->GetIDValue()));
+    EXPECT_EQ(ann.Messages(Ping)[0].socketId, 5);
+
+    BeckPlayer* annOnHost = HostPlayerOf(ann);
+    ASSERT_NE(annOnHost, nullptr);
+    // From another address the answer changes nothing.
+    annOnHost->SetPingTime(1.0e9);
+    ann.SendFromStranger(layer->GetServerAddress(), PingAnswer, NetProtocol::BuildPlayerId(annId));
+    ann.Settle(Pump());
+    EXPECT_EQ(annOnHost->GetPingTimeValue(), 1.0e9);
+    // From Ann's own socket it is measured against the ping of the frame that delivers it.
+    ASSERT_TRUE(ann.WaitFor(
+        [&] {
+            ann.SendDatagram(PingAnswer, NetProtocol::BuildPlayerId(annId));
+            return annOnHost->GetPingTimeValue() < 1.0e9;
+        },
+        Pump()));
+    EXPECT_GE(annOnHost->GetPingTimeValue(), 0.0);
+    EXPECT_FALSE(layer->GetPingRecords().empty());
+}
+
+TEST_F(HostProtocolTest, RemoteKeysAndMouseReachTheirPlayersDevices)
+{
+    ASSERT_NE(HostLayer(), nullptr);
+    RawPeer ann;
+    const auto annId = static_cast<std::uint32_t>(Join(ann, "Ann"));
+    ASSERT_GT(annId, 0u);
+    BeckPlayer* annOnHost = HostPlayerOf(ann);
+    ASSERT_NE(annOnHost, nullptr);
+    Input::Keyboard* keyboard = annOnHost->GetKeyboard();
+    Input::Mouse* mouse = annOnHost->GetMouse();
+    ASSERT_NE(keyboard, nullptr);
+    ASSERT_NE(mouse, nullptr);
+
+    constexpr int kKeyA = 53;
+    const auto code = static_cast<std::uint32_t>(Input::GetVirtualKey(kKeyA));
+    NetProtocol::Bytes pressed = {1, 1, 0, 1, 0, 0, 0, 0};
+    for (int shift = 0; shift < 32; shift += 8)
+        pressed.push_back(static_cast<std::uint8_t>(code >> shift));
+    NetProtocol::Bytes buttons(28, 0);
+    buttons[0] = 1; // left button pressed
+    buttons[16] = 40;
+
+    // A state with a partial record, a mouse record one byte short and states from a stranger
+    // or naming another player are not applied.
+    ASSERT_TRUE(ann.OpenStrangerSocket());
+    NetProtocol::Bytes partial = NetProtocol::BuildKeyboardState(annId, pressed);
+    partial.push_back(0);
+    ann.SendDatagram(KeyboardState, partial);
+    ann.SendDatagram(MouseState, NetProtocol::BuildMouseState(annId, NetProtocol::Bytes(27, 1)));
+    ann.SendFromStranger(layer->GetServerAddress(), KeyboardState, NetProtocol::BuildKeyboardState(annId, pressed));
+    ann.SendFromStranger(layer->GetServerAddress(), MouseState, NetProtocol::BuildMouseState(annId, buttons));
+    ann.SendDatagram(KeyboardState, NetProtocol::BuildKeyboardState(layer->GetLocalPlayerPtr()->GetIDValue(), pressed));
+    for (int i = 0; i < 10; ++i)
+    {
+        ann.Settle(nullptr, 2);
+        layer->Update(1.0f / 60.0f);
+        EXPECT_FALSE(keyboard->IsKeyPressed(kKeyA));
+        EXPECT_FALSE(mouse->IsButtonPressed(Input::LeftButton));
+    }
+
+    // Ann's own states arrive within a frame; the keyboard clears without new states.
+    ASSERT_TRUE(ann.WaitFor(
+        [&] {
+            ann.SendDatagram(KeyboardState, NetProtocol::BuildKeyboardState(annId, pressed));
+            ann.SendDatagram(MouseState, NetProtocol::BuildMouseState(annId, buttons));
+            layer->UpdateNetworkInput(1.0f / 60.0f);
+            layer->Update(1.0f / 60.0f);
+            return keyboard->IsKeyPressed(kKeyA) && mouse->IsButtonPressed(Input::LeftButton);
+        }));
+    layer->UpdateNetworkInput(1.0f / 60.0f);
+    EXPECT_FALSE(keyboard->IsKeyPressed(kKeyA));
+}
+
+TEST_F(HostProtocolTest, HostileTrafficChangesNothing)
+{
+    ASSERT_NE(HostLayer(), nullptr);
+    RawPeer ann;
+    RawPeer bo;
+    const auto annId = static_cast<std::uint32_t>(Join(ann, "Ann"));
+    const auto boId = static_cast<std::uint32_t>(Join(bo, "Bo"));
+    ASSERT_GT(annId, 0u);
+    ASSERT_GT(boId, 0u);
+    ASSERT_TRUE(ann.OpenStrangerSocket());
+    const std::uint32_t hostId = layer->GetLocalPlayerPtr()->GetIDValue();
+    Hooks()->log.clear();
+    ann.Clear();
+    bo.Clear();
+
+    const auto truncated = [](NetProtocol::Bytes bytes, std::size_t drop) {
+        bytes.resize(bytes.size() - drop);
+        return bytes;
+    };
+    const NetProtocol::Bytes bigLength = [] {
+        NetProtocol::Bytes bytes = NetProtocol::BuildData(1, 1, 0, NetProtocol::Bytes{1, 2, 3});
+        bytes[12] = 0xFF;
+        bytes[15] = 0xFF;
+        return bytes;
+    }();
+    // Claimed ids, the host's own id, truncated and over-long payloads, codes only a host sends.
+    ann.SendReliable(TextMessage, NetProtocol::BuildText(boId, 1, "as Bo"));
+    ann.SendReliable(TextMessage, NetProtocol::BuildText(hostId, 1, "as host"));
+    ann.SendReliable(TextMessage, truncated(NetProtocol::BuildText(annId, 1, "cut"), 1));
+    ann.SendReliable(DataMessage, bigLength);
+    ann.SendReliable(DataMessage, truncated(NetProtocol::BuildData(annId, 1, 0, NetProtocol::Bytes(8, 1)), 5));
+    ann.SendReliable(GroupCreate, NetProtocol::BuildGroupCreate({boId, 50, "Stolen", {boId}}));
+    ann.SendReliable(GroupCreate, truncated(NetProtocol::BuildGroupCreate({annId, 51, "Cut", {}}), 1));
+    ann.SendReliable(GroupCreate, NetProtocol::BuildGroupCreate({annId, 52, "../..", {annId}}));
+    ann.SendReliable(GroupDestroy, NetProtocol::BuildGroupDestroy(annId, 1));
+    ann.SendReliable(PlayerJoined, NetProtocol::BuildPlayerRecord(BeckPlayer("Ghost", false, false, ann.Address())));
+    ann.SendReliable(PlayerLeft, NetProtocol::BuildPlayerRecord(*layer->GetLocalPlayerPtr()));
+    ann.SendReliable(JoinAnswer, NetProtocol::BuildJoinAnswer(1));
+    ann.SendDatagram(Ping, NetProtocol::BuildPlayerId(annId));
+    for (std::uint32_t code : {0u, 7u, 9u, 12u, 13u, 19u, 0xFFFFu})
+        ann.SendReliable(code, NetProtocol::BuildPlayerId(annId));
+    for (std::uint32_t code = 0; code < 20; ++code)
+        ann.SendReliable(code, NetProtocol::Bytes());
+    ann.SendFromStranger(layer->GetServerAddress(), TextMessage, NetProtocol::BuildText(annId, 1, "stranger"));
+    ann.Settle(Pump(), 40);
+
+    EXPECT_TRUE(Hooks()->log.empty());
+    EXPECT_TRUE(bo.Messages(TextMessage).empty());
+    EXPECT_TRUE(bo.Messages(DataMessage).empty());
+    EXPECT_EQ(layer->GetSessionPlayersCount(), 3u);
+    EXPECT_EQ(layer->GetGroups().size(), 1u);
+    EXPECT_TRUE(layer->IsNetworkGame());
+    EXPECT_EQ(ann.Count(Network::kSocketClosed), 0u);
+
+    // The session still works afterwards.
+    ann.SendReliable(TextMessage, NetProtocol::BuildText(annId, 1, "still here"));
+    ASSERT_TRUE(bo.WaitForMessages(TextMessage, 1, Pump()));
+    EXPECT_EQ(Hooks()->log, (std::vector<std::string>{"text:Ann:still here"}));
+}
+
+} // namespace
+} // namespace Marrowbeck
