@@ -167,8 +167,8 @@ std::uint32_t CircleUserId(const DynamicObject& body, std::size_t j)
 namespace Detail
 {
 
-void SweepBothCirclePairs(DynamicObject& self, DynamicObject& partner, float, float, float& ownTime,
-                          float& partnerTime, bool& ownContact, bool& partnerContact)
+void SweepBothCirclePairs(DynamicObject& self, const BodySteps& ownSteps, DynamicObject& partner, const BodySteps& partnerSteps,
+                          float& ownTime, float& partnerTime, bool& ownContact, bool& partnerContact)
 {
     PairSide own(self, ownTime, ownContact);
     PairSide other(partner, partnerTime, partnerContact);
@@ -176,18 +176,18 @@ void SweepBothCirclePairs(DynamicObject& self, DynamicObject& partner, float, fl
     const std::size_t partnerCount = UsableCircles(partner);
     if (ownCount > 0)
         for (std::size_t l = 0; l < partnerCount; ++l)
-            partner.circlesAtTime[l].center = partner.circleSteps[l].end;
+            partner.circlesAtTime[l].center = partnerSteps.circles[l].end;
     for (std::size_t j = 0; j < ownCount; ++j)
     {
         const Math::Circle2D& definition = *self.circleDefinitions[j];
-        const CircleStep& mine = self.circleSteps[j];
+        const CircleStep& mine = ownSteps.circles[j];
         self.circlesAtTime[j].center = mine.end;
         const float rEnd = self.circlesAtTime[j].radius;
         const std::uint32_t ownUser = CircleUserId(self, j);
         for (std::size_t l = 0; l < partnerCount; ++l)
         {
             const Math::Circle2D& theirs = *partner.circleDefinitions[l];
-            const CircleStep& step = partner.circleSteps[l];
+            const CircleStep& step = partnerSteps.circles[l];
             const std::uint32_t partnerUser = CircleUserId(partner, l);
             RunCircleSweep({own, mine.start, mine.end, definition.radius, step.start, theirs.radius, mine.placedStart,
                             self.oldCircles[j].center, definition.radius, partnerUser, ownUser, true});
@@ -211,10 +211,11 @@ void DynamicObject::SweepBothCircleCircle(DynamicObject* partner, std::uint8_t, 
 {
     if (!partner)
         return;
-    Detail::PrepareSteps(*this, stepFraction, stepIndex, false);
-    Detail::PrepareSteps(*partner, stepFraction, stepIndex, false);
-    Detail::SweepBothCirclePairs(*this, *partner, stepFraction, stepIndex, ownTime, partnerTime, ownContact,
-                                 partnerContact);
+    Detail::BodySteps& mine = Detail::WorkingSteps(0);
+    Detail::BodySteps& theirs = Detail::WorkingSteps(1);
+    Detail::PrepareSteps(*this, mine, stepFraction, stepIndex, false);
+    Detail::PrepareSteps(*partner, theirs, stepFraction, stepIndex, false);
+    Detail::SweepBothCirclePairs(*this, mine, *partner, theirs, ownTime, partnerTime, ownContact, partnerContact);
 }
 
 bool DynamicObject::SweepOneCircleCircle(DynamicObject* partner, std::uint8_t, float stepFraction, float stepIndex,

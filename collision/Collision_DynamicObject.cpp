@@ -1,5 +1,4 @@
 #include "collision/Collision_DynamicObject.h"
-#include "collision/Collision_PairContacts.h"
 
 #include "collision/Collision_ScriptSupport.h"
 #include "core/Core_File.h"

@@ -27,12 +27,6 @@ class File;
 namespace Collision2D
 {
 
-namespace Detail
-{
-struct SegmentStep;
-struct CircleStep;
-} // namespace Detail
-
 // Cosine and sine of the last few angles (degrees) a body turned through; a hit gives bit for bit
 // what working them out again gives.
 class TurnCache
@@ -275,13 +269,6 @@ public:
     float collisionThickness = 0.0f;
     CollisionResultBuffers resultBuffers;
     bool boundingRectangleCheckingTileMap = true;
-
-    // Working values of the pair tests, never saved or copied: the positions at the start and end
-    // of the sub-step being tested and where each shape stands in it.
-    Math::Vector2D stepStartPosition;
-    Math::Vector2D stepEndPosition;
-    HeapVector<Detail::SegmentStep> segmentSteps;
-    HeapVector<Detail::CircleStep> circleSteps;
 
 private:
     // Working values only: never saved or copied.

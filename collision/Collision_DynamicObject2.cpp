@@ -84,6 +84,8 @@ void DynamicObject::CollideWithDynamicObject(DynamicObject* partner, std::uint8_
     {
         const std::int32_t steps = stepCount > partner->stepCount ? stepCount : partner->stepCount;
         const float f = 1.0f / static_cast<float>(steps);
+        Detail::BodySteps& mySteps = Detail::WorkingSteps(0);
+        Detail::BodySteps& theirSteps = Detail::WorkingSteps(1);
         for (std::int32_t i = 1; i <= steps && !contact; ++i)
         {
             const float index = static_cast<float>(i);
@@ -101,22 +103,23 @@ void DynamicObject::CollideWithDynamicObject(DynamicObject* partner, std::uint8_
             };
             // Each body's shapes are placed once per sub-step for the four tests, the start poses
             // carried over from the previous sub-step's end poses.
-            Detail::PrepareSteps(*this, f, index, i > 1);
-            if (partner != this)
-                Detail::PrepareSteps(*partner, f, index, i > 1);
-            Detail::PrepareRelative(*partner, *this, f, true);
-            Detail::PrepareRelative(*this, *partner, f, false);
-            Detail::PrepareBack(*this, *partner, f);
-            Detail::PrepareBack(*partner, *this, f);
-            Detail::SweepBothSegmentPairs(*this, *partner, f, index, ownTime, partnerTime, steps, ownFlag, partnerFlag);
+            Detail::PrepareSteps(*this, mySteps, f, index, i > 1);
+            Detail::PrepareSteps(*partner, theirSteps, f, index, i > 1);
+            Detail::PrepareRelative(theirSteps, *this, mySteps, f, true);
+            Detail::PrepareRelative(mySteps, *partner, theirSteps, f, false);
+            Detail::PrepareBack(mySteps, *partner, theirSteps, f);
+            Detail::PrepareBack(theirSteps, *this, mySteps, f);
+            Detail::SweepBothSegmentPairs(*this, mySteps, *partner, theirSteps, f, index, ownTime, partnerTime, steps,
+                                          ownFlag, partnerFlag);
             collect();
-            Detail::SweepBothSegmentCircles(*this, *partner, f, index, ownTime, partnerTime, steps, ownFlag,
-                                            partnerFlag);
+            Detail::SweepBothSegmentCircles(*this, mySteps, *partner, theirSteps, f, index, ownTime, partnerTime, steps,
+                                            ownFlag, partnerFlag);
             collect();
-            Detail::SweepBothSegmentCircles(*partner, *this, f, index, partnerTime, ownTime, steps, partnerFlag,
-                                            ownFlag);
+            Detail::SweepBothSegmentCircles(*partner, theirSteps, *this, mySteps, f, index, partnerTime, ownTime, steps,
+                                            partnerFlag, ownFlag);
             collect();
-            Detail::SweepBothCirclePairs(*this, *partner, f, index, ownTime, partnerTime, ownFlag, partnerFlag);
+            Detail::SweepBothCirclePairs(*this, mySteps, *partner, theirSteps, ownTime, partnerTime, ownFlag,
+                                         partnerFlag);
             collect();
             if (ownCollected)
             {

@@ -244,26 +244,42 @@ struct CircleStep
     ReachBox startBox;          // the box of the start centre
 };
 
-// Fills the body's segment and circle steps for sub-step `stepIndex` (1 .. N) of fraction f. With
-// `carried` the start poses are taken from the previous sub-step's end poses, which equal them bit
-// for bit. Also sets the body's positions at the sub-step's start and end.
-void PrepareSteps(DynamicObject& body, float f, float stepIndex, bool carried);
-// The obstacle points of `body` (its start points with `start`, else its end points) moving
-// relative to `mover` (RelativeMotion about the mover's position at the sub-step's end).
-void PrepareRelative(DynamicObject& body, const DynamicObject& mover, float f, bool start);
-// The end points of `body`'s segments traced back over `circleBody`'s motion, and how far that
-// motion's turn and shift move them.
-void PrepareBack(DynamicObject& body, const DynamicObject& circleBody, float f);
+// Where one body's shapes stand in the sub-step being tested, with its positions at the sub-step's
+// start and end.
+struct BodySteps
+{
+    Math::Vector2D startPosition;
+    Math::Vector2D endPosition;
+    HeapVector<SegmentStep> segments;
+    HeapVector<CircleStep> circles;
+};
 
-// The both-moved pair tests on prepared steps: the bodies' own step data must be for this
-// sub-step, with PrepareRelative(partner, self, start) and PrepareRelative(self, partner, end)
-// for the segment pairs and PrepareBack(segment body, circle body) for the segment-circle pairs.
-void SweepBothSegmentPairs(DynamicObject& self, DynamicObject& partner, float f, float stepIndex, float& ownTime,
-                           float& partnerTime, std::int32_t steps, bool& ownContact, bool& partnerContact);
-void SweepBothSegmentCircles(DynamicObject& self, DynamicObject& partner, float f, float stepIndex, float& ownTime,
-                             float& partnerTime, std::int32_t steps, bool& ownContact, bool& partnerContact);
-void SweepBothCirclePairs(DynamicObject& self, DynamicObject& partner, float f, float stepIndex, float& ownTime,
-                          float& partnerTime, bool& ownContact, bool& partnerContact);
+// The working areas of this thread for the two bodies of the pair being tested (0 and 1): shared by
+// all pairs, so they stay in the cache.
+BodySteps& WorkingSteps(int which);
+
+// Fills `steps` for sub-step `stepIndex` (1 .. N) of fraction f of `body`. With `carried` the start
+// poses are taken from the previous sub-step's end poses (the same body's), which equal them bit for
+// bit.
+void PrepareSteps(const DynamicObject& body, BodySteps& steps, float f, float stepIndex, bool carried);
+// The obstacle points of a body (its start points with `start`, else its end points) moving
+// relative to `mover` (RelativeMotion about the mover's position at the sub-step's end).
+void PrepareRelative(BodySteps& steps, const DynamicObject& mover, const BodySteps& moverSteps, float f, bool start);
+// The end points of a body's segments traced back over `circleBody`'s motion, and how far that
+// motion's turn and shift move them.
+void PrepareBack(BodySteps& steps, const DynamicObject& circleBody, const BodySteps& circleSteps, float f);
+
+// The both-moved pair tests on prepared steps: both bodies' steps must be for this sub-step, with
+// PrepareRelative(partner, self, start) and PrepareRelative(self, partner, end) for the segment
+// pairs and PrepareBack(segment body, circle body) for the segment-circle pairs.
+void SweepBothSegmentPairs(DynamicObject& self, const BodySteps& own, DynamicObject& partner, const BodySteps& theirs,
+                           float f, float stepIndex, float& ownTime, float& partnerTime, std::int32_t steps,
+                           bool& ownContact, bool& partnerContact);
+void SweepBothSegmentCircles(DynamicObject& self, const BodySteps& own, DynamicObject& partner,
+                             const BodySteps& theirs, float f, float stepIndex, float& ownTime, float& partnerTime,
+                             std::int32_t steps, bool& ownContact, bool& partnerContact);
+void SweepBothCirclePairs(DynamicObject& self, const BodySteps& own, DynamicObject& partner, const BodySteps& theirs,
+                          float& ownTime, float& partnerTime, bool& ownContact, bool& partnerContact);
 
 // One object's side of a pair test during one call.
 struct PairSide

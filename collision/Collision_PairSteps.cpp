@@ -11,7 +11,13 @@ namespace Collision2D::Detail
 
 using Math::Vector2D;
 
-void PrepareSteps(DynamicObject& body, float f, float stepIndex, bool carried)
+BodySteps& WorkingSteps(int which)
+{
+    thread_local BodySteps areas[2];
+    return areas[which];
+}
+
+void PrepareSteps(const DynamicObject& body, BodySteps& steps, float f, float stepIndex, bool carried)
 {
     const float t0 = (stepIndex - 1.0f) * f;
     const float t1 = f * stepIndex;
@@ -19,8 +25,8 @@ void PrepareSteps(DynamicObject& body, float f, float stepIndex, bool carried)
     const Placement start = carried ? Placement() : PlacementAt(body, t0);
     const Placement end = PlacementAt(body, t1);
     const Placement frameEnd = carried ? Placement() : PlacementAt(body, 1.0f);
-    body.stepStartPosition = carried ? body.stepEndPosition : start.Of(Vector2D());
-    body.stepEndPosition = end.Of(Vector2D());
+    steps.startPosition = carried ? steps.endPosition : start.Of(Vector2D());
+    steps.endPosition = end.Of(Vector2D());
     const CollisionFrame* frame = body.GetCurrentCollisionFrame();
 
     std::size_t segments = frame ? std::min({frame->lineSegments.size(), body.lineSegmentDefinitions.size(),
@@ -29,10 +35,10 @@ void PrepareSteps(DynamicObject& body, float f, float stepIndex, bool carried)
     for (std::size_t j = 0; j < segments; ++j)
         if (!body.lineSegmentDefinitions[j])
             segments = j;
-    body.segmentSteps.resize(segments);
+    steps.segments.resize(segments);
     for (std::size_t j = 0; j < segments; ++j)
     {
-        SegmentStep& s = body.segmentSteps[j];
+        SegmentStep& s = steps.segments[j];
         const Math::LineSegment2D& definition = *body.lineSegmentDefinitions[j];
         if (carried)
         {
@@ -84,10 +90,10 @@ void PrepareSteps(DynamicObject& body, float f, float stepIndex, bool carried)
     for (std::size_t l = 0; l < circles; ++l)
         if (!body.circleDefinitions[l])
             circles = l;
-    body.circleSteps.resize(circles);
+    steps.circles.resize(circles);
     for (std::size_t l = 0; l < circles; ++l)
     {
-        CircleStep& c = body.circleSteps[l];
+        CircleStep& c = steps.circles[l];
         const Math::Circle2D& definition = *body.circleDefinitions[l];
         if (carried)
             c.placedStart = c.end;
@@ -106,11 +112,11 @@ void PrepareSteps(DynamicObject& body, float f, float stepIndex, bool carried)
     }
 }
 
-void PrepareRelative(DynamicObject& body, const DynamicObject& mover, float f, bool start)
+void PrepareRelative(BodySteps& steps, const DynamicObject& mover, const BodySteps& moverSteps, float f, bool start)
 {
-    const Vector2D moverEnd = mover.stepEndPosition;
+    const Vector2D moverEnd = moverSteps.endPosition;
     const Placement undo = MotionUndone(mover, f);
-    for (SegmentStep& s : body.segmentSteps)
+    for (SegmentStep& s : steps.segments)
     {
         if (start)
         {
@@ -125,13 +131,13 @@ void PrepareRelative(DynamicObject& body, const DynamicObject& mover, float f, b
     }
 }
 
-void PrepareBack(DynamicObject& body, const DynamicObject& circleBody, float f)
+void PrepareBack(BodySteps& steps, const DynamicObject& circleBody, const BodySteps& circleSteps, float f)
 {
-    const Vector2D position = circleBody.stepEndPosition;
+    const Vector2D position = circleSteps.endPosition;
     const float turn = std::fabs(circleBody.angleChange * f) * Math::DegreesToRadians;
     const float shift = SpanOf(circleBody.displacement) * f;
     const Placement undo = MotionUndone(circleBody, f);
-    for (SegmentStep& s : body.segmentSteps)
+    for (SegmentStep& s : steps.segments)
     {
         s.backA = MotionOf(undo, position, s.a1);
         s.backB = MotionOf(undo, position, s.b1);

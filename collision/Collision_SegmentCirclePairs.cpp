@@ -406,13 +406,14 @@ EndSegment SegmentAtEnd(DynamicObject& body, std::size_t j, float t1)
 namespace Detail
 {
 
-void SweepBothSegmentCircles(DynamicObject& self, DynamicObject& partner, float f, float stepIndex, float& ownTime,
-                             float& partnerTime, std::int32_t steps, bool& ownContact, bool& partnerContact)
+void SweepBothSegmentCircles(DynamicObject& self, const BodySteps& mine, DynamicObject& partner,
+                             const BodySteps& theirs, float f, float stepIndex, float& ownTime, float& partnerTime,
+                             std::int32_t steps, bool& ownContact, bool& partnerContact)
 {
     PairSide own(self, ownTime, ownContact);
     PairSide other(partner, partnerTime, partnerContact);
-    self.positionAtTime = self.stepEndPosition;
-    partner.positionAtTime = partner.stepEndPosition;
+    self.positionAtTime = mine.endPosition;
+    partner.positionAtTime = theirs.endPosition;
     const float rest = (static_cast<float>(steps) - stepIndex) * f;
     const std::size_t ownCount = MovingSegments(self);
     const std::size_t partnerCount = MovingCircles(partner);
@@ -420,10 +421,10 @@ void SweepBothSegmentCircles(DynamicObject& self, DynamicObject& partner, float 
     const CollisionFrame* partnerFrame = partner.GetCurrentCollisionFrame();
     if (ownCount > 0)
         for (std::size_t l = 0; l < partnerCount; ++l)
-            partner.circlesAtTime[l].center = partner.circleSteps[l].end;
+            partner.circlesAtTime[l].center = theirs.circles[l].end;
     for (std::size_t j = 0; j < ownCount; ++j)
     {
-        const SegmentStep& step = self.segmentSteps[j];
+        const SegmentStep& step = mine.segments[j];
         self.lineSegmentsAtTime[j] = Math::LineSegment2D(step.a1, step.b1);
         const EndSegment& s = step.end;
         if (!s.usable)
@@ -433,7 +434,7 @@ void SweepBothSegmentCircles(DynamicObject& self, DynamicObject& partner, float 
         for (std::size_t l = 0; l < partnerCount; ++l)
         {
             const Math::Circle2D& definition = *partner.circleDefinitions[l];
-            const CircleStep& circle = partner.circleSteps[l];
+            const CircleStep& circle = theirs.circles[l];
             // Most segments are out of the circle's reach: the exact tests run only within it.
             if (!Detail::BoxesApart(step.box1, circle.startBox, std::fabs(definition.radius)))
             {
@@ -471,11 +472,13 @@ void DynamicObject::SweepBothLineSegmentCircle(DynamicObject* partner, std::uint
 {
     if (!partner)
         return;
-    Detail::PrepareSteps(*this, stepFraction, stepIndex, false);
-    Detail::PrepareSteps(*partner, stepFraction, stepIndex, false);
-    Detail::PrepareBack(*this, *partner, stepFraction);
-    Detail::SweepBothSegmentCircles(*this, *partner, stepFraction, stepIndex, ownTime, partnerTime, steps, ownContact,
-                                    partnerContact);
+    Detail::BodySteps& mine = Detail::WorkingSteps(0);
+    Detail::BodySteps& theirs = Detail::WorkingSteps(1);
+    Detail::PrepareSteps(*this, mine, stepFraction, stepIndex, false);
+    Detail::PrepareSteps(*partner, theirs, stepFraction, stepIndex, false);
+    Detail::PrepareBack(mine, *partner, theirs, stepFraction);
+    Detail::SweepBothSegmentCircles(*this, mine, *partner, theirs, stepFraction, stepIndex, ownTime, partnerTime,
+                                    steps, ownContact, partnerContact);
 }
 
 bool DynamicObject::SweepOneLineSegmentCircle(DynamicObject* partner, std::uint8_t, float stepFraction,

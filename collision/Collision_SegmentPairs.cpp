@@ -390,33 +390,34 @@ std::uint32_t SegmentUserId(const DynamicObject& body, std::size_t j)
 namespace Detail
 {
 
-void SweepBothSegmentPairs(DynamicObject& self, DynamicObject& partner, float f, float stepIndex, float& ownTime,
-                           float& partnerTime, std::int32_t steps, bool& ownContact, bool& partnerContact)
+void SweepBothSegmentPairs(DynamicObject& self, const BodySteps& mine, DynamicObject& partner, const BodySteps& theirs,
+                           float f, float stepIndex, float& ownTime, float& partnerTime, std::int32_t steps,
+                           bool& ownContact, bool& partnerContact)
 {
     PairSide own(self, ownTime, ownContact);
     PairSide other(partner, partnerTime, partnerContact);
     const float sEnd = (static_cast<float>(steps) - stepIndex + 1.0f) * f;
-    self.positionAtTime = self.stepEndPosition;
-    partner.positionAtTime = partner.stepEndPosition;
-    const Vector2D x0 = self.stepStartPosition;
-    const Vector2D y0 = partner.stepStartPosition;
+    self.positionAtTime = mine.endPosition;
+    partner.positionAtTime = theirs.endPosition;
+    const Vector2D x0 = mine.startPosition;
+    const Vector2D y0 = theirs.startPosition;
 
     const std::size_t ownCount = UsableSegments(self);
     const std::size_t partnerCount = UsableSegments(partner);
     if (ownCount > 0)
         for (std::size_t l = 0; l < partnerCount; ++l)
         {
-            const SegmentStep& p = partner.segmentSteps[l];
+            const SegmentStep& p = theirs.segments[l];
             partner.lineSegmentsAtTime[l] = Math::LineSegment2D(p.a1, p.b1);
         }
     for (std::size_t j = 0; j < ownCount; ++j)
     {
-        const SegmentStep& s = self.segmentSteps[j];
+        const SegmentStep& s = mine.segments[j];
         self.lineSegmentsAtTime[j] = Math::LineSegment2D(s.a1, s.b1);
         const std::uint32_t ownUser = SegmentUserId(self, j);
         for (std::size_t l = 0; l < partnerCount; ++l)
         {
-            const SegmentStep& p = partner.segmentSteps[l];
+            const SegmentStep& p = theirs.segments[l];
             // Most pairs of segments are out of reach: only their gates are worked out here.
             if (HalfApart(own, s, p.box0, p.startRelativeA, p.startRelativeB) ||
                 HalfPointsApart(own, s, p.box0, p.pointA0, p.pointB0, p.startRelativeA, p.startRelativeB))
@@ -450,12 +451,14 @@ void DynamicObject::SweepBothLineSegmentLineSegment(DynamicObject* partner, std:
 {
     if (!partner)
         return;
-    Detail::PrepareSteps(*this, stepFraction, stepIndex, false);
-    Detail::PrepareSteps(*partner, stepFraction, stepIndex, false);
-    Detail::PrepareRelative(*partner, *this, stepFraction, true);
-    Detail::PrepareRelative(*this, *partner, stepFraction, false);
-    Detail::SweepBothSegmentPairs(*this, *partner, stepFraction, stepIndex, ownTime, partnerTime, steps, ownContact,
-                                  partnerContact);
+    Detail::BodySteps& mine = Detail::WorkingSteps(0);
+    Detail::BodySteps& theirs = Detail::WorkingSteps(1);
+    Detail::PrepareSteps(*this, mine, stepFraction, stepIndex, false);
+    Detail::PrepareSteps(*partner, theirs, stepFraction, stepIndex, false);
+    Detail::PrepareRelative(theirs, *this, mine, stepFraction, true);
+    Detail::PrepareRelative(mine, *partner, theirs, stepFraction, false);
+    Detail::SweepBothSegmentPairs(*this, mine, *partner, theirs, stepFraction, stepIndex, ownTime, partnerTime, steps,
+                                  ownContact, partnerContact);
 }
 
 bool DynamicObject::SweepOneLineSegmentLineSegment(DynamicObject* partner, std::uint8_t, float stepFraction,
@@ -467,9 +470,10 @@ bool DynamicObject::SweepOneLineSegmentLineSegment(DynamicObject* partner, std::
     PairSide own(*this, ownTime, contact);
     const float f = stepFraction;
     const float sEnd = (static_cast<float>(stepCount) - stepIndex + 1.0f) * f;
-    Detail::PrepareSteps(*this, f, stepIndex, false);
-    positionAtTime = stepEndPosition;
-    const Vector2D x0 = stepStartPosition;
+    Detail::BodySteps& mine = Detail::WorkingSteps(0);
+    Detail::PrepareSteps(*this, mine, f, stepIndex, false);
+    positionAtTime = mine.endPosition;
+    const Vector2D x0 = mine.startPosition;
     const Vector2D x1 = positionAtTime;
 
     const std::size_t ownCount = UsableSegments(*this);
@@ -498,7 +502,7 @@ bool DynamicObject::SweepOneLineSegmentLineSegment(DynamicObject* partner, std::
     }
     for (std::size_t j = 0; j < ownCount; ++j)
     {
-        const Detail::SegmentStep& s = segmentSteps[j];
+        const Detail::SegmentStep& s = mine.segments[j];
         lineSegmentsAtTime[j] = Math::LineSegment2D(s.a1, s.b1);
         const std::uint32_t ownUser = SegmentUserId(*this, j);
         for (std::size_t l = 0; l < partnerCount; ++l)

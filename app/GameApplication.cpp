@@ -1,0 +1,31 @@
+// The game's application factory: the GUI manager and the multiplayer layer are installed as
+// the Game's creation hooks, then the level factory and the game, starting on the start screen.
+
+#include "app/Engine_Main.h"
+#include "game/MyGame.h"
+#include "game/StandInLevelFactory.h"
+#include "gui/Gui_HUD.h"
+#include "multiplayer/Marrowbeck_BeckNet.h"
+
+#include <new>
+
+Engine::ApplicationHandle CreateApplication(const char*)
+{
+    GUI::HUD::InstallGameHook();
+    Marrowbeck::InstallBeckNetFactory();
+    Engine::RenderingSettings settings(800, 600);
+    settings.refreshRate = 150;
+    settings.samples = 0;
+    settings.fullScreen = true;
+    settings.verticalSync = true;
+    try
+    {
+        // The game holds the factory from its construction on.
+        Marrowbeck::LevelFactoryHandle levelFactory(CORE_NEW StandInLevelFactory());
+        return Engine::ApplicationHandle(CORE_NEW MyGame(levelFactory.Get(), settings, MyGame::kStartScreenLevel));
+    }
+    catch (const std::bad_alloc&)
+    {
+        return Engine::ApplicationHandle();
+    }
+}
