@@ -319,6 +319,7 @@ TEST_F(ClientObjectTest, ObjectsFollowTheHostAfterTheFirstList)
     ASSERT_TRUE(SettleWith(layer, 1));
     GameObject* made = layer->FindNetObject(kHostId, 77);
     ASSERT_NE(made, nullptr);
+    const GameObjectHandle keepMade(made); // looked at after its layer let it go
     Frame();
     EXPECT_EQ(made->GetLayerPtr(), LayerAt(1));
     EXPECT_EQ(made->GetNameValue(), "crate");
