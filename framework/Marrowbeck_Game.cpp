@@ -120,14 +120,6 @@ void Game::PushToScript(lua_State* state)
     PushPointerToScript(state, this, "Game");
 }
 
-void Game::Save(Core::File&)
-{
-}
-
-void Game::Load(Core::File&)
-{
-}
-
 void Game::Shutdown()
 {
     guiManager.reset();
@@ -272,7 +264,7 @@ void Game::ListSaveFiles(Core::StringList& list)
     for (const Core::String& name : entries)
     {
         const Core::String path = folder + "\\" + name;
-        if (!PAL::IsDirectory(path.c_str()) && !PAL::IsSystemFile(path.c_str()))
+        if (!PAL::IsDirectory(path.c_str()) && !PAL::IsSystemFile(path.c_str()) && !IsSaveInProgressName(name))
             list.push_back(name);
     }
 }
@@ -638,26 +630,6 @@ void Game::RefreshOnlineSessions()
     for (const BeckBroadcast& announcement : networkLayer->GetBroadcastList())
         if (announcement.GetNetworkIDValue() == session)
             onlineSessions.push_back(announcement);
-}
-
-void Game::RunReplayWriteRequest()
-{
-}
-
-void Game::RunReplayReadRequest()
-{
-}
-
-void Game::RunSaveLoadRequest()
-{
-}
-
-void Game::PlayBackFrame(float&)
-{
-}
-
-void Game::RecordFrame(float)
-{
 }
 
 void Game::ShowCollisionGrid(std::uint32_t layerIndex)

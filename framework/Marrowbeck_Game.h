@@ -55,9 +55,9 @@ public:
     // The eight slots of every object.
     LuaScript* GetScript() override { return script; }
     void PushToScript(lua_State* state) override;
-    // The Game state (the saves' own slots: SaveState and LoadState).
-    void Save(Core::File& file) override;
-    void Load(Core::File& file) override;
+    // The Game state: the object slots of saving and loading are SaveState and LoadState.
+    void Save(Core::File& file) override { SaveState(file); }
+    void Load(Core::File& file) override { LoadState(file); }
     std::size_t GetSize() const override { return sizeof(Game); }
 
     // The main loop's shut-down: GUI manager, network session, level, collision assets and
@@ -83,13 +83,58 @@ public:
     // A debugging aid: line objects along the borders of that collision layer's grid cells, added
     // to the current level's layer of the same index.
     void ShowCollisionGrid(std::uint32_t layerIndex);
-    // The saves, loads and replays are served here at the start of a frame; with no request (as
-    // always until saves and replays are built) each does nothing.
+    // Saves, loads and replays. Requests are served at the start of the next frame (one request
+    // code: a later request replaces an earlier one, each path keeps its last value); each is
+    // refused during a network game. Names are bare: only the last path component counts, and
+    // ".", ".." and empty names are refused with one line. Files live in the program folder's
+    // "Saves" folder, which the program never creates: without it nothing happens.
+    void RequestSaveGame(const Core::String& name);
+    void RequestLoadGame(const Core::String& name);
+    void RequestReplayDataWrite(const Core::String& path);
+    void RequestReplayDataRead(const Core::String& path);
+    // The path a name is saved under (program folder + "\Saves\" + last component), or empty
+    // when the name is refused.
+    static Core::String GetSavePath(const Core::String& name);
+    // Served in this order at the start of a frame.
     void RunReplayWriteRequest();
     void RunReplayReadRequest();
     void RunSaveLoadRequest();
-    void PlayBackFrame(float& dt);
+    // The clean-up of a level switch without building a level.
+    void ResetBeforeLoad();
+    // The Game state: collision actors and engine, the current level, frame time, resolution,
+    // level indices, flags, GUI state, title, active camera, next object id and the physics
+    // engine. A load that fails leaves the file failed; the caller rebuilds a level.
+    void SaveState(Core::File& file);
+    void LoadState(Core::File& file);
+    // Why the last LoadState failed (empty after a good one).
+    const char* GetLoadError() const { return loadError; }
+
+    // Recording: the starting state is saved at the start of the next frame, each frame's input
+    // is kept, and the replay data are written when the recording ends. Refused while replaying
+    // and during a network game.
+    void BeginRecording(const Core::String& name);
     void RecordFrame(float dt);
+    void EndRecording();
+    // The frames but the last, then the random generator's state at the recording's start.
+    void WriteReplayData(Core::File& file);
+    // Appends the frames read; false (frames unchanged) for data that do not hold what they say.
+    bool ReadReplayData(Core::File& file);
+    // Playback: the current state is kept as a snapshot, the recording's starting state loaded,
+    // and each frame's input and time step replaced by the recorded ones; at the end (the stop
+    // key, the last frame or EndReplay) the snapshot comes back a frame later.
+    void BeginReplay(const Core::String& name);
+    void PlayBackFrame(float& dt);
+    void EndReplay();
+    const std::vector<ReplayFrame>& GetReplayFrames() const { return replayFrames; }
+    void ClearReplayFrames() { replayFrames.clear(); }
+    std::int32_t GetPlaybackIndex() const { return playbackIndex; }
+    const Core::String& GetSavePathValue() const { return savePath; }
+    const Core::String& GetLoadPathValue() const { return loadPath; }
+    const Core::String& GetReplayPathValue() const { return replayPath; }
+
+    // Test hook: called with a written save before it is closed (a test marks it failed).
+    using SaveWrittenHook = void (*)(Core::DiskFile& file);
+    static SaveWrittenHook SetSaveWrittenHook(SaveWrittenHook hook);
 
     // The Game's hooks, in this order.
     // Once, when the first level has been created at start-up.
@@ -155,8 +200,12 @@ public:
     // The program's name without ".exe" (exactly that, case-sensitive) when it ends with it.
     static Core::String GetExecutableNameNoExtensionValue();
     // Appends the names of the plain files of the program folder's "Saves" folder (folders,
-    // "." and ".." among them, and system files are skipped); the order is the system's.
+    // "." and ".." among them, system files and saves being written are skipped); the order is
+    // the system's.
     static void ListSaveFiles(Core::StringList& list);
+    // A save is written as "~" + name + ".saving" beside its target and renamed over it once
+    // complete; the listings skip such names.
+    static bool IsSaveInProgressName(const Core::String& name);
     // Empties the list, then the save files ending in "_replayData" (any case), without it.
     static void ListReplayFiles(Core::StringList& list);
     // Empties the list, then the save files ending neither in "_gameSaved" nor "_replayData".
@@ -213,6 +262,19 @@ public:
     std::size_t GetManagedObjectsCount() const { return managedObjects.size(); }
 
 private:
+    enum class LoadOutcome
+    {
+        NotOpened,
+        Loaded,
+        Failed
+    };
+    // Writes the Game state through a temporary file renamed over `path` once complete.
+    bool WriteStateFile(const Core::String& path);
+    // Resets and loads; a state that fails to read is reported and a level of the stored index
+    // (else the index before the load) is built on a fresh physics engine.
+    LoadOutcome LoadStateFile(const Core::String& path);
+    void RecoverFromFailedLoad(const Core::String& path, std::uint32_t indexBefore, std::uint32_t accuracy);
+
     LuaScript* script = nullptr;
     std::vector<Core::Object*> managedObjects;
     Core::StringList managedObjectNames;
@@ -242,6 +304,12 @@ private:
     bool replaying = false;
     std::vector<ReplayFrame> replayFrames;
     Core::String replayName;
+    Core::String replayPath;
+    // The random generator's state when the recording's starting state was saved, and whether
+    // the replay data read carried one.
+    std::uint32_t replayRandomState = 0;
+    bool replayRandomStateKnown = false;
+    const char* loadError = "";
     std::int32_t playbackIndex = 0;
     std::unique_ptr<IGUIManager> guiManager;
 };

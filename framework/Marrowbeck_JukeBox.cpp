@@ -469,6 +469,15 @@ void JukeBox::Load(Core::File& file)
         if (playlist && !HasPlaylist(playlist))
             playlists.push_back(PlaylistHandle(playlist));
     }
+    // The saved playlists include the "Default" one the saved juke-box had: Init's fresh one
+    // goes when any was read, so a load followed by a save gives the file it came from instead
+    // of one more "Default" each time.
+    if (playlists.size() > 1)
+    {
+        if (playlists.front()->GetJukeBoxPtr() == this)
+            playlists.front()->SetJukeBoxPtr(nullptr);
+        playlists.erase(playlists.begin());
+    }
     for (const PlaylistHandle& playlist : playlists)
         playlist->SetJukeBoxPtr(this);
     Playlist* current = file.ReadObjectAs<Playlist>();

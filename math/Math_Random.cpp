@@ -15,6 +15,11 @@ void SeedRandomGenerator(std::uint32_t seed)
     s_state.store(seed, std::memory_order_relaxed);
 }
 
+std::uint32_t GetRandomGeneratorState()
+{
+    return s_state.load(std::memory_order_relaxed);
+}
+
 int NextRandomValue()
 {
     // Atomic so that a stray draw from another thread cannot tear the state.

@@ -16,6 +16,8 @@ inline constexpr int RandomValueMaximum = 32767;
 // state := state * 214013 + 2531011 (mod 2^32); the value is bits 16 to 30 of the new state.
 // The state starts as if seeded with 1.
 void SeedRandomGenerator(std::uint32_t seed);
+// The generator's state: seeding with it continues the sequence from here (replays keep it).
+std::uint32_t GetRandomGeneratorState();
 int NextRandomValue();
 
 } // namespace Math

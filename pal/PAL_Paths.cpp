@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -101,6 +102,18 @@ bool IsSystemFile(const char* path)
 {
     const mode_t type = FileType(path);
     return type != S_IFREG && type != S_IFDIR;
+}
+
+bool RenameFile(const char* from, const char* to)
+{
+    if (!from || !to)
+        return false;
+    return std::rename(Core::ToNativePath(from).c_str(), Core::ToNativePath(to).c_str()) == 0;
+}
+
+bool RemoveFile(const char* path)
+{
+    return path && std::remove(Core::ToNativePath(path).c_str()) == 0;
 }
 
 void ListDirectory(const char* folder, Core::StringList& list)

@@ -30,6 +30,11 @@ bool IsDirectory(const char* path);
 // True for anything that is neither a plain file nor a folder (devices, pipes, sockets).
 bool IsSystemFile(const char* path);
 
+// Renames a file, replacing `to` when it exists (atomically where the system allows); false on
+// failure. Removes a file; false when it could not be removed.
+bool RenameFile(const char* from, const char* to);
+bool RemoveFile(const char* path);
+
 // Appends the name of every entry of the folder, "." and ".." included, in the order the
 // system gives them (which differs from one system to another). Nothing is appended when
 // the folder cannot be read; the list is not cleared first.

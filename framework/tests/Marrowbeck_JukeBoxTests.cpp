@@ -477,15 +477,15 @@ TEST_F(JukeBoxTest, SavedFormsRoundTripAndALoadedJukeBoxPlays)
     EXPECT_FALSE(reading.HasFailed());
     ASSERT_EQ(loaded->GetTracks().size(), 3u);
     EXPECT_EQ(loaded->GetTracks()[2]->GetFileName(), Track("three.wav"));
-    // A fresh "Default", then the saved playlists.
-    ASSERT_EQ(loaded->GetPlaylists().size(), 3u);
+    // The saved playlists (their "Default" among them) take the place of Init's fresh one.
+    ASSERT_EQ(loaded->GetPlaylists().size(), 2u);
     std::vector<std::string> names;
     for (const Marrowbeck::PlaylistHandle& playlist : loaded->GetPlaylists())
     {
         names.push_back(std::string(playlist->GetNameValue().c_str()));
         EXPECT_EQ(playlist->GetJukeBoxPtr(), loaded.Get());
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"Default", "Default", "mix"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Default", "mix"}));
     Playlist* loadedMix = loaded->GetCurrentPlaylistPtr();
     ASSERT_NE(loadedMix, nullptr);
     EXPECT_EQ(loadedMix->GetNameValue(), "mix");
