@@ -69,6 +69,8 @@ Camera::Camera(const Camera& other)
       cameraReleased(other.cameraReleased)
 {
     GetSceneGroup()->AddChild(engineCamera);
+    if (IsScripted() && GetScript())
+        CallOnClone(const_cast<Camera*>(&other));
 }
 
 Camera::~Camera()

@@ -7,6 +7,7 @@
 #include "network/Marrowbeck_BeckPlayer.h"
 #include "network/Marrowbeck_NetMessage.h"
 #include "pal/PAL_Paths.h"
+#include "script/Script_ScriptEngine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -90,6 +91,10 @@ Game::Game(LevelFactory* factory, const Engine::RenderingSettings& settings, std
     playbackIndex = 0;
     script = nullptr;
     BeckPlayer::SetLocalInputSource(&ApplicationKeyboard, &ApplicationMouse);
+    // Scripts of levels and objects run on the Game's host, from now until its shut-down (a host
+    // started before the Game is left to whoever started it).
+    scriptHostStarted = ScriptEngine::GetLuaState() == nullptr;
+    ScriptEngine::Init();
 }
 
 Game::Game() : RenderingApplication(DefaultSettings())
@@ -141,6 +146,11 @@ void Game::Shutdown()
         delete object;
     managedObjects.clear();
     managedObjectNames.clear();
+    if (scriptHostStarted)
+    {
+        ScriptEngine::Shutdown();
+        scriptHostStarted = false;
+    }
 }
 
 // Hooks: the base behaviour.
@@ -543,6 +553,7 @@ void Game::UpdateFrame(float dt)
         guiManager->Update(dt);
     RecordFrame(dt);
     OnUpdate(dt);
+    ScriptEngine::UpdateAll(dt);
     if (level)
     {
         level->UpdateObjects(dt);

@@ -276,6 +276,7 @@ private:
     void RecoverFromFailedLoad(const Core::String& path, std::uint32_t indexBefore, std::uint32_t accuracy);
 
     LuaScript* script = nullptr;
+    bool scriptHostStarted = false;
     std::vector<Core::Object*> managedObjects;
     Core::StringList managedObjectNames;
     LevelFactoryHandle levelFactory;

@@ -7,6 +7,9 @@
 #include "math/Math_Matrix4x4.h"
 #include "network/Marrowbeck_BeckPlayer.h"
 #include "physics/Physics_PhysicsEngine.h"
+#include "script/Script_Bindings.h"
+#include "script/Script_LuaScript.h"
+#include "script/Script_ScriptEngine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -128,6 +131,23 @@ GameObject::GameObject(const GameObject& other)
     scriptStarted = other.scriptStarted;
     chunkSource = other.script;
     networkTemplateName = other.networkTemplateName;
+    // A script of its own, still empty (the kinds' Clone loads the source's chunk into it), with
+    // copies of the source's managed objects as its globals of the same names.
+    if (other.scripted && other.script)
+    {
+        script = ScriptEngine::CreateScript();
+        scriptCopied = script != nullptr;
+        if (script)
+            for (std::size_t i = 0; i < other.managedObjects.size(); ++i)
+            {
+                Core::Object* copy = other.managedObjects[i] ? other.managedObjects[i]->Create() : nullptr;
+                if (!copy)
+                    continue;
+                managedObjects.push_back(copy);
+                managedObjectNames.push_back(other.managedObjectNames[i]);
+                script->SetGlobalObject(other.managedObjectNames[i].c_str(), copy);
+            }
+    }
 }
 
 GameObject::~GameObject()
@@ -187,6 +207,18 @@ void GameObject::Save(Core::File& file)
     file << scriptName;
     file.Write8(scriptCopied ? 1 : 0);
     file.Write8(scriptStarted ? 1 : 0);
+    if (!scripted)
+        return;
+    // The managed objects' blocks carry no header of their own: a presence byte and their count
+    // let the loader tell whether its new script made the same objects.
+    const bool present = script && scriptStarted && !script->IsSuspended();
+    file.Write8(present ? 1 : 0);
+    if (!present)
+        return;
+    Core::WriteUInt32(file, static_cast<std::uint32_t>(managedObjects.size()));
+    for (Core::Object* object : managedObjects)
+        object->Save(file);
+    script->CallHook("Save");
 }
 
 void GameObject::Load(Core::File& file)
@@ -239,6 +271,30 @@ void GameObject::Load(Core::File& file)
         if (mountSupport)
             mountSupport->UnMountObject(this);
     }
+    if (!scripted || file.HasFailed())
+        return;
+    // The script's "Constructor" makes its managed objects again; their blocks are read only
+    // when it made as many as were saved.
+    if (!released && !scriptName.empty() && scriptStarted)
+        StartScript(false);
+    std::uint8_t present = 0;
+    file.Read8(present);
+    if (file.HasFailed() || present == 0)
+        return;
+    std::uint32_t blocks = 0;
+    Core::ReadUInt32(file, blocks);
+    if (file.HasFailed() || !script || script->IsSuspended() || blocks != managedObjects.size())
+    {
+        file.MarkFailed();
+        return;
+    }
+    for (Core::Object* object : managedObjects)
+    {
+        object->Load(file);
+        if (file.HasFailed())
+            return;
+    }
+    script->CallHook("Load");
 }
 
 // Network forms.
@@ -272,6 +328,8 @@ void GameObject::NetworkSave(Core::File& file)
     Core::WriteString(file, scriptName);
     file.Write8(scriptCopied ? 1 : 0);
     file.Write8(scriptStarted ? 1 : 0);
+    if (scripted && script && scriptStarted)
+        script->CallHook("NetworkSave");
 }
 
 void GameObject::NetworkLoad(Core::File& file)
@@ -297,11 +355,22 @@ void GameObject::NetworkLoad(Core::File& file)
     Core::ReadUInt32(file, reserved);
     DestroyRigidBody();
     ReadNetworkIdentity(file);
-    ReadFlag(file, scripted);
-    Core::ReadString(file, scriptName);
-    ReadFlag(file, scriptCopied);
-    ReadFlag(file, scriptStarted);
+    // No name from a peer picks a script: the object runs its local template's script, or none.
+    bool remoteScripted = false;
+    Core::String remoteName;
+    bool remoteCopied = false;
+    bool remoteStarted = false;
+    ReadFlag(file, remoteScripted);
+    Core::ReadString(file, remoteName);
+    ReadFlag(file, remoteCopied);
+    ReadFlag(file, remoteStarted);
     chunkSource = nullptr;
+    if (file.HasFailed() || !scripted || !remoteScripted || !remoteStarted || released)
+        return;
+    if (!scriptName.empty())
+        StartScript(false);
+    if (script)
+        script->CallHook("NetworkLoad");
 }
 
 void GameObject::ReadNetworkIdentity(Core::File& file)
@@ -337,6 +406,8 @@ void GameObject::NetworkSyncSend(Core::File& file)
     file.Write8(scriptStarted ? 1 : 0);
     if (scripted && scriptStarted)
         Core::WriteString(file, scriptName);
+    if (scripted && script && scriptStarted)
+        script->CallHook("NetworkSyncSend");
 }
 
 void GameObject::NetworkSyncReceive(Core::File& file)
@@ -359,13 +430,18 @@ void GameObject::NetworkSyncReceive(Core::File& file)
     ReadFlag(file, visible);
     SetVisibleValue(visible);
     ReadColor(file, modulationColor);
-    bool remoteScripted = scripted;
+    // The sender's name is read and dropped, and no script is started here.
+    bool remoteScripted = false;
     bool remoteStarted = false;
     ReadFlag(file, remoteScripted);
     ReadFlag(file, remoteStarted);
-    scripted = remoteScripted;
-    if (scripted && remoteStarted)
-        Core::ReadString(file, scriptName);
+    if (remoteScripted && remoteStarted)
+    {
+        Core::String remoteName;
+        Core::ReadString(file, remoteName);
+    }
+    if (!file.HasFailed() && scripted && script)
+        script->CallHook("NetworkSyncReceive");
 }
 
 // Per frame.
@@ -374,7 +450,10 @@ void GameObject::RequestDestroy()
 {
     if (destroyed || destroyRequested)
         return;
+    // Marked before the script hears it: a "Destroy" that asks again finds it asked.
     destroyRequested = true;
+    if (scripted && script)
+        script->CallHook("Destroy");
     // The layer's next update applies the removal and releases the object.
     if (layer)
         layer->Remove(this);
@@ -386,6 +465,8 @@ void GameObject::ReservedHookA()
 
 void GameObject::OnStart()
 {
+    if (scripted && script)
+        script->CallHook("OnStart");
 }
 
 void GameObject::Update(float dt)
@@ -421,8 +502,10 @@ void GameObject::Update(float dt)
     UpdateKind(dt);
 }
 
-void GameObject::UpdateScript(float)
+void GameObject::UpdateScript(float dt)
 {
+    if (scripted && script)
+        script->CallHook("Update", dt);
 }
 
 void GameObject::CreateComponentManager()
@@ -445,6 +528,10 @@ void GameObject::Release()
         mountSupport->UnMountObject(this);
     RemoveCollisionObject();
     DestroyRigidBody();
+    // The host deletes a script that is running once the engine's call into it returns.
+    ScriptEngine::DestroyScript(script);
+    script = nullptr;
+    chunkSource = nullptr;
     for (Core::Object* object : managedObjects)
         delete object;
     managedObjects.clear();
@@ -974,6 +1061,54 @@ Input::Mouse* GameObject::GetNetworkMousePtr() const
             return owner->GetMouse();
     }
     return game ? game->GetMouse().Get() : nullptr;
+}
+
+} // namespace Marrowbeck
+
+namespace Marrowbeck
+{
+
+// Scripts.
+
+void GameObject::StartScript(bool skipConstructor)
+{
+    // Only files of the scripts folder: a name read from a save or given by a script is cut to
+    // its last component, and an empty, "." or ".." name starts nothing.
+    const Core::String path = ScriptEngine::GetScriptPath(scriptName);
+    if (path.empty())
+        return;
+    if (!script)
+        script = ScriptEngine::CreateScript();
+    if (!script)
+        return; // no host: the object runs without its script
+    chunkSource = ScriptEngine::FindScript(path);
+    if (chunkSource == script)
+        chunkSource = nullptr;
+    script->SetGlobalObject("self", this);
+    if (chunkSource)
+        script->ReloadChunk(chunkSource);
+    else
+        script->LoadFile(path.c_str());
+    scriptStarted = true;
+    if (!skipConstructor)
+        script->CallHook("Constructor");
+}
+
+void GameObject::AddManagedObject(Core::Object* object, const Core::String& objectName)
+{
+    if (!object)
+        return;
+    managedObjects.push_back(object);
+    managedObjectNames.push_back(objectName);
+}
+
+void GameObject::CallOnClone(GameObject* argument)
+{
+    if (!script)
+        return;
+    script->CallFunction("OnClone", [](lua_State* state, void* data) {
+        return LuaPushObject(state, static_cast<Core::Object*>(data));
+    }, static_cast<Core::Object*>(argument));
 }
 
 } // namespace Marrowbeck

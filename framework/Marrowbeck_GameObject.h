@@ -232,11 +232,31 @@ public:
     void SetNetworkStream(Core::File* stream) { networkStream = stream; }
 
     // Scripts.
+    // Creates the script when there is none, binds "self", reuses the compiled chunk of a script
+    // already loaded from the same file (else runs the file), then calls "Constructor" unless
+    // skipped. The name is cut to its last component below "\Resources\Scripts\"; a refused
+    // name, or no script host, starts nothing.
+    void StartScript(bool skipConstructor);
+    // An object made for the script, owned: deleted by Release, saved and loaded with the object
+    // while its script runs, copied for a clone's script under the same global name.
+    void AddManagedObject(Core::Object* object, const Core::String& objectName);
+    std::size_t GetManagedObjectsCount() const { return managedObjects.size(); }
+    Core::Object* GetManagedObject(std::size_t index) const
+    {
+        return index < managedObjects.size() ? managedObjects[index] : nullptr;
+    }
+    LuaScript* GetChunkSource() const { return chunkSource; }
+    void SetScriptedValue(bool value) { scripted = value; }
     void SetScriptName(const Core::String& value) { scriptName = value; }
     const Core::String& GetScriptName() const { return scriptName; }
     bool IsScripted() const { return scripted; }
     bool IsScriptStarted() const { return scriptStarted; }
     bool IsScriptCopied() const { return scriptCopied; }
+
+protected:
+    // The copy's (or, for sounds, the source's) script function "OnClone" with `argument`, a
+    // protected call; nothing without a script.
+    void CallOnClone(GameObject* argument);
 
 private:
     // A mounted object follows its support: turned by `angle` about `pivot`, moved by `delta`.

@@ -3,6 +3,8 @@
 #include "framework/Marrowbeck_Camera.h"
 #include "framework/Marrowbeck_Game.h"
 #include "framework/Marrowbeck_Sprite.h"
+#include "script/Script_LuaScript.h"
+#include "script/Script_ScriptEngine.h"
 
 #include <algorithm>
 
@@ -32,10 +34,28 @@ void Level::PushToScript(lua_State* state)
 
 void Level::OnStart()
 {
+    if (script)
+        script->CallHook("OnStart");
 }
 
-void Level::Update(float)
+void Level::Update(float dt)
 {
+    if (script)
+        script->CallHook("Update", dt);
+}
+
+void Level::StartScript()
+{
+    const Core::String path = ScriptEngine::GetScriptPath(scriptName);
+    if (path.empty() || ended)
+        return;
+    if (!script)
+        script = ScriptEngine::CreateScript();
+    if (!script)
+        return;
+    script->SetGlobalObject("self", this);
+    script->LoadFile(path.c_str());
+    script->CallHook("Constructor");
 }
 
 void Level::AppendLayer(Layer* layer)
@@ -214,6 +234,8 @@ void Level::End()
     }
     if (graph && game->GetCurrentLevelPtr() == this)
         graph->DetachAllChildren();
+    ScriptEngine::DestroyScript(script);
+    script = nullptr;
     for (Core::Object* object : managedObjects)
         delete object;
     managedObjects.clear();
@@ -232,14 +254,24 @@ void Level::Save(Core::File& file)
     Core::WriteObjectReference(file, jukeBox.Get());
     file.Write8(ended ? 1 : 0);
     file.Write8(clearBackBuffer ? 1 : 0);
-    // No script runs in this system: the name is empty.
-    file << Core::String();
+    file << scriptName;
     // The partners of the sprites' collision results, by id (the collision state is saved before).
     GameObjectList objects;
     CollectGameObjects(objects);
     for (GameObject* object : objects)
         if (auto* sprite = dynamic_cast<Sprite*>(object))
             sprite->SaveCollisionResults(file);
+    if (scriptName.empty())
+        return;
+    // As for game objects: a presence byte and the count before the managed objects' blocks.
+    const bool present = script && !script->IsSuspended();
+    file.Write8(present ? 1 : 0);
+    if (!present)
+        return;
+    Core::WriteUInt32(file, static_cast<std::uint32_t>(managedObjects.size()));
+    for (Core::Object* object : managedObjects)
+        object->Save(file);
+    script->CallHook("Save");
 }
 
 void Level::Load(Core::File& file)
@@ -281,6 +313,27 @@ void Level::Load(Core::File& file)
     for (GameObject* object : objects)
         if (auto* sprite = dynamic_cast<Sprite*>(object))
             sprite->LoadCollisionResults(file, this);
+    if (scriptName.empty() || file.HasFailed())
+        return;
+    StartScript();
+    std::uint8_t present = 0;
+    file.Read8(present);
+    if (file.HasFailed() || present == 0)
+        return;
+    std::uint32_t count = 0;
+    Core::ReadUInt32(file, count);
+    if (file.HasFailed() || !script || script->IsSuspended() || count != managedObjects.size())
+    {
+        file.MarkFailed();
+        return;
+    }
+    for (Core::Object* object : managedObjects)
+    {
+        object->Load(file);
+        if (file.HasFailed())
+            return;
+    }
+    script->CallHook("Load");
 }
 
 } // namespace Marrowbeck

@@ -27,16 +27,21 @@ public:
     Level(const Level&) : Core::Object() {}
     ~Level() override;
 
+    LuaScript* GetScript() override { return script; }
     void PushToScript(lua_State* state) override;
     // Layers, viewports, clear colour, name, juke-box, ended and clear flags, script name.
     void Save(Core::File& file) override;
     // Into a fresh level: the layers are appended again (index, scene graph).
     void Load(Core::File& file) override;
 
-    // Runs once when the level becomes current (its script's, which this system never has).
+    // Runs once when the level becomes current: its script's "OnStart".
     virtual void OnStart();
-    // Runs once per frame at the start of pass 1 (dt in seconds).
+    // Runs once per frame at the start of pass 1 (dt in seconds): its script's "Update".
     virtual void Update(float dt);
+    // Creates the script when there is none, binds "self", runs the file named by the script name
+    // (its last component, below "\Resources\Scripts\") and calls "Constructor". A refused
+    // name, or no script host, starts nothing.
+    void StartScript();
 
     void SetNameValue(const Core::String& value) { name = value; }
     const Core::String& GetNameValue() const { return name; }
@@ -63,6 +68,11 @@ public:
     const Core::String& GetScriptName() const { return scriptName; }
     void SetScriptName(const Core::String& value) { scriptName = value; }
     void AddManagedObject(Core::Object* object, const Core::String& objectName);
+    std::size_t GetManagedObjectsCount() const { return managedObjects.size(); }
+    Core::Object* GetManagedObject(std::size_t index) const
+    {
+        return index < managedObjects.size() ? managedObjects[index] : nullptr;
+    }
 
     // Empties the list, then every object of every layer, layer by layer (ascending id in each);
     // answers the layer count.
@@ -86,6 +96,7 @@ public:
     bool IsEnded() const { return ended; }
 
 private:
+    LuaScript* script = nullptr;
     std::vector<Core::Object*> managedObjects;
     Core::StringList managedObjectNames;
     Core::String scriptName;

@@ -222,6 +222,9 @@ Sound* Sound::Create()
     clone->SetPitchValue(pitch);
     clone->SetNameValue(GetNameValue());
     clone->SetPositionPoint(GetPositionValue());
+    // The clone has no script: the source's own script hears of it, with the clone.
+    if (IsScripted() && GetScript())
+        CallOnClone(clone);
     return clone;
 }
 

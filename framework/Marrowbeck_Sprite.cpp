@@ -76,6 +76,8 @@ Sprite::Sprite(const Sprite& other)
         engineSprite = other.engineSprite->Create();
         GetSceneGroup()->AddChild(engineSprite);
     }
+    if (IsScriptCopied())
+        CallOnClone(const_cast<Sprite*>(&other));
 }
 
 Sprite::~Sprite()

@@ -20,6 +20,8 @@ Text::Text(const Text& other) : GameObject(other)
         engineText = other.engineText->Create();
         GetSceneGroup()->AddChild(engineText);
     }
+    if (IsScriptCopied())
+        CallOnClone(const_cast<Text*>(&other));
 }
 
 Text::~Text()

@@ -65,6 +65,10 @@ Marrowbeck::Game& TheGame()
     }
     g_folder = (std::filesystem::temp_directory_path() / ("eh_save_fuzzer_" + std::to_string(::getpid()))).string();
     std::filesystem::create_directories(g_folder + "/Saves");
+    // The script that the scripted seeds' level and object run.
+    std::filesystem::create_directories(g_folder + "/Resources/Scripts");
+    std::ofstream(g_folder + "/Resources/Scripts/seed.lua")
+        << "t = 0\nfunction Constructor() t = 1 end\nfunction Update(dt) t = t + dt end\n";
     PAL::SetExecutableDirectoryOverride(g_folder.c_str());
     GUI::HUD::InstallGameHook();
     Engine::RenderingSettings settings(160, 120);

@@ -490,7 +490,8 @@ TEST_F(GameObjectTest, NetworkFormRoundTripWithIdentity)
     EXPECT_TRUE(copy->IsNetworkSnapValue());
     EXPECT_FALSE(copy->GetVisibleValue());
     EXPECT_EQ(copy->GetModulationColorValue(), object->GetModulationColorValue());
-    EXPECT_EQ(copy->GetScriptName(), "door.lua");
+    // A script name from a peer is read and dropped: the receiver keeps its own (none).
+    EXPECT_EQ(copy->GetScriptName(), "");
     EXPECT_FALSE(copy->HasNetworkId());
 
     // With an identity: byte 1, owner, object.

@@ -245,6 +245,19 @@ protected:
         viewport->SetCameraValue(camera);
         level->AppendViewport(viewport.Get());
 
+        if (scriptedSeed)
+        {
+            // A scripted level and object, as the save fuzzer's own "seed.lua" runs them.
+            std::filesystem::create_directories(programFolder.Path("Resources/Scripts"));
+            std::ofstream(programFolder.Path("Resources/Scripts/seed.lua")) << kSeedScript;
+            level->SetScriptName("seed.lua");
+            level->StartScript();
+            auto* scripted = new Marrowbeck::GameObject(nullptr);
+            scripted->SetNameValue("scripted");
+            scripted->SetScriptName("seed.lua");
+            scripted->StartScript(false);
+            map->Add(scripted);
+        }
         Core::StringList tracks{Marrowbeck::Game::GetProgramDirectory() + "\\Resources\\Music\\one.wav",
                                 Marrowbeck::Game::GetProgramDirectory() + "\\Resources\\Music\\two.wav"};
         Marrowbeck::JukeBoxHandle box(new Marrowbeck::JukeBox(tracks));
@@ -402,6 +415,9 @@ protected:
     Collision2D::CollisionActor* actor = nullptr;
     // The hero as a plain sprite: files that only engine classes can read (the fuzzers' seeds).
     bool plainHero = false;
+    // A scripted level and object running "seed.lua" (the save fuzzer writes the same file).
+    bool scriptedSeed = false;
+    static constexpr const char* kSeedScript = "t = 0\nfunction Constructor() t = 1 end\nfunction Update(dt) t = t + dt end\n";
 };
 
 } // namespace SaveTests

@@ -7,6 +7,7 @@
 #include "framework/tests/Marrowbeck_SaveReplayFixture.h"
 
 #include "gui/Gui_HUD.h"
+#include "script/Script_ScriptEngine.h"
 #include "gui/testing/Gui_TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -694,6 +695,46 @@ TEST_F(SaveReplayTest, SavesOfEngineClassesLoadAndBecomeTheFuzzersSeeds)
     seed("state_level", 1, ReadFile("Saves/seed"));
     seed("state_recording_start", 1, ReadFile("Saves/seedrun_gameSaved"));
     seed("replay_keys_and_buttons", 0, ReadFile("Saves/seedrun_replayData"));
+}
+
+// A scripted level and object: their sections (presence byte, count) and a load that runs the
+// same script again; the save fuzzer's seed.
+TEST_F(SaveReplayTest, ScriptedLevelsAndObjectsSaveTheirSectionsAndLoadSilently)
+{
+    plainHero = true;
+    scriptedSeed = true;
+    Game* made = Build();
+    RunFrames(5);
+    ASSERT_NE(Object("scripted"), nullptr);
+    ASSERT_NE(Object("scripted")->GetScript(), nullptr);
+    made->RequestSaveGame("scripted");
+    made->RunSaveLoadRequest();
+    const int scripts = ScriptEngine::GetScriptCount();
+    testing::internal::CaptureStderr();
+    made->RequestLoadGame("scripted");
+    made->RunSaveLoadRequest();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_NE(Object("scripted"), nullptr);
+    EXPECT_NE(Object("scripted")->GetScript(), nullptr);
+    EXPECT_NE(made->GetCurrentLevelPtr()->GetScript(), nullptr);
+    EXPECT_EQ(ScriptEngine::GetScriptCount(), scripts) << "the old level's scripts went";
+    // Saved again, the same bytes but for the juke-box's time into its track.
+    made->RequestSaveGame("again");
+    made->RunSaveLoadRequest();
+    const Bytes first = ReadFile("Saves/scripted");
+    const Bytes second = ReadFile("Saves/again");
+    ASSERT_EQ(first.size(), second.size());
+    std::size_t differing = 0;
+    for (std::size_t at = 0; at < first.size(); ++at)
+        differing += first[at] != second[at] ? 1 : 0;
+    EXPECT_LE(differing, 4u);
+    if (const char* folder = std::getenv("EMBERHOLD_WRITE_FUZZ_SEEDS"))
+    {
+        Bytes out{1};
+        out.insert(out.end(), first.begin(), first.end());
+        std::ofstream(std::string(folder) + "/state_scripted", std::ios::binary)
+            .write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+    }
 }
 
 } // namespace

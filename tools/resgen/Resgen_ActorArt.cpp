@@ -514,9 +514,9 @@ void Platform(const Frame& f)
     {
         Slab(cr, -67, 61, 41, 40, {0.5, 0.45, 0.35});
     }
-    else if (f.name == "S_MINI_FLAT")
+    else if (f.name == "S_MINI_FLAT") // top at y 20: the survival map's static surface lies there
     {
-        Slab(cr, -67, 61, 41, 40, {0.35, 0.45, 0.55});
+        Slab(cr, -67, 61, 20, 40, {0.35, 0.45, 0.55});
     }
     else if (f.name == "SMALL_CRUMBLY")
     {

@@ -2,6 +2,7 @@
 
 #include "pal/PAL_Image.h"
 #include "tools/resgen/Resgen_Art.h"
+#include "tools/resgen/Resgen_LevelFiles.h"
 #include "tools/resgen/Resgen_Music.h"
 #include "tools/resgen/Resgen_Sheets.h"
 #include "tools/resgen/Resgen_Sounds.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -229,12 +231,21 @@ bool WriteResource(const ResourceRecord& record, const std::string& outputFolder
     switch (record.kind)
     {
     case ResourceKind::Sheet:
-    case ResourceKind::MapTile: // plain backdrops until the maps are drawn
+    case ResourceKind::MapTile: // painted from the level plans
         ok = WriteSheet(record, path);
         break;
     case ResourceKind::LayerCollision:
-        ok = WriteBytes(path, "", 0);
+    {
+        int level = -1, layer = -1;
+        if (std::sscanf(std::string(record.path).c_str(), "Layers Collisions\\level%d_layer%d.txt", &level, &layer) != 2)
+        {
+            error = path + ": no level and layer in the name";
+            return false;
+        }
+        const std::string text = MakeLayerCollisionText(level, layer);
+        ok = WriteBytes(path, text.data(), text.size());
         break;
+    }
     case ResourceKind::Sound:
     {
         const Samples samples = RenderEffect(GetEffectEvent(record.path));
@@ -294,6 +305,23 @@ bool WriteResource(const ResourceRecord& record, const std::string& outputFolder
 namespace
 {
 
+// Pictures of the play levels' geometry for people to look at, beside Resources (which holds
+// only the listed files).
+void WriteLevelReviews(const std::string& outputFolder, GenerateResult& result)
+{
+    const std::filesystem::path folder = std::filesystem::path(outputFolder) / "LevelReview";
+    std::error_code code;
+    std::filesystem::create_directories(folder, code);
+    for (int level : Plans::GetPlayLevels())
+    {
+        const std::string path = (folder / ("level" + std::to_string(level) + ".png")).string();
+        if (code || !PAL::SavePng(path, PaintLevelReview(*Plans::GetPlan(level))))
+        {
+            result.errors.push_back(path + ": cannot write the level review picture");
+        }
+    }
+}
+
 GenerateResult Generate(const std::string& outputFolder, bool guiOnly)
 {
     GenerateResult result;
@@ -315,6 +343,10 @@ GenerateResult Generate(const std::string& outputFolder, bool guiOnly)
         {
             result.errors.push_back(error);
         }
+    }
+    if (!guiOnly)
+    {
+        WriteLevelReviews(outputFolder, result);
     }
     Art::ReleaseDrawingCaches();
     return result;

@@ -1,5 +1,7 @@
 #include "tools/resgen/Resgen_Sheets.h"
 
+#include "tools/resgen/Resgen_LevelFiles.h"
+
 #include "tools/resgen/Resgen_Art.h"
 #include "tools/spritesheet/Tools_SpriteSheet.h"
 
@@ -112,7 +114,7 @@ std::string_view SheetName(std::string_view path)
     return path;
 }
 
-// A plain backdrop for map tiles until their art exists: a soft vertical gradient whose
+// A plain backdrop for a map tile no level plan shows: a soft vertical gradient whose
 // hue follows the tile, so neighbours can be told apart.
 PAL::Bitmap DrawBackdrop(const ResourceRecord& record)
 {
@@ -148,7 +150,8 @@ PAL::Bitmap DrawSheet(const ResourceRecord& record)
 {
     if (record.kind == ResourceKind::MapTile)
     {
-        return DrawBackdrop(record);
+        PAL::Bitmap tile = PaintMapTile(SheetName(record.path));
+        return tile.IsEmpty() ? DrawBackdrop(record) : tile;
     }
     const SheetGrid& grid = record.grid;
     PAL::Bitmap image;

@@ -134,17 +134,6 @@ TEST(ResgenOutputTest, PictureSizesAreGridTimesFrame)
     }
 }
 
-TEST(ResgenOutputTest, StaticCollisionFilesAreEmptyUntilTheLevelsAreDrawn)
-{
-    for (const ResourceRecord& record : Resgen::GetManifest())
-    {
-        if (record.kind == ResourceKind::LayerCollision)
-        {
-            EXPECT_EQ(std::filesystem::file_size(OutputFile(record)), 0u) << record.path;
-        }
-    }
-}
-
 TEST(ResgenOutputTest, SoundsAreShortMonoPcmThatNeverClips)
 {
     for (const ResourceRecord& record : Resgen::GetManifest())

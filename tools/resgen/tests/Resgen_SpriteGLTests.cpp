@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
@@ -128,6 +129,62 @@ TEST_F(ResgenSpriteGLTest, SheetFramesShowInOrder)
         }
         EXPECT_EQ(closest, step) << "the window shows frame " << closest << " at step " << step;
         sprite->AdvanceAnimation(0.06f); // past the frame's delay: on to the next one
+    }
+}
+
+
+// A map tile drawn as the levels draw it, at opacity 0.6 and its level's tint over the viewport's
+// dark grey, still shows the bright edge of a floor against the sky above and the ground below.
+TEST_F(ResgenSpriteGLTest, TintedTilesStillShowTheirFloorsEdge)
+{
+    struct Case
+    {
+        const char* path;
+        int px, py; // a floor's edge in the tile's picture
+        Color tint;
+    };
+    const Case cases[] = {
+        {"Animations\\tt5.png", 300, 600 - 285, Color(1.0f, 0.6f, 1.0f, 0.6f)},    // the tutorial's start row
+        {"Animations\\c10.png", 400, 1200 - 848, Color(1.0f, 0.6f, 0.6f, 0.6f)},   // stage II's tint
+        {"Animations\\c14.png", 300, 600 - 254, Color(1.0f, 1.0f, 1.0f, 0.6f)},    // stage I: untinted
+        {"Animations\\S2.png", 300, 600 - 114, Color(1.0f, 1.0f, 1.0f, 0.6f)},     // the survival arena
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        const Resgen::ResourceRecord* record = Resgen::FindResource(c.path);
+        ASSERT_NE(record, nullptr);
+        const std::string path = (std::filesystem::path(RESGEN_OUTPUT_FOLDER) / Resgen::GetOutputPath(*record)).string();
+        SpriteAnimationHandle animation(new SpriteAnimation(Renderer::CreateTexture(Core::String(path.c_str()), false),
+                                                            800, 600, SpriteFrameList{{0, 0, 1.0f}}));
+        SpriteHandle tile(new Sprite(SpriteAnimationList{animation}));
+        tile->SetOverlay(true);
+        tile->SetOpacity(c.tint.a);
+        tile->SetModulationColor(Color(c.tint.r, c.tint.g, c.tint.b, 1.0f));
+        // The edge's picture pixel to the window's centre.
+        Core::ObjectHandle<TransformationGroup> place(new TransformationGroup());
+        Math::Matrix4x4 shift;
+        shift.MakeTranslation(static_cast<float>(400 - c.px), static_cast<float>(c.py - 300), 0.0f);
+        place->SetTransform(shift);
+        place->AddChild(tile);
+        root->AddChild(place);
+        root->ClearScreen(Color(64.0f / 255.0f, 64.0f / 255.0f, 64.0f / 255.0f, 1.0f));
+        root->UpdateAsCurrent(0.0f);
+        root->RenderView(camera, ViewportHandle(new Viewport(0, 0, kWidth, kHeight, 0)));
+        std::vector<std::uint8_t> pixels;
+        renderer->ReadPixels(pixels);
+        root->RemoveChild(place);
+        ASSERT_EQ(pixels.size(), static_cast<std::size_t>(kWidth) * kHeight * 3);
+        // Read-back rows run from the bottom: the edge is near the middle row.
+        auto brightness = [&](int row) {
+            const std::size_t at = (static_cast<std::size_t>(row) * kWidth + kWidth / 2) * 3;
+            return pixels[at] + pixels[at + 1] + pixels[at + 2];
+        };
+        int edge = 0;
+        for (int row = kHeight / 2 - 4; row <= kHeight / 2 + 4; ++row)
+            edge = std::max(edge, brightness(row));
+        EXPECT_GT(edge, brightness(kHeight / 2 + 8) + 60) << "the sky above";
+        EXPECT_GT(edge, brightness(kHeight / 2 - 12) + 60) << "the ground below";
     }
 }
 
