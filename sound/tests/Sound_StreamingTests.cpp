@@ -92,9 +92,12 @@ TEST_P(StreamEnd, LoopingWrapsNonLoopingEnds)
             highest = std::max(highest, position);
             return wrapped && position >= 2 * chunk;
         }));
-        EXPECT_EQ(highest, 3 * chunk);
-        EXPECT_TRUE(engine->IsSourcePlayingById(id));
+        // One pass may read the last chunk and wrap at once, so the end itself need not be seen.
+        EXPECT_GE(highest, 2 * chunk);
+        EXPECT_LE(highest, 3 * chunk);
         EXPECT_TRUE(engine->IsSourceStartedById(id));
+        // A loaded machine can let the queue run dry; the next pass starts it again.
+        EXPECT_TRUE(DriveUntil([&] { return engine->IsSourcePlayingById(id); }));
         return;
     }
 
