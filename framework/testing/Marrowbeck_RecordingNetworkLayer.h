@@ -28,8 +28,17 @@ public:
     void PushToScript(lua_State* state) override;
     void Update(float dt) override;
     void UpdateNetworkInput(float dt) override;
-    bool IsNetworkGame() const override { return networkGame; }
-    bool IsServer() const override { return server; }
+    // Counted, not logged: the framework asks them every frame.
+    bool IsNetworkGame() const override
+    {
+        ++networkGameQueries;
+        return networkGame;
+    }
+    bool IsServer() const override
+    {
+        ++serverQueries;
+        return server;
+    }
     bool Start(bool server, NetworkEventCallback callback, const Core::String& sessionName,
                const Core::String& password, std::uint32_t totalBudget, std::uint32_t idleBudget,
                std::uint32_t sendRate, std::uint16_t broadcastPort, std::uint16_t serverPort) override;
@@ -71,6 +80,9 @@ public:
     std::map<std::string, GameObject*> baseObjects;
     std::vector<Core::ObjectHandle<NetMessage>> shutdownMessages;
     std::vector<Core::ObjectHandle<NetMessage>> updateMessages;
+    // How often each question was asked.
+    mutable std::uint32_t networkGameQueries = 0;
+    mutable std::uint32_t serverQueries = 0;
 
     NetworkEventCallback GetCallback() const { return callback; }
 
