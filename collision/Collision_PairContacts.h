@@ -10,6 +10,10 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Collision2D::Detail
 {
 
@@ -57,8 +61,18 @@ inline bool BoxesApart(const ReachBox& a, const ReachBox& b, float reach)
     const float limit = reach + 1.0f + largest * 1.0e-4f;
     if (!std::isfinite(limit))
         return false;
+#if defined(__SSE2__)
+    // The four gaps at once: (a.left, a.bottom, b.left, b.bottom) - (b.right, b.top, a.right, a.top),
+    // the same float subtractions and comparisons as one by one.
+    static_assert(sizeof(PointBox) == 4 * sizeof(float));
+    const __m128 x = _mm_loadu_ps(&a.box.left);
+    const __m128 y = _mm_loadu_ps(&b.box.left);
+    const __m128 gaps = _mm_sub_ps(_mm_movelh_ps(x, y), _mm_movehl_ps(x, y));
+    return _mm_movemask_ps(_mm_cmpgt_ps(gaps, _mm_set1_ps(limit))) != 0;
+#else
     return a.box.left - b.box.right > limit || b.box.left - a.box.right > limit || a.box.bottom - b.box.top > limit ||
            b.box.bottom - a.box.top > limit;
+#endif
 }
 
 inline bool BoxesApart(const PointBox& a, const PointBox& b, float reach)
@@ -99,6 +113,22 @@ struct StepPath
 inline Math::Vector2D DividedBy(const Math::Vector2D& v, float length)
 {
     return Math::IsWithinOpenTolerance(length) ? v : Math::Vector2D(v.x / length, v.y / length);
+}
+
+// A path with only its vector and span worked out: FinishPath adds the length and direction, the
+// same values PathOf gives.
+inline StepPath VectorPathOf(const Math::Vector2D& v)
+{
+    StepPath path;
+    path.vector = v;
+    path.span = SpanOf(v);
+    return path;
+}
+
+inline void FinishPath(StepPath& path)
+{
+    path.length = path.vector.Length();
+    path.direction = DividedBy(path.vector, path.length);
 }
 
 inline StepPath PathOf(const Math::Vector2D& v)
@@ -223,10 +253,11 @@ struct SegmentStep
     StepPath pathA, pathB;                     // a0 -> a1, b0 -> b1
     ReachBox box0, box1;
     ReachBox pointA0, pointB0, pointA1, pointB1; // the end points' own boxes
-    // Against the other body of the pair: the start and end points moving relative to it, the end
-    // points traced back over its motion and how far its turn and shift move them.
+    // Against the other body of the pair: the start and end points moving relative to it (their
+    // lengths and directions only once finished) and how far its turn and shift move the end points.
     StepPath startRelativeA, startRelativeB, endRelativeA, endRelativeB;
-    PointMotion backA, backB;
+    bool startRelativeFinished = false;
+    bool endRelativeFinished = false;
     float endMotion = 0.0f;
 };
 
@@ -250,6 +281,10 @@ struct BodySteps
 {
     Math::Vector2D startPosition;
     Math::Vector2D endPosition;
+    // The other body's motion over the sub-step undone, and its position at the sub-step's end, for
+    // tracing this body's end points back (PrepareBack).
+    Placement backUndo;
+    Math::Vector2D backPosition;
     HeapVector<SegmentStep> segments;
     HeapVector<CircleStep> circles;
 };
@@ -263,16 +298,19 @@ BodySteps& WorkingSteps(int which);
 // bit.
 void PrepareSteps(const DynamicObject& body, BodySteps& steps, float f, float stepIndex, bool carried);
 // The obstacle points of a body (its start points with `start`, else its end points) moving
-// relative to `mover` (RelativeMotion about the mover's position at the sub-step's end).
+// relative to `mover` (RelativeMotion about the mover's position at the sub-step's end): vectors and
+// spans; FinishStartRelative / FinishEndRelative add lengths and directions where a test needs them.
+void FinishStartRelative(SegmentStep& s);
+void FinishEndRelative(SegmentStep& s);
 void PrepareRelative(BodySteps& steps, const DynamicObject& mover, const BodySteps& moverSteps, float f, bool start);
-// The end points of a body's segments traced back over `circleBody`'s motion, and how far that
-// motion's turn and shift move them.
+// How far `circleBody`'s motion over the sub-step (turn and shift) moves the end points of a body's
+// segments, with that motion kept for tracing the end points back where a test needs them.
 void PrepareBack(BodySteps& steps, const DynamicObject& circleBody, const BodySteps& circleSteps, float f);
 
 // The both-moved pair tests on prepared steps: both bodies' steps must be for this sub-step, with
 // PrepareRelative(partner, self, start) and PrepareRelative(self, partner, end) for the segment
 // pairs and PrepareBack(segment body, circle body) for the segment-circle pairs.
-void SweepBothSegmentPairs(DynamicObject& self, const BodySteps& own, DynamicObject& partner, const BodySteps& theirs,
+void SweepBothSegmentPairs(DynamicObject& self, BodySteps& own, DynamicObject& partner, BodySteps& theirs,
                            float f, float stepIndex, float& ownTime, float& partnerTime, std::int32_t steps,
                            bool& ownContact, bool& partnerContact);
 void SweepBothSegmentCircles(DynamicObject& self, const BodySteps& own, DynamicObject& partner,

@@ -112,6 +112,24 @@ void PrepareSteps(const DynamicObject& body, BodySteps& steps, float f, float st
     }
 }
 
+void FinishStartRelative(SegmentStep& s)
+{
+    if (s.startRelativeFinished)
+        return;
+    FinishPath(s.startRelativeA);
+    FinishPath(s.startRelativeB);
+    s.startRelativeFinished = true;
+}
+
+void FinishEndRelative(SegmentStep& s)
+{
+    if (s.endRelativeFinished)
+        return;
+    FinishPath(s.endRelativeA);
+    FinishPath(s.endRelativeB);
+    s.endRelativeFinished = true;
+}
+
 void PrepareRelative(BodySteps& steps, const DynamicObject& mover, const BodySteps& moverSteps, float f, bool start)
 {
     const Vector2D moverEnd = moverSteps.endPosition;
@@ -120,13 +138,15 @@ void PrepareRelative(BodySteps& steps, const DynamicObject& mover, const BodySte
     {
         if (start)
         {
-            s.startRelativeA = PathOf(RelativeMotion(undo, moverEnd, s.a0));
-            s.startRelativeB = PathOf(RelativeMotion(undo, moverEnd, s.b0));
+            s.startRelativeA = VectorPathOf(RelativeMotion(undo, moverEnd, s.a0));
+            s.startRelativeB = VectorPathOf(RelativeMotion(undo, moverEnd, s.b0));
+            s.startRelativeFinished = false;
         }
         else
         {
-            s.endRelativeA = PathOf(RelativeMotion(undo, moverEnd, s.a1));
-            s.endRelativeB = PathOf(RelativeMotion(undo, moverEnd, s.b1));
+            s.endRelativeA = VectorPathOf(RelativeMotion(undo, moverEnd, s.a1));
+            s.endRelativeB = VectorPathOf(RelativeMotion(undo, moverEnd, s.b1));
+            s.endRelativeFinished = false;
         }
     }
 }
@@ -136,11 +156,10 @@ void PrepareBack(BodySteps& steps, const DynamicObject& circleBody, const BodySt
     const Vector2D position = circleSteps.endPosition;
     const float turn = std::fabs(circleBody.angleChange * f) * Math::DegreesToRadians;
     const float shift = SpanOf(circleBody.displacement) * f;
-    const Placement undo = MotionUndone(circleBody, f);
+    steps.backUndo = MotionUndone(circleBody, f);
+    steps.backPosition = position;
     for (SegmentStep& s : steps.segments)
     {
-        s.backA = MotionOf(undo, position, s.a1);
-        s.backB = MotionOf(undo, position, s.b1);
         s.endMotion = std::max(SpanOf(s.a1.Subtract(position)), SpanOf(s.b1.Subtract(position))) * turn + shift;
     }
 }

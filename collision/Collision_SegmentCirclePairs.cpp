@@ -209,11 +209,50 @@ struct CircleOntoSegment
 // position `t.position` and the fraction `t.f`) and how far that motion's turn and shift move them.
 struct StillSegment
 {
+    // End points already traced back.
+    StillSegment(const EndSegment& s_, const ReachBox& box_, const PointMotion& backA_, const PointMotion& backB_,
+                 float endMotion_)
+        : s(s_), box(box_), endMotion(endMotion_), traced(true), backA(backA_), backB(backB_)
+    {
+    }
+    // End points traced back over the motion `undo` about `position` when first asked for: most
+    // segments stay out of every circle's reach and never need them.
+    StillSegment(const EndSegment& s_, const ReachBox& box_, float endMotion_, const Detail::Placement& undo_,
+                 const Vector2D& position_)
+        : s(s_), box(box_), endMotion(endMotion_), undo(&undo_), position(position_)
+    {
+    }
+
+    const PointMotion& BackA() const
+    {
+        Trace();
+        return backA;
+    }
+    const PointMotion& BackB() const
+    {
+        Trace();
+        return backB;
+    }
+
     const EndSegment& s;
     const ReachBox& box;
-    const PointMotion& backA;
-    const PointMotion& backB;
     float endMotion;
+
+private:
+    void Trace() const
+    {
+        if (traced)
+            return;
+        backA = MotionOf(*undo, position, s.a);
+        backB = MotionOf(*undo, position, s.b);
+        traced = true;
+    }
+
+    const Detail::Placement* undo = nullptr;
+    Vector2D position;
+    mutable bool traced = false;
+    mutable PointMotion backA;
+    mutable PointMotion backB;
 };
 
 // Every case needs the segment within the radius and a motion or the proximity limit of the
@@ -233,7 +272,7 @@ inline void OpenCircleGate(PairSide& side, const StillSegment& still, const Circ
     bool open = false;
     if (circle.travel >= kSmallestLength && Math::DotProduct(s.n, circle.direction) <= 0.0f)
         open = true;
-    for (const PointMotion* m : {&still.backA, &still.backB})
+    for (const PointMotion* m : {&still.BackA(), &still.BackB()})
     {
         if (open)
             break;
@@ -330,9 +369,9 @@ void RunCircleOntoSegment(CircleOntoSegment& t, const StillSegment& still, const
     };
     End ends[2];
     ends[0].p = s.a;
-    ends[0].m = still.backA;
+    ends[0].m = still.BackA();
     ends[1].p = s.b;
-    ends[1].m = still.backB;
+    ends[1].m = still.BackB();
     for (End& end : ends)
     {
         if (!end.m.moves || Math::DotProduct(s.n, end.m.direction) < 0.0f)
@@ -422,6 +461,15 @@ void SweepBothSegmentCircles(DynamicObject& self, const BodySteps& mine, Dynamic
     if (ownCount > 0)
         for (std::size_t l = 0; l < partnerCount; ++l)
             partner.circlesAtTime[l].center = theirs.circles[l].end;
+    // The circle halves run for the pairs of shapes before the first own contact (in the order of
+    // the walk). The direction gates of those out of reach are read only when closing after an own
+    // entry, so they are worked out then, if at all.
+    const std::size_t pairCount = ownCount * partnerCount;
+    std::size_t circleHalvesRun = pairCount;
+    const auto stillAt = [&](std::size_t j) {
+        const SegmentStep& step = mine.segments[j];
+        return StillSegment(step.end, step.box1, step.endMotion, mine.backUndo, mine.backPosition);
+    };
     for (std::size_t j = 0; j < ownCount; ++j)
     {
         const SegmentStep& step = mine.segments[j];
@@ -429,7 +477,7 @@ void SweepBothSegmentCircles(DynamicObject& self, const BodySteps& mine, Dynamic
         const EndSegment& s = step.end;
         if (!s.usable)
             continue;
-        const StillSegment still{s, step.box1, step.backA, step.backB, step.endMotion};
+        const StillSegment still = stillAt(j);
         const std::uint32_t segmentUser = ownFrame->lineSegments[j]->GetUserIdValue();
         for (std::size_t l = 0; l < partnerCount; ++l)
         {
@@ -443,18 +491,32 @@ void SweepBothSegmentCircles(DynamicObject& self, const BodySteps& mine, Dynamic
                 RunSegmentIntoCircle(segmentSide, s, step.box1, circle.start, definition.radius);
             }
             if (ownContact)
-                continue;
-            if (CircleApart(other, still, circle, definition.radius))
             {
-                OpenCircleGate(other, still, circle);
+                if (circleHalvesRun == pairCount)
+                    circleHalvesRun = j * partnerCount + l;
                 continue;
             }
+            if (CircleApart(other, still, circle, definition.radius))
+                continue;
             CircleOntoSegment circleSide{other, partner, partner.positionAtTime, f, true, segmentUser,
                                          partnerFrame->circles[l]->GetUserIdValue()};
             RunCircleOntoSegment(circleSide, still, circle, definition.radius, definition.radius,
                                  partner.circlesAtTime[l].radius);
         }
     }
+
+    if (own.wroteCircle && !other.gate && !other.contact)
+        for (std::size_t k = 0; k < circleHalvesRun && !other.gate; ++k)
+        {
+            const std::size_t j = k / partnerCount;
+            const std::size_t l = k % partnerCount;
+            if (!mine.segments[j].end.usable)
+                continue;
+            const StillSegment still = stillAt(j);
+            const CircleStep& circle = theirs.circles[l];
+            if (CircleApart(other, still, circle, partner.circleDefinitions[l]->radius))
+                OpenCircleGate(other, still, circle);
+        }
 
     // As for the other pairs: each side closes the entry it wrote, a side without one receives the
     // mirror of the other's (and time 1.0 with the flag when its half was never gated through).

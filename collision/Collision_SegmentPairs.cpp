@@ -390,7 +390,7 @@ std::uint32_t SegmentUserId(const DynamicObject& body, std::size_t j)
 namespace Detail
 {
 
-void SweepBothSegmentPairs(DynamicObject& self, const BodySteps& mine, DynamicObject& partner, const BodySteps& theirs,
+void SweepBothSegmentPairs(DynamicObject& self, BodySteps& mine, DynamicObject& partner, BodySteps& theirs,
                            float f, float stepIndex, float& ownTime, float& partnerTime, std::int32_t steps,
                            bool& ownContact, bool& partnerContact)
 {
@@ -410,31 +410,63 @@ void SweepBothSegmentPairs(DynamicObject& self, const BodySteps& mine, DynamicOb
             const SegmentStep& p = theirs.segments[l];
             partner.lineSegmentsAtTime[l] = Math::LineSegment2D(p.a1, p.b1);
         }
+    // Most pairs of segments are out of reach: they find nothing, and their direction gates are read
+    // only when closing after an entry, so they are worked out then, if at all. The partner's halves
+    // run for the pairs before self's first contact (in the order of the walk).
+    const auto ownApart = [&](const SegmentStep& s, const SegmentStep& p) {
+        return HalfApart(own, s, p.box0, p.startRelativeA, p.startRelativeB) ||
+               HalfPointsApart(own, s, p.box0, p.pointA0, p.pointB0, p.startRelativeA, p.startRelativeB);
+    };
+    const auto partnerApart = [&](const SegmentStep& s, const SegmentStep& p) {
+        return HalfApart(other, p, s.box1, s.endRelativeA, s.endRelativeB) ||
+               HalfPointsApart(other, p, s.box1, s.pointA1, s.pointB1, s.endRelativeA, s.endRelativeB);
+    };
+    const std::size_t pairCount = ownCount * partnerCount;
+    std::size_t partnerHalvesRun = pairCount;
     for (std::size_t j = 0; j < ownCount; ++j)
     {
-        const SegmentStep& s = mine.segments[j];
+        SegmentStep& s = mine.segments[j];
         self.lineSegmentsAtTime[j] = Math::LineSegment2D(s.a1, s.b1);
         const std::uint32_t ownUser = SegmentUserId(self, j);
         for (std::size_t l = 0; l < partnerCount; ++l)
         {
-            const SegmentStep& p = theirs.segments[l];
-            // Most pairs of segments are out of reach: only their gates are worked out here.
-            if (HalfApart(own, s, p.box0, p.startRelativeA, p.startRelativeB) ||
-                HalfPointsApart(own, s, p.box0, p.pointA0, p.pointB0, p.startRelativeA, p.startRelativeB))
-                OpenHalfGate(own, s, p.n0, p.long0, p.startRelativeA, p.startRelativeB);
-            else
+            SegmentStep& p = theirs.segments[l];
+            if (!ownApart(s, p))
+            {
+                FinishStartRelative(p);
                 RunHalfTest({own, s, p.a0, p.b0, p.n0, p.long0, p.box0, p.startRelativeA, p.startRelativeB, x0, f, sEnd,
                              SegmentUserId(partner, l), ownUser});
+            }
             if (ownContact)
+            {
+                if (partnerHalvesRun == pairCount)
+                    partnerHalvesRun = j * partnerCount + l;
                 continue;
-            if (HalfApart(other, p, s.box1, s.endRelativeA, s.endRelativeB) ||
-                HalfPointsApart(other, p, s.box1, s.pointA1, s.pointB1, s.endRelativeA, s.endRelativeB))
-                OpenHalfGate(other, p, s.end.n, s.end.usable, s.endRelativeA, s.endRelativeB);
-            else
+            }
+            if (!partnerApart(s, p))
+            {
+                FinishEndRelative(s);
                 RunHalfTest({other, p, s.a1, s.b1, s.end.n, s.end.usable, s.box1, s.endRelativeA, s.endRelativeB, y0, f,
                              sEnd, ownUser, SegmentUserId(partner, l)});
+            }
         }
     }
+    if (own.wroteSegment || other.wroteSegment)
+        for (std::size_t k = 0; k < pairCount; ++k)
+        {
+            SegmentStep& s = mine.segments[k / partnerCount];
+            SegmentStep& p = theirs.segments[k % partnerCount];
+            if (!own.gate && ownApart(s, p))
+            {
+                FinishStartRelative(p);
+                OpenHalfGate(own, s, p.n0, p.long0, p.startRelativeA, p.startRelativeB);
+            }
+            if (k < partnerHalvesRun && !other.gate && partnerApart(s, p))
+            {
+                FinishEndRelative(s);
+                OpenHalfGate(other, p, s.end.n, s.end.usable, s.endRelativeA, s.endRelativeB);
+            }
+        }
 
     // Each side closes the entry it wrote; a side without one receives the mirror of the other's, and
     // when its half never passed a direction gate, also the time 1.0 and the contact flag.

@@ -3,6 +3,7 @@
 
 #include "collision/Collision_ContactRecording.h"
 #include "collision/Collision_DynamicObject.h"
+#include "collision/Collision_PairContacts.h"
 #include "math/Math_Line2D.h"
 #include "math/Math_Ray2D.h"
 #include "math/Math_Scalar.h"
@@ -89,6 +90,11 @@ void DynamicObject::CollideSweptWithStaticLineSegment(StaticCollisionLineSegment
     const std::size_t circleCount = std::min(
         {frame.circles.size(), circleDefinitions.size(), oldCircles.size(), circlesAtTime.size()});
 
+    Detail::PointBox staticPoints(s0);
+    staticPoints.Add(s1);
+    const Detail::ReachBox staticBox(staticPoints);
+    const float proximity = Detail::ProximityReach(collisionThickness);
+
     std::int32_t k = 1;
     for (; k <= steps; ++k)
     {
@@ -98,6 +104,16 @@ void DynamicObject::CollideSweptWithStaticLineSegment(StaticCollisionLineSegment
         const Vector2D g0 = TransformPointAtTime(Vector2D(), t0);
         const Vector2D g1 = TransformPointAtTime(Vector2D(), t1);
         positionAtTime = g1;
+        // The static's end points moving relative to the body over the sub-step: the same for every
+        // shape. A shape gets nothing unless it comes within these motions, its own motion or the
+        // proximity limit of the static, so the exact tests run only within that reach.
+        Vector2D staticMotions[2];
+        for (int which = 0; which < 2; ++which)
+        {
+            const Vector2D local = staticEnds[which].Subtract(g1);
+            staticMotions[which] = MovePointBackByMotionAtTime(local, f).Subtract(local);
+        }
+        const float staticReach = std::max({proximity, Detail::SpanOf(staticMotions[0]), Detail::SpanOf(staticMotions[1])});
 
         for (std::size_t j = 0; j < segmentCount; ++j)
         {
@@ -110,6 +126,11 @@ void DynamicObject::CollideSweptWithStaticLineSegment(StaticCollisionLineSegment
             const Vector2D aEnd = TransformPointAtTime(definition->pointA, t1);
             const Vector2D bEnd = TransformPointAtTime(definition->pointB, t1);
             lineSegmentsAtTime[j] = Math::LineSegment2D(aEnd, bEnd);
+            Detail::PointBox ownPoints(a);
+            ownPoints.Add(b);
+            if (Detail::BoxesApart(Detail::ReachBox(ownPoints), staticBox,
+                                   std::max({staticReach, Detail::SpanOf(aEnd.Subtract(a)), Detail::SpanOf(bEnd.Subtract(b))})))
+                continue;
             const Vector2D e = Normalized(b.Subtract(a));
             const Vector2D u(-e.y, e.x);
             const bool ownHasLength = b.Subtract(a).Length() >= kSmallestLength;
@@ -164,8 +185,7 @@ void DynamicObject::CollideSweptWithStaticLineSegment(StaticCollisionLineSegment
                 if (!ownHasLength || ownEvents[which == 1 ? 0 : 1].found)
                     continue;
                 const Vector2D point = staticEnds[which];
-                const Vector2D local = point.Subtract(g1);
-                Vector2D r = MovePointBackByMotionAtTime(local, f).Subtract(local);
+                Vector2D r = staticMotions[which];
                 const float length = r.Length();
                 r.Normalize();
                 Vector2D p;
@@ -250,6 +270,9 @@ void DynamicObject::CollideSweptWithStaticLineSegment(StaticCollisionLineSegment
             const Math::Circle2D start(c0, rc);
             const Vector2D c1 = TransformPointAtTime(definition->center, t1);
             circlesAtTime[j].center = c1;
+            if (Detail::BoxesApart(Detail::ReachBox(Detail::PointBox(c0)), staticBox,
+                                   std::fabs(rc) + std::max(staticReach, Detail::SpanOf(c1.Subtract(c0)))))
+                continue;
             const float rw = circlesAtTime[j].radius;
             const float rd = definition->radius;
             const Vector2D cEnd = TransformPointAtTime(definition->center, 1.0f);
@@ -302,8 +325,7 @@ void DynamicObject::CollideSweptWithStaticLineSegment(StaticCollisionLineSegment
             Vector2D directions[2];
             for (int which = 0; which < 2; ++which)
             {
-                const Vector2D local = staticEnds[0 + which].Subtract(g1);
-                Vector2D w = MovePointBackByMotionAtTime(local, f).Subtract(local);
+                Vector2D w = staticMotions[which];
                 lengths[which] = w.Length();
                 w.Normalize();
                 directions[which] = w;

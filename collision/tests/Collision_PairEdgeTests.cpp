@@ -207,6 +207,11 @@ TEST_F(PairEdgeTest, SegmentPairsFarSegmentStillPassesItsGate)
         {"far segment gated", {{Vector2D(45, -3.5f), Vector2D(35, -3.5f), 9}, {Vector2D(5, -4.5f), Vector2D(-5, -4.5f), 8}},
          false, 2.0f},
         {"near segment alone", {{Vector2D(5, -4.5f), Vector2D(-5, -4.5f), 8}}, true, 1.0f},
+        // The far segment after self's contact: its half is not tried, so its gate never opens.
+        {"far segment after the contact",
+         {{Vector2D(5, -4.5f), Vector2D(-5, -4.5f), 8}, {Vector2D(45, -3.5f), Vector2D(35, -3.5f), 9}},
+         true,
+         1.0f},
     };
     for (const Case& c : cases)
     {
@@ -353,6 +358,9 @@ TEST_F(PairEdgeTest, SegmentCirclePartnerHalfAfterAnOwnContact)
         // The near circle first: after self's contact the landing circle's partner half is not tried,
         // so the partner never gated and takes time 1.0 with the mirror (not its own 0.5).
         {"partner half skipped after the own contact", {{Vector2D(0, -3.5f), 1, 8}, {Vector2D(3, -2.5f), 1, 9}}, true, 1.0f},
+        // The same with a far circle after the contact, whose gate would open were its half tried.
+        {"far partner half skipped after the own contact", {{Vector2D(0, -3.5f), 1, 8}, {Vector2D(20, 0), 1, 9}}, true,
+         1.0f},
     };
     for (const Case& c : cases)
     {

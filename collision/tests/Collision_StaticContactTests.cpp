@@ -154,16 +154,20 @@ TEST_F(StaticContactTest, OneSided)
 
 TEST_F(StaticContactTest, ProximityWithinTheThickness)
 {
-    // The foot lies 0.5 below the ground and moves along it.
+    // The foot lies `depth` below the ground and moves `travel` along it; the deep rows move less
+    // than their depth, so only the thickness brings them into reach.
     struct Case
     {
         float thickness;
         int points;
+        float depth;
+        float travel;
     };
-    for (const Case c : {Case{1.0f, 2}, Case{0.5f, 2}, Case{0.25f, 0}, Case{0.0f, 0}})
+    for (const Case c : {Case{1.0f, 2, 0.5f, 16.0f}, Case{0.5f, 2, 0.5f, 16.0f}, Case{0.25f, 0, 0.5f, 16.0f},
+                         Case{0.0f, 0, 0.5f, 16.0f}, Case{4.0f, 2, 3.0f, 0.5f}, Case{2.0f, 0, 3.0f, 0.5f}})
     {
-        SCOPED_TRACE(c.thickness);
-        DynamicObject& b = Body(Foot(), Vector2D(0, 9.5f), Vector2D(16, 9.5f), c.thickness);
+        SCOPED_TRACE(testing::Message() << "thickness " << c.thickness << " depth " << c.depth);
+        DynamicObject& b = Body(Foot(), Vector2D(0, 10.0f - c.depth), Vector2D(c.travel, 10.0f - c.depth), c.thickness);
         b.CollideSweptWithStaticLineSegment(&Ground(Vector2D(-100, 0), Vector2D(100, 0)), 0);
         ASSERT_EQ(SegmentCount(), c.points ? 1 : 0);
         if (!c.points)
@@ -173,9 +177,9 @@ TEST_F(StaticContactTest, ProximityWithinTheThickness)
         ExpectVector(r.contactPoint[0], Vector2D(5, 0));
         ExpectVector(r.contactPoint[1], Vector2D(-5, 0));
         ExpectVector(r.normal[1], Vector2D(0, 1));
-        EXPECT_EQ(r.penetrationDistance, 0.5f);
+        EXPECT_EQ(r.penetrationDistance, c.depth);
         // Time 0 of sub-step 1: the pose at the start of the frame.
-        ExpectVector(r.contactPosition, Vector2D(0, 9.5f));
+        ExpectVector(r.contactPosition, Vector2D(0, 10.0f - c.depth));
     }
 }
 
@@ -322,6 +326,28 @@ TEST_F(StaticContactTest, OverlapAtTheStartCountsWithinTheThickness)
         {
             ExpectVector(Circles().contactPoint[0], Vector2D(2.5f, 0), 1e-5f);
             ExpectVector(Circles().contactPosition, Vector2D(0, 0));
+        }
+    }
+}
+
+TEST_F(StaticContactTest, LargeCircleSunkIntoTheGroundCountsWithinTheThickness)
+{
+    // A circle of radius 10 whose centre stays 8 above the ground: its lowest point 2 below it,
+    // moving far less than its radius along the ground.
+    FrameSpec frame;
+    frame.rectangle = BeckRect(10, -10, 10, -10);
+    frame.circles = {{Vector2D(0, 0), 10, kOwnCircle}};
+    for (const float thickness : {4.0f, 1.0f})
+    {
+        SCOPED_TRACE(thickness);
+        DynamicObject& b = Body(frame, Vector2D(0, 8), Vector2D(0.5f, 8), thickness);
+        b.CollideSweptWithStaticLineSegment(&Ground(Vector2D(-100, 0), Vector2D(100, 0)), 0);
+        ASSERT_EQ(SegmentCount(), thickness > 2.0f ? 1 : 0);
+        if (thickness > 2.0f)
+        {
+            EXPECT_EQ(Segments().myCircleUserId[0], static_cast<std::int32_t>(kOwnCircle));
+            ExpectVector(Segments().contactPoint[0], Vector2D(0, -2));
+            ExpectVector(Segments().normal[0], Vector2D(0, 1));
         }
     }
 }
