@@ -1,14 +1,17 @@
 // A host and three client net_peer processes on 127.0.0.1 at 60 frames per second (run it
 // under a display, e.g. xvfb-run). The host sends a time-stamped unreliable data message to
 // every player each frame; each client measures send-to-hook latency on the shared monotonic
-// clock. Reported: the clients' median and 99th percentile (goal: under one frame, 16.7 ms),
-// the worst, and the share of messages lost.
+// clock. Then the host moves 100 networked objects every frame at the game's send rate and the
+// clients measure the time from each state's send to its receipt. Reported for both: the
+// clients' median and 99th percentile (goal: under one frame, 16.7 ms), the worst, and the share
+// lost.
 
 #include "multiplayer/testing/Marrowbeck_NetPeerHarness.h"
 #include "network/testing/Network_TestSupport.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
@@ -21,6 +24,7 @@ namespace
 using Marrowbeck::Testing::NetPeer;
 
 constexpr int kFrames = 600;
+constexpr int kObjects = 100;
 
 void BM_HostToClientLatency(benchmark::State& state)
 {
@@ -96,6 +100,61 @@ void BM_HostToClientLatency(benchmark::State& state)
         state.counters["sent"] = sent * 3;
         state.counters["loss"] = sent > 0 ? 1.0 - static_cast<double>(received) / (3.0 * sent) : 1.0;
         state.counters["goal_p99_ms"] = 16.7;
+
+        // The host moves 100 networked objects every frame; their states carry the send time.
+        for (auto& peer : peers)
+            peer->Command("template Stamped");
+        host.Command("level 1");
+        for (int round = 0; round < 120; ++round)
+        {
+            for (auto& peer : peers)
+                peer->Send("frames 1");
+            for (auto& peer : peers)
+                peer->Await();
+            bool all = true;
+            for (int i = 1; i < 4; ++i)
+                all = all && peers[static_cast<std::size_t>(i)]->Command("level?") == std::vector<std::string>{"level Level1"};
+            if (all)
+                break;
+        }
+        for (int i = 0; i < kObjects; ++i)
+            host.Command("add 0 Stamped s" + std::to_string(i) + " 0 0");
+        for (auto& peer : peers)
+            peer->Send("frames 30");
+        for (auto& peer : peers)
+            peer->Await();
+        for (int i = 1; i < 4; ++i)
+            peers[static_cast<std::size_t>(i)]->Command("latency");
+        for (int i = 1; i < 4; ++i)
+            peers[static_cast<std::size_t>(i)]->Send("frames " + std::to_string(kFrames + 30));
+        const std::vector<std::string> statesAnswer =
+            host.Command("movestream " + std::to_string(kFrames), std::chrono::seconds(120));
+        for (int i = 1; i < 4; ++i)
+            peers[static_cast<std::size_t>(i)]->Await(std::chrono::seconds(120));
+        long states = 0;
+        if (!statesAnswer.empty())
+            std::istringstream(statesAnswer[0].substr(5)) >> states;
+        double objectMedian = 0, objectP99 = 0, objectWorst = 0;
+        long heard = 0;
+        for (int i = 1; i < 4; ++i)
+        {
+            const std::vector<std::string> answer = peers[static_cast<std::size_t>(i)]->Command("latency");
+            if (answer.empty())
+                continue;
+            std::istringstream in(answer[0].substr(8));
+            long count = 0;
+            double m = 0, p = 0, w = 0;
+            in >> count >> m >> p >> w;
+            heard += count;
+            objectMedian = std::max(objectMedian, m);
+            objectP99 = std::max(objectP99, p);
+            objectWorst = std::max(objectWorst, w);
+        }
+        state.counters["objects_median_ms"] = objectMedian;
+        state.counters["objects_p99_ms"] = objectP99;
+        state.counters["objects_max_ms"] = objectWorst;
+        state.counters["objects_states_sent"] = static_cast<double>(states * 3);
+        state.counters["objects_loss"] = states > 0 ? 1.0 - static_cast<double>(heard) / (3.0 * states) : 1.0;
         for (auto& peer : peers)
             peer->Quit();
     }

@@ -214,6 +214,8 @@ public:
     // Network.
     bool HasNetworkId() const { return networkId.IsValid(); }
     NetObjectID* GetNetworkIdPtr() const { return networkId.Get(); }
+    // The host's multiplayer layer gives a networked object its identity.
+    void SetNetworkIdPtr(NetObjectID* identity) { networkId = identity; }
     bool IsRemoteControlled() const;
     BeckPlayer* GetNetworkOwnerPtr() const;
     // Gives the identity's object to `player` (null: the local player); false without identity.

@@ -261,31 +261,6 @@ bool BeckNet::JoinSession(const Core::String& playerName, const Network::NetAddr
     return true;
 }
 
-void BeckNet::ClearBaseNetObjects()
-{
-    baseNetObjects.clear();
-}
-
-void BeckNet::DestroyNetObjects()
-{
-    netObjects.clear();
-}
-
-bool BeckNet::AddNetObject(GameObject*, std::uint32_t, BeckPlayer*)
-{
-    return false;
-}
-
-bool BeckNet::RemoveNetObject(GameObject*)
-{
-    return false;
-}
-
-GameObject* BeckNet::FindBaseNetObject(const Core::String&) const
-{
-    return nullptr;
-}
-
 // ---- per frame ----
 
 void BeckNet::Update(float dt)
@@ -307,6 +282,7 @@ void BeckNet::Update(float dt)
         {
             RunSendTick(dt);
             SendLevelName();
+            SendObjectStates();
         }
     }
     else
@@ -829,11 +805,16 @@ void BeckNet::HandleHostMessage(Network::NetworkEvent& event)
                 mouse->ApplyState(record.data(), record.size());
         break;
     }
+    case ObjectRemove:
+        HandleHostObjectRemove(event);
+        break;
     case ObjectListRequest:
     {
         std::uint32_t id = 0;
-        if (NetProtocol::ReadPlayerId(payload, id))
-            SenderOf(event, id);
+        if (!NetProtocol::ReadPlayerId(payload, id))
+            break;
+        if (BeckPlayer* sender = SenderOf(event, id))
+            SendNetObjectList(sender);
         break;
     }
     case PingAnswer:
@@ -1042,6 +1023,12 @@ void BeckNet::HandleClientMessage(Network::NetworkEvent& event)
     }
     case Ping:
         SendPingAnswer();
+        break;
+    case ObjectCreate:
+    case ObjectRemove:
+    case ObjectState:
+    case ObjectList:
+        HandleClientObjectMessage(event);
         break;
     default:
         break;

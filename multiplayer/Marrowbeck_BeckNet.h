@@ -15,6 +15,7 @@
 #include "network/Marrowbeck_BeckComponent.h"
 #include "network/Marrowbeck_BeckGroup.h"
 #include "network/Marrowbeck_BeckPlayer.h"
+#include "network/Marrowbeck_NetworkFile.h"
 #include "network/Network_NetAddress.h"
 #include "network/Network_NetworkEvent.h"
 #include "network/Network_NetworkManager.h"
@@ -77,12 +78,33 @@ public:
                      const Core::String& password) override;
     bool OpenBroadcastSocket() override;
 
-    // The networked-object lists (filled once networked objects exist).
+    // Networked objects. The host is the authority: it networks objects (code 7 to every
+    // player), sends their states each send tick (code 9) and the whole list to a client that
+    // asks (code 13); clients clone them from templates registered under base names.
     void ClearBaseNetObjects() override;
+    // Queues every networked object's removal from its layer and empties the list.
     void DestroyNetObjects() override;
+    // Host, in a network game: gives the object a new identity (owner: the player, or the local
+    // one), announces it and lists it; false for an object already listed.
     bool AddNetObject(GameObject* object, std::uint32_t layerIndex, BeckPlayer* owner) override;
+    // Sends code 8 for an object with an identity; the host unlists it (true), a client waits
+    // for the host's code 8 (false).
     bool RemoveNetObject(GameObject* object) override;
     GameObject* FindBaseNetObject(const Core::String& name) const override;
+    bool ListNetObject(GameObject* object);
+    bool UnlistNetObject(GameObject* object);
+    // The first listed, not destroyed object with that identity, or null.
+    GameObject* FindNetObject(std::uint32_t ownerId, std::uint32_t objectId) const;
+    // False when the base name is taken (the first template stays).
+    bool RegisterBaseNetObject(GameObject* object, const Core::String& baseName);
+    void RemoveNetObjectsOwnedBy(BeckPlayer* player);
+    // Host: the list to one player (code 13); sent also when empty, so the client takes the
+    // object messages that follow.
+    void SendNetObjectList(BeckPlayer* player);
+    bool AddObjectComponents(BeckObjectComponent* set);
+    const std::vector<Core::ObjectHandle<GameObject>>& GetNetObjects() const { return netObjects; }
+    const std::vector<Core::ObjectHandle<GameObject>>& GetBaseNetObjects() const { return baseNetObjects; }
+    const std::list<Core::ObjectHandle<BeckObjectComponent>>& GetComponentSets() const { return componentSets; }
 
     // No group: the default group.
     bool Send(std::uint32_t code, const std::uint8_t* payload, std::uint32_t size, bool reliable) override
@@ -204,6 +226,15 @@ private:
                   BeckPlayer* player, bool echo);
     bool SendData(bool reliable, std::uint32_t groupId, std::int32_t dataType, std::uint32_t length,
                   const std::uint8_t* data, BeckGroup* group, BeckPlayer* player, bool echo);
+
+    // Networked objects.
+    void SendObjectStates();
+    void HandleHostObjectRemove(Network::NetworkEvent& event);
+    void HandleClientObjectMessage(Network::NetworkEvent& event);
+    // Reads one entry (layer index, base name, network-save data) and adds its clone; false when
+    // the entry cannot be read or has no template (the next entry's start is then unknown).
+    bool ReadObjectEntry(NetworkFile& file, bool& added);
+    std::uint32_t WriteObjectEntry(NetworkFile& file, GameObject& object, std::uint32_t layerIndex);
 
     friend struct BeckNetTesting;
 

@@ -92,6 +92,16 @@ bool ReadGroupCreate(Span payload, GroupCreatePayload& group);
 Bytes BuildGroupDestroy(std::uint32_t senderId, std::uint32_t groupId);
 bool ReadGroupDestroy(Span payload, std::uint32_t& senderId, std::uint32_t& groupId);
 
+// Code 8: owner id, object id (the same two numbers as code 6 carries).
+inline Bytes BuildObjectRemove(std::uint32_t ownerId, std::uint32_t objectId)
+{
+    return BuildGroupDestroy(ownerId, objectId);
+}
+inline bool ReadObjectRemove(Span payload, std::uint32_t& ownerId, std::uint32_t& objectId)
+{
+    return ReadGroupDestroy(payload, ownerId, objectId);
+}
+
 // Code 10: sender id, group (or target player) id, text.
 struct TextPayload
 {

@@ -1,6 +1,8 @@
 #include "game/testing/Game_TestSupport.h"
 
 #include "framework/Marrowbeck_JukeBox.h"
+#include "game/HeroClass.h"
+#include "tools/spritesheet/Tools_SpriteSheet.h"
 #include "framework/Marrowbeck_Layer.h"
 #include "framework/Marrowbeck_Sound.h"
 #include "framework/Marrowbeck_Text.h"
@@ -50,9 +52,11 @@ Marrowbeck::Sprite* MakeSprite(Marrowbeck::Layer& layer, const SpriteSpec& spec)
     Marrowbeck::Sprite* sprite = spec.make ? spec.make() : CORE_NEW Marrowbeck::Sprite();
     sprite->SetNameValue(spec.name.c_str());
     sprite->SetPositionPoint(spec.position);
-    if (!spec.frames.empty())
+    if (!spec.frames.empty() || !spec.actorAnimations.empty())
     {
-        Collision2D::Testing::OwnedActor actor(std::vector<std::vector<Collision2D::Testing::FrameSpec>>{spec.frames});
+        Collision2D::Testing::OwnedActor actor(
+            spec.actorAnimations.empty() ? std::vector<std::vector<Collision2D::Testing::FrameSpec>>{spec.frames}
+                                         : spec.actorAnimations);
         Collision2D::Testing::BodySpec body;
         body.collisionType = spec.collisionGroup;
         body.collidesWith = spec.collidesWith;
@@ -78,6 +82,48 @@ LevelSpec EmptyLevel()
     spec.layers.resize(2);
     spec.layers[0].name = "HUD";
     spec.layers[1].name = "Map";
+    return spec;
+}
+
+Marrowbeck::SpriteAnimationList SheetAnimations(const std::vector<int>& frameCounts, float delay)
+{
+    const Tools::SheetLayout layout{4, 4, 8, 8, 16};
+    const std::string sheet = ProgramFile("Resources/Animations/TestSheet.png");
+    if (!std::filesystem::exists(sheet))
+    {
+        std::filesystem::create_directories(std::filesystem::path(sheet).parent_path());
+        Tools::WriteSpriteSheet(sheet, layout);
+    }
+    Marrowbeck::SpriteAnimationList animations;
+    for (int frames : frameCounts)
+        animations.push_back(Marrowbeck::SpriteAnimationHandle(CORE_NEW Marrowbeck::SpriteAnimation(
+            Marrowbeck::Game::GetProgramDirectory() + "\\Resources\\Animations\\TestSheet.png", layout.columns,
+            layout.rows, frames, delay)));
+    return animations;
+}
+
+namespace
+{
+const std::vector<int> kHeroFrames = {4, 8, 4, 6, 8, 14, 10, 4, 14};
+}
+
+Marrowbeck::SpriteAnimationList HeroAnimations()
+{
+    return SheetAnimations(kHeroFrames);
+}
+
+SpriteSpec HeroSpec(Math::Vector2D at)
+{
+    SpriteSpec spec;
+    spec.name = "hero";
+    spec.position = at;
+    const Collision2D::Testing::FrameSpec body{
+        Collision2D::BeckRect(10, -10, 10, -10), {}, {Collision2D::Testing::CircleSpec{Math::Vector2D(0, 0), 10.0f, 0}}, {}};
+    for (int frames : kHeroFrames)
+        spec.actorAnimations.push_back(std::vector<Collision2D::Testing::FrameSpec>(static_cast<std::size_t>(frames), body));
+    spec.mass = 1.0f;
+    spec.inertia = 0.0f;
+    spec.make = [] { return CORE_NEW HeroClass(HeroAnimations()); };
     return spec;
 }
 

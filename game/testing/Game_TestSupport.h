@@ -33,13 +33,15 @@ namespace GameTesting
 {
 
 // A sprite of a fixture layer. With frames it gets a collision body whose actor has one
-// animation of those frames (the shapes carry the game's user ids); with a mass above 0 also a
-// rigid body (Euler).
+// animation of those frames (the shapes carry the game's user ids), or with actorAnimations one
+// animation per entry (for sprites that switch animations); with a mass above 0 also a rigid
+// body (Euler).
 struct SpriteSpec
 {
     std::string name;
     Math::Vector2D position;
     std::vector<Collision2D::Testing::FrameSpec> frames;
+    std::vector<std::vector<Collision2D::Testing::FrameSpec>> actorAnimations;
     std::uint8_t collisionGroup = 1;
     std::vector<std::uint8_t> collidesWith = {0, 1};
     float mass = 0.0f;
@@ -87,6 +89,16 @@ struct LevelSpec
 
 // The stand-in's shape: an empty HUD layer 0 and map layer 1.
 LevelSpec EmptyLevel();
+
+// Animations over one generated sheet ("Resources\Animations\TestSheet.png" in the program
+// folder, 16 frames), one per entry with that many frames, each frame shown `delay` seconds.
+Marrowbeck::SpriteAnimationList SheetAnimations(const std::vector<int>& frameCounts, float delay = 0.05f);
+// The hero's nine: standing 4 frames, running 8, jumping 4, slash 6, flurry 8, smash 14, combo
+// 10, hurt 4, death 14.
+Marrowbeck::SpriteAnimationList HeroAnimations();
+// "hero" as the level builders give it: a HeroClass over HeroAnimations, a body circle of
+// radius 10 and user id 0 in every frame, a mass-1 rigid body.
+SpriteSpec HeroSpec(Math::Vector2D at);
 
 // The game's nineteen levels by index and name; an index the test did not describe is built as
 // EmptyLevel(). Objects are added with a plain add and start at the layer's first update.

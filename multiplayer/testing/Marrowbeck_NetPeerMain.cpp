@@ -10,6 +10,8 @@
 //   join <player> <lan index> <password|->           joins a session of the Game's LAN list
 //   frames <n>                                       n frames at 60 per second
 //   stream <n>      n frames, each sending a time-stamped unreliable data message to all
+//   movestream <n>  n frames, each moving every networked object (their states carry stamps
+//                   when their template is "Stamped")
 //   latency         the stamps heard: count, median, 99th percentile, maximum (ms)
 //   text all|group <id>|player <id> <reliable 0/1> <echo 0/1> <text>
 //   data all|group <id>|player <id> <reliable 0/1> <echo 0/1> <type> <text as the data>
@@ -17,6 +19,12 @@
 //   ungroup <id>                                     deletes the local player's group
 //   key <index> <0|1>    button <0|1>                the scripted keyboard and left mouse button
 //   level <index>                                    the Game goes to that level
+//   template <base name>   each later level registers a networked-object template of that name
+//   add <layer> <base name> <name> <x> <y>   a new game object of that template, added to the
+//                                layer as networked (host)
+//   move <name> <x> <y>          moves a networked object
+//   remove <name>                the layer removal of a networked object (a client only asks)
+//   objects          "object <owner> <id> <layer> <name> <x> <y> <remote 0/1>" per listed object
 //   shutdown                                         the layer's Shutdown
 //   players | groups | lan | pings | level? | guard | input <player id> | sockets
 //   quit
@@ -26,7 +34,9 @@
 // "input <key indices pressed> mouse <0/1>", "socket <id>", "ok <0/1>" for operations.
 
 #include "framework/Marrowbeck_Game.h"
+#include "framework/Marrowbeck_Layer.h"
 #include "framework/Marrowbeck_Level.h"
+#include "network/Marrowbeck_NetObjectID.h"
 #include "framework/Marrowbeck_LevelFactory.h"
 #include "input/Input_Keyboard.h"
 #include "input/Input_Mouse.h"
@@ -69,7 +79,43 @@ std::int64_t NowNanoseconds()
         .count();
 }
 
-// Two plain levels, "Level0" and "Level1".
+// Send-to-receipt times heard (ms): data stamps and stamped object states.
+std::vector<double> g_latencies;
+
+// A game object whose state also carries the host's send time.
+class StampedObject : public GameObject
+{
+public:
+    StampedObject() = default;
+    StampedObject(const StampedObject& other) : GameObject(other) {}
+    GameObject* Create() override { return new StampedObject(*this); }
+    void NetworkSyncSend(Core::File& file) override
+    {
+        GameObject::NetworkSyncSend(file);
+        const auto stamp = static_cast<std::uint64_t>(NowNanoseconds());
+        Core::WriteUInt32(file, static_cast<std::uint32_t>(stamp));
+        Core::WriteUInt32(file, static_cast<std::uint32_t>(stamp >> 32));
+    }
+    void NetworkSyncReceive(Core::File& file) override
+    {
+        GameObject::NetworkSyncReceive(file);
+        std::uint32_t low = 0;
+        std::uint32_t high = 0;
+        Core::ReadUInt32(file, low);
+        Core::ReadUInt32(file, high);
+        if (!file.HasFailed())
+            g_latencies.push_back(
+                static_cast<double>(NowNanoseconds() - static_cast<std::int64_t>(low | std::uint64_t{high} << 32)) / 1.0e6);
+    }
+};
+
+GameObject* MakeObject(const std::string& baseName)
+{
+    return baseName == "Stamped" ? new StampedObject() : new GameObject();
+}
+
+// Two levels, "Level0" and "Level1", of two layers each. Each level's creation registers the
+// networked-object templates the script named, as a game's level builders do.
 class PeerLevelFactory : public LevelFactory
 {
 public:
@@ -81,8 +127,19 @@ public:
             return LevelHandle();
         LevelHandle level(new Level());
         level->SetNameValue(index == 0 ? "Level0" : "Level1");
+        for (int i = 0; i < 2; ++i)
+        {
+            Core::ObjectHandle<Layer> layer(new Layer());
+            level->AppendLayer(layer.Get());
+        }
+        Game* game = GetGame();
+        auto* network = game ? dynamic_cast<BeckNet*>(game->GetNetworkEnginePtr()) : nullptr;
+        for (const std::string& name : templates)
+            if (network)
+                network->RegisterBaseNetObject(GameObjectHandle(MakeObject(name)).Get(), name.c_str());
         return level;
     }
+    std::vector<std::string> templates;
     void OnLevelCreated(std::uint32_t) override {}
     void Reset() override {}
     bool GetLevelIndexByName(const Core::String& name, std::uint32_t& index) const override
@@ -145,14 +202,13 @@ public:
         {
             std::int64_t sent = 0;
             std::memcpy(&sent, data, sizeof sent);
-            latencies.push_back(static_cast<double>(NowNanoseconds() - sent) / 1.0e6);
+            g_latencies.push_back(static_cast<double>(NowNanoseconds() - sent) / 1.0e6);
             return;
         }
         Say("hook data " + Name(sender) + " " + std::to_string(type) + " " +
             std::string(reinterpret_cast<const char*>(data), data ? size : 0));
     }
     bool acceptJoins = true;
-    std::vector<double> latencies; // milliseconds
 };
 
 class Peer
@@ -275,17 +331,39 @@ public:
             }
             Say("sent " + std::to_string(sent));
         }
+        else if (command == "movestream")
+        {
+            // Each frame every networked object moves; the frame's send tick sends their states.
+            int count = 1;
+            in >> count;
+            auto next = std::chrono::steady_clock::now();
+            std::uint64_t states = 0;
+            for (int i = 0; i < count; ++i)
+            {
+                for (const GameObjectHandle& object : layer->GetNetObjects())
+                    if (object)
+                        object->SetPositionPoint(
+                            Math::Vector2D(object->GetPositionValue().x + 1.0f, object->GetPositionValue().y));
+                const float before = layer->GetSendClock().sendTimer;
+                game->UpdateFrame(1.0f / 60.0f);
+                if (layer->GetSendClock().sendTimer < before + 1.0f / 60.0f - 1.0e-6f)
+                    states += layer->GetNetObjects().size();
+                next += std::chrono::microseconds(16667);
+                std::this_thread::sleep_until(next);
+            }
+            Say("sent " + std::to_string(states));
+        }
         else if (command == "latency")
         {
             // "latency <count> <median> <99th percentile> <maximum>" in milliseconds.
-            std::vector<double> sorted = game->latencies;
+            std::vector<double> sorted = g_latencies;
             std::sort(sorted.begin(), sorted.end());
             const auto at = [&sorted](double q) {
                 return sorted.empty() ? 0.0 : sorted[static_cast<std::size_t>(q * static_cast<double>(sorted.size() - 1))];
             };
             Say("latency " + std::to_string(sorted.size()) + " " + std::to_string(at(0.5)) + " " +
                 std::to_string(at(0.99)) + " " + std::to_string(sorted.empty() ? 0.0 : sorted.back()));
-            game->latencies.clear();
+            g_latencies.clear();
         }
         else if (command == "frames")
         {
@@ -330,6 +408,60 @@ public:
             std::uint32_t index = 0;
             in >> index;
             game->GoToLevelByIndex(index);
+        }
+        else if (command == "template")
+        {
+            std::string name;
+            in >> name;
+            factory->templates.push_back(name);
+        }
+        else if (command == "add")
+        {
+            std::uint32_t index = 0;
+            std::string base, name;
+            float x = 0, y = 0;
+            in >> index >> base >> name >> x >> y;
+            Level* level = game->GetCurrentLevelPtr();
+            Layer* target = level ? level->GetLayerAt(index) : nullptr;
+            GameObjectHandle object(MakeObject(base));
+            object->SetNameValue(name.c_str());
+            object->SetPositionPoint(Math::Vector2D(x, y));
+            object->SetNetworkTemplateName(base.c_str());
+            Say("ok " + std::to_string(target && target->Add(object.Get(), true) && object->GetLayerPtr() == target));
+        }
+        else if (command == "move" || command == "remove")
+        {
+            std::string name;
+            float x = 0, y = 0;
+            in >> name >> x >> y;
+            GameObject* found = nullptr;
+            for (const GameObjectHandle& object : layer->GetNetObjects())
+                if (object && object->GetNameValue() == name.c_str())
+                    found = object.Get();
+            if (found && command == "move")
+                found->SetPositionPoint(Math::Vector2D(x, y));
+            if (found && command == "remove" && layer->IsServer())
+                found->GetLayerPtr()->Remove(found);
+            // A client's layer removal stops at once; its direct call asks the host (and answers false).
+            if (found && command == "remove" && !layer->IsServer())
+                Say("ok " + std::to_string(layer->RemoveNetObject(found)));
+            else
+                Say("ok " + std::to_string(found != nullptr));
+        }
+        else if (command == "objects")
+        {
+            for (const GameObjectHandle& object : layer->GetNetObjects())
+            {
+                const NetObjectID* identity = object ? object->GetNetworkIdPtr() : nullptr;
+                if (!identity || object->IsDestroyedValue())
+                    continue;
+                Layer* holder = object->GetLayerPtr();
+                char pose[64];
+                std::snprintf(pose, sizeof pose, "%.1f %.1f", object->GetPositionValue().x, object->GetPositionValue().y);
+                Say("object " + std::to_string(identity->GetOwnerID()) + " " + std::to_string(identity->GetID()) + " " +
+                    (holder ? std::to_string(holder->GetIndexValue()) : std::string("-")) + " " +
+                    object->GetNameValue().ToStd() + " " + pose + " " + std::to_string(object->IsRemoteControlled()));
+            }
         }
         else if (command == "shutdown")
             Say("ok " + std::to_string(layer->Shutdown()));

@@ -319,5 +319,68 @@ TEST_F(PeerProcessTest, LeavingIsHeardAndAClientHearsTheNextHost)
     EXPECT_EQ(second.Command("guard"), (std::vector<std::string>{"guard 0 1"}));
 }
 
+TEST_F(PeerProcessTest, NetworkedObjectsFollowTheHost)
+{
+    NetPeer& host = Spawn();
+    NetPeer& client = Spawn();
+    ASSERT_TRUE(host.Started() && client.Started());
+    ASSERT_TRUE(host.Operation("host game Hall Ann - 4 " + port));
+    ASSERT_TRUE(client.Operation("start game " + port));
+    ASSERT_TRUE(HearSession(client, "lan Hall 1/4 0"));
+    ASSERT_TRUE(Join(host, client, "Bo", "-"));
+    host.Command("template Box");
+    client.Command("template Box");
+
+    // Before its first list the client takes no object; the level change asks for the list.
+    host.Command("level 1");
+    ASSERT_TRUE(Eventually([&] { return Has(client.Command("level?"), "level Level1"); }));
+    RunAll(10);
+    EXPECT_TRUE(client.Command("objects").empty());
+
+    ASSERT_TRUE(host.Operation("add 1 Box crate 10 20"));
+    ASSERT_TRUE(Eventually([&] { return client.Command("objects").size() == 1; }));
+    const std::vector<std::string> hostView = host.Command("objects");
+    ASSERT_EQ(hostView.size(), 1u);
+    // Same identity, layer, name and pose; remote-controlled on the client only.
+    EXPECT_EQ(client.Command("objects")[0], hostView[0].substr(0, hostView[0].size() - 1) + "1");
+
+    // States move it.
+    ASSERT_TRUE(host.Operation("move crate 30 40"));
+    EXPECT_TRUE(Eventually([&] {
+        const std::vector<std::string> objects = client.Command("objects");
+        return objects.size() == 1 && objects[0].find(" crate 30.0 40.0 ") != std::string::npos;
+    }));
+
+    // The client may not remove the host's object: it asks, the host ignores it.
+    EXPECT_FALSE(client.Operation("remove crate"));
+    RunAll(10);
+    EXPECT_EQ(client.Command("objects").size(), 1u);
+    EXPECT_EQ(host.Command("objects").size(), 1u);
+
+    // The host's removal reaches the client.
+    ASSERT_TRUE(host.Operation("add 0 Box barrel 1 2"));
+    ASSERT_TRUE(host.Operation("remove crate"));
+    EXPECT_TRUE(Eventually([&] {
+        const std::vector<std::string> objects = client.Command("objects");
+        return objects.size() == 1 && objects[0].find(" barrel ") != std::string::npos;
+    }));
+
+    // A client joining later follows the host's level and gets the list.
+    NetPeer& late = Spawn();
+    ASSERT_TRUE(late.Started());
+    late.Command("template Box");
+    ASSERT_TRUE(late.Operation("start game " + port));
+    ASSERT_TRUE(HearSession(late, "lan Hall 2/4 0"));
+    ASSERT_TRUE(Join(host, late, "Cy", "-"));
+    EXPECT_TRUE(Eventually([&] {
+        const std::vector<std::string> objects = late.Command("objects");
+        return objects.size() == 1 && objects[0].find(" barrel ") != std::string::npos;
+    }));
+
+    // After the host's shut-down the client's callback removes every networked object.
+    ASSERT_TRUE(host.Operation("shutdown"));
+    EXPECT_TRUE(Eventually([&] { return client.Command("objects").empty(); }));
+}
+
 } // namespace
 } // namespace Marrowbeck
