@@ -4,6 +4,7 @@
 #include "collision/Collision_Layer.h"
 #include "framework/Marrowbeck_Game.h"
 #include "framework/Marrowbeck_Layer.h"
+#include "framework/Marrowbeck_ManagedObjects.h"
 #include "math/Math_Matrix4x4.h"
 #include "network/Marrowbeck_BeckPlayer.h"
 #include "physics/Physics_PhysicsEngine.h"
@@ -209,16 +210,7 @@ void GameObject::Save(Core::File& file)
     file.Write8(scriptStarted ? 1 : 0);
     if (!scripted)
         return;
-    // The managed objects' blocks carry no header of their own: a presence byte and their count
-    // let the loader tell whether its new script made the same objects.
-    const bool present = script && scriptStarted && !script->IsSuspended();
-    file.Write8(present ? 1 : 0);
-    if (!present)
-        return;
-    Core::WriteUInt32(file, static_cast<std::uint32_t>(managedObjects.size()));
-    for (Core::Object* object : managedObjects)
-        object->Save(file);
-    script->CallHook("Save");
+    SaveManagedObjects(file, script && scriptStarted && !script->IsSuspended(), script, managedObjects);
 }
 
 void GameObject::Load(Core::File& file)
@@ -277,24 +269,7 @@ void GameObject::Load(Core::File& file)
     // when it made as many as were saved.
     if (!released && !scriptName.empty() && scriptStarted)
         StartScript(false);
-    std::uint8_t present = 0;
-    file.Read8(present);
-    if (file.HasFailed() || present == 0)
-        return;
-    std::uint32_t blocks = 0;
-    Core::ReadUInt32(file, blocks);
-    if (file.HasFailed() || !script || script->IsSuspended() || blocks != managedObjects.size())
-    {
-        file.MarkFailed();
-        return;
-    }
-    for (Core::Object* object : managedObjects)
-    {
-        object->Load(file);
-        if (file.HasFailed())
-            return;
-    }
-    script->CallHook("Load");
+    LoadManagedObjects(file, script, managedObjects);
 }
 
 // Network forms.

@@ -2,6 +2,7 @@
 
 #include "framework/Marrowbeck_Camera.h"
 #include "framework/Marrowbeck_Game.h"
+#include "framework/Marrowbeck_ManagedObjects.h"
 #include "framework/Marrowbeck_Sprite.h"
 #include "script/Script_LuaScript.h"
 #include "script/Script_ScriptEngine.h"
@@ -263,15 +264,7 @@ void Level::Save(Core::File& file)
             sprite->SaveCollisionResults(file);
     if (scriptName.empty())
         return;
-    // As for game objects: a presence byte and the count before the managed objects' blocks.
-    const bool present = script && !script->IsSuspended();
-    file.Write8(present ? 1 : 0);
-    if (!present)
-        return;
-    Core::WriteUInt32(file, static_cast<std::uint32_t>(managedObjects.size()));
-    for (Core::Object* object : managedObjects)
-        object->Save(file);
-    script->CallHook("Save");
+    SaveManagedObjects(file, script && !script->IsSuspended(), script, managedObjects);
 }
 
 void Level::Load(Core::File& file)
@@ -316,24 +309,7 @@ void Level::Load(Core::File& file)
     if (scriptName.empty() || file.HasFailed())
         return;
     StartScript();
-    std::uint8_t present = 0;
-    file.Read8(present);
-    if (file.HasFailed() || present == 0)
-        return;
-    std::uint32_t count = 0;
-    Core::ReadUInt32(file, count);
-    if (file.HasFailed() || !script || script->IsSuspended() || count != managedObjects.size())
-    {
-        file.MarkFailed();
-        return;
-    }
-    for (Core::Object* object : managedObjects)
-    {
-        object->Load(file);
-        if (file.HasFailed())
-            return;
-    }
-    script->CallHook("Load");
+    LoadManagedObjects(file, script, managedObjects);
 }
 
 } // namespace Marrowbeck
