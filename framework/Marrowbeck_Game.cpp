@@ -587,10 +587,8 @@ void Game::UpdateFrame(float dt)
         guiManager->Render();
 }
 
-void Game::ChangeLevel()
+void Game::EndCurrentLevel()
 {
-    if (!levelChangePending)
-        return;
     if (guiManager)
         guiManager->Clear();
     if (currentLevel)
@@ -609,6 +607,13 @@ void Game::ChangeLevel()
     if (GetMouse())
         GetMouse()->ResetState();
     FreeCollisionAssets();
+}
+
+void Game::ChangeLevel()
+{
+    if (!levelChangePending)
+        return;
+    EndCurrentLevel();
     currentLevelIndex = requestedLevelIndex;
     if (levelFactory)
         levelFactory->Reset();

@@ -99,6 +99,8 @@ public:
     void RunReplayWriteRequest();
     void RunReplayReadRequest();
     void RunSaveLoadRequest();
+    // Ends the level and empties the engines, the GUI and the input states behind it.
+    void EndCurrentLevel();
     // The clean-up of a level switch without building a level.
     void ResetBeforeLoad();
     // The Game state: collision actors and engine, the current level, frame time, resolution,

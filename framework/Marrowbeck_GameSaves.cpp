@@ -281,24 +281,7 @@ void Game::RunSaveLoadRequest()
 
 void Game::ResetBeforeLoad()
 {
-    if (guiManager)
-        guiManager->Clear();
-    if (currentLevel)
-    {
-        currentLevel->End();
-        currentLevel = nullptr;
-    }
-    if (collisionEngine)
-        collisionEngine->Clear();
-    if (physicsEngine)
-        physicsEngine->ResetWorld();
-    if (soundEngine)
-        soundEngine->RemoveAllSources();
-    if (GetKeyboard())
-        GetKeyboard()->ClearAndWaitForRelease();
-    if (GetMouse())
-        GetMouse()->ResetState();
-    FreeCollisionAssets();
+    EndCurrentLevel();
     if (levelFactory)
         levelFactory->Reset();
     GameObject::ResetNextId();
