@@ -1,5 +1,8 @@
 #include "game/levels/Levels_ClassMakers.h"
 
+#include "core/Core_ClassRegistry.h"
+#include "core/Core_ObjectHandle.h"
+
 #include <algorithm>
 #include <map>
 
@@ -14,10 +17,12 @@ struct Makers
         text.emplace("Marrowbeck::Text", TextMakerOf<Marrowbeck::Text>());
         sprite.emplace("Marrowbeck::Sprite", SpriteMakerOf<Marrowbeck::Sprite>());
         sound.emplace("Marrowbeck::Sound", SoundMakerOf<Marrowbeck::Sound>());
+        camera.emplace("Marrowbeck::Camera", CameraMakerOf<Marrowbeck::Camera>());
     }
     std::map<std::string, TextMaker, std::less<>> text;
     std::map<std::string, SpriteMaker, std::less<>> sprite;
     std::map<std::string, SoundMaker, std::less<>> sound;
+    std::map<std::string, CameraMaker, std::less<>> camera;
 };
 
 Makers& Get()
@@ -54,6 +59,28 @@ void RegisterSpriteMaker(std::string_view className, SpriteMaker maker)
 void RegisterSoundMaker(std::string_view className, SoundMaker maker)
 {
     Put(Get().sound, className, maker);
+}
+
+void RegisterCameraMaker(std::string_view className, CameraMaker maker)
+{
+    Put(Get().camera, className, maker);
+}
+
+CameraMaker FindCameraMaker(std::string_view className)
+{
+    return Find(Get().camera, className);
+}
+
+Marrowbeck::Level* MakeLevelByName(std::string_view className)
+{
+    Core::Object* made = Core::ClassRegistry::CreateObject(className);
+    if (!made)
+        return nullptr;
+    if (auto* level = dynamic_cast<Marrowbeck::Level*>(made))
+        return level;
+    // Not a level: nothing holds it yet, so it is freed here.
+    Core::ObjectHandle<Core::Object> drop(made);
+    return nullptr;
 }
 
 TextMaker FindTextMaker(std::string_view className)
