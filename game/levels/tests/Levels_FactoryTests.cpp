@@ -227,6 +227,25 @@ constexpr std::array<Levels::ObjectRow, 29> HeroRows()
 constexpr std::array<Levels::ObjectRow, 29> kHeroRows = HeroRows();
 constexpr Levels::LayerTable kTutorialHero[] = {{0, 1, kHeroRows, {}}};
 
+// The builders end with the level-created hook through the virtual table: this one notes the
+// camera's position as built, before the first frame moves a following camera.
+class BuildWatchingFactory : public MyLevelFactory
+{
+public:
+    using MyLevelFactory::MyLevelFactory;
+    void OnLevelCreated(std::uint32_t index) override
+    {
+        hookedLevels.push_back(index);
+        Marrowbeck::Camera* camera = GetCameraSlot(index);
+        builtCameraPosition = camera ? camera->GetPositionValue() : Vector2D(-1, -1);
+        builtMount = camera ? camera->GetMountSupportPtr() : nullptr;
+        MyLevelFactory::OnLevelCreated(index);
+    }
+    std::vector<std::uint32_t> hookedLevels;
+    Vector2D builtCameraPosition;
+    Marrowbeck::GameObject* builtMount = nullptr;
+};
+
 class FactoryTest : public GameTesting::MyGameTest
 {
 protected:
@@ -251,7 +270,7 @@ protected:
 
     MyGame* Start(std::uint32_t level, std::span<const Levels::LayerTable> tables = {})
     {
-        levelFactory = new MyLevelFactory(tables);
+        levelFactory = new BuildWatchingFactory(tables);
         MyGame* made = BuildGameWith<MyGame>(levelFactory.Get(), level);
         stepper->Start(*made);
         return made;
@@ -270,7 +289,7 @@ protected:
             EXPECT_EQ(assets[i], levelFactory->GetActorSlot(i)) << i;
     }
 
-    Core::ObjectHandle<MyLevelFactory> levelFactory;
+    Core::ObjectHandle<BuildWatchingFactory> levelFactory;
     MyLevelFactory::CalendarClock previousClock = nullptr;
 };
 
@@ -318,6 +337,7 @@ TEST_F(FactoryTest, EveryLevelIsBuiltAsTabled)
     {
         SCOPED_TRACE("level " + std::to_string(index));
         const ExpectedLevel& expected = table[index];
+        levelFactory->hookedLevels.clear();
         Math::SeedRandomGenerator(999);
         s_calendarSeconds = 1700000000 + index;
         s_calendarReads = 0;
@@ -368,6 +388,10 @@ TEST_F(FactoryTest, EveryLevelIsBuiltAsTabled)
         EXPECT_FLOAT_EQ(camera->GetFOVValue(), expected.fieldOfView);
         EXPECT_FLOAT_EQ(camera->GetEngineCamera()->GetFieldOfView(), expected.fieldOfView);
         EXPECT_EQ(camera->GetNameValue().ToStd(), expected.cameraName);
+        EXPECT_EQ(levelFactory->builtCameraPosition, expected.cameraPosition);
+        // The hook ran once, with the builder's own index.
+        EXPECT_EQ(levelFactory->hookedLevels, std::vector<std::uint32_t>{index});
+        levelFactory->hookedLevels.clear();
         EXPECT_EQ(camera->GetLayerPtr(), level->GetLayerAt(2));
         // The content of the playing levels is not compiled in yet: no hero carries the camera
         // (camera classes follow the hero only when there is one).
@@ -425,6 +449,8 @@ TEST_F(FactoryTest, TheHeroCarriesTheCameraOnceTheLayerBuildersHaveRun)
     Marrowbeck::Camera* camera = levelFactory->GetCameraSlot(0);
     ASSERT_NE(camera, nullptr);
     EXPECT_EQ(camera->GetMountSupportPtr(), hero);
+    // Mounted by the builder itself, before its last step.
+    EXPECT_EQ(levelFactory->builtMount, hero);
     // Levels 1 and 15 have no mount; level 2 without its content has no hero.
     for (std::uint32_t level : {1u, 2u, 15u})
     {
