@@ -18,11 +18,13 @@ struct Makers
         sprite.emplace("Marrowbeck::Sprite", SpriteMakerOf<Marrowbeck::Sprite>());
         sound.emplace("Marrowbeck::Sound", SoundMakerOf<Marrowbeck::Sound>());
         camera.emplace("Marrowbeck::Camera", CameraMakerOf<Marrowbeck::Camera>());
+        level.emplace("Marrowbeck::Level", LevelMakerOf<Marrowbeck::Level>());
     }
     std::map<std::string, TextMaker, std::less<>> text;
     std::map<std::string, SpriteMaker, std::less<>> sprite;
     std::map<std::string, SoundMaker, std::less<>> sound;
     std::map<std::string, CameraMaker, std::less<>> camera;
+    std::map<std::string, LevelMaker, std::less<>> level;
 };
 
 Makers& Get()
@@ -71,8 +73,20 @@ CameraMaker FindCameraMaker(std::string_view className)
     return Find(Get().camera, className);
 }
 
+void RegisterLevelMaker(std::string_view className, LevelMaker maker)
+{
+    Put(Get().level, className, maker);
+}
+
+LevelMaker FindLevelMaker(std::string_view className)
+{
+    return Find(Get().level, className);
+}
+
 Marrowbeck::Level* MakeLevelByName(std::string_view className)
 {
+    if (LevelMaker maker = FindLevelMaker(className))
+        return maker();
     Core::Object* made = Core::ClassRegistry::CreateObject(className);
     if (!made)
         return nullptr;

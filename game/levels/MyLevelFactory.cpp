@@ -4,6 +4,7 @@
 #include "framework/Marrowbeck_Game.h"
 #include "framework/Marrowbeck_Layer.h"
 #include "game/GameCameras.h"
+#include "game/LevelClasses.h"
 #include "game/levels/Levels_ClassMakers.h"
 #include "game/levels/Levels_CollisionActors.h"
 #include "game/levels/Levels_Recipes.h"
@@ -51,6 +52,13 @@ MyLevelFactory::MyLevelFactory(std::span<const Levels::LayerTable> tables_) : ta
     Levels::RegisterCameraMaker("CampaignPartI_CameraClass", Levels::CameraMakerOf<CampaignPartI_CameraClass>());
     Levels::RegisterCameraMaker("SurvivalCameraClass", Levels::CameraMakerOf<SurvivalCameraClass>());
     Levels::RegisterCameraMaker("CampaignPartII_CameraClass", Levels::CameraMakerOf<CampaignPartII_CameraClass>());
+    Levels::RegisterLevelMaker("PlayingLevelClass", Levels::LevelMakerOf<PlayingLevelClass>());
+    Levels::RegisterLevelMaker("BackToMenuClass", Levels::LevelMakerOf<BackToMenuClass>());
+    Levels::RegisterLevelMaker("HighScoresMenuClass", Levels::LevelMakerOf<HighScoresMenuClass>());
+    Levels::RegisterLevelMaker("LoadClass", Levels::LevelMakerOf<LoadClass>());
+    Levels::RegisterLevelMaker("NextLevelClass", Levels::LevelMakerOf<NextLevelClass>());
+    Levels::RegisterLevelMaker("OptionLevelClass", Levels::LevelMakerOf<OptionLevelClass>());
+    Levels::RegisterLevelMaker("StartScreenLevelClass", Levels::LevelMakerOf<StartScreenLevelClass>());
 }
 
 std::uint32_t MyLevelFactory::GetLevelsCount() const

@@ -29,7 +29,7 @@ public:
     static constexpr const char* kHighScoreFormClass = "HighScoreForm";
 
     // Builds its layers from the given content tables (the compiled-in level content by
-    // default) and registers the makers of the game's camera classes.
+    // default) and registers the makers of the game's level and camera classes.
     explicit MyLevelFactory(std::span<const Levels::LayerTable> tables = Levels::GetLayerTables());
     std::size_t GetSize() const override { return sizeof(MyLevelFactory); }
 

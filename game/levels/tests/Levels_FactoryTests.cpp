@@ -137,27 +137,7 @@ std::vector<ExpectedLevel> ExpectedLevels()
     return levels;
 }
 
-// ---- Stand-ins for game classes that are not linked into this program ----
-
-constexpr std::array<const char*, 7> kLevelClasses = {"PlayingLevelClass", "BackToMenuClass",  "HighScoresMenuClass",
-                                                      "LoadClass",         "NextLevelClass",   "OptionLevelClass",
-                                                      "StartScreenLevelClass"};
-
-class StandInLevel : public Marrowbeck::Level
-{
-public:
-    explicit StandInLevel(const char* name_) : name(name_) {}
-    const char* GetClassName() const override { return name; }
-    std::size_t GetSize() const override { return sizeof(StandInLevel); }
-
-private:
-    const char* name;
-};
-
-template <std::size_t I> Core::Object* MakeStandInLevel()
-{
-    return new StandInLevel(kLevelClasses[I]);
-}
+// ---- A stand-in for the form class while it is not linked into this program ----
 
 class StandInForm : public GUI::Form
 {
@@ -171,15 +151,9 @@ Core::Object* MakeStandInForm()
     return new StandInForm();
 }
 
-template <std::size_t... I> void RegisterStandInLevels(std::index_sequence<I...>)
-{
-    (Core::ClassRegistry::Register(Core::ClassRegistration(kLevelClasses[I], &MakeStandInLevel<I>)), ...);
-}
-
-// The first registration wins: a real class linked into the program keeps its place.
+// The first registration wins: the real class, once linked, keeps its place.
 void RegisterStandIns()
 {
-    RegisterStandInLevels(std::make_index_sequence<kLevelClasses.size()>());
     Core::ClassRegistry::Register(Core::ClassRegistration(MyLevelFactory::kHighScoreFormClass, &MakeStandInForm));
 }
 
