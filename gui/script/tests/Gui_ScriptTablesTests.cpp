@@ -13,6 +13,7 @@
 #include "script/Script_Ownership.h"
 #include "script/Script_ScriptEngine.h"
 #include "script/testing/Script_HostFixture.h"
+#include "script/testing/Script_Rows.h"
 
 #include <gtest/gtest.h>
 #include <lua.hpp>
@@ -339,26 +340,6 @@ const TableNames ExpectedTables[] = {
     {"HUD", {"ShowCursor", "IsCursorVisible", "AddForm", "GetForm", "IsLoading"}},
 };
 
-// Formats what a chunk returns: numbers with %g, points, sizes and colours by their fields,
-// nothing as "".
-const char* const ShowFunction = R"(
-function CreateSize() return { className = 'Size', Width = 0, Height = 0 } end
-function show(...)
-    local parts = {}
-    for i = 1, select('#', ...) do
-        local v = select(i, ...)
-        if type(v) == 'table' then
-            if v.Width then parts[i] = string.format('size(%g,%g)', v.Width, v.Height)
-            elseif v.R then parts[i] = string.format('rgba(%g,%g,%g,%g)', v.R, v.G, v.B, v.A)
-            elseif v.X then parts[i] = string.format('(%g,%g)', v.X, v.Y)
-            else parts[i] = 'table' end
-        elseif type(v) == 'number' then parts[i] = string.format('%g', v)
-        else parts[i] = tostring(v) end
-    end
-    return table.concat(parts, ' ')
-end
-)";
-
 class GuiScriptTest : public GuiTesting::GuiFixture
 {
 protected:
@@ -370,7 +351,7 @@ protected:
         state = ScriptEngine::GetLuaState();
         ASSERT_NE(state, nullptr);
         ASSERT_EQ(ScriptTesting::RunChunk(state, ScriptTesting::ValueConstructors), "");
-        ASSERT_EQ(ScriptTesting::RunChunk(state, ShowFunction), "");
+        ScriptTesting::DefineShow(state);
 
         form = CORE_NEW GUI::Form();
         form->SetNameValue("Main");
@@ -421,45 +402,8 @@ protected:
         lua_setglobal(state, name);
     }
 
-    // Runs `code` as a function body and answers show() of what it returns, or "error: ...".
-    // The stack is the same before and after.
-    std::string Run(const std::string& code)
-    {
-        const int top = lua_gettop(state);
-        const std::string chunk = "return show((function() " + code + " end)())";
-        std::string result;
-        if (luaL_loadbuffer(state, chunk.data(), chunk.size(), "=row") != 0 || lua_pcall(state, 0, 1, 0) != 0)
-            result = std::string("error: ") + (lua_tostring(state, -1) ? lua_tostring(state, -1) : "");
-        else
-            result = lua_tostring(state, -1);
-        lua_settop(state, top);
-        EXPECT_EQ(lua_gettop(state), top);
-        return result;
-    }
-
-    struct Row
-    {
-        const char* code;
-        const char* expected;
-    };
-
-    void RunRows(const std::vector<Row>& rows)
-    {
-        for (const Row& row : rows)
-        {
-            const std::string result = Run(row.code);
-            const std::string expected = row.expected;
-            // Errors are matched by their message's end (Lua puts the position first).
-            if (expected.rfind("error: ", 0) == 0)
-            {
-                EXPECT_EQ(result.rfind("error: ", 0), 0u) << row.code << " gave " << result;
-                EXPECT_NE(result.find(expected.substr(7)), std::string::npos)
-                    << row.code << " gave " << result;
-            }
-            else
-                EXPECT_EQ(result, expected) << row.code;
-        }
-    }
+    std::string Run(const std::string& code) { return ScriptTesting::RunShown(state, code); }
+    void RunRows(const std::vector<ScriptTesting::Row>& rows) { ScriptTesting::ExpectRows(state, rows); }
 
     lua_State* state = nullptr;
     Core::ObjectHandle<GUI::Form> form;
