@@ -65,25 +65,17 @@ const char* const Values[] = {
 constexpr int ValueCount = static_cast<int>(sizeof(Values) / sizeof(Values[0]));
 constexpr int MaximumCalls = 96;
 
-void PushValue(lua_State* state, int choice, int targets, int firstTarget)
+// Pushes every fixed value once; calls copy them from their slots.
+void PushValues(lua_State* state)
 {
-    const int all = ValueCount + targets + 1;
-    choice %= all;
-    if (choice < ValueCount)
+    for (const char* value : Values)
     {
-        const std::string code = std::string("return ") + Values[choice];
+        const int top = lua_gettop(state);
+        const std::string code = std::string("return ") + value;
         if (luaL_dostring(state, code.c_str()) != 0)
-        {
-            lua_pop(state, 1);
-            lua_pushnil(state);
-        }
-        return;
-    }
-    choice -= ValueCount;
-    if (choice < targets)
-    {
-        lua_pushvalue(state, firstTarget + choice);
-        return;
+            lua_settop(state, top);
+        // Exactly one value per slot (nil when the code failed).
+        lua_settop(state, top + 1);
     }
     static int anything = 0;
     lua_pushlightuserdata(state, &anything);
@@ -114,7 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!state || luaL_dostring(state, Constructors) != 0)
         std::abort();
     const int count = static_cast<int>(targets.size());
-    lua_checkstack(state, count + 16);
+    if (!lua_checkstack(state, count + ValueCount + 16))
+        std::abort();
     const int first = lua_gettop(state) + 1;
     for (const Target& target : targets)
     {
@@ -122,6 +115,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         target.push(state);
         lua_settop(state, top + 1);
     }
+    // The argument alphabet: the objects, then the fixed values and a light userdata.
+    PushValues(state);
+    const int alphabet = lua_gettop(state) - first + 1;
     const int base = lua_gettop(state);
 
     std::size_t at = 0;
@@ -146,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         lua_remove(state, -2);
         lua_pushvalue(state, first + self);
         for (int i = 0; i < arguments; ++i)
-            PushValue(state, at < size ? data[at++] : 0, count, first);
+            lua_pushvalue(state, first + (at < size ? data[at++] : 0) % alphabet);
         lua_pcall(state, arguments + 1, LUA_MULTRET, 0);
         if (lua_gettop(state) < base)
             std::abort();
