@@ -34,6 +34,8 @@ protected:
         // Before the Game's host pushes anything.
         RegisterMultiplayerScriptClasses();
         BeckNetTest::SetUp();
+        if (IsSkipped())
+            return;
         layer = Build();
         if (!layer)
             GTEST_SKIP() << "no display for the Game";
@@ -181,7 +183,11 @@ TEST_F(BeckNetScriptTest, AHostingLayerServesScriptsAndItsTextsReachThePeer)
     EXPECT_EQ(heard[3], "echoed@1");
     EXPECT_EQ(Hooks()->log, (std::vector<std::string>{"text:Host:echoed"}));
     ExpectRows(state, {
-                          {"return net:DestroyGroup(pair), net:QueryGroup(pair:GetID())", "true nil"},
+                          // The layer let go of the group it took: the script's value names a freed group
+                          // from here on (userdata hold no reference), so the script forgets it.
+                          {"local id = pair:GetID() local destroyed = net:DestroyGroup(pair) pair = nil "
+                           "return destroyed, net:QueryGroup(id)",
+                           "true nil"},
                       });
 }
 
