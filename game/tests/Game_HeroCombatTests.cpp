@@ -66,8 +66,9 @@ LevelSpec CombatLevel(SpriteSpec hero, const std::string& statics)
     LevelSpec spec = GameTesting::PopUpLevel();
     spec.layers[1].staticCollision = statics;
     spec.layers[1].sprites.push_back(std::move(hero));
+    // The sounds whose stops are checked loop, so that only a stop ends them in a slow run.
     for (const std::string& sound : kSounds)
-        spec.layers[1].sounds.push_back({sound, false});
+        spec.layers[1].sounds.push_back({sound, sound == "rumble" || sound == "slash"});
     return spec;
 }
 
