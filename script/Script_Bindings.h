@@ -80,6 +80,8 @@ bool ScriptClassAnswersTo(const char* name, const char* expected);
 // else (another class, a light userdata, a userdata holding null, any other value) raises the
 // Lua argument error naming the expected class.
 void* LuaCheckObject(lua_State* state, int index, const char* className);
+// True when the value at `index` is a userdata that LuaCheckObject would accept for `className`.
+bool LuaIsObject(lua_State* state, int index, const char* className);
 // Object arguments of bindings, read after the binding's own lua_isuserdata test.
 template <class T> T* LuaToObject(lua_State* state, int index, const char* className)
 {
@@ -87,6 +89,19 @@ template <class T> T* LuaToObject(lua_State* state, int index, const char* class
 }
 // Pushes the object through its own PushToScript; nil for null (or when it pushes nothing).
 int LuaPushObject(lua_State* state, Core::Object* object);
+
+// Objects made for a script as results (shape overlaps, rectangles, mass properties) belong to
+// the userdata they are pushed in: `destroy` frees the object once that userdata has been
+// collected, or when the host shuts down. Without a host (nothing pushed) the object is freed at
+// once and nil is pushed. One result.
+int LuaPushOwnedObject(lua_State* state, void* object, const char* className, void (*destroy)(void* object));
+// A copy of `value`, owned by its userdata of class `className`.
+template <class T> int LuaPushOwnedCopy(lua_State* state, const T& value, const char* className)
+{
+    return LuaPushOwnedObject(state, new T(value), className, [](void* object) { delete static_cast<T*>(object); });
+}
+// The number of owned objects alive (made by LuaPushOwnedObject and not yet freed).
+int GetOwnedScriptObjectCount();
 
 // Typed property accessors.
 int LuaPropertyGetFloat(lua_State* state, void* field);
