@@ -204,6 +204,18 @@ int CheckedCall(lua_State* state)
     return results;
 }
 
+// same(a, b): both engine userdata holding one object (each push makes a new userdata).
+int Same(lua_State* state)
+{
+    const auto held = [state](int index) -> void* {
+        return lua_type(state, index) == LUA_TUSERDATA && lua_objlen(state, index) == sizeof(void*)
+                   ? *static_cast<void**>(lua_touserdata(state, index))
+                   : nullptr;
+    };
+    lua_pushboolean(state, held(1) && held(1) == held(2));
+    return 1;
+}
+
 const char* const CheckedProxy =
     "function checked(object)\n"
     "  return setmetatable({}, { __index = function(_, name)\n"
@@ -231,7 +243,7 @@ void ExpectResults(lua_State* state, const std::vector<ResultRow>& rows)
     for (const ResultRow& row : rows)
     {
         const std::string got = Results(state, row.code);
-        const std::string expected = row.expected;
+        const std::string& expected = row.expected;
         if (expected.rfind("error:", 0) == 0)
         {
             EXPECT_EQ(got.rfind("error:", 0), 0u) << row.code << " -> " << got;
@@ -245,6 +257,7 @@ void ExpectResults(lua_State* state, const std::vector<ResultRow>& rows)
 void DefineCheckedCalls(lua_State* state)
 {
     lua_register(state, "checkedcall", &CheckedCall);
+    lua_register(state, "same", &Same);
     RunChunk(state, CheckedProxy);
 }
 

@@ -61,13 +61,14 @@ std::string Results(lua_State* state, const std::string& code);
 // starting "error:" passes when the chunk fails with a message containing the rest.
 struct ResultRow
 {
-    const char* code;
-    const char* expected;
+    std::string code;
+    std::string expected;
 };
 void ExpectResults(lua_State* state, const std::vector<ResultRow>& rows);
 // Defines the global function `checked(object)` in `state`: a proxy whose methods call the
 // object's bindings directly and raise "unbalanced stack" when a binding leaves more or fewer
-// values than its result count above the arguments.
+// values than its result count above the arguments; and `same(a, b)`, true when two userdata
+// hold one object (every push makes a new userdata).
 void DefineCheckedCalls(lua_State* state);
 // The number of registry entries that hold a value (what a leak of anchors would grow).
 int CountRegistryEntries(lua_State* state);
