@@ -14,6 +14,7 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -36,6 +37,12 @@ std::unordered_set<const Core::Object*>& ScriptMade()
 {
     static std::unordered_set<const Core::Object*> objects;
     return objects;
+}
+
+std::unordered_map<const void*, void (*)(void*)>& ScriptMadeValues()
+{
+    static std::unordered_map<const void*, void (*)(void*)> values;
+    return values;
 }
 
 // Stops following the userdata of `object`; with `clear`, they are made to hold null first.
@@ -221,7 +228,7 @@ void DefineConstructors(lua_State* state)
 void TrackPushedObject(lua_State* state, void* object)
 {
     // The userdata is on top; only objects made by scripts are followed.
-    if (!IsScriptMadeObject(static_cast<Core::Object*>(object)))
+    if (!IsScriptMadeObject(static_cast<Core::Object*>(object)) && !ScriptMadeValues().count(object))
         return;
     luaL_checkstack(state, 5, "no room to follow an object");
     const int userdata = lua_gettop(state);
@@ -711,8 +718,34 @@ bool TakeScriptMadeObject(Core::Object* object)
     return true;
 }
 
+void AdoptScriptMadeValue(void* object, void (*destroy)(void* object))
+{
+    if (object && destroy)
+        ScriptMadeValues().emplace(object, destroy);
+}
+
+bool TakeScriptMadeValue(void* object)
+{
+    if (!object || ScriptMadeValues().erase(object) == 0)
+        return false;
+    ForgetUserdata(static_cast<const Core::Object*>(object), false);
+    return true;
+}
+
+int GetScriptMadeValueCount()
+{
+    return static_cast<int>(ScriptMadeValues().size());
+}
+
 void FreeScriptMadeObjects()
 {
+    std::unordered_map<const void*, void (*)(void*)> values;
+    values.swap(ScriptMadeValues());
+    for (const auto& [value, destroy] : values)
+    {
+        ForgetUserdata(static_cast<const Core::Object*>(value), true);
+        destroy(const_cast<void*>(value));
+    }
     std::unordered_set<const Core::Object*> objects;
     objects.swap(ScriptMade());
     for (const Core::Object* object : objects)

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <type_traits>
 
 struct lua_State;
 class LuaScript;
@@ -98,7 +99,11 @@ int LuaPushOwnedObject(lua_State* state, void* object, const char* className, vo
 // A copy of `value`, owned by its userdata of class `className`.
 template <class T> int LuaPushOwnedCopy(lua_State* state, const T& value, const char* className)
 {
+    // The copy is exactly a T: deleting it as one is sound for classes without virtual destructors.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdelete-non-virtual-dtor"
     return LuaPushOwnedObject(state, new T(value), className, [](void* object) { delete static_cast<T*>(object); });
+#pragma GCC diagnostic pop
 }
 // The number of owned objects alive (made by LuaPushOwnedObject and not yet freed).
 int GetOwnedScriptObjectCount();
@@ -162,6 +167,26 @@ template <class T> int ScriptConstruct(lua_State* state)
     AdoptScriptMadeObject(object);
     return LuaPushObject(state, object);
 }
+// Plain objects (not Core::Objects) made by script constructors that the engine may keep raw
+// pointers to, e.g. collision frames an actor lists: they live until FreeScriptMadeObjects, which
+// frees them with `destroy` and makes their userdata hold null.
+void AdoptScriptMadeValue(void* object, void (*destroy)(void* object));
+// A script constructor of such a value: a new T made from the script's arguments (or a default
+// one when T takes none), pushed.
+template <class T> int ScriptConstructValue(lua_State* state)
+{
+    T* object = nullptr;
+    if constexpr (std::is_constructible_v<T, lua_State*>)
+        object = new T(state);
+    else
+        object = new T();
+    AdoptScriptMadeValue(object, [](void* made) { delete static_cast<T*>(made); });
+    object->PushToScript(state);
+    return 1;
+}
+// An owner that frees such a value itself takes it once (true), so the clean-up leaves it alone.
+bool TakeScriptMadeValue(void* object);
+int GetScriptMadeValueCount();
 bool IsScriptMadeObject(const Core::Object* object);
 bool TakeScriptMadeObject(Core::Object* object);
 void FreeScriptMadeObjects();
