@@ -334,6 +334,10 @@ TEST_F(CollisionScriptTest, LayerAndStaticShapes)
          "s:SetZCollision(300) return before, s:GetLineSegment():GetPointA(), s:GetZ_Collision()",
          "nil, (-7, 0), 44"},
         {"local s = StaticCollisionLineSegment() s:SetLineSegment(segment5) return s:GetLineSegment() ~= nil", "true"},
+        {"local s = layer1:GetLineSegments()[1] s:SetUserId(12.7) s:SetZCollision(-1) "
+         "return s:GetUserId(), s:GetZ_Collision(), s:GetId(), s.lineSegment:GetPointA()",
+         "12, 255, 1, (0, 0)"},
+        {"return layer1:GetLineSegments()[1]:SetLineSegment(5)", ""},
         {"return StaticCollisionLineSegment():SetLineSegment(circle5)", "error:LineSegment2D expected"},
     });
 }
@@ -391,7 +395,14 @@ TEST_F(CollisionScriptTest, FrameShapesAndTheirVariants)
         {"local h = e:GetDynamicObjectHotSpots(idA)[1] h:SetHotSpotVFlip({X = 9, Y = 8}) local set = h:GetHotSpotVFlip() "
          "h:SetHotSpotVFlip(5) return set, h:GetHotSpotVFlip(), h:SetHotSpotVFlip()",
          "(9, 8), (0, 0)"},
+        {"local h = e:GetDynamicObjectHotSpots(idA)[1] h:SetHotSpotNoFlip({X = 1, Y = 2}) h:SetHotSpotHVFlip({X = 3, Y = 4}) "
+         "h:SetHotSpotHFlip({X = 5, Y = 6}) h:SetHotSpotNoFlip() "
+         "return h:GetHotSpotNoFlip(), h:GetHotSpotHVFlip(), h:GetHotSpotHFlip()",
+         "(1, 2), (3, 4), (5, 6)"},
         {"local c = e:GetDynamicObjectCircles(idA)[1] c:SetUserId(2^32 + 9) c:SetUserId() return c:GetUserId()", "9"},
+        {"local s = e:GetDynamicObjectLineSegments(idA)[1] s:SetUserId(-1) local v = s:GetUserId() s:SetUserId(11) return v",
+         "4.29497e+09"},
+        {"return e:GetDynamicObjectLineSegments(idA)[1]:SetUserId({})", "error:number expected"},
         {"circle5:SetRadius(99) local c = e:GetDynamicObjectCircles(idA)[1] c.circleVFlip = circle5 circle5:SetRadius(1) "
          "return c.circleVFlip:GetRadius()",
          "99"},
