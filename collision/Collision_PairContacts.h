@@ -80,6 +80,14 @@ inline bool BoxesApart(const PointBox& a, const PointBox& b, float reach)
     return BoxesApart(ReachBox(a), ReachBox(b), reach);
 }
 
+// std::max of a list, written out: the first of the largest values (a NaN is kept only when first).
+template <typename... Rest> inline float LargestOf(float first, Rest... rest)
+{
+    float largest = first;
+    ((largest = largest < rest ? rest : largest), ...);
+    return largest;
+}
+
 // Sum of the absolute components: never below the length.
 inline float SpanOf(const Math::Vector2D& v)
 {
@@ -250,7 +258,8 @@ struct SegmentStep
     Math::Vector2D n0;                         // normal of a0 -> b0
     bool long0 = false;                        // a0 -> b0 long enough to have a direction
     EndSegment end;                            // a1 -> b1
-    StepPath pathA, pathB;                     // a0 -> a1, b0 -> b1
+    StepPath pathA, pathB;                     // a0 -> a1, b0 -> b1 (lengths and directions once finished)
+    bool pathsFinished = false;
     ReachBox box0, box1;
     ReachBox pointA0, pointB0, pointA1, pointB1; // the end points' own boxes
     // Against the other body of the pair: the start and end points moving relative to it (their
@@ -285,8 +294,12 @@ struct BodySteps
     // tracing this body's end points back (PrepareBack).
     Placement backUndo;
     Math::Vector2D backPosition;
+    // The segments and circles a pair test walks (as many as the frame, the definitions and the
+    // working shapes allow, up to the first missing definition); usableSegments also within the old
+    // segments.
     HeapVector<SegmentStep> segments;
     HeapVector<CircleStep> circles;
+    std::size_t usableSegments = 0;
 };
 
 // The working areas of this thread for the two bodies of the pair being tested (0 and 1): shared by
@@ -301,6 +314,8 @@ void PrepareSteps(const DynamicObject& body, BodySteps& steps, float f, float st
 // relative to `mover` (RelativeMotion about the mover's position at the sub-step's end): vectors and
 // spans; FinishStartRelative / FinishEndRelative add lengths and directions where a test needs them.
 void FinishStartRelative(SegmentStep& s);
+// Adds the lengths and directions of the segment's own end-point paths where a test needs them.
+void FinishPaths(SegmentStep& s);
 void FinishEndRelative(SegmentStep& s);
 void PrepareRelative(BodySteps& steps, const DynamicObject& mover, const BodySteps& moverSteps, float f, bool start);
 // How far `circleBody`'s motion over the sub-step (turn and shift) moves the end points of a body's

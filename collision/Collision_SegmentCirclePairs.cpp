@@ -260,7 +260,7 @@ private:
 inline bool CircleApart(const PairSide& side, const StillSegment& still, const CircleStep& circle, float r)
 {
     const float reach =
-        std::fabs(r) + std::max({circle.travelSpan, ProximityReach(side.threshold), still.endMotion});
+        std::fabs(r) + Detail::LargestOf(circle.travelSpan, ProximityReach(side.threshold), still.endMotion);
     return Detail::BoxesApart(still.box, circle.startBox, reach);
 }
 
@@ -454,8 +454,8 @@ void SweepBothSegmentCircles(DynamicObject& self, const BodySteps& mine, Dynamic
     self.positionAtTime = mine.endPosition;
     partner.positionAtTime = theirs.endPosition;
     const float rest = (static_cast<float>(steps) - stepIndex) * f;
-    const std::size_t ownCount = MovingSegments(self);
-    const std::size_t partnerCount = MovingCircles(partner);
+    const std::size_t ownCount = mine.segments.size();
+    const std::size_t partnerCount = theirs.circles.size();
     const CollisionFrame* ownFrame = self.GetCurrentCollisionFrame();
     const CollisionFrame* partnerFrame = partner.GetCurrentCollisionFrame();
     if (ownCount > 0)

@@ -137,7 +137,7 @@ inline bool HalfApart(const PairSide& side, const Detail::SegmentStep& m, const 
                       const Detail::StepPath& relativeA, const Detail::StepPath& relativeB)
 {
     const float reach =
-        std::max({ProximityReach(side.threshold), m.pathA.span, m.pathB.span, relativeA.span, relativeB.span});
+        Detail::LargestOf(ProximityReach(side.threshold), m.pathA.span, m.pathB.span, relativeA.span, relativeB.span);
     return Detail::BoxesApart(m.box0, obstacleBox, reach);
 }
 
@@ -402,8 +402,8 @@ void SweepBothSegmentPairs(DynamicObject& self, BodySteps& mine, DynamicObject& 
     const Vector2D x0 = mine.startPosition;
     const Vector2D y0 = theirs.startPosition;
 
-    const std::size_t ownCount = UsableSegments(self);
-    const std::size_t partnerCount = UsableSegments(partner);
+    const std::size_t ownCount = mine.usableSegments;
+    const std::size_t partnerCount = theirs.usableSegments;
     if (ownCount > 0)
         for (std::size_t l = 0; l < partnerCount; ++l)
         {
@@ -434,6 +434,7 @@ void SweepBothSegmentPairs(DynamicObject& self, BodySteps& mine, DynamicObject& 
             if (!ownApart(s, p))
             {
                 FinishStartRelative(p);
+                FinishPaths(s);
                 RunHalfTest({own, s, p.a0, p.b0, p.n0, p.long0, p.box0, p.startRelativeA, p.startRelativeB, x0, f, sEnd,
                              SegmentUserId(partner, l), ownUser});
             }
@@ -446,6 +447,7 @@ void SweepBothSegmentPairs(DynamicObject& self, BodySteps& mine, DynamicObject& 
             if (!partnerApart(s, p))
             {
                 FinishEndRelative(s);
+                FinishPaths(p);
                 RunHalfTest({other, p, s.a1, s.b1, s.end.n, s.end.usable, s.box1, s.endRelativeA, s.endRelativeB, y0, f,
                              sEnd, ownUser, SegmentUserId(partner, l)});
             }
@@ -459,11 +461,13 @@ void SweepBothSegmentPairs(DynamicObject& self, BodySteps& mine, DynamicObject& 
             if (!own.gate && ownApart(s, p))
             {
                 FinishStartRelative(p);
+                FinishPaths(s);
                 OpenHalfGate(own, s, p.n0, p.long0, p.startRelativeA, p.startRelativeB);
             }
             if (k < partnerHalvesRun && !other.gate && partnerApart(s, p))
             {
                 FinishEndRelative(s);
+                FinishPaths(p);
                 OpenHalfGate(other, p, s.end.n, s.end.usable, s.endRelativeA, s.endRelativeB);
             }
         }
@@ -534,7 +538,8 @@ bool DynamicObject::SweepOneLineSegmentLineSegment(DynamicObject* partner, std::
     }
     for (std::size_t j = 0; j < ownCount; ++j)
     {
-        const Detail::SegmentStep& s = mine.segments[j];
+        Detail::SegmentStep& s = mine.segments[j];
+        Detail::FinishPaths(s);
         lineSegmentsAtTime[j] = Math::LineSegment2D(s.a1, s.b1);
         const std::uint32_t ownUser = SegmentUserId(*this, j);
         for (std::size_t l = 0; l < partnerCount; ++l)
