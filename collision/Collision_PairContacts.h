@@ -52,16 +52,16 @@ struct ReachBox
     float largest = 0.0f;
 };
 
-// True when no point of one box lies within `reach` of a point of the other, with room for the
-// rounding of the exact tests (a unit plus a ten-thousandth of the coordinates). Never true for a
-// reach or coordinate that is not finite.
+// True when no point of one box lies within `reach` (never negative) of a point of the other, with
+// room for the rounding of the exact tests (a unit plus a ten-thousandth of the coordinates). Never
+// true for a reach or coordinate that is not finite.
 inline bool BoxesApart(const ReachBox& a, const ReachBox& b, float reach)
 {
     const float largest = a.largest > b.largest ? a.largest : b.largest;
     const float limit = reach + 1.0f + largest * 1.0e-4f;
-    if (!std::isfinite(limit))
-        return false;
 #if defined(__SSE2__)
+    // A limit that is not finite is NaN or +infinity (reach and largest are never negative), which
+    // no gap exceeds: no separate check.
     // The four gaps at once: (a.left, a.bottom, b.left, b.bottom) - (b.right, b.top, a.right, a.top),
     // the same float subtractions and comparisons as one by one.
     static_assert(sizeof(PointBox) == 4 * sizeof(float));
@@ -70,6 +70,8 @@ inline bool BoxesApart(const ReachBox& a, const ReachBox& b, float reach)
     const __m128 gaps = _mm_sub_ps(_mm_movelh_ps(x, y), _mm_movehl_ps(x, y));
     return _mm_movemask_ps(_mm_cmpgt_ps(gaps, _mm_set1_ps(limit))) != 0;
 #else
+    if (!std::isfinite(limit))
+        return false;
     return a.box.left - b.box.right > limit || b.box.left - a.box.right > limit || a.box.bottom - b.box.top > limit ||
            b.box.bottom - a.box.top > limit;
 #endif
