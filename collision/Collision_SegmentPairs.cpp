@@ -106,6 +106,7 @@ struct HalfTest
     float sEnd;             // the rest of the frame after the sub-step's start
     std::uint32_t otherUserId;
     std::uint32_t ownUserId;
+    bool inReach = false; // the caller found the boxes within reach with the current limit
 };
 
 struct Sweep
@@ -133,22 +134,20 @@ bool DirectGate(const Vector2D& nO, const Vector2D& nM, const Vector2D& directio
 
 // Out of reach of each other (every contact needs a start point of one segment within a motion or
 // the proximity limit of the other) a half finds nothing; only its direction gates open.
-inline bool HalfApart(const PairSide& side, const Detail::SegmentStep& m, const Detail::ReachBox& obstacleBox,
+inline bool HalfApart(float proximity, const Detail::SegmentStep& m, const Detail::ReachBox& obstacleBox,
                       const Detail::StepPath& relativeA, const Detail::StepPath& relativeB)
 {
-    const float reach =
-        Detail::LargestOf(ProximityReach(side.threshold), m.pathA.span, m.pathB.span, relativeA.span, relativeB.span);
+    const float reach = Detail::LargestOf(proximity, m.pathA.span, m.pathB.span, relativeA.span, relativeB.span);
     return Detail::BoxesApart(m.box0, obstacleBox, reach);
 }
 
 // Within reach as segments, a half still finds nothing when each of the four points it traces (the
 // mover's start points along their motion, the obstacle's end points along their motion relative
 // to the mover) is beyond its motion and the proximity limit of the other segment.
-inline bool HalfPointsApart(const PairSide& side, const Detail::SegmentStep& m, const Detail::ReachBox& obstacleBox,
+inline bool HalfPointsApart(float proximity, const Detail::SegmentStep& m, const Detail::ReachBox& obstacleBox,
                             const Detail::ReachBox& obstacleA, const Detail::ReachBox& obstacleB,
                             const Detail::StepPath& relativeA, const Detail::StepPath& relativeB)
 {
-    const float proximity = ProximityReach(side.threshold);
     return Detail::BoxesApart(m.pointA0, obstacleBox, std::max(m.pathA.span, proximity)) &&
            Detail::BoxesApart(m.pointB0, obstacleBox, std::max(m.pathB.span, proximity)) &&
            Detail::BoxesApart(obstacleB, m.box0, std::max(relativeB.span, proximity)) &&
@@ -177,7 +176,7 @@ void RunHalfTest(const HalfTest& h)
     const bool moverHasLength = m.long0;
     const auto carry = [&](const Vector2D& w, float s) { return h.m0.Add(mover.MovePointByMotionAtTime(w.Subtract(h.m0), s)); };
     const float proximity = ProximityReach(side.threshold);
-    if (HalfApart(side, m, h.obstacleBox, h.relativeA, h.relativeB))
+    if (!h.inReach && HalfApart(ProximityReach(side.threshold), m, h.obstacleBox, h.relativeA, h.relativeB))
     {
         OpenHalfGate(side, m, h.nO, obstacleHasLength, h.relativeA, h.relativeB);
         return;
@@ -414,12 +413,14 @@ void SweepBothSegmentPairs(DynamicObject& self, BodySteps& mine, DynamicObject& 
     // only when closing after an entry, so they are worked out then, if at all. The partner's halves
     // run for the pairs before self's first contact (in the order of the walk).
     const auto ownApart = [&](const SegmentStep& s, const SegmentStep& p) {
-        return HalfApart(own, s, p.box0, p.startRelativeA, p.startRelativeB) ||
-               HalfPointsApart(own, s, p.box0, p.pointA0, p.pointB0, p.startRelativeA, p.startRelativeB);
+        const float proximity = ProximityReach(own.threshold);
+        return HalfApart(proximity, s, p.box0, p.startRelativeA, p.startRelativeB) ||
+               HalfPointsApart(proximity, s, p.box0, p.pointA0, p.pointB0, p.startRelativeA, p.startRelativeB);
     };
     const auto partnerApart = [&](const SegmentStep& s, const SegmentStep& p) {
-        return HalfApart(other, p, s.box1, s.endRelativeA, s.endRelativeB) ||
-               HalfPointsApart(other, p, s.box1, s.pointA1, s.pointB1, s.endRelativeA, s.endRelativeB);
+        const float proximity = ProximityReach(other.threshold);
+        return HalfApart(proximity, p, s.box1, s.endRelativeA, s.endRelativeB) ||
+               HalfPointsApart(proximity, p, s.box1, s.pointA1, s.pointB1, s.endRelativeA, s.endRelativeB);
     };
     const std::size_t pairCount = ownCount * partnerCount;
     std::size_t partnerHalvesRun = pairCount;
@@ -436,7 +437,7 @@ void SweepBothSegmentPairs(DynamicObject& self, BodySteps& mine, DynamicObject& 
                 FinishStartRelative(p);
                 FinishPaths(s);
                 RunHalfTest({own, s, p.a0, p.b0, p.n0, p.long0, p.box0, p.startRelativeA, p.startRelativeB, x0, f, sEnd,
-                             SegmentUserId(partner, l), ownUser});
+                             SegmentUserId(partner, l), ownUser, true});
             }
             if (ownContact)
             {
@@ -449,7 +450,7 @@ void SweepBothSegmentPairs(DynamicObject& self, BodySteps& mine, DynamicObject& 
                 FinishEndRelative(s);
                 FinishPaths(p);
                 RunHalfTest({other, p, s.a1, s.b1, s.end.n, s.end.usable, s.box1, s.endRelativeA, s.endRelativeB, y0, f,
-                             sEnd, ownUser, SegmentUserId(partner, l)});
+                             sEnd, ownUser, SegmentUserId(partner, l), true});
             }
         }
     }
