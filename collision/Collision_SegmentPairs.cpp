@@ -99,6 +99,8 @@ struct HalfTest
     const Vector2D& nO;     // the obstacle's normal
     bool obstacleHasLength;
     const Detail::ReachBox& obstacleBox;
+    const Detail::ReachBox& obstacleA; // the boxes of oa and ob
+    const Detail::ReachBox& obstacleB;
     const Detail::StepPath& relativeA; // oa's motion relative to the mover
     const Detail::StepPath& relativeB;
     Vector2D m0;            // the mover's position at the sub-step's start
@@ -192,15 +194,16 @@ void RunHalfTest(const HalfTest& h)
     };
     // A single point out of reach of the other segment (beyond its motion and the proximity limit)
     // gives nothing but its gate.
-    const auto pointApart = [&](const Vector2D& point, const Detail::ReachBox& box, float span) {
-        return Detail::BoxesApart(Detail::ReachBox(PointBox(point)), box, std::max(span, proximity));
+    const auto pointApart = [&](const Detail::ReachBox& point, const Detail::ReachBox& box, float span) {
+        return Detail::BoxesApart(point, box, std::max(span, proximity));
     };
 
     // The mover's own end points sweeping against the obstacle.
     Sweep a;
     Sweep b;
-    const auto direct = [&](const Vector2D& start, const Vector2D& end, const Detail::StepPath& path,
-                            const Vector2D& frameEnd, const Vector2D& edgeEnd, Sweep& sweep) {
+    const auto direct = [&](const Vector2D& start, const Detail::ReachBox& startBox, const Vector2D& end,
+                            const Detail::StepPath& path, const Vector2D& frameEnd, const Vector2D& edgeEnd,
+                            Sweep& sweep) {
         if (!obstacleHasLength)
             return;
         const Vector2D& v = path.direction;
@@ -209,7 +212,7 @@ void RunHalfTest(const HalfTest& h)
             return;
         if (side.gate == false)
             side.gate = true;
-        if (pointApart(start, h.obstacleBox, path.span))
+        if (pointApart(startBox, h.obstacleBox, path.span))
             return;
         Math::ClassifyResult code = Math::ClassifyParallel;
         Vector2D hit;
@@ -244,22 +247,22 @@ void RunHalfTest(const HalfTest& h)
             }
         }
     };
-    direct(m.a0, m.a1, m.pathA, m.aEnd, h.oa, a);
-    direct(m.b0, m.b1, m.pathB, m.bEnd, h.ob, b);
+    direct(m.a0, m.pointA0, m.a1, m.pathA, m.aEnd, h.oa, a);
+    direct(m.b0, m.pointB0, m.b1, m.pathB, m.bEnd, h.ob, b);
 
     // The obstacle's end points moving relative to the mover, against its start segment: ob only
     // when A is clear, oa only when B is clear.
     Sweep r;
     Sweep s;
-    const auto relative = [&](const Vector2D& point, const Detail::StepPath& path, const Vector2D& partnerEnd,
-                              bool positiveSide, Sweep& sweep) {
+    const auto relative = [&](const Vector2D& point, const Detail::ReachBox& pointBox, const Detail::StepPath& path,
+                              const Vector2D& partnerEnd, bool positiveSide, Sweep& sweep) {
         if (!moverHasLength)
             return;
         const Vector2D& v = path.direction;
         const float length = path.length;
         const float along = Math::DotProduct(nM, v);
         const float facing = Math::DotProduct(h.nO, v);
-        if (pointApart(point, m.box0, path.span))
+        if (pointApart(pointBox, m.box0, path.span))
         {
             if (facing >= 0.0f)
                 side.gate = true;
@@ -297,9 +300,9 @@ void RunHalfTest(const HalfTest& h)
         }
     };
     if (!a.set)
-        relative(h.ob, h.relativeB, m.b0, true, s);
+        relative(h.ob, h.obstacleB, h.relativeB, m.b0, true, s);
     if (!b.set)
-        relative(h.oa, h.relativeA, m.a0, false, r);
+        relative(h.oa, h.obstacleA, h.relativeA, m.a0, false, r);
 
     // Resolution in the order A, B, R, S.
     const auto ownDepth = [&](const Vector2D& frameEnd, const Vector2D& hit) {
@@ -436,7 +439,7 @@ void SweepBothSegmentPairs(DynamicObject& self, BodySteps& mine, DynamicObject& 
             {
                 FinishStartRelative(p);
                 FinishPaths(s);
-                RunHalfTest({own, s, p.a0, p.b0, p.n0, p.long0, p.box0, p.startRelativeA, p.startRelativeB, x0, f, sEnd,
+                RunHalfTest({own, s, p.a0, p.b0, p.n0, p.long0, p.box0, p.pointA0, p.pointB0, p.startRelativeA, p.startRelativeB, x0, f, sEnd,
                              SegmentUserId(partner, l), ownUser, true});
             }
             if (ownContact)
@@ -449,7 +452,7 @@ void SweepBothSegmentPairs(DynamicObject& self, BodySteps& mine, DynamicObject& 
             {
                 FinishEndRelative(s);
                 FinishPaths(p);
-                RunHalfTest({other, p, s.a1, s.b1, s.end.n, s.end.usable, s.box1, s.endRelativeA, s.endRelativeB, y0, f,
+                RunHalfTest({other, p, s.a1, s.b1, s.end.n, s.end.usable, s.box1, s.pointA1, s.pointB1, s.endRelativeA, s.endRelativeB, y0, f,
                              sEnd, ownUser, SegmentUserId(partner, l), true});
             }
         }
@@ -523,6 +526,8 @@ bool DynamicObject::SweepOneLineSegmentLineSegment(DynamicObject* partner, std::
         Vector2D normal;
         bool hasLength;
         Detail::ReachBox box;
+        Detail::ReachBox pointA;
+        Detail::ReachBox pointB;
         Detail::StepPath relativeA;
         Detail::StepPath relativeB;
     };
@@ -534,6 +539,7 @@ bool DynamicObject::SweepOneLineSegmentLineSegment(DynamicObject* partner, std::
         box.Add(segment.pointB);
         standing[l] = {NormalOf(segment.pointA, segment.pointB),
                        segment.pointB.Subtract(segment.pointA).Length() >= kSmallestLength, Detail::ReachBox(box),
+                       Detail::ReachBox(PointBox(segment.pointA)), Detail::ReachBox(PointBox(segment.pointB)),
                        Detail::PathOf(Detail::RelativeMotion(*this, x1, f, segment.pointA)),
                        Detail::PathOf(Detail::RelativeMotion(*this, x1, f, segment.pointB))};
     }
@@ -547,7 +553,8 @@ bool DynamicObject::SweepOneLineSegmentLineSegment(DynamicObject* partner, std::
         {
             const Math::LineSegment2D& segment = partner->oldLineSegments[l];
             const Standing& still = standing[l];
-            RunHalfTest({own, s, segment.pointA, segment.pointB, still.normal, still.hasLength, still.box,
+            RunHalfTest({own, s, segment.pointA, segment.pointB, still.normal, still.hasLength, still.box, still.pointA,
+                         still.pointB,
                          still.relativeA, still.relativeB, x0, f, sEnd,
                          partnerFrame->lineSegments[l]->GetUserIdValue(), ownUser});
         }
