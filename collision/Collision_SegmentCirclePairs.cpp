@@ -86,11 +86,12 @@ struct SegmentIntoCircle
     std::uint32_t segmentUserId;
 };
 
+// `inReach`: the caller found the segment's box within the radius of the centre.
 void RunSegmentIntoCircle(SegmentIntoCircle& t, const EndSegment& s, const ReachBox& segmentBox, const Vector2D& k,
-                          float r)
+                          float r, bool inReach = false)
 {
     // Every case needs the segment within the radius of the centre.
-    if (Detail::BoxesApart(segmentBox, ReachBox(PointBox(k)), std::fabs(r)))
+    if (!inReach && Detail::BoxesApart(segmentBox, ReachBox(PointBox(k)), std::fabs(r)))
         return;
     const Math::Circle2D c0(k, r);
     const auto forward = [&](const Vector2D& p) {
@@ -488,7 +489,7 @@ void SweepBothSegmentCircles(DynamicObject& self, const BodySteps& mine, Dynamic
             {
                 SegmentIntoCircle segmentSide{own,  self, self.positionAtTime, f, rest, true,
                                               partnerFrame->circles[l]->GetUserIdValue(), segmentUser};
-                RunSegmentIntoCircle(segmentSide, s, step.box1, circle.start, definition.radius);
+                RunSegmentIntoCircle(segmentSide, s, step.box1, circle.start, definition.radius, true);
             }
             if (ownContact)
             {
