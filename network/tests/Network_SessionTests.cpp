@@ -55,7 +55,7 @@ TEST(NetworkSession, InitDeliversSessionStartedOnTheCallingThreadBeforeReturning
 
 TEST(NetworkSession, AFailingHostLookupFailsInitWithNothingDelivered)
 {
-    const std::size_t threads = NetworkTesting::CountThreads();
+    const NetworkTesting::ThreadIds threads = NetworkTesting::ListThreads();
     const std::size_t descriptors = NetworkTesting::CountOpenDescriptors();
     for (const char* bad : {"999.1.1.1", "not an address", "127.0.0"})
     {
@@ -68,7 +68,7 @@ TEST(NetworkSession, AFailingHostLookupFailsInitWithNothingDelivered)
         EXPECT_FALSE(session->Shutdown());
         EXPECT_EQ(session->OpenSocket(1, kSocketDatagram, Loopback(), 0, 0), nullptr);
     }
-    EXPECT_TRUE(NetworkTesting::WaitUntil([&] { return NetworkTesting::CountThreads() <= threads; }));
+    EXPECT_EQ(NetworkTesting::WaitForNewThreadsToEnd(threads), "");
     EXPECT_EQ(NetworkTesting::CountOpenDescriptors(), descriptors);
 }
 
@@ -151,7 +151,7 @@ TEST(NetworkSession, HandlersKeepOrGiveBackMessageBlocks)
 
 TEST(NetworkSession, DescriptorAndThreadCountsComeBackInEveryMode)
 {
-    const std::size_t threads = NetworkTesting::CountThreads();
+    const NetworkTesting::ThreadIds threads = NetworkTesting::ListThreads();
     const std::size_t descriptors = NetworkTesting::CountOpenDescriptors();
     struct Mode
     {
@@ -175,7 +175,7 @@ TEST(NetworkSession, DescriptorAndThreadCountsComeBackInEveryMode)
         EXPECT_EQ(session.Count(kSessionEnded), 1u);
         EXPECT_EQ(session->GetThreadManager()->GetThreadCount(), 0u);
         // A joined thread may take a moment more to leave the process's task list.
-        EXPECT_TRUE(NetworkTesting::WaitUntil([&] { return NetworkTesting::CountThreads() <= threads; }));
+        EXPECT_EQ(NetworkTesting::WaitForNewThreadsToEnd(threads), "");
         EXPECT_EQ(NetworkTesting::CountOpenDescriptors(), descriptors);
     }
 }
