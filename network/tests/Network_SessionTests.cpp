@@ -7,12 +7,16 @@
 
 #include "core/Core_PoolAllocator.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 namespace
@@ -178,6 +182,31 @@ TEST(NetworkSession, DescriptorAndThreadCountsComeBackInEveryMode)
         EXPECT_EQ(NetworkTesting::WaitForNewThreadsToEnd(threads), "");
         EXPECT_EQ(NetworkTesting::CountOpenDescriptors(), descriptors);
     }
+}
+
+TEST(NetworkTestSupport, ThreadWaitNamesThreadsStartedSinceAndIgnoresOnesThatEnded)
+{
+    std::atomic<bool> release{false};
+    std::atomic<long> freshId{0};
+    const auto park = [&release] {
+        while (!release.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    std::thread earlier(park);
+    const NetworkTesting::ThreadIds before = NetworkTesting::ListThreads();
+    std::thread fresh([&] {
+        freshId.store(::gettid());
+        park();
+    });
+    EXPECT_TRUE(NetworkTesting::WaitUntil([&] { return freshId.load() != 0; }));
+    // Only the thread started since is left over, named by its id and name.
+    EXPECT_THAT(NetworkTesting::WaitForNewThreadsToEnd(before, std::chrono::milliseconds(20)),
+                testing::MatchesRegex(std::to_string(freshId.load()) + " \\([^,]+\\)"));
+    release.store(true);
+    earlier.join();
+    fresh.join();
+    // The thread that was there before and has ended does not count.
+    EXPECT_EQ(NetworkTesting::WaitForNewThreadsToEnd(before), "");
 }
 
 TEST(NetworkSession, OperationsRefuseAfterShutdown)
