@@ -348,6 +348,103 @@ int LuaPushObject(lua_State* state, Core::Object* object)
     return 1;
 }
 
+void* LuaToAnyObject(lua_State* state, int index)
+{
+    if (lua_type(state, index) != LUA_TUSERDATA || lua_objlen(state, index) != sizeof(void*) ||
+        MetatableName(state, index).empty())
+        return nullptr;
+    return *static_cast<void**>(lua_touserdata(state, index));
+}
+
+namespace
+{
+
+std::map<std::string, ScriptCopyDestroy, std::less<>>& CopyDestroyers()
+{
+    static std::map<std::string, ScriptCopyDestroy, std::less<>> destroyers;
+    return destroyers;
+}
+
+int g_liveOwnedCopies = 0;
+
+// "__gc" of owned copies; upvalue: the class name.
+int CollectOwnedCopy(lua_State* state)
+{
+    auto** slot = static_cast<void**>(lua_touserdata(state, 1));
+    const auto found = CopyDestroyers().find(std::string_view(lua_tostring(state, lua_upvalueindex(1))));
+    if (slot && *slot && found != CopyDestroyers().end())
+    {
+        found->second(*slot);
+        --g_liveOwnedCopies;
+    }
+    if (slot)
+        *slot = nullptr;
+    return 0;
+}
+
+} // namespace
+
+int LuaPushOwnedCopy(lua_State* state, void* copy, const char* className, ScriptCopyDestroy destroy)
+{
+    const int top = lua_gettop(state);
+    if (!copy || !className || !destroy)
+    {
+        if (copy && destroy)
+            destroy(copy);
+        lua_pushnil(state);
+        return 1;
+    }
+    Core::PushPointerToScript(state, copy, className);
+    if (lua_gettop(state) != top + 1 || !lua_checkstack(state, 6))
+    {
+        lua_settop(state, top);
+        destroy(copy);
+        lua_pushnil(state);
+        return 1;
+    }
+    ++g_liveOwnedCopies;
+    CopyDestroyers().emplace(className, destroy);
+    // One metatable per class for its owned copies: the class's lookups and a "__gc".
+    const std::string key = std::string("Emberhold.OwnedCopy.") + className;
+    lua_getfield(state, LUA_REGISTRYINDEX, key.c_str());
+    if (!lua_istable(state, -1))
+    {
+        lua_pop(state, 1);
+        lua_newtable(state);
+        const int metatable = lua_gettop(state);
+        if (lua_getmetatable(state, top + 1))
+        {
+            lua_getfield(state, -1, "__index");
+            lua_setfield(state, metatable, "__index");
+            lua_getfield(state, -1, "__newindex");
+            lua_setfield(state, metatable, "__newindex");
+            lua_pop(state, 1);
+        }
+        lua_pushstring(state, className);
+        lua_pushcclosure(state, &CollectOwnedCopy, 1);
+        lua_setfield(state, metatable, "__gc");
+        // It answers to the class's name like the class's own metatable.
+        lua_getfield(state, LUA_REGISTRYINDEX, "Emberhold.EngineMetatables");
+        if (lua_istable(state, -1))
+        {
+            lua_pushvalue(state, metatable);
+            lua_pushstring(state, className);
+            lua_rawset(state, -3);
+        }
+        lua_pop(state, 1);
+        lua_pushvalue(state, metatable);
+        lua_setfield(state, LUA_REGISTRYINDEX, key.c_str());
+    }
+    lua_setmetatable(state, top + 1);
+    lua_settop(state, top + 1);
+    return 1;
+}
+
+int GetLiveOwnedCopyCount()
+{
+    return g_liveOwnedCopies;
+}
+
 std::int64_t LuaNumberToInt64(double value)
 {
     if (std::isnan(value))
