@@ -113,8 +113,14 @@ protected:
         }
     }
 
+    // One frame of work (a frame after a level change first restarts the frame clock).
     void Frame()
     {
+        if (game->GetLastFrameTime() == 0.0)
+        {
+            clock->Advance(16.0);
+            game->Update();
+        }
         clock->Advance(16.0);
         game->Update();
     }
