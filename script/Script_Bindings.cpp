@@ -705,8 +705,11 @@ bool SetSharedGlobalObject(const char* name, Core::Object* object)
 
 void AdoptScriptMadeObject(Core::Object* object)
 {
-    if (object)
-        ScriptMade().insert(object);
+    // The host holds a count on what scripts made until an owner takes it or the level ends:
+    // a counted holder that lets go of it in between (a sprite of its animation, a layer of an
+    // object it removed) never frees it under a script's feet.
+    if (object && ScriptMade().insert(object).second)
+        object->AddReference();
 }
 
 bool IsScriptMadeObject(const Core::Object* object)
@@ -716,23 +719,41 @@ bool IsScriptMadeObject(const Core::Object* object)
 
 bool TakeScriptMadeObject(Core::Object* object)
 {
-    if (!object || ScriptMade().erase(object) == 0)
+    // Only one nothing else holds: an object already in a layer or a sprite stays with them.
+    if (!object || !ScriptMade().count(object) || object->GetReferenceCount() != 1)
         return false;
+    ScriptMade().erase(object);
     ForgetUserdata(object, false);
+    object->DetachReference();
     return true;
 }
 
 void FreeScriptMadeObjects()
 {
-    std::unordered_set<const Core::Object*> objects;
-    objects.swap(ScriptMade());
-    for (const Core::Object* object : objects)
+    // Rounds: an object held only by the host goes (with what only it held); what a live holder
+    // keeps is left to it.
+    bool freed = true;
+    while (freed)
     {
-        // A handle holds it: its holder frees it.
-        const bool held = object->GetReferenceCount() > 0;
-        ForgetUserdata(object, !held);
-        if (!held)
-            delete object;
+        freed = false;
+        std::vector<Core::Object*> loose;
+        for (const Core::Object* object : ScriptMade())
+            if (object->GetReferenceCount() == 1)
+                loose.push_back(const_cast<Core::Object*>(object));
+        for (Core::Object* object : loose)
+        {
+            ScriptMade().erase(object);
+            ForgetUserdata(object, true);
+            object->Release();
+            freed = true;
+        }
+    }
+    std::unordered_set<const Core::Object*> held;
+    held.swap(ScriptMade());
+    for (const Core::Object* object : held)
+    {
+        ForgetUserdata(object, false);
+        const_cast<Core::Object*>(object)->Release();
     }
 }
 

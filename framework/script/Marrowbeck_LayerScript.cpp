@@ -106,11 +106,7 @@ int AddGameObject(void* object, lua_State* state)
     auto* added = LuaToObject<GameObject>(state, 1, "GameObject");
     const bool network = ToBool(state, 2);
     BeckPlayer* owner = OptionalPlayer(state, 3);
-    const std::size_t before = Self(object).GetPendingAdditionsCount();
     Self(object).Add(added, network, owner);
-    // The layer holds what it queued.
-    if (Self(object).GetPendingAdditionsCount() > before)
-        HandToCountedHolder(added);
     return 0;
 }
 

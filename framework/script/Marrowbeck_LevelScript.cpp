@@ -94,7 +94,6 @@ int AddViewport(void* object, lua_State* state)
         return 0;
     auto* viewport = LuaToObject<Viewport>(state, 1, "Viewport");
     Self(object).AppendViewport(viewport);
-    HandToCountedHolder(viewport);
     return 0;
 }
 
@@ -131,7 +130,6 @@ int CreateJukeBox(void* object, lua_State* state)
         return 0;
     auto* jukeBox = LuaToObject<JukeBox>(state, 1, "JukeBox");
     Self(object).AttachJukeBox(jukeBox);
-    HandToCountedHolder(jukeBox);
     return 0;
 }
 

@@ -55,13 +55,6 @@ inline Core::Object* TakeObjectArgument(lua_State* state, int index)
     return object && TakeScriptMadeObject(object) ? object : nullptr;
 }
 
-// A counted holder (a layer, a level's lists, a sprite's animations) got the object: the host no
-// longer frees it at the next level switch.
-inline void HandToCountedHolder(Core::Object* object)
-{
-    TakeScriptMadeObject(object);
-}
-
 // A new table holding the objects at keys 1, 2, 3 ...
 template <class T> int PushObjectTable(lua_State* state, const std::vector<T*>& objects)
 {

@@ -309,7 +309,6 @@ int Construct(lua_State* state)
     else if (count == 1 && lua_type(state, 1) == LUA_TUSERDATA)
     {
         SpriteAnimationHandle animation(LuaToObject<SpriteAnimation>(state, 1, "SpriteAnimation"));
-        HandToCountedHolder(animation.Get());
         sprite = CORE_NEW Sprite(animation);
     }
     else if (count >= 2)
@@ -317,8 +316,6 @@ int Construct(lua_State* state)
         SpriteAnimationList animations;
         for (int i = 1; i <= count; ++i)
             animations.emplace_back(LuaToObject<SpriteAnimation>(state, i, "SpriteAnimation"));
-        for (const SpriteAnimationHandle& animation : animations)
-            HandToCountedHolder(animation.Get());
         sprite = CORE_NEW Sprite(animations);
     }
     else

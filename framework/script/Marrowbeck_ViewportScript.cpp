@@ -128,7 +128,6 @@ int SetCamera(void* object, lua_State* state)
         return 0;
     auto* camera = LuaToObject<Camera>(state, 1, "Camera");
     Self(object).SetCameraValue(camera);
-    HandToCountedHolder(camera);
     return 0;
 }
 
