@@ -218,7 +218,8 @@ TEST_F(GameLevelLayerScriptTest, LevelRows)
     EXPECT_EQ(level->GetManagedObjectsCount(), 0u);
     EXPECT_EQ(level->GetLayersCountValue(), 2u);
     ASSERT_NE(level->GetJukeBoxPtr(), nullptr);
-    EXPECT_FALSE(IsScriptMadeObject(level->GetJukeBoxPtr()));
+    // The level and the host each hold it; the level keeps it past the host's count.
+    EXPECT_EQ(level->GetJukeBoxPtr()->GetReferenceCount(), 2);
 }
 
 TEST_F(GameLevelLayerScriptTest, LayerRows)
