@@ -5,7 +5,7 @@
 // from nil, booleans, numbers (NaN, infinities, huge, negative, fractions), strings, point,
 // vector and colour tables, empty and odd tables, the fixture's objects of every class, a
 // userdata holding nothing, a light userdata and a function. Each call runs protected; the stack
-// must come back balanced and nothing may crash or leak.
+// must come back balanced, the level must run a frame after them, and nothing may crash or leak.
 
 #include "framework/Marrowbeck_Camera.h"
 #include "framework/Marrowbeck_Game.h"
@@ -118,6 +118,15 @@ Game& TheGame()
                          "function CreateVector() return { className = 'Vector2D', X = 0, Y = 0 } end\n"
                          "function CreateColor() return { className = 'Color', R = 0, G = 0, B = 0, A = 1 } end\n");
     lua_settop(state, 0);
+    // Let go before the allocator's clean-up at exit, so the leak check sees only real leaks.
+    std::atexit([] {
+        g_game->Shutdown();
+        g_game->Release();
+        g_game = nullptr;
+        PAL::SetExecutableDirectoryOverride(nullptr);
+        std::error_code ignored;
+        std::filesystem::remove_all(g_folder, ignored);
+    });
     return *g_game;
 }
 
@@ -305,6 +314,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (lua_gettop(state) != 0)
         std::abort();
+    // The level runs a frame with whatever the calls left it.
+    game.UpdateFrame(1.0f / 60.0f);
     lua_gc(state, LUA_GCCOLLECT, 0);
     return 0;
 }
