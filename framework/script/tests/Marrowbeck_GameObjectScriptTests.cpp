@@ -270,6 +270,14 @@ TEST_F(GameObjectScriptTest, ObjectFunctionCallsTheObjectsOwnScript)
         {"", "return S(plain:ObjectFunction('Sum', 1, 'a', {}))", "[]"},
         {"", "return S(plain:ObjectFunction('Sum', 'x'))", "error"},
     });
+    // The level's own script the same way; the Game never has one.
+    level->SetScriptName("sum.lua");
+    level->StartScript();
+    RunRows({
+        {"", "return S(level:ObjectFunction('Sum', 1, 20, 22))", "[42]"},
+        {"", "return S(level:ObjectFunction('Calls', 1))", "[1]"},
+        {"", "return S(Game:ObjectFunction('Sum', 1, 2, 3))", "[]"},
+    });
 }
 
 class NetworkDataTest : public GameObjectScriptTest
