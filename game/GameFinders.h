@@ -4,6 +4,7 @@
 // there is none or no level is current. Later game classes add theirs over the same template.
 
 #include "framework/Marrowbeck_Game.h"
+#include "framework/Marrowbeck_Layer.h"
 #include "framework/Marrowbeck_Sound.h"
 #include "framework/Marrowbeck_Sprite.h"
 #include "framework/Marrowbeck_Text.h"
@@ -26,4 +27,15 @@ inline Marrowbeck::Sprite* FindSprite(const Core::String& name)
 inline Marrowbeck::Sound* FindSound(const Core::String& name)
 {
     return FindOfClass<Marrowbeck::Sound>(name);
+}
+
+// The same over one layer only; null for a null layer.
+inline Marrowbeck::Text* FindTextInLayer(const Marrowbeck::Layer* layer, const Core::String& name)
+{
+    return layer ? layer->FindGameObjectOfClass<Marrowbeck::Text>(name) : nullptr;
+}
+
+inline Marrowbeck::Sprite* FindSpriteInLayer(const Marrowbeck::Layer* layer, const Core::String& name)
+{
+    return layer ? layer->FindGameObjectOfClass<Marrowbeck::Sprite>(name) : nullptr;
 }

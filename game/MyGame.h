@@ -21,15 +21,29 @@ public:
     static constexpr std::uint32_t kCampaignPartILevel = 1;
     static constexpr std::uint32_t kSurvivalLevel = 2;
     static constexpr std::uint32_t kStartMenuLevel = 3;
+    static constexpr std::uint32_t kGameModeLevel = 4;
     static constexpr std::uint32_t kControlsLevel = 5;
+    static constexpr std::uint32_t kHighscoreLevel = 6;
+    static constexpr std::uint32_t kCreditsLevel = 7;
+    static constexpr std::uint32_t kGameOverLevel = 8;
+    static constexpr std::uint32_t kVictoryLevel = 9;
+    static constexpr std::uint32_t kLoadCampaignILevel = 10;
+    static constexpr std::uint32_t kStageClearLevel = 11;
     static constexpr std::uint32_t kCampaignPartIILevel = 12;
     static constexpr std::uint32_t kEnterNameLevel = 13;
+    static constexpr std::uint32_t kOptionMenuLevel = 14;
     static constexpr std::uint32_t kStartScreenLevel = 15;
+    static constexpr std::uint32_t kLoadCampaignIILevel = 16;
+    static constexpr std::uint32_t kLoadSurvivalLevel = 17;
+    static constexpr std::uint32_t kLoadTutorialLevel = 18;
     static constexpr std::uint32_t kLevelCount = 19;
 
     // Key indices of the engine's key table.
     static constexpr int kKeyBackspace = 6;
+    static constexpr int kKeyReturn = 9;
     static constexpr int kKeyEscape = 22;
+    static constexpr int kKeySpace = 27;
+    static constexpr int kKeyQ = 69;
     static constexpr int kKeyF6 = 104;
     static constexpr int kKeyF7 = 105;
     static constexpr int kKeyF8 = 106;

@@ -1,6 +1,7 @@
 #include "game/StandInLevelFactory.h"
 
 #include "framework/Marrowbeck_Layer.h"
+#include "game/LevelClasses.h"
 #include "game/LevelNames.h"
 
 #include <string>
@@ -14,7 +15,7 @@ Marrowbeck::LevelHandle StandInLevelFactory::CreateLevel(std::uint32_t index)
 {
     if (index >= kLevelNames.size())
         return Marrowbeck::LevelHandle();
-    Marrowbeck::LevelHandle level(CORE_NEW Marrowbeck::Level());
+    Marrowbeck::LevelHandle level(CreateLevelOfClass(index));
     level->SetNameValue(Core::String(std::string(kLevelNames[index])));
     // Nothing draws yet: the window shows black instead of what the last frame left.
     level->SetClearBackBufferValue(true);

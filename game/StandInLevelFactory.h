@@ -1,7 +1,7 @@
 #pragma once
 // The game's level factory until the generated levels exist: it knows the nineteen levels by
-// index and by name and builds each as an empty named level with a HUD layer (index 0) and a
-// map layer (index 1).
+// index and by name and builds each as an empty named level of its level class with a HUD layer
+// (index 0) and a map layer (index 1).
 
 #include "framework/Marrowbeck_LevelFactory.h"
 

@@ -2,6 +2,7 @@
 
 #include "framework/Marrowbeck_JukeBox.h"
 #include "game/HeroClass.h"
+#include "game/LevelClasses.h"
 #include "tools/spritesheet/Tools_SpriteSheet.h"
 #include "framework/Marrowbeck_Layer.h"
 #include "framework/Marrowbeck_Sound.h"
@@ -82,6 +83,13 @@ LevelSpec EmptyLevel()
     spec.layers.resize(2);
     spec.layers[0].name = "HUD";
     spec.layers[1].name = "Map";
+    return spec;
+}
+
+LevelSpec ClassLevel(std::uint32_t index)
+{
+    LevelSpec spec = EmptyLevel();
+    spec.make = [index] { return CreateLevelOfClass(index); };
     return spec;
 }
 
@@ -230,6 +238,17 @@ void FrameStepper::SetMouse(Marrowbeck::Game& game, int x, int y)
     area.height = game.GetResolutionHeightValue();
     device.areas[window] = area;
     device.cursor = PAL::Point{x, area.height - 1 - y};
+}
+
+void FrameStepper::PointAt(Marrowbeck::Game& game, int x, int y)
+{
+    constexpr int kWidth = 800;
+    constexpr int kHeight = 600;
+    PAL::ClientArea area;
+    area.width = kWidth;
+    area.height = kHeight;
+    device.areas[game.GetWindow().GetHandle()] = area;
+    device.cursor = PAL::Point{x + 300, kHeight - 1 - (y + 400)};
 }
 
 void MyGameTest::SetUp()

@@ -89,6 +89,8 @@ struct LevelSpec
 
 // The stand-in's shape: an empty HUD layer 0 and map layer 1.
 LevelSpec EmptyLevel();
+// The same shape with the level object of the index's level class.
+LevelSpec ClassLevel(std::uint32_t index);
 
 // Animations over one generated sheet ("Resources\Animations\TestSheet.png" in the program
 // folder, 16 frames), one per entry with that many frames, each frame shown `delay` seconds.
@@ -136,6 +138,9 @@ public:
     void Tap(Marrowbeck::Game& game, int keyIndex, float dt = 1.0f / 60.0f);
     // The cursor at (x, y) of the window's client area, y up from the bottom.
     void SetMouse(Marrowbeck::Game& game, int x, int y);
+    // The menus' 800 x 600 client area, the cursor where a menu cursor stands at the layer
+    // position (x, y): client (x + 300, y + 400).
+    void PointAt(Marrowbeck::Game& game, int x, int y);
     void SetButton(int button, bool down) { device.buttons[button] = down; }
 
     InputTest::FakeInputDevice device;
