@@ -90,12 +90,6 @@ int LuaPushObject(lua_State* state, Core::Object* object);
 // The object held by an engine userdata of any class at `index`; null for anything else (never
 // raises).
 void* LuaToAnyObject(lua_State* state, int index);
-// Pushes a copy made for a script as a userdata of `className` that owns it: `destroy` frees the
-// copy when the userdata is collected (or at once when nothing could be pushed). Its methods are
-// the class's.
-using ScriptCopyDestroy = void (*)(void* copy);
-int LuaPushOwnedCopy(lua_State* state, void* copy, const char* className, ScriptCopyDestroy destroy);
-int GetLiveOwnedCopyCount();
 
 // Typed property accessors.
 int LuaPropertyGetFloat(lua_State* state, void* field);

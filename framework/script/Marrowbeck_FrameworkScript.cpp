@@ -1,6 +1,7 @@
 #include "framework/script/Marrowbeck_FrameworkScript.h"
 
 #include "framework/script/Marrowbeck_GameObjectScript.h"
+#include "script/Script_Ownership.h"
 
 namespace Marrowbeck
 {
@@ -10,6 +11,8 @@ void RegisterFrameworkScriptClasses()
     RegisterScriptClasses({&GameScriptClass, &LevelScriptClass, &LayerScriptClass, &GameObjectScriptClass,
                            &SpriteScriptClass, &SpriteAnimationScriptClass, &TextScriptClass, &SoundScriptClass,
                            &CameraScriptClass, &ViewportScriptClass, &JukeBoxScriptClass});
+    // Their objects are engine objects (the kinds answer to "GameObject").
+    DeclareScriptObjectClasses({"Game", "Level", "Layer", "GameObject", "SpriteAnimation", "Viewport", "JukeBox"});
 }
 
 } // namespace Marrowbeck

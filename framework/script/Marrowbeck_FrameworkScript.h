@@ -19,7 +19,7 @@ extern const ScriptClass CameraScriptClass;
 extern const ScriptClass ViewportScriptClass;
 extern const ScriptClass JukeBoxScriptClass;
 
-// Registers the eleven tables.
+// Registers the eleven tables and declares their classes engine objects.
 void RegisterFrameworkScriptClasses();
 
 } // namespace Marrowbeck

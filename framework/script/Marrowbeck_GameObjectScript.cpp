@@ -12,6 +12,7 @@
 #include "physics/Physics_Forces.h"
 #include "physics/Physics_MassProperties.h"
 #include "script/Script_LuaScript.h"
+#include "script/Script_Ownership.h"
 
 #include <lua.hpp>
 
@@ -574,7 +575,7 @@ int GetMassProperties(void* object, lua_State* state)
 {
     Physics2D::MassProperties* copy = NewMassProperties();
     Self(object).GetMassPropertiesValue(*copy);
-    return LuaPushOwnedCopy(state, copy, "MassProperties", &DestroyMassProperties);
+    return LuaPushOwnedValue(state, copy, "MassProperties", &DestroyMassProperties);
 }
 
 int GetCenterOfMass(void* object, lua_State* state)

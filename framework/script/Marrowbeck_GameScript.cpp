@@ -6,6 +6,7 @@
 #include "input/Input_Keyboard.h"
 #include "input/Input_Mouse.h"
 #include "network/Marrowbeck_BeckBroadcast.h"
+#include "script/Script_Ownership.h"
 
 #include <lua.hpp>
 
@@ -326,7 +327,7 @@ int GetOnlineSession(void* object, lua_State* state)
         !Self(object).GetOnlineSessionCopy(static_cast<std::uint32_t>(index), found))
         return 0;
     // The copy belongs to its userdata.
-    return LuaPushOwnedCopy(state, new BeckBroadcast(found), "BeckBroadcast", &DestroyBroadcast);
+    return LuaPushOwnedValue(state, new BeckBroadcast(found), "BeckBroadcast", &DestroyBroadcast);
 }
 
 int ReplayRecordingStart(void* object, lua_State* state)

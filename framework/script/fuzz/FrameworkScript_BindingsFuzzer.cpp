@@ -97,7 +97,7 @@ Game& TheGame()
         PAL::Window probe(16, 16);
         if (!probe.GetHandle())
         {
-            std::fprintf(stderr, "script_bindings_fuzzer needs a display (run it under xvfb-run)\n");
+            std::fprintf(stderr, "framework_bindings_fuzzer needs a display (run it under xvfb-run)\n");
             std::abort();
         }
     }

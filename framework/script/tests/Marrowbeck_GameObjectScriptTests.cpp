@@ -7,6 +7,7 @@
 
 #include "core/Core_File.h"
 #include "framework/script/Marrowbeck_GameObjectScript.h"
+#include "script/Script_Ownership.h"
 
 #include <set>
 #include <string>
@@ -245,11 +246,11 @@ TEST_F(GameObjectScriptTest, DestroyRequestsTheRemovalThroughTheKind)
 
 TEST_F(GameObjectScriptTest, MassPropertiesCopiesBelongToTheirUserdata)
 {
-    const int before = GetLiveOwnedCopyCount();
+    const int before = GetOwnedScriptValueCount();
     EXPECT_EQ(Call("copies = {} for i = 1, 10 do copies[i] = plain:GetMassProperties() end return S(#copies)"), "[10]");
-    EXPECT_EQ(GetLiveOwnedCopyCount(), before + 10);
+    EXPECT_EQ(GetOwnedScriptValueCount(), before + 10);
     EXPECT_EQ(Call("copies = nil collectgarbage() collectgarbage()"), "nil");
-    EXPECT_EQ(GetLiveOwnedCopyCount(), before);
+    EXPECT_EQ(GetOwnedScriptValueCount(), before);
 }
 
 // ObjectFunction on an object with a script: the edge cases of the value protocol.
