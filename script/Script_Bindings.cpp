@@ -639,6 +639,16 @@ bool TakeScriptMadeObject(Core::Object* object)
     return true;
 }
 
+bool HandScriptMadeObjectToHolder(Core::Object* object)
+{
+    if (!object || !ScriptMade().count(object) || object->GetReferenceCount() < 2)
+        return false;
+    ScriptMade().erase(object);
+    ForgetUserdata(object, false);
+    object->Release();
+    return true;
+}
+
 void FreeScriptMadeObjects()
 {
     // Rounds: an object held only by the host goes (with what only it held); what a live holder

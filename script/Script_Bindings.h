@@ -152,5 +152,8 @@ template <class T> int ScriptConstruct(lua_State* state)
 }
 bool IsScriptMadeObject(const Core::Object* object);
 bool TakeScriptMadeObject(Core::Object* object);
+// A counted holder got a script-made object (it keeps a reference of its own): the host lets go
+// of its count, so the next clean-up leaves the object to the holder. False when it is not one.
+bool HandScriptMadeObjectToHolder(Core::Object* object);
 void FreeScriptMadeObjects();
 int GetScriptMadeObjectCount();
