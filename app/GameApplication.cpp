@@ -2,6 +2,7 @@
 // the Game's creation hooks, then the level factory and the game, starting on the start screen.
 
 #include "app/Engine_Main.h"
+#include "game/GameClasses.h"
 #include "game/MyGame.h"
 #include "game/StandInLevelFactory.h"
 #include "gui/Gui_HUD.h"
@@ -11,6 +12,7 @@
 
 Engine::ApplicationHandle CreateApplication(const char*)
 {
+    RegisterGameClasses();
     GUI::HUD::InstallGameHook();
     Marrowbeck::InstallBeckNetFactory();
     Engine::RenderingSettings settings(800, 600);

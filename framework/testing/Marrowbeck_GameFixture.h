@@ -99,7 +99,7 @@ protected:
     {
         factory = levelFactory;
         InstallStandIns();
-        G* built = new G(levelFactory, SmallWindow(), startingLevel);
+        G* built = new G(levelFactory, windowSettings, startingLevel);
         game = built;
         built->LockFrameRate(false);
         return built;
@@ -111,6 +111,8 @@ protected:
     RecordingNetworkLayer* Network() const { return RecordingNetworkLayer::GetLive(); }
     CallLog& Log() const { return CallLog::Get(); }
 
+    // The window the next Game is built with.
+    Engine::RenderingSettings windowSettings = SmallWindow();
     StandIns standIns = StandIns::Recording;
     // When set, the Game is built through these hooks instead of the stand-ins (the real GUI
     // manager or network layer of the modules above the framework).
