@@ -1,10 +1,11 @@
 // The game's application factory: the GUI manager and the multiplayer layer are installed as
-// the Game's creation hooks, then the level factory and the game, starting on the start screen.
+// the Game's creation hooks, then the game's level factory and the game, starting on the start
+// screen.
 
 #include "app/Engine_Main.h"
 #include "game/GameClasses.h"
 #include "game/MyGame.h"
-#include "game/StandInLevelFactory.h"
+#include "game/levels/MyLevelFactory.h"
 #include "gui/Gui_HUD.h"
 #include "multiplayer/Marrowbeck_BeckNet.h"
 
@@ -23,7 +24,7 @@ Engine::ApplicationHandle CreateApplication(const char*)
     try
     {
         // The game holds the factory from its construction on.
-        Marrowbeck::LevelFactoryHandle levelFactory(CORE_NEW StandInLevelFactory());
+        Marrowbeck::LevelFactoryHandle levelFactory(CORE_NEW MyLevelFactory());
         return Engine::ApplicationHandle(CORE_NEW MyGame(levelFactory.Get(), settings, MyGame::kStartScreenLevel));
     }
     catch (const std::bad_alloc&)

@@ -98,6 +98,11 @@ protected:
     template <class G = Game> G* BuildGameOver(TestLevelFactory* levelFactory, std::uint32_t startingLevel = 0)
     {
         factory = levelFactory;
+        return BuildGameWith<G>(levelFactory, startingLevel);
+    }
+    // The same over any level factory (the game's own, say); `factory` stays empty.
+    template <class G = Game> G* BuildGameWith(LevelFactory* levelFactory, std::uint32_t startingLevel = 0)
+    {
         InstallStandIns();
         G* built = new G(levelFactory, windowSettings, startingLevel);
         game = built;

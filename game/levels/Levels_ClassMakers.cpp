@@ -1,5 +1,8 @@
 #include "game/levels/Levels_ClassMakers.h"
 
+#include "core/Core_ClassRegistry.h"
+#include "core/Core_ObjectHandle.h"
+
 #include <algorithm>
 #include <map>
 
@@ -14,10 +17,14 @@ struct Makers
         text.emplace("Marrowbeck::Text", TextMakerOf<Marrowbeck::Text>());
         sprite.emplace("Marrowbeck::Sprite", SpriteMakerOf<Marrowbeck::Sprite>());
         sound.emplace("Marrowbeck::Sound", SoundMakerOf<Marrowbeck::Sound>());
+        camera.emplace("Marrowbeck::Camera", CameraMakerOf<Marrowbeck::Camera>());
+        level.emplace("Marrowbeck::Level", LevelMakerOf<Marrowbeck::Level>());
     }
     std::map<std::string, TextMaker, std::less<>> text;
     std::map<std::string, SpriteMaker, std::less<>> sprite;
     std::map<std::string, SoundMaker, std::less<>> sound;
+    std::map<std::string, CameraMaker, std::less<>> camera;
+    std::map<std::string, LevelMaker, std::less<>> level;
 };
 
 Makers& Get()
@@ -54,6 +61,40 @@ void RegisterSpriteMaker(std::string_view className, SpriteMaker maker)
 void RegisterSoundMaker(std::string_view className, SoundMaker maker)
 {
     Put(Get().sound, className, maker);
+}
+
+void RegisterCameraMaker(std::string_view className, CameraMaker maker)
+{
+    Put(Get().camera, className, maker);
+}
+
+CameraMaker FindCameraMaker(std::string_view className)
+{
+    return Find(Get().camera, className);
+}
+
+void RegisterLevelMaker(std::string_view className, LevelMaker maker)
+{
+    Put(Get().level, className, maker);
+}
+
+LevelMaker FindLevelMaker(std::string_view className)
+{
+    return Find(Get().level, className);
+}
+
+Marrowbeck::Level* MakeLevelByName(std::string_view className)
+{
+    if (LevelMaker maker = FindLevelMaker(className))
+        return maker();
+    Core::Object* made = Core::ClassRegistry::CreateObject(className);
+    if (!made)
+        return nullptr;
+    if (auto* level = dynamic_cast<Marrowbeck::Level*>(made))
+        return level;
+    // Not a level: nothing holds it yet, so it is freed here.
+    Core::ObjectHandle<Core::Object> drop(made);
+    return nullptr;
 }
 
 TextMaker FindTextMaker(std::string_view className)

@@ -1,0 +1,239 @@
+#include "game/levels/MyLevelFactory.h"
+
+#include "core/Core_ClassRegistry.h"
+#include "framework/Marrowbeck_Game.h"
+#include "framework/Marrowbeck_Layer.h"
+#include "game/GameCameras.h"
+#include "game/LevelClasses.h"
+#include "game/levels/Levels_ClassMakers.h"
+#include "game/levels/Levels_CollisionActors.h"
+#include "game/levels/Levels_Recipes.h"
+#include "gui/Gui_Form.h"
+#include "gui/Gui_HUD.h"
+#include "math/Math_Random.h"
+
+#include <ctime>
+#include <string>
+
+namespace
+{
+std::int64_t CalendarSeconds()
+{
+    return static_cast<std::int64_t>(std::time(nullptr));
+}
+
+MyLevelFactory::CalendarClock s_calendarClock = &CalendarSeconds;
+
+// Every viewport's clear colour: 64/255 grey.
+constexpr float kViewportGrey = 64.0f / 255.0f;
+constexpr std::int32_t kViewportWidth = 800;
+constexpr std::int32_t kViewportHeight = 600;
+
+Marrowbeck::Level* MakeLevel(std::string_view className)
+{
+    if (Marrowbeck::Level* level = Levels::MakeLevelByName(className))
+        return level;
+    Levels::ReportLevelError("no level class \"" + std::string(className) + "\"; a plain level stands in");
+    return new Marrowbeck::Level();
+}
+
+Marrowbeck::Camera* MakeCamera(std::string_view className, float fieldOfView)
+{
+    if (Levels::CameraMaker maker = Levels::FindCameraMaker(className))
+        return maker(fieldOfView);
+    Levels::ReportLevelError("no camera class \"" + std::string(className) + "\"; a plain camera stands in");
+    return new Marrowbeck::Camera(fieldOfView);
+}
+} // namespace
+
+MyLevelFactory::MyLevelFactory(std::span<const Levels::LayerTable> tables_) : tables(tables_)
+{
+    Levels::RegisterCameraMaker("TutorialCameraClass", Levels::CameraMakerOf<TutorialCameraClass>());
+    Levels::RegisterCameraMaker("CampaignPartI_CameraClass", Levels::CameraMakerOf<CampaignPartI_CameraClass>());
+    Levels::RegisterCameraMaker("SurvivalCameraClass", Levels::CameraMakerOf<SurvivalCameraClass>());
+    Levels::RegisterCameraMaker("CampaignPartII_CameraClass", Levels::CameraMakerOf<CampaignPartII_CameraClass>());
+    Levels::RegisterLevelMaker("PlayingLevelClass", Levels::LevelMakerOf<PlayingLevelClass>());
+    Levels::RegisterLevelMaker("BackToMenuClass", Levels::LevelMakerOf<BackToMenuClass>());
+    Levels::RegisterLevelMaker("HighScoresMenuClass", Levels::LevelMakerOf<HighScoresMenuClass>());
+    Levels::RegisterLevelMaker("LoadClass", Levels::LevelMakerOf<LoadClass>());
+    Levels::RegisterLevelMaker("NextLevelClass", Levels::LevelMakerOf<NextLevelClass>());
+    Levels::RegisterLevelMaker("OptionLevelClass", Levels::LevelMakerOf<OptionLevelClass>());
+    Levels::RegisterLevelMaker("StartScreenLevelClass", Levels::LevelMakerOf<StartScreenLevelClass>());
+}
+
+std::uint32_t MyLevelFactory::GetLevelsCount() const
+{
+    return Levels::kLevelCount;
+}
+
+Marrowbeck::LevelHandle MyLevelFactory::CreateLevel(std::uint32_t index)
+{
+    Marrowbeck::Game* game = Marrowbeck::Game::GetInstance();
+    if (!game)
+    {
+        Levels::ReportLevelError("no level is built without a running game");
+        return Marrowbeck::LevelHandle();
+    }
+    // The actors come first, whatever the index.
+    Levels::CreateAllCollisionActors(context, *game);
+    return Marrowbeck::LevelHandle(BuildLevel(index));
+}
+
+Marrowbeck::Level* MyLevelFactory::BuildLevel(std::uint32_t index)
+{
+    const std::span<const Levels::LevelRow> rows = Levels::GetLevelRows();
+    if (index >= rows.size())
+        return nullptr;
+    const Levels::LevelRow& row = rows[index];
+
+    Marrowbeck::Level* level = MakeLevel(row.levelClass);
+    levels[index] = level;
+    level->SetNameValue(Core::String(row.name));
+    level->SetClearBackBufferValue(row.clearBackBuffer);
+    if (row.clearBackBuffer)
+        level->SetClearColorValue(Color(0.0f, 0.0f, 0.0f, 1.0f));
+
+    if (row.music != Levels::kNoMusic)
+    {
+        CreateJukeBox(index);
+        level->AttachJukeBox(jukeBoxes[static_cast<std::size_t>(row.music)]);
+    }
+
+    for (std::uint32_t m = 0; m < row.layerCount; ++m)
+    {
+        const Levels::LayerRow& layerRow = row.layers[m];
+        auto* layer = new Marrowbeck::Layer(layerRow.z);
+        context.layers[m] = layer;
+        layer->SetNameValue(m == 0 ? Core::String(std::string(row.name) + "_HUD") : Core::String(layerRow.name));
+        layer->SetCollisionGrid(layerRow.grid.origin, layerRow.grid.width, layerRow.grid.height,
+                                Levels::kGridCellSize);
+    }
+
+    Marrowbeck::Camera* camera = MakeCamera(row.cameraClass, row.fieldOfView);
+    cameras[index] = camera;
+    camera->SetNameValue(Core::String(row.cameraName));
+    camera->SetPositionPoint(row.cameraPosition);
+    context.layers[2]->Add(camera, false, nullptr);
+
+    viewport = new Marrowbeck::Viewport(0, 0, kViewportWidth, kViewportHeight);
+    viewport->SetClearColorValue(Color(kViewportGrey, kViewportGrey, kViewportGrey, 1.0f));
+    viewport->SetCameraValue(camera);
+
+    for (std::uint32_t m = 0; m < row.layerCount; ++m)
+        level->AppendLayer(context.layers[m]);
+    level->AppendViewport(viewport);
+
+    for (std::uint32_t m = 0; m < row.layerCount; ++m)
+        BuildLayer(index, m);
+
+    // The hero comes from the layer-1 builder; while a level's content is not compiled in its
+    // slot stays empty and the camera stays where it was put.
+    if (row.heroK != 0)
+        if (Marrowbeck::GameObject* hero = context.objects.Get(index, 1, row.heroK))
+            hero->MountObject(camera);
+
+    OnLevelCreated(index);
+    return levels[index];
+}
+
+void MyLevelFactory::CreateJukeBox(std::uint32_t index)
+{
+    const Levels::JukeBoxRow* row = Levels::FindJukeBoxRow(index);
+    if (!row)
+        return;
+    Core::StringList tracks;
+    tracks.push_back(Core::String::Concatenate(Marrowbeck::Game::GetProgramDirectory(), Core::String(row->path)));
+    auto* jukeBox = new Marrowbeck::JukeBox(tracks);
+    jukeBoxes[static_cast<std::size_t>(row->music)] = jukeBox;
+    jukeBox->SetFadeTimeValue(row->fadeTime);
+    Marrowbeck::RandomSeed(static_cast<unsigned int>(s_calendarClock()));
+    jukeBox->SetShuffleValue(false);
+    jukeBox->SetRepeatValue(row->repeat);
+    jukeBox->PlayTrack(-1);
+    // After the track started: a juke-box without a current track ignores a music volume.
+    jukeBox->SetMusicVolumeValue(row->volume, 0.0f);
+}
+
+void MyLevelFactory::BuildLayer(std::uint32_t level, std::uint32_t layer)
+{
+    // A layer whose rows are not compiled in still asks the guard and reads its file.
+    Levels::LayerTable table{level, layer, {}, {}};
+    for (const Levels::LayerTable& compiled : tables)
+    {
+        if (compiled.level == level && compiled.layer == layer)
+        {
+            table = compiled;
+            break;
+        }
+    }
+    Levels::BuildLayer(table, context, steps);
+}
+
+void MyLevelFactory::OnLevelCreated(std::uint32_t index)
+{
+    if (index != kEnterNameLevel)
+        return;
+    GUI::HUD* hud = GUI::HUD::GetInstance();
+    if (!hud)
+    {
+        Levels::ReportLevelError("no GUI manager for the high-score form");
+        return;
+    }
+    Core::ObjectHandle<Core::Object> made(Core::ClassRegistry::CreateObject(kHighScoreFormClass));
+    auto* form = dynamic_cast<GUI::Form*>(made.Get());
+    if (!form)
+    {
+        Levels::ReportLevelError(std::string("no form class \"") + kHighScoreFormClass + "\"");
+        return;
+    }
+    form->SetNameValue("form");
+    hud->AddFormPtr(GUI::ControlHandle(form));
+}
+
+void MyLevelFactory::Reset()
+{
+    context.objects.Clear();
+    cameras.fill(nullptr);
+    viewport = nullptr;
+    context.layers.fill(nullptr);
+    jukeBoxes.fill(nullptr);
+    levels.fill(nullptr);
+}
+
+bool MyLevelFactory::GetLevelIndexByName(const Core::String& name, std::uint32_t& index) const
+{
+    const std::string_view wanted(name.data(), name.size());
+    const std::span<const Levels::LevelRow> rows = Levels::GetLevelRows();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+    {
+        if (rows[i].name == wanted)
+        {
+            index = static_cast<std::uint32_t>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+Marrowbeck::Camera* MyLevelFactory::GetCameraSlot(std::uint32_t level) const
+{
+    return level < cameras.size() ? cameras[level] : nullptr;
+}
+
+Marrowbeck::JukeBox* MyLevelFactory::GetJukeBoxSlot(Levels::Music music) const
+{
+    const auto i = static_cast<std::size_t>(music);
+    return i < jukeBoxes.size() ? jukeBoxes[i] : nullptr;
+}
+
+Marrowbeck::Level* MyLevelFactory::GetLevelSlot(std::uint32_t level) const
+{
+    return level < levels.size() ? levels[level] : nullptr;
+}
+
+MyLevelFactory::CalendarClock MyLevelFactory::SetCalendarClock(CalendarClock clock)
+{
+    CalendarClock previous = s_calendarClock;
+    s_calendarClock = clock ? clock : &CalendarSeconds;
+    return previous;
+}
