@@ -34,18 +34,25 @@ void CheckLines(const Marrowbeck::HighScoreLines& lines)
     }
 }
 
+const std::string& Folder()
+{
+    static const std::string folder =
+        (std::filesystem::temp_directory_path() / ("eh_high_score_fuzzer_" + std::to_string(::getpid()))).string();
+    return folder;
+}
+
+void RemoveFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(Folder(), ignored);
+}
+
 const std::string& FilePath()
 {
-    static const std::string path = [] {
-        const std::string folder =
-            (std::filesystem::temp_directory_path() / ("eh_high_score_fuzzer_" + std::to_string(::getpid()))).string();
-        std::filesystem::create_directories(folder);
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(std::filesystem::path(FilePath()).parent_path(), ignored);
-        });
-        return folder + "/highscores.txt";
-    }();
+    static const std::string path = Folder() + "/highscores.txt";
+    // Registered after the folder's name is built, so it runs before that name goes.
+    static const bool made = (std::filesystem::create_directories(Folder()), std::atexit(&RemoveFolder) == 0);
+    (void)made;
     return path;
 }
 
@@ -66,6 +73,9 @@ void FuzzMerge(std::string_view bytes)
 
     const std::string& path = FilePath();
     std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    // A file the system could not write whole (a full disk) says nothing about the merge.
+    if (ReadAll(path) != bytes)
+        return;
     const Marrowbeck::HighScoreMerge result = Marrowbeck::MergeIntoHighScoreFile(path, name, score);
     const std::string after = ReadAll(path);
     if (result == Marrowbeck::HighScoreMerge::NotOpened)
