@@ -57,6 +57,11 @@ BeckNet::BeckNet()
     groups.push_back(defaultGroup);
 }
 
+void BeckNet::PushToScript(lua_State* state)
+{
+    Core::PushPointerToScript(state, this, "BeckNet");
+}
+
 BeckNet::~BeckNet()
 {
     // Cleared first: the closing events of a session left running must not reach a Game that

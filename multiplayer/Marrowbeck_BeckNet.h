@@ -57,8 +57,8 @@ public:
     static BeckNet* GetStartedLayer();
 
     LuaScript* GetScript() override { return nullptr; }
-    // The script push comes with the layer's method table.
-    void PushToScript(lua_State*) override {}
+    // A userdata of the script name "BeckNet".
+    void PushToScript(lua_State* state) override;
     void Update(float dt) override;
     void UpdateNetworkInput(float dt) override;
 

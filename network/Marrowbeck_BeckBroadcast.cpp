@@ -1,10 +1,17 @@
 #include "network/Marrowbeck_BeckBroadcast.h"
+
+#include "core/Core_Object.h"
 #include "network/Network_MessageHeader.h"
 
 #include <cstring>
 
 namespace Marrowbeck
 {
+
+void BeckBroadcast::PushToScript(lua_State* state)
+{
+    Core::PushPointerToScript(state, this, "BeckBroadcast");
+}
 
 bool BeckBroadcast::ReadAnnouncement(const std::uint8_t* payload, std::size_t length, BeckBroadcast& entry)
 {

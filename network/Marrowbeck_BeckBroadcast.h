@@ -27,7 +27,9 @@ public:
     virtual ~BeckBroadcast() = default;
 
     virtual LuaScript* GetScript() { return nullptr; }
-    virtual void PushToScript(lua_State*) {}
+    // The entry itself as a userdata of the script name "BeckBroadcast" (the entry must outlive
+    // it; scripts get owned copies through PushBeckBroadcast).
+    virtual void PushToScript(lua_State* state);
 
     const Core::String& GetHostNameValue() const { return hostName; }
     const Core::String& GetNetworkIDValue() const { return networkId; }

@@ -20,6 +20,11 @@ BeckGroup::BeckGroup(lua_State*) : id(++groupIdCounter)
 {
 }
 
+void BeckGroup::PushToScript(lua_State* state)
+{
+    Core::PushPointerToScript(state, this, "BeckGroup");
+}
+
 BeckGroup::BeckGroup(DefaultTag) : name(kDefaultGroupName), id(kDefaultGroupId)
 {
 }

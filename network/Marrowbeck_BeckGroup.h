@@ -19,6 +19,9 @@ public:
     BeckGroup(const Core::String& name, BeckPlayer* owner);
     // The script form: empty name, no owner, a fresh id.
     explicit BeckGroup(lua_State*);
+
+    // A userdata of the script name "BeckGroup" (no reference is held).
+    void PushToScript(lua_State* state) override;
     // The session's group of all players: id 1, no owner.
     static Core::ObjectHandle<BeckGroup> CreateDefaultGroup();
 

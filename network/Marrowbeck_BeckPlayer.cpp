@@ -17,6 +17,11 @@ BeckPlayer::BeckPlayer(const Core::String& playerName, bool isLocal, bool isHost
 {
 }
 
+void BeckPlayer::PushToScript(lua_State* state)
+{
+    Core::PushPointerToScript(state, this, "BeckPlayer");
+}
+
 void BeckPlayer::AssignNewId()
 {
     id = ++playerIdCounter;

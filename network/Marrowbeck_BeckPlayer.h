@@ -25,6 +25,9 @@ public:
     explicit BeckPlayer(lua_State*) {}
     BeckPlayer(const Core::String& name, bool local, bool host, const Network::NetAddress& address);
 
+    // A userdata of the script name "BeckPlayer" (no reference is held).
+    void PushToScript(lua_State* state) override;
+
     const Core::String& GetNameValue() const { return name; }
     std::uint32_t GetIDValue() const { return id; }
     void SetID(std::uint32_t value) { id = value; }

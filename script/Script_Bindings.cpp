@@ -629,13 +629,40 @@ void FreeScriptMadeObjects()
 {
     std::unordered_set<const Core::Object*> objects;
     objects.swap(ScriptMade());
+    // Script-made objects may hold each other (a group holding a player): each is kept alive by a
+    // reference of ours meanwhile, so freeing one never frees another under the loop, and an
+    // object whose only holders were freed here goes with them (its userdata cleared too).
+    std::vector<Core::Object*> held;
+    std::vector<Core::Object*> unheld;
     for (const Core::Object* object : objects)
     {
-        // A handle holds it: its holder frees it.
-        const bool held = object->GetReferenceCount() > 0;
-        ForgetUserdata(object, !held);
-        if (!held)
-            delete object;
+        auto* owned = const_cast<Core::Object*>(object);
+        (owned->GetReferenceCount() > 0 ? held : unheld).push_back(owned);
+        owned->AddReference();
+    }
+    while (!unheld.empty())
+    {
+        for (Core::Object* object : unheld)
+            ForgetUserdata(object, true);
+        for (Core::Object* object : unheld)
+            object->Release();
+        unheld.clear();
+        for (auto entry = held.begin(); entry != held.end();)
+        {
+            if ((*entry)->GetReferenceCount() == 1)
+            {
+                unheld.push_back(*entry);
+                entry = held.erase(entry);
+            }
+            else
+                ++entry;
+        }
+    }
+    // A handle outside holds it: its holder frees it.
+    for (Core::Object* object : held)
+    {
+        ForgetUserdata(object, false);
+        object->Release();
     }
 }
 

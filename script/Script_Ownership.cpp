@@ -1,0 +1,138 @@
+#include "script/Script_Ownership.h"
+
+#include "script/Script_Bindings.h"
+
+#include <lua.hpp>
+
+#include <set>
+#include <string>
+#include <unordered_map>
+
+namespace
+{
+
+struct OwnedValue
+{
+    void* value;
+    ScriptValueRelease release;
+};
+
+// Keyed by the userdata's own block: unique while it lives, so a stale userdata of the same class
+// that happens to hold the same address can never free a value it does not own.
+std::unordered_map<const void*, OwnedValue>& Owned()
+{
+    static std::unordered_map<const void*, OwnedValue> owned;
+    return owned;
+}
+
+std::set<std::string, std::less<>>& ObjectClasses()
+{
+    static std::set<std::string, std::less<>> names{"Object"};
+    return names;
+}
+
+// "__gc" of every class that has owned values; other userdata of the class are not in the list.
+int CollectOwnedValue(lua_State* state)
+{
+    void* block = lua_touserdata(state, 1);
+    if (!block)
+        return 0;
+    auto found = Owned().find(block);
+    if (found == Owned().end())
+        return 0;
+    const OwnedValue owned = found->second;
+    Owned().erase(found);
+    *static_cast<void**>(block) = nullptr;
+    owned.release(owned.value);
+    return 0;
+}
+
+// The script name of the engine metatable of the value at `index`, or "".
+std::string EngineClassName(lua_State* state, int index)
+{
+    std::string name;
+    if (lua_type(state, index) != LUA_TUSERDATA || !lua_checkstack(state, 3) ||
+        !lua_getmetatable(state, index))
+        return name;
+    lua_getfield(state, LUA_REGISTRYINDEX, "Emberhold.EngineMetatables");
+    if (lua_istable(state, -1))
+    {
+        lua_pushvalue(state, -2);
+        lua_rawget(state, -2);
+        if (lua_type(state, -1) == LUA_TSTRING)
+            name = lua_tostring(state, -1);
+        lua_pop(state, 1);
+    }
+    lua_pop(state, 2);
+    return name;
+}
+
+} // namespace
+
+int LuaPushOwnedValue(lua_State* state, void* value, const char* className, ScriptValueRelease release)
+{
+    const int top = lua_gettop(state);
+    if (!value || !release || Core::PushPointerToScript(state, value, className) == 0 ||
+        lua_type(state, -1) != LUA_TUSERDATA)
+    {
+        if (value && release)
+            release(value);
+        lua_settop(state, top);
+        lua_pushnil(state);
+        return 1;
+    }
+    // Owned from here on: a failure below still frees the value with its userdata.
+    Owned()[lua_touserdata(state, -1)] = OwnedValue{value, release};
+    luaL_checkstack(state, 3, "no room for an owned value");
+    if (lua_getmetatable(state, -1))
+    {
+        lua_pushliteral(state, "__gc");
+        lua_rawget(state, -2);
+        const bool collected = lua_tocfunction(state, -1) == &CollectOwnedValue;
+        lua_pop(state, 1);
+        if (!collected)
+        {
+            lua_pushliteral(state, "__gc");
+            lua_pushcfunction(state, &CollectOwnedValue);
+            lua_rawset(state, -3);
+        }
+        lua_pop(state, 1);
+    }
+    return 1;
+}
+
+int GetOwnedScriptValueCount()
+{
+    return static_cast<int>(Owned().size());
+}
+
+void DeclareScriptObjectClasses(std::initializer_list<const char*> names)
+{
+    for (const char* name : names)
+        if (name)
+            ObjectClasses().insert(name);
+}
+
+bool IsScriptObjectClass(const char* name)
+{
+    if (!name)
+        return false;
+    for (const std::string& declared : ObjectClasses())
+        if (ScriptClassAnswersTo(name, declared.c_str()))
+            return true;
+    return false;
+}
+
+Core::Object* LuaToCoreObject(lua_State* state, int index)
+{
+    void* object = nullptr;
+    if (lua_type(state, index) == LUA_TUSERDATA && lua_objlen(state, index) == sizeof(void*))
+    {
+        const std::string name = EngineClassName(state, index);
+        if (!name.empty() && IsScriptObjectClass(name.c_str()))
+            object = *static_cast<void**>(lua_touserdata(state, index));
+    }
+    if (!object)
+        luaL_argerror(state, index, "engine object expected");
+    return static_cast<Core::Object*>(object);
+}

@@ -1,0 +1,29 @@
+#pragma once
+// Who owns what a script holds. Values handed out as copies (a rectangle, a LAN entry) belong to
+// their userdata and are freed when it is collected. Arguments that a holder keeps a counted
+// reference to must be engine objects: each module declares which of its script names are
+// `Core::Object` classes.
+
+#include "core/Core_Object.h"
+
+#include <initializer_list>
+
+struct lua_State;
+
+// Frees a value handed to a script.
+using ScriptValueRelease = void (*)(void* value);
+
+// Pushes `value` as a userdata of `className` that owns it: `release` frees it when the userdata
+// is collected (at the latest when the host shuts down), and the userdata then holds null. Without
+// a host the value is released at once and nil is pushed. Answers 1.
+int LuaPushOwnedValue(lua_State* state, void* value, const char* className, ScriptValueRelease release);
+// Owned values alive now.
+int GetOwnedScriptValueCount();
+
+// Script names whose objects are `Core::Object`s ("Object" is one from the start); a class that
+// answers to a declared name is one too.
+void DeclareScriptObjectClasses(std::initializer_list<const char*> names);
+bool IsScriptObjectClass(const char* name);
+// The engine object held by the userdata at `index`: its class must be a declared object class and
+// it must hold an object; anything else raises the Lua argument error "engine object expected".
+Core::Object* LuaToCoreObject(lua_State* state, int index);
