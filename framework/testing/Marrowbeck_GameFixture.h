@@ -98,13 +98,16 @@ protected:
     template <class G = Game> G* BuildGameOver(TestLevelFactory* levelFactory, std::uint32_t startingLevel = 0)
     {
         factory = levelFactory;
-        return BuildGameWith<G>(levelFactory, startingLevel);
+        return BuildGameWith<G>(levelFactory, startingLevel, windowSettings);
     }
-    // The same over any level factory (the game's own, say); `factory` stays empty.
-    template <class G = Game> G* BuildGameWith(LevelFactory* levelFactory, std::uint32_t startingLevel = 0)
+    // The same over any level factory (the game's own, say) in any window; `factory` stays
+    // empty.
+    template <class G = Game>
+    G* BuildGameWith(LevelFactory* levelFactory, std::uint32_t startingLevel = 0,
+                     const Engine::RenderingSettings& settings = SmallWindow())
     {
         InstallStandIns();
-        G* built = new G(levelFactory, windowSettings, startingLevel);
+        G* built = new G(levelFactory, settings, startingLevel);
         game = built;
         built->LockFrameRate(false);
         return built;
@@ -116,7 +119,7 @@ protected:
     RecordingNetworkLayer* Network() const { return RecordingNetworkLayer::GetLive(); }
     CallLog& Log() const { return CallLog::Get(); }
 
-    // The window the next Game is built with.
+    // The window BuildGame and BuildGameOver build the next Game with.
     Engine::RenderingSettings windowSettings = SmallWindow();
     StandIns standIns = StandIns::Recording;
     // When set, the Game is built through these hooks instead of the stand-ins (the real GUI
