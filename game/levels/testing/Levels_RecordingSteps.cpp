@@ -88,6 +88,11 @@ std::string RecordingSteps::BodyLabel(const Collision2D::DynamicObject& body) co
     return found == bodies.end() ? "unknown body" : found->second;
 }
 
+Core::String RecordingSteps::GetProgramDirectory()
+{
+    return Core::String(programDirectory);
+}
+
 bool RecordingSteps::IsNetworkGame()
 {
     Log("IsNetworkGame");
