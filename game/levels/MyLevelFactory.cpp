@@ -4,8 +4,12 @@
 #include "framework/Marrowbeck_Game.h"
 #include "framework/Marrowbeck_Layer.h"
 #include "game/GameCameras.h"
+#include "game/HeroClass.h"
+#include "game/HudTexts.h"
 #include "game/LevelClasses.h"
 #include "game/MenuCursors.h"
+#include "game/Platforms.h"
+#include "game/PotionClass.h"
 #include "game/levels/Levels_ClassMakers.h"
 #include "game/levels/Levels_CollisionActors.h"
 #include "game/levels/Levels_Recipes.h"
@@ -69,6 +73,17 @@ MyLevelFactory::MyLevelFactory(std::span<const Levels::LayerTable> tables_,
     Levels::RegisterSpriteMaker("HighscoreAndCreditsCursorClass",
                                 Levels::SpriteMakerOf<HighscoreAndCreditsCursorClass>());
     Levels::RegisterSpriteMaker("StageClearCursorClass", Levels::SpriteMakerOf<StageClearCursorClass>());
+    // The playing levels' classes.
+    Levels::RegisterTextMaker("FPSClass", Levels::TextMakerOf<FPSClass>());
+    Levels::RegisterTextMaker("ScoreClass", Levels::TextMakerOf<ScoreClass>());
+    Levels::RegisterTextMaker("ImmuneClass", Levels::TextMakerOf<ImmuneClass>());
+    Levels::RegisterTextMaker("HealthClass", Levels::TextMakerOf<HealthClass>());
+    Levels::RegisterTextMaker("ComboClass", Levels::TextMakerOf<ComboClass>());
+    Levels::RegisterTextMaker("HitClass", Levels::TextMakerOf<HitClass>());
+    Levels::RegisterSpriteMaker("HeroClass", Levels::SpriteMakerOf<HeroClass>());
+    Levels::RegisterSpriteMaker("TutorialFloat1Class", Levels::SpriteMakerOf<TutorialFloat1Class>());
+    Levels::RegisterSpriteMaker("WallClass", Levels::SpriteMakerOf<WallClass>());
+    Levels::RegisterSpriteMaker("PotionClass", Levels::SpriteMakerOf<PotionClass>());
 }
 
 std::uint32_t MyLevelFactory::GetLevelsCount() const

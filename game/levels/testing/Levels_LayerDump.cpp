@@ -89,9 +89,13 @@ std::vector<std::string> DumpLayer(const LayerTable& table, NetworkSide side)
     std::vector<std::string> lines;
     std::string line;
     std::uint32_t k = 0;
+    std::uint32_t joints = 0;
     std::string previous;
     for (const RecordedStep& step : steps.Steps())
     {
+        // A joint is named by the order it was made in (a freed joint's address comes back).
+        if (step.name == "MakeFixedJoint" && step.arguments.size() == 2)
+            actorNames[step.arguments[1]] = "joint" + std::to_string(++joints);
         // A sprite's animations, then the sprite itself, belong to one object.
         const bool continues = (step.name == "MakeAnimation" || step.name == "MakeSprite") && previous == "NameAnimation";
         if (StartsObject(step.name) && !continues)

@@ -4,8 +4,8 @@
 // steps in creation order (kind and class, name, every recipe value, the animations with their
 // grids and durations, the collision body with its settings, the rigid body, velocity, force,
 // HUD flag and colour), followed by one line for the layer's guard, joints and loader. Pointers
-// are written as "actor<i>", objects and bodies by the recorder's labels, so the text is the
-// same in every run and can be compared with a checked-in golden file.
+// are written as "actor<i>" and "joint<j>", objects and bodies by the recorder's labels, so the
+// text is the same in every run and can be compared with a checked-in golden file.
 
 #include "game/levels/Levels_Rows.h"
 

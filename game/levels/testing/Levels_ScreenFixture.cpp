@@ -10,6 +10,11 @@ namespace Levels::Testing
 namespace
 {
 constexpr const char* kStaticCollisionFolder = "Layers Collisions";
+// Folders linked file by file, so a test can replace or remove one file.
+bool LinkedFileByFile(const std::filesystem::path& name)
+{
+    return name == kStaticCollisionFolder || name == "Sounds";
+}
 }
 
 void ScreenTest::SetUp()
@@ -24,7 +29,7 @@ void ScreenTest::SetUp()
     for (const fs::directory_entry& entry : fs::directory_iterator(generated))
     {
         const fs::path name = entry.path().filename();
-        if (name != kStaticCollisionFolder)
+        if (!LinkedFileByFile(name))
         {
             fs::create_symlink(entry.path(), resources / name);
             continue;
@@ -45,6 +50,12 @@ void ScreenTest::RemoveStaticCollisionFile(std::uint32_t level, std::uint32_t la
 {
     std::error_code ignored;
     std::filesystem::remove(StaticCollisionFile(level, layer), ignored);
+}
+
+void ScreenTest::RemoveResource(const std::string& relative)
+{
+    std::error_code ignored;
+    std::filesystem::remove(programFolder.Path("Resources/" + relative), ignored);
 }
 
 std::string ScreenTest::StaticCollisionFile(std::uint32_t level, std::uint32_t layer) const

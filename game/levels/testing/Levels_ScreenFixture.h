@@ -2,9 +2,9 @@
 // The screen fixture: MyGame over the real MyLevelFactory in an 800 x 600 window under Xvfb, with
 // the real engines (OpenAL Soft's null driver), the real GUI manager, the recording network
 // layer, the generated resources (each folder of the build's Resources linked into the program
-// folder; the static-collision files linked one by one, so a test can replace one) and the
-// scripted keyboard and mouse. A test builds a level by index, steps frames of 1/60 s,
-// moves the mouse in layer units, presses keys and reads the level requested.
+// folder; the static-collision files and the sounds linked one by one, so a test can replace or
+// remove one) and the scripted keyboard and mouse. A test builds a level by index, steps frames
+// of 1/60 s, moves the mouse in layer units, presses keys and reads the level requested.
 //
 // Typical use:
 //     class StartMenuTest : public Levels::Testing::ScreenTest {};
@@ -77,6 +77,10 @@ protected:
     // text, or removed.
     void WriteStaticCollisionFile(std::uint32_t level, std::uint32_t layer, const std::string& text);
     void RemoveStaticCollisionFile(std::uint32_t level, std::uint32_t layer);
+    // A file below the program folder's "Resources" ("Sounds/heal.wav") removed; only the
+    // static-collision files and the sounds can be removed this way (the other folders are
+    // linked whole).
+    void RemoveResource(const std::string& relative);
 
     // The network layer's answers for the guard; takes effect for the next level built (and at
     // once for a running game).

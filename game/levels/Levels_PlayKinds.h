@@ -1,0 +1,197 @@
+#pragma once
+// The kinds of object the playing levels share (the tutorial, both campaign stages and the
+// survival level): the HUD's texts and sprites, the pop-up templates, the sixteen sound effects,
+// the hero with its nine animations, the enemies and the props. Each is a row holding what every
+// instance has in common; a level's table makes an instance with the chained setters:
+//     Kinds::kImp.At(2441, 887).StartFrame(1).Body(&imp0).Physics(&kUnitMass)
+
+#include "game/levels/Levels_Rows.h"
+
+namespace Levels::Kinds
+{
+
+// ---- Frame durations (seconds) ----
+inline constexpr float kOneSecond[] = {1.0f};
+inline constexpr float kSquareDurations[] = {1.0f, 0.1f};
+inline constexpr float kHealthBarDurations[] = {3.0f, 0.05f, 0.05f, 0.05f, 0.05f, 0.05f};
+
+// ---- HUD texts (layer 0; the HUD flag is the layer's) ----
+inline constexpr TextRow kFpsText =
+    TextRow{.className = "FPSClass", .text = "MyText", .font = "FPS font", .name = "fps"}.Z(1);
+inline constexpr TextRow kToggleText =
+    TextRow{.text = " : Toggle Fullscreen", .font = "Help_font", .name = "toggle"}.Scaled(0.9f, 0.9f).Z(1);
+inline constexpr TextRow kToPauseText =
+    TextRow{.text = " : Pause", .font = "Help_font", .name = "to_pause"}.Scaled(0.9f, 0.9f).Z(1);
+inline constexpr TextRow kToReturnText =
+    TextRow{.text = " : return to main menu", .font = "Help_font", .name = "to_return"}.Z(2).Visible(false);
+inline constexpr TextRow kToResumeText =
+    TextRow{.text = " : resume", .font = "Help_font", .name = "to_resume"}.Z(2).Visible(false);
+inline constexpr TextRow kPauseText = TextRow{.text = "- Game Paused -", .font = "HIT_FONT", .name = "pause"}.Z(2);
+
+// ---- HUD sprites ----
+inline constexpr AnimationRow kBlackAnimation[] = {{"BLACK.png", 1, 1, kOneSecond}};
+inline constexpr AnimationRow kF12Animation[] = {{"F12.png", 1, 1, kOneSecond}};
+inline constexpr AnimationRow kWhiteBackgroundAnimation[] = {{"white_bg.png", 1, 1, kOneSecond}};
+inline constexpr AnimationRow kEscAnimation[] = {{"ESC.png", 1, 1, kOneSecond}};
+inline constexpr AnimationRow kBarFrameAnimation[] = {{"STATE_BAR_BG.png", 1, 1, kOneSecond}};
+inline constexpr AnimationRow kSquareAnimation[] = {{"POW_POINT.png", 2, 1, kSquareDurations}};
+inline constexpr AnimationRow kBackspaceAnimation[] = {{"BACKSPACE.png", 1, 1, kOneSecond}};
+inline constexpr AnimationRow kHealthBarAnimation[] = {{"HP.png", 3, 2, kHealthBarDurations}};
+inline constexpr AnimationRow kPowerBarAnimation[] = {{"POW.png", 1, 1, kOneSecond}};
+inline constexpr AnimationRow kBarFrontAnimation[] = {{"STATE_BAR_FRONT.png", 1, 1, kOneSecond}};
+inline constexpr Rgba kBlackTint{0.0f, 0.0f, 0.0f, 1.0f};
+
+inline constexpr SpriteRow kBlackBand = SpriteRow{.name = "black", .animations = kBlackAnimation, .actorIndex = 0};
+inline constexpr SpriteRow kF12Key = SpriteRow{.name = "f12", .animations = kF12Animation, .actorIndex = 1}
+                                         .Body(&kRectangleBody)
+                                         .Scaled(0.3f, 0.3f);
+inline constexpr SpriteRow kPauseBackground =
+    SpriteRow{.name = "pause_bg", .animations = kWhiteBackgroundAnimation, .actorIndex = 2}
+        .Body(&kRectangleBody)
+        .Opacity(0.9f)
+        .Visible(false)
+        .Scaled(12.0f, 5.0f)
+        .Z(1)
+        .Coloured(&kBlackTint);
+inline constexpr SpriteRow kEscStaticKey = SpriteRow{.name = "esc_static", .animations = kEscAnimation, .actorIndex = 3}
+                                               .Body(&kRectangleBody)
+                                               .Scaled(0.5f, 0.5f)
+                                               .Z(1);
+inline constexpr SpriteRow kEscKey =
+    SpriteRow{.name = "esc", .animations = kEscAnimation, .actorIndex = 3}.Body(&kRectangleBody).Scaled(0.5f, 0.5f).Z(2);
+inline constexpr SpriteRow kBackspaceKey =
+    SpriteRow{.name = "backspace", .animations = kBackspaceAnimation, .actorIndex = 6}
+        .Body(&kRectangleBody)
+        .Visible(false)
+        .Scaled(0.8f, 0.8f)
+        .Z(2);
+inline constexpr SpriteRow kFullFrame =
+    SpriteRow{.name = "full_frame", .animations = kBarFrameAnimation, .actorIndex = 4}.Z(1);
+// Named "combo100", "combo200" or "combo300" by the instance.
+inline constexpr SpriteRow kPowerSquare = SpriteRow{.animations = kSquareAnimation, .actorIndex = 5}.Z(2);
+inline constexpr SpriteRow kHealthBar =
+    SpriteRow{.name = "hp_bar", .animations = kHealthBarAnimation, .actorIndex = 7}.Scaled(1.1f, 1.1f).Z(2);
+inline constexpr SpriteRow kPowerBar =
+    SpriteRow{.name = "pow_bar", .animations = kPowerBarAnimation, .actorIndex = 8}.Scaled(1.1f, 1.0f).Z(2);
+inline constexpr SpriteRow kSideFrame =
+    SpriteRow{.name = "side_frame", .animations = kBarFrontAnimation, .actorIndex = 9}.Z(3);
+
+// ---- Pop-up templates (layer 1; the texts are each level's) ----
+inline constexpr TextRow kImmunePopUp =
+    TextRow{.className = "ImmuneClass", .text = "IMMUNE", .font = "IMMUNE_FONT", .name = "immune"};
+inline constexpr TextRow kHealthPopUp =
+    TextRow{.className = "HealthClass", .text = "+50", .font = "HEALTH_FONT", .name = "health"};
+inline constexpr TextRow kComboPopUp =
+    TextRow{.className = "ComboClass", .text = "+15", .font = "COMBO_FONT", .name = "combo"}.Z(2).Rotated(40);
+inline constexpr TextRow kHitPopUp =
+    TextRow{.className = "HitClass", .text = "HIT", .font = "HIT_FONT", .name = "hit"}.Z(2).Rotated(40);
+
+// ---- The sixteen sound effects, in their creation order (objects k 5 to 20 of layer 1) ----
+// The tutorial's files; the other levels load numbered copies.
+inline constexpr SoundRow kGameSounds[] = {
+    SoundRow{.file = "jogging.wav", .name = "jogging"}.Volume(0.45f),
+    SoundRow{.file = "Hero_Takes_Damage_from_air.wav", .name = "dmg_from_air"},
+    SoundRow{.file = "Hero_Takes_Damage_from_ground.wav", .name = "dmg_from_ground"},
+    SoundRow{.file = "smash.wav", .name = "smash"},
+    SoundRow{.file = "rumble.wav", .name = "rumble"},
+    SoundRow{.file = "Hero_Takes_Critical_Damage.wav", .name = "took_heavy_dmg"},
+    SoundRow{.file = "Jump.wav", .name = "jump"}.Volume(0.52f),
+    SoundRow{.file = "wallcrumbling.wav", .name = "wall_crumbling"},
+    SoundRow{.file = "heal.wav", .name = "heal"},
+    SoundRow{.file = "Imp_Death.wav", .name = "imp_dies"},
+    SoundRow{.file = "HighAttack.wav", .name = "overhead_sound"},
+    SoundRow{.file = "slash.wav", .name = "slash"}.Volume(0.6f),
+    SoundRow{.file = "MiniPig_dies.wav", .name = "pig_dies"},
+    SoundRow{.file = "Wraith_Dies.wav", .name = "wraith_dies"},
+    SoundRow{.file = "Fire.wav", .name = "fire"},
+    SoundRow{.file = "note.wav", .name = "note"},
+};
+
+// ---- The hero: its nine animations in the order its class picks them by index ----
+inline constexpr float kStandDurations[] = {1.0f};
+inline constexpr float kRunDurations[] = {0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f};
+inline constexpr float kJumpDurations[] = {0.15f, 0.15f, 0.15f};
+inline constexpr float kSlashDurations[] = {0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f,
+                                            0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f};
+inline constexpr float kFlurryDurations[] = {0.05f, 0.05f, 0.05f, 0.05f, 0.05f, 0.05f, 0.05f,
+                                             0.05f, 0.05f, 0.05f, 0.05f, 0.05f, 0.05f, 0.05f};
+inline constexpr float kSmashDurations[] = {0.1f, 0.1f, 0.1f, 0.04f, 0.04f, 0.04f, 0.04f, 0.1f, 0.2f};
+inline constexpr float kComboDurations[] = {0.03f, 0.02f, 0.02f, 0.03f, 0.03f, 0.03f, 0.03f,
+                                            0.08f, 0.08f, 0.08f, 0.08f, 0.08f, 0.08f, 0.08f,
+                                            0.08f, 0.06f, 0.06f, 0.06f, 0.06f, 0.06f, 0.2f};
+inline constexpr float kHurtDurations[] = {0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f};
+inline constexpr float kHeroDeathDurations[] = {0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f,
+                                                0.1f, 0.5f, 0.1f, 0.1f, 0.1f, 1.0f, 1.0f};
+inline constexpr AnimationRow kHeroAnimations[] = {
+    {"STAND_0.png", 1, 1, kStandDurations},         {"RUN_1.png", 3, 2, kRunDurations},
+    {"JUMP_2.png", 2, 2, kJumpDurations},           {"SLASH_3_11.png", 5, 4, kSlashDurations},
+    {"OVERHEAD_4_14.png", 4, 4, kFlurryDurations},  {"SMASH_5_13.png", 3, 3, kSmashDurations},
+    {"COMBO_6_15.png", 3, 7, kComboDurations},      {"TAKING_DAMAGE_7.png", 3, 3, kHurtDurations},
+    {"HERO_DEATH_8.png", 4, 4, kHeroDeathDurations},
+};
+// The body's collided groups are each level's.
+inline constexpr SpriteRow kHero =
+    SpriteRow{.className = "HeroClass", .name = "hero", .animations = kHeroAnimations, .actorIndex = 18};
+
+// ---- Enemies: the living animation first, the death (ending on a 256 s hold) second ----
+inline constexpr float kImpHopDurations[] = {0.3f, 0.3f};
+inline constexpr float kImpDeathDurations[] = {0.05f, 0.05f, 0.05f, 0.05f, 0.05f, 0.05f, 0.05f, 256.0f};
+inline constexpr AnimationRow kImpAnimations[] = {
+    {"IMP_HOPPING.png", 2, 1, kImpHopDurations},
+    {"IMP_DEATH.png", 3, 3, kImpDeathDurations},
+};
+inline constexpr float kMiniWraithDurations[] = {0.8f, 0.2f, 0.2f};
+inline constexpr float kMiniWraithDeathDurations[] = {0.15f, 0.15f, 0.15f, 0.15f, 256.0f};
+inline constexpr AnimationRow kMiniWraithAnimations[] = {
+    {"MINI_WRAITH.png", 2, 2, kMiniWraithDurations},
+    {"MINI_WRAITH_DEATH.png", 3, 2, kMiniWraithDeathDurations},
+};
+inline constexpr float kMiniPigDurations[] = {0.1f, 0.1f, 0.1f};
+inline constexpr float kMiniPigDeathDurations[] = {0.05f, 0.05f, 0.05f, 0.05f, 0.05f, 0.05f,
+                                                   0.05f, 0.05f, 0.05f, 0.05f, 256.0f};
+inline constexpr AnimationRow kMiniPigAnimations[] = {
+    {"MINI_PIG_CHARGING.png", 2, 2, kMiniPigDurations},
+    {"MINI_PIG_DEATH.png", 4, 3, kMiniPigDeathDurations},
+};
+inline constexpr SpriteRow kImp =
+    SpriteRow{.className = "ImpClass", .name = "imp", .animations = kImpAnimations, .actorIndex = 19};
+inline constexpr SpriteRow kMiniWraith =
+    SpriteRow{.className = "WraithClass", .name = "miniwraith", .animations = kMiniWraithAnimations, .actorIndex = 23};
+inline constexpr SpriteRow kMiniPig =
+    SpriteRow{.className = "MiniPigClass", .name = "minipig", .animations = kMiniPigAnimations, .actorIndex = 25};
+
+// ---- Props ----
+inline constexpr float kTwoFifths[] = {0.2f, 0.2f};
+inline constexpr float kLiftMovingDurations[] = {0.2f, 0.2f, 0.2f, 1.0f, 0.2f, 0.2f};
+inline constexpr float kLiftEndDurations[] = {0.2f};
+inline constexpr AnimationRow kLiftAnimations[] = {
+    {"BASIC_STILL.png", 2, 1, kTwoFifths},
+    {"BASIC_MOVING.png", 3, 2, kLiftMovingDurations},
+    {"BASIC_END.png", 1, 1, kLiftEndDurations},
+};
+inline constexpr AnimationRow kBlinkingArrowAnimation[] = {{"BLINKING_ARROW.png", 2, 1, kTwoFifths}};
+inline constexpr AnimationRow kArrowAnimation[] = {{"DIRECTION_ARROW.png", 1, 1, kOneSecond}};
+inline constexpr float kTeleportDurations[] = {0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f};
+inline constexpr AnimationRow kTeleportAnimation[] = {{"TELEPORT.png", 3, 3, kTeleportDurations}};
+inline constexpr float kWallCrumbleDurations[] = {0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f,
+                                                  0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 256.0f};
+inline constexpr AnimationRow kWallAnimations[] = {
+    {"WALL.png", 1, 1, kOneSecond},
+    {"WALL_CRUMBLES.png", 4, 4, kWallCrumbleDurations},
+};
+inline constexpr float kPotionDurations[] = {1.0f, 0.1f, 0.1f, 0.1f, 0.1f};
+inline constexpr AnimationRow kPotionAnimation[] = {{"POTION.png", 3, 2, kPotionDurations}};
+inline constexpr AnimationRow kMiniFlatAnimation[] = {{"MINI_FLAT.png", 1, 1, kOneSecond}};
+
+inline constexpr SpriteRow kBlinkingArrow =
+    SpriteRow{.name = "blinking_arrow", .animations = kBlinkingArrowAnimation, .actorIndex = 21};
+inline constexpr SpriteRow kArrow = SpriteRow{.name = "arrow", .animations = kArrowAnimation, .actorIndex = 22};
+inline constexpr SpriteRow kWall =
+    SpriteRow{.className = "WallClass", .name = "wall", .animations = kWallAnimations, .actorIndex = 26};
+// A potion's rigid body comes from its class, never from its creator.
+inline constexpr SpriteRow kPotion =
+    SpriteRow{.className = "PotionClass", .name = "potion", .animations = kPotionAnimation, .actorIndex = 27};
+inline constexpr SpriteRow kMiniFlat =
+    SpriteRow{.name = "miniflat", .animations = kMiniFlatAnimation, .actorIndex = 34}.Opacity(0.6f);
+
+} // namespace Levels::Kinds

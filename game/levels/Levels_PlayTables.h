@@ -1,0 +1,16 @@
+#pragma once
+// The content of the playing levels, one group of tables per source file; Levels_Content.cpp
+// gathers them with the rest of the level content.
+
+#include "game/levels/Levels_Rows.h"
+
+#include <span>
+
+namespace Levels
+{
+
+// The tutorial (level 0): its HUD layer, its map layer with four fixed joints, and its camera
+// layer, which has no rows (the camera is the level builder's).
+std::span<const LayerTable> TutorialTables();
+
+} // namespace Levels
