@@ -3,6 +3,7 @@
 #include "framework/Marrowbeck_JukeBox.h"
 #include "game/HeroClass.h"
 #include "game/HudTexts.h"
+#include "game/HighScoreForm.h"
 #include "game/LevelClasses.h"
 #include "tools/spritesheet/Tools_SpriteSheet.h"
 #include "framework/Marrowbeck_Layer.h"
@@ -245,7 +246,21 @@ Marrowbeck::LevelHandle GameLevelFactory::Build(std::uint32_t index)
     }
     if (spec.finish)
         spec.finish(*level);
+    OnLevelCreated(index);
     return level;
+}
+
+void GameLevelFactory::OnLevelCreated(std::uint32_t index)
+{
+    TestLevelFactory::OnLevelCreated(index);
+    if (index != MyGame::kEnterNameLevel)
+        return;
+    GUI::HUD* hud = GUI::HUD::GetInstance();
+    if (!hud)
+        return;
+    Core::ObjectHandle<HighScoreForm> form(CORE_NEW HighScoreForm());
+    form->SetNameValue("form");
+    hud->AddFormPtr(GUI::ControlHandle(form.Get()));
 }
 
 void FrameStepper::Step(Marrowbeck::Game& game, float dt)

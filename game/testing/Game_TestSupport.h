@@ -112,7 +112,9 @@ SpriteSpec HeroSpec(Math::Vector2D at);
 SpriteSpec ArmedHeroSpec(Math::Vector2D at);
 
 // The game's nineteen levels by index and name; an index the test did not describe is built as
-// EmptyLevel(). Objects are added with a plain add and start at the layer's first update.
+// EmptyLevel(). Objects are added with a plain add and start at the layer's first update. Each
+// build ends with OnLevelCreated, which for level 13 adds a HighScoreForm named "form" to the
+// GUI manager, as the game's factory does.
 class GameLevelFactory : public Marrowbeck::Testing::TestLevelFactory
 {
 public:
@@ -120,6 +122,7 @@ public:
     std::size_t GetSize() const override { return sizeof(GameLevelFactory); }
 
     void Describe(std::uint32_t index, LevelSpec spec) { specs[index] = std::move(spec); }
+    void OnLevelCreated(std::uint32_t index) override;
     // The object of that name in the current level's layer `layer` (null when missing).
     static Marrowbeck::GameObject* Find(std::uint32_t layer, const std::string& name);
 
