@@ -3,6 +3,7 @@
 #include "core/Core_ClassRegistry.h"
 #include "framework/Marrowbeck_Game.h"
 #include "framework/Marrowbeck_Layer.h"
+#include "game/Enemies.h"
 #include "game/GameCameras.h"
 #include "game/HeroClass.h"
 #include "game/HudTexts.h"
@@ -84,6 +85,9 @@ MyLevelFactory::MyLevelFactory(std::span<const Levels::LayerTable> tables_,
     Levels::RegisterSpriteMaker("TutorialFloat1Class", Levels::SpriteMakerOf<TutorialFloat1Class>());
     Levels::RegisterSpriteMaker("WallClass", Levels::SpriteMakerOf<WallClass>());
     Levels::RegisterSpriteMaker("PotionClass", Levels::SpriteMakerOf<PotionClass>());
+    Levels::RegisterSpriteMaker("ImpClass", Levels::SpriteMakerOf<ImpClass>());
+    Levels::RegisterSpriteMaker("WraithClass", Levels::SpriteMakerOf<WraithClass>());
+    Levels::RegisterSpriteMaker("MiniPigClass", Levels::SpriteMakerOf<MiniPigClass>());
 }
 
 std::uint32_t MyLevelFactory::GetLevelsCount() const
