@@ -11,7 +11,7 @@ std::span<const LayerTable> GetLayerTables()
 {
     static const std::vector<LayerTable> tables = [] {
         std::vector<LayerTable> all;
-        for (const std::span<const LayerTable> group : {TutorialTables()})
+        for (const std::span<const LayerTable> group : {TutorialTables(), CampaignTables()})
             all.insert(all.end(), group.begin(), group.end());
         return all;
     }();

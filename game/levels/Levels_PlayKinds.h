@@ -27,6 +27,10 @@ inline constexpr TextRow kToReturnText =
 inline constexpr TextRow kToResumeText =
     TextRow{.text = " : resume", .font = "Help_font", .name = "to_resume"}.Z(2).Visible(false);
 inline constexpr TextRow kPauseText = TextRow{.text = "- Game Paused -", .font = "HIT_FONT", .name = "pause"}.Z(2);
+// The campaign's score line and stage title (the title's text is each stage's).
+inline constexpr TextRow kScoreText =
+    TextRow{.className = "ScoreClass", .text = "MyText", .font = "IMMUNE_FONT", .name = "score"}.Z(1);
+inline constexpr TextRow kIntroText = TextRow{.font = "Tutorial font", .name = "intro"}.Z(5);
 
 // ---- HUD sprites ----
 inline constexpr AnimationRow kBlackAnimation[] = {{"BLACK.png", 1, 1, kOneSecond}};

@@ -1,6 +1,8 @@
 #include "game/levels/testing/Levels_BuiltObjectChecks.h"
 
 #include "collision/Collision_DynamicObject.h"
+#include "framework/Marrowbeck_Game.h"
+#include "framework/Marrowbeck_Layer.h"
 #include "framework/Marrowbeck_Sound.h"
 #include "framework/Marrowbeck_Sprite.h"
 #include "framework/Marrowbeck_Text.h"
@@ -257,6 +259,32 @@ void CheckSound(Differences& d, const Marrowbeck::GameObject& object, const Soun
     if (d.Empty())
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << where << " (\"" << object->GetNameValue().ToStd() << "\"):" << d.Joined();
+}
+
+::testing::AssertionResult LayerBuiltAsRows(const MyLevelFactory& factory, const LayerTable& table, bool bodies)
+{
+    const Marrowbeck::Layer* layer = factory.GetLayerSlot(table.layer);
+    if (!layer)
+        return ::testing::AssertionFailure() << "level " << table.level << " layer " << table.layer
+                                             << ": no layer in its slot";
+    BuiltExpectation expectation;
+    expectation.programDirectory = Marrowbeck::Game::GetProgramDirectory().ToStd();
+    expectation.bodies = bodies;
+    expectation.collisionLayer = layer->GetCollisionIdValue();
+    std::string failures;
+    for (std::uint32_t k = 1; k <= table.rows.size(); ++k)
+    {
+        expectation.actor = nullptr;
+        if (const auto* sprite = std::get_if<SpriteRow>(&table.rows[k - 1]))
+            expectation.actor = factory.GetActorSlot(static_cast<std::uint32_t>(sprite->actorIndex));
+        const ::testing::AssertionResult one =
+            BuiltAsRow(factory.GetObjectSlots().Get(table.level, table.layer, k), table, k, expectation);
+        if (!one)
+            failures += std::string("\n") + one.message();
+    }
+    if (failures.empty())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << failures;
 }
 
 } // namespace Levels::Testing

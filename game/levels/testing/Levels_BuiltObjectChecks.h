@@ -2,12 +2,12 @@
 // The check every level's tests run over a layer built by the real factory: each object, read
 // back from the engine objects (its game object, drawable node, animations, collision body,
 // rigid body, sound data), carries the values of its row and of the recipe's defaults.
-//     for (std::uint32_t k = 1; k <= table.rows.size(); ++k)
-//         EXPECT_TRUE(BuiltAsRow(object, table, k, expectation));
+//     EXPECT_TRUE(LayerBuiltAsRows(*levelFactory, table, true));
 
 #include "collision/Collision_CollisionActor.h"
 #include "framework/Marrowbeck_GameObject.h"
 #include "game/levels/Levels_Rows.h"
+#include "game/levels/MyLevelFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -33,5 +33,10 @@ struct BuiltExpectation
 // row k (from 1) of the table. Layer 0's objects must carry the HUD flag, every other one not.
 ::testing::AssertionResult BuiltAsRow(const Marrowbeck::GameObject* object, const LayerTable& table, std::uint32_t k,
                                       const BuiltExpectation& expectation);
+
+// Every row of the table against the object in its level object slot of the factory, which has
+// just built the table's level into the running Game; one failure lists every object that
+// differs.
+::testing::AssertionResult LayerBuiltAsRows(const MyLevelFactory& factory, const LayerTable& table, bool bodies);
 
 } // namespace Levels::Testing

@@ -217,19 +217,7 @@ protected:
     void ExpectEveryObjectAsItsRow(bool bodies)
     {
         for (std::uint32_t layer = 0; layer < 2; ++layer)
-        {
-            const LayerTable& table = TableOf(layer);
-            for (std::uint32_t k = 1; k <= table.rows.size(); ++k)
-            {
-                Levels::Testing::BuiltExpectation expectation;
-                expectation.programDirectory = Marrowbeck::Game::GetProgramDirectory().ToStd();
-                expectation.bodies = bodies;
-                expectation.collisionLayer = LayerAt(layer)->GetCollisionIdValue();
-                if (const auto* sprite = std::get_if<Levels::SpriteRow>(&table.rows[k - 1]))
-                    expectation.actor = levelFactory->GetActorSlot(std::uint32_t(sprite->actorIndex));
-                EXPECT_TRUE(Levels::Testing::BuiltAsRow(Slot(layer, k), table, k, expectation));
-            }
-        }
+            EXPECT_TRUE(Levels::Testing::LayerBuiltAsRows(*levelFactory, TableOf(layer), bodies));
     }
 };
 
