@@ -136,6 +136,18 @@ inline constexpr AnimationRow kHeroAnimations[] = {
 // The body's collided groups are each level's.
 inline constexpr SpriteRow kHero =
     SpriteRow{.className = "HeroClass", .name = "hero", .animations = kHeroAnimations, .actorIndex = 18};
+// The hero's three play-level instances, by the groups each enables (in the order set).
+inline constexpr std::uint8_t kStageOneHeroGroups[] = {0,  50, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+                                                       22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 80};
+inline constexpr std::uint8_t kStageTwoHeroGroups[] = {0,  50, 35, 36, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47,
+                                                       48, 49, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60};
+inline constexpr std::uint8_t kSurvivalHeroGroups[] = {0, 50, 2, 3, 4, 5, 6};
+inline constexpr BodyRow kStageOneHeroBody = ShapeBody(0, kStageOneHeroGroups);
+inline constexpr BodyRow kStageTwoHeroBody = ShapeBody(0, kStageTwoHeroGroups);
+inline constexpr BodyRow kSurvivalHeroBody = ShapeBody(0, kSurvivalHeroGroups);
+inline constexpr SpriteRow kStageOneHero = kHero.Body(&kStageOneHeroBody).Physics(&kUnitMass).At(231, 325);
+inline constexpr SpriteRow kStageTwoHero = kHero.Body(&kStageTwoHeroBody).Physics(&kUnitMass).At(2430, 1741);
+inline constexpr SpriteRow kSurvivalHero = kHero.Body(&kSurvivalHeroBody).Physics(&kUnitMass).At(996, 186);
 
 // ---- Enemies: the living animation first, the death (ending on a 256 s hold) second ----
 inline constexpr float kImpHopDurations[] = {0.3f, 0.3f};
@@ -197,5 +209,55 @@ inline constexpr SpriteRow kPotion =
     SpriteRow{.className = "PotionClass", .name = "potion", .animations = kPotionAnimation, .actorIndex = 27};
 inline constexpr SpriteRow kMiniFlat =
     SpriteRow{.name = "miniflat", .animations = kMiniFlatAnimation, .actorIndex = 34}.Opacity(0.6f);
+
+// ---- The campaign's props, pick-ups and flames ----
+inline constexpr float kTeleportEndDurations[] = {0.1f, 0.1f, 0.1f, 0.1f, 1.0f};
+inline constexpr AnimationRow kTeleportEndAnimation[] = {{"TP_END.png", 3, 2, kTeleportEndDurations}};
+inline constexpr AnimationRow kUpArrowAnimation[] = {{"DIRECTION_UP.png", 1, 1, kOneSecond}};
+inline constexpr float kBatDurations[] = {1.0f, 1.0f};
+inline constexpr AnimationRow kBatAnimation[] = {{"BAT.png", 2, 1, kBatDurations}};
+inline constexpr AnimationRow kCrumblyAnimation[] = {{"SMALL_CRUMBLY.png", 1, 1, kOneSecond}};
+inline constexpr float kFlameDurations[] = {0.12f, 0.12f, 0.12f, 0.12f, 0.12f, 0.12f, 0.12f, 0.12f, 0.12f, 0.12f};
+inline constexpr AnimationRow kFlameAnimation[] = {{"FLAMES.png", 4, 3, kFlameDurations}};
+inline constexpr AnimationRow kFlatAnimation[] = {{"FLAT.png", 1, 1, kOneSecond}};
+inline constexpr Rgba kYellowTint{1.0f, 1.0f, 0.0f, 1.0f};
+inline constexpr Rgba kEndpointTint{1.0f, 0.4f, 0.2f, 1.0f};
+inline constexpr BodyRow kPlatformBody = ShapeBody(0, kGroupZeroOnly);
+inline constexpr PhysicsRow kPlatformMass{999.0f};
+
+// Tinted per instance.
+inline constexpr SpriteRow kTeleport =
+    SpriteRow{.name = "tp", .animations = kTeleportAnimation, .actorIndex = 24}.Opacity(0.8f);
+inline constexpr SpriteRow kStageOneTeleport = SpriteRow{.name = "tp1", .animations = kTeleportAnimation,
+                                                         .actorIndex = 24}
+                                                   .Body(&kRectangleBody)
+                                                   .Coloured(&kYellowTint);
+inline constexpr SpriteRow kEndpoint = SpriteRow{.name = "endpoint", .animations = kTeleportAnimation, .actorIndex = 24}
+                                           .Body(&kRectangleBody)
+                                           .Coloured(&kEndpointTint);
+inline constexpr SpriteRow kTeleportEnd =
+    SpriteRow{.name = "tp_end", .animations = kTeleportEndAnimation, .actorIndex = 87};
+// The arrow on the upward sheet; one instance of the game has the kind's rectangle body.
+inline constexpr SpriteRow kUpArrow = SpriteRow{.name = "arrow", .animations = kUpArrowAnimation, .actorIndex = 52};
+inline constexpr SpriteRow kBat =
+    SpriteRow{.name = "bat", .animations = kBatAnimation, .actorIndex = 48}.Body(&kRectangleBody).Opacity(0.8f);
+inline constexpr SpriteRow kFloat1 = SpriteRow{.className = "Float1Class", .name = "float1",
+                                               .animations = kLiftAnimations, .actorIndex = 20}
+                                         .Body(&kPlatformBody)
+                                         .Physics(&kPlatformMass);
+inline constexpr SpriteRow kFloat2 = SpriteRow{.className = "Float2Class", .name = "float2",
+                                               .animations = kCrumblyAnimation, .actorIndex = 47}
+                                         .Body(&kPlatformBody)
+                                         .Physics(&kPlatformMass);
+// Tinted and started per instance; the physical variant (level 12, survival) has a rigid body of
+// mass 1, the large one (level 1) is scaled up and drawn in front.
+inline constexpr SpriteRow kFlames = SpriteRow{.name = "flames", .animations = kFlameAnimation, .actorIndex = 53};
+inline constexpr SpriteRow kPhysicalFlames = kFlames.Physics(&kUnitMass);
+inline constexpr SpriteRow kLargeFlames = kFlames.Scaled(1.5f, 1.5f).Z(50);
+inline constexpr SpriteRow kSidewall = SpriteRow{.name = "sidewall", .animations = kFlatAnimation, .actorIndex = 88}
+                                           .Physics(&kUnitMass)
+                                           .Opacity(0.6f)
+                                           .Rotated(-90)
+                                           .Scaled(0.5f, 1.0f);
 
 } // namespace Levels::Kinds

@@ -210,13 +210,14 @@ void RunSoundRecipe(const SoundRow& row, std::uint32_t layerSlot, BuildContext& 
 
 void CreateObject(const LayerTable& table, std::uint32_t k, BuildContext& context, RecipeSteps& steps)
 {
-    if (k == 0 || k > table.rows.size())
+    const ObjectRow* found = table.RowAt(k);
+    if (!found)
     {
         ReportLevelError(Describe("no object", table.level, table.layer, k));
         return;
     }
     Marrowbeck::GameObject*& slot = context.objects.Slot(table.level, table.layer, k);
-    const ObjectRow& row = table.rows[k - 1];
+    const ObjectRow& row = *found;
     if (const auto* text = std::get_if<TextRow>(&row))
         RunTextRecipe(*text, table.layer, context, steps, slot);
     else if (const auto* sprite = std::get_if<SpriteRow>(&row))
@@ -250,8 +251,8 @@ void BuildLayer(const LayerTable& table, BuildContext& context, RecipeSteps& ste
                          " is not built: its layer slot is empty");
         return;
     }
-    for (std::uint32_t k = 1; k <= table.rows.size(); ++k)
-        CreateObject(table, k, context, steps);
+    for (std::size_t i = 0; i < table.rows.size(); ++i)
+        CreateObject(table, table.KOf(i), context, steps);
     if (NetworkGuard(steps))
         for (const std::uint32_t pinned : table.joints)
             CreateJoint(table, pinned, context, steps);

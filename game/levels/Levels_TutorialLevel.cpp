@@ -93,7 +93,6 @@ constexpr BodyRow kMiniPigBody = ShapeBody(13, kEnemyGroups);
 constexpr BodyRow kLiftBody = ShapeBody(40, kGroupZeroOnly);
 constexpr BodyRow kWallBody = ShapeBody(0, kWallGroups);
 constexpr BodyRow kPotionBody = ShapeBody(20, kGroupZeroOnly);
-constexpr BodyRow kPlatformBody = ShapeBody(0, kGroupZeroOnly);
 constexpr PhysicsRow kLiftMass{999.0f};
 constexpr PhysicsRow kMiniWraithMass{50.0f};
 

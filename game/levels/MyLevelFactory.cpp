@@ -83,6 +83,8 @@ MyLevelFactory::MyLevelFactory(std::span<const Levels::LayerTable> tables_,
     Levels::RegisterTextMaker("HitClass", Levels::TextMakerOf<HitClass>());
     Levels::RegisterSpriteMaker("HeroClass", Levels::SpriteMakerOf<HeroClass>());
     Levels::RegisterSpriteMaker("TutorialFloat1Class", Levels::SpriteMakerOf<TutorialFloat1Class>());
+    Levels::RegisterSpriteMaker("Float1Class", Levels::SpriteMakerOf<Float1Class>());
+    Levels::RegisterSpriteMaker("Float2Class", Levels::SpriteMakerOf<Float2Class>());
     Levels::RegisterSpriteMaker("WallClass", Levels::SpriteMakerOf<WallClass>());
     Levels::RegisterSpriteMaker("PotionClass", Levels::SpriteMakerOf<PotionClass>());
     Levels::RegisterSpriteMaker("ImpClass", Levels::SpriteMakerOf<ImpClass>());

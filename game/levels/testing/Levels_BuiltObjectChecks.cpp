@@ -243,11 +243,12 @@ void CheckSound(Differences& d, const Marrowbeck::GameObject& object, const Soun
 {
     const std::string where =
         "level " + std::to_string(table.level) + " layer " + std::to_string(table.layer) + " k " + std::to_string(k);
-    if (k == 0 || k > table.rows.size())
+    const ObjectRow* found = table.RowAt(k);
+    if (!found)
         return ::testing::AssertionFailure() << where << ": no such row";
     if (!object)
         return ::testing::AssertionFailure() << where << ": no object in its slot";
-    const ObjectRow& row = table.rows[k - 1];
+    const ObjectRow& row = *found;
     const bool hud = table.layer == 0;
     Differences d;
     if (const auto* text = std::get_if<TextRow>(&row))
@@ -272,10 +273,11 @@ void CheckSound(Differences& d, const Marrowbeck::GameObject& object, const Soun
     expectation.bodies = bodies;
     expectation.collisionLayer = layer->GetCollisionIdValue();
     std::string failures;
-    for (std::uint32_t k = 1; k <= table.rows.size(); ++k)
+    for (std::size_t i = 0; i < table.rows.size(); ++i)
     {
+        const std::uint32_t k = table.KOf(i);
         expectation.actor = nullptr;
-        if (const auto* sprite = std::get_if<SpriteRow>(&table.rows[k - 1]))
+        if (const auto* sprite = std::get_if<SpriteRow>(&table.rows[i]))
             expectation.actor = factory.GetActorSlot(static_cast<std::uint32_t>(sprite->actorIndex));
         const ::testing::AssertionResult one =
             BuiltAsRow(factory.GetObjectSlots().Get(table.level, table.layer, k), table, k, expectation);

@@ -30,7 +30,8 @@ struct BuiltExpectation
 };
 
 // Success, or a failure naming level, layer and k and listing every value that differs from
-// row k (from 1) of the table. Layer 0's objects must carry the HUD flag, every other one not.
+// the table's row of creation number k. Layer 0's objects must carry the HUD flag, every other
+// one not.
 ::testing::AssertionResult BuiltAsRow(const Marrowbeck::GameObject* object, const LayerTable& table, std::uint32_t k,
                                       const BuiltExpectation& expectation);
 

@@ -88,7 +88,7 @@ std::vector<std::string> DumpLayer(const LayerTable& table, NetworkSide side)
 
     std::vector<std::string> lines;
     std::string line;
-    std::uint32_t k = 0;
+    std::size_t row = 0;
     std::uint32_t joints = 0;
     std::string previous;
     for (const RecordedStep& step : steps.Steps())
@@ -103,7 +103,7 @@ std::vector<std::string> DumpLayer(const LayerTable& table, NetworkSide side)
             // A row without a maker ends without its addition.
             if (!line.empty())
                 lines.push_back(line);
-            line = "k" + std::to_string(++k) + ":";
+            line = "k" + std::to_string(table.KOf(row++)) + ":";
         }
         else if (line.empty())
         {
