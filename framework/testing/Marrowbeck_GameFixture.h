@@ -100,11 +100,14 @@ protected:
         factory = levelFactory;
         return BuildGameWith<G>(levelFactory, startingLevel);
     }
-    // The same over any level factory (the game's own, say); `factory` stays empty.
-    template <class G = Game> G* BuildGameWith(LevelFactory* levelFactory, std::uint32_t startingLevel = 0)
+    // The same over any level factory (the game's own, say) in any window; `factory` stays
+    // empty.
+    template <class G = Game>
+    G* BuildGameWith(LevelFactory* levelFactory, std::uint32_t startingLevel = 0,
+                     const Engine::RenderingSettings& settings = SmallWindow())
     {
         InstallStandIns();
-        G* built = new G(levelFactory, SmallWindow(), startingLevel);
+        G* built = new G(levelFactory, settings, startingLevel);
         game = built;
         built->LockFrameRate(false);
         return built;

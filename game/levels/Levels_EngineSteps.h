@@ -9,7 +9,7 @@
 namespace Levels
 {
 
-class EngineSteps final : public RecipeSteps
+class EngineSteps : public RecipeSteps
 {
 public:
     Core::String GetProgramDirectory() override;

@@ -5,6 +5,7 @@
 #include "framework/Marrowbeck_Layer.h"
 #include "game/GameCameras.h"
 #include "game/LevelClasses.h"
+#include "game/MenuCursors.h"
 #include "game/levels/Levels_ClassMakers.h"
 #include "game/levels/Levels_CollisionActors.h"
 #include "game/levels/Levels_Recipes.h"
@@ -46,7 +47,9 @@ Marrowbeck::Camera* MakeCamera(std::string_view className, float fieldOfView)
 }
 } // namespace
 
-MyLevelFactory::MyLevelFactory(std::span<const Levels::LayerTable> tables_) : tables(tables_)
+MyLevelFactory::MyLevelFactory(std::span<const Levels::LayerTable> tables_,
+                               std::unique_ptr<Levels::RecipeSteps> steps_)
+    : tables(tables_), steps(steps_ ? std::move(steps_) : std::make_unique<Levels::EngineSteps>())
 {
     Levels::RegisterCameraMaker("TutorialCameraClass", Levels::CameraMakerOf<TutorialCameraClass>());
     Levels::RegisterCameraMaker("CampaignPartI_CameraClass", Levels::CameraMakerOf<CampaignPartI_CameraClass>());
@@ -59,6 +62,13 @@ MyLevelFactory::MyLevelFactory(std::span<const Levels::LayerTable> tables_) : ta
     Levels::RegisterLevelMaker("NextLevelClass", Levels::LevelMakerOf<NextLevelClass>());
     Levels::RegisterLevelMaker("OptionLevelClass", Levels::LevelMakerOf<OptionLevelClass>());
     Levels::RegisterLevelMaker("StartScreenLevelClass", Levels::LevelMakerOf<StartScreenLevelClass>());
+    Levels::RegisterSpriteMaker("MenuCursorClass", Levels::SpriteMakerOf<MenuCursorClass>());
+    Levels::RegisterSpriteMaker("GameModeClass", Levels::SpriteMakerOf<GameModeClass>());
+    Levels::RegisterSpriteMaker("ControlsCursorClass", Levels::SpriteMakerOf<ControlsCursorClass>());
+    Levels::RegisterSpriteMaker("OptionCursorClass", Levels::SpriteMakerOf<OptionCursorClass>());
+    Levels::RegisterSpriteMaker("HighscoreAndCreditsCursorClass",
+                                Levels::SpriteMakerOf<HighscoreAndCreditsCursorClass>());
+    Levels::RegisterSpriteMaker("StageClearCursorClass", Levels::SpriteMakerOf<StageClearCursorClass>());
 }
 
 std::uint32_t MyLevelFactory::GetLevelsCount() const
@@ -166,7 +176,7 @@ void MyLevelFactory::BuildLayer(std::uint32_t level, std::uint32_t layer)
             break;
         }
     }
-    Levels::BuildLayer(table, context, steps);
+    Levels::BuildLayer(table, context, *steps);
 }
 
 void MyLevelFactory::OnLevelCreated(std::uint32_t index)

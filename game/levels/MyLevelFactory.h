@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 class MyLevelFactory : public Marrowbeck::LevelFactory
@@ -29,8 +30,10 @@ public:
     static constexpr const char* kHighScoreFormClass = "HighScoreForm";
 
     // Builds its layers from the given content tables (the compiled-in level content by
-    // default) and registers the makers of the game's level and camera classes.
-    explicit MyLevelFactory(std::span<const Levels::LayerTable> tables = Levels::GetLayerTables());
+    // default) through the given steps (the engine's by default) and registers the makers of
+    // the game's level, camera and cursor classes.
+    explicit MyLevelFactory(std::span<const Levels::LayerTable> tables = Levels::GetLayerTables(),
+                            std::unique_ptr<Levels::RecipeSteps> steps = nullptr);
     std::size_t GetSize() const override { return sizeof(MyLevelFactory); }
 
     // Always 19.
@@ -66,7 +69,7 @@ public:
 private:
     std::span<const Levels::LayerTable> tables;
     Levels::BuildContext context;
-    Levels::EngineSteps steps;
+    std::unique_ptr<Levels::RecipeSteps> steps;
     std::array<Marrowbeck::Camera*, Levels::kLevelCount> cameras{};
     Marrowbeck::Viewport* viewport = nullptr;
     std::array<Marrowbeck::JukeBox*, static_cast<std::size_t>(Levels::Music::Count)> jukeBoxes{};
