@@ -6,6 +6,7 @@
 
 #include "game/levels/Levels_Content.h"
 #include "game/levels/Levels_Rows.h"
+#include "game/levels/MyLevelFactory.h"
 #include "game/levels/testing/Levels_LayerDump.h"
 #include "game/levels/testing/Levels_ScreenFixture.h"
 
@@ -21,8 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
-#include <regex>
 #include <set>
 #include <string>
 #include <variant>
@@ -52,13 +53,24 @@ LayerTable TableOf(std::uint32_t level, std::uint32_t layer)
     return LayerTable{level, layer, {}, {}};
 }
 
-// A dump line's steps: "Name(arguments)" each.
+// A dump line's steps: "Name(arguments)" each, parted by a blank before the next name.
 Strings StepsOfLine(const std::string& line)
 {
+    const auto startsStep = [&](std::size_t at) {
+        std::size_t end = at;
+        while (end < line.size() && std::isalpha(static_cast<unsigned char>(line[end])))
+            ++end;
+        return end > at && end < line.size() && line[end] == '(';
+    };
     Strings steps;
-    static const std::regex step(R"(([A-Za-z]+)\((.*?)\)(?= [A-Za-z]+\(|$))");
-    for (auto it = std::sregex_iterator(line.begin(), line.end(), step); it != std::sregex_iterator(); ++it)
-        steps.push_back((*it)[0]);
+    std::size_t begin = line.find(' ') + 1; // after the "k1:" or "layer:" label
+    for (std::size_t i = begin; i + 1 < line.size(); ++i)
+        if (line[i] == ')' && line[i + 1] == ' ' && startsStep(i + 2))
+        {
+            steps.push_back(line.substr(begin, i + 1 - begin));
+            begin = i + 2;
+        }
+    steps.push_back(line.substr(begin));
     return steps;
 }
 
@@ -104,7 +116,15 @@ Strings WithoutGuarded(const std::string& line)
 
 // ---- The dumps ----
 
-TEST(MenuScreenContent, EveryLayerMatchesItsReviewedGolden)
+// The factory registers the makers of the game's cursor classes that the rows name.
+class MenuScreenContent : public ::testing::Test
+{
+protected:
+    void SetUp() override { factory = new MyLevelFactory(); }
+    Core::ObjectHandle<MyLevelFactory> factory;
+};
+
+TEST_F(MenuScreenContent, EveryLayerMatchesItsReviewedGolden)
 {
     for (const ScreenLevel& screen : kScreens)
         for (std::uint32_t m = 0; m < screen.layers; ++m)
@@ -117,7 +137,7 @@ TEST(MenuScreenContent, EveryLayerMatchesItsReviewedGolden)
         }
 }
 
-TEST(MenuScreenContent, AClientsLayersDifferOnlyByTheBodies)
+TEST_F(MenuScreenContent, AClientsLayersDifferOnlyByTheBodies)
 {
     for (const ScreenLevel& screen : kScreens)
         for (std::uint32_t m = 0; m < screen.layers; ++m)
@@ -185,7 +205,7 @@ const Levels::TextRow* TextRowNamed(const LayerTable& table, std::string_view na
     return nullptr;
 }
 
-TEST(MenuScreenContent, TheSayingsAndTheLoadingLineAreExact)
+TEST_F(MenuScreenContent, TheSayingsAndTheLoadingLineAreExact)
 {
     for (const Saying& saying : Sayings())
     {
@@ -227,7 +247,7 @@ protected:
     void Back(std::uint32_t level)
     {
         running->GoToLevelByIndex(level);
-        Step(2);
+        Step(4); // the cursors' start operations move the mouse
         ASSERT_EQ(CurrentLevel(), level);
     }
     // Frames until a level is requested, at most `limit`; the request stays pending.
@@ -302,6 +322,7 @@ TEST_F(MenuScreensTest, AKeyOrAClickOnTheFirstFrameLeavesTheStartScreenAtOnce)
     {
         SCOPED_TRACE(c.note);
         BuildLevel(15);
+        Step(); // the build; the level's first update follows
         if (c.key < 0)
             Click();
         else
@@ -335,6 +356,7 @@ TEST_F(MenuScreensTest, EachMenuEntryEnlargesUnderTheMouseAndLeadsToItsLevel)
         SelectSoundStarted();
         MoveMouse(entry.x, entry.y);
         Step();
+        EXPECT_EQ(Sprite("cursor")->GetPositionValue(), Math::Vector2D(entry.x, entry.y));
         EXPECT_TRUE(SelectSoundStarted());
         for (const Entry& other : entries)
             EXPECT_FLOAT_EQ(Sprite(other.name)->GetScaleXValue(), &other == &entry ? 1.8f : 1.0f) << other.name;
