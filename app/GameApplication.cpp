@@ -1,8 +1,9 @@
 // The game's application factory: the GUI manager and the multiplayer layer are installed as
-// the Game's creation hooks, then the game's level factory and the game, starting on the start
-// screen.
+// the Game's creation hooks and the framework's script tables registered, then the game's level
+// factory and the game, starting on the start screen.
 
 #include "app/Engine_Main.h"
+#include "framework/script/Marrowbeck_FrameworkScript.h"
 #include "game/MyGame.h"
 #include "game/levels/MyLevelFactory.h"
 #include "gui/Gui_HUD.h"
@@ -14,6 +15,8 @@ Engine::ApplicationHandle CreateApplication(const char*)
 {
     GUI::HUD::InstallGameHook();
     Marrowbeck::InstallBeckNetFactory();
+    // Before the Game starts the script host.
+    Marrowbeck::RegisterFrameworkScriptClasses();
     Engine::RenderingSettings settings(800, 600);
     settings.refreshRate = 150;
     settings.samples = 0;

@@ -37,6 +37,9 @@ public:
 
     void AddReference() { refcount.fetch_add(1, std::memory_order_relaxed); }
     void Release();
+    // Gives up a count without deleting at zero: a holder hands the object to an owner that
+    // deletes it itself.
+    void DetachReference() { refcount.fetch_sub(1, std::memory_order_acq_rel); }
     int GetReferenceCount() const { return refcount.load(std::memory_order_relaxed); }
 
     static Object* CreateInstance();

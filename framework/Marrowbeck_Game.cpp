@@ -7,6 +7,7 @@
 #include "network/Marrowbeck_BeckPlayer.h"
 #include "network/Marrowbeck_NetMessage.h"
 #include "pal/PAL_Paths.h"
+#include "script/Script_Bindings.h"
 #include "script/Script_ScriptEngine.h"
 
 #include <algorithm>
@@ -95,6 +96,8 @@ Game::Game(LevelFactory* factory, const Engine::RenderingSettings& settings, std
     // started before the Game is left to whoever started it).
     scriptHostStarted = ScriptEngine::GetLuaState() == nullptr;
     ScriptEngine::Init();
+    // Scripts reach the Game through the shared global `Game`.
+    SetSharedGlobalObject("Game", this);
 }
 
 Game::Game() : RenderingApplication(DefaultSettings())
@@ -146,6 +149,9 @@ void Game::Shutdown()
         delete object;
     managedObjects.clear();
     managedObjectNames.clear();
+    // A host that outlives the Game keeps no global naming it.
+    if (g_game == this && !scriptHostStarted)
+        SetSharedGlobalObject("Game", nullptr);
     if (scriptHostStarted)
     {
         ScriptEngine::Shutdown();
@@ -607,6 +613,8 @@ void Game::EndCurrentLevel()
     if (GetMouse())
         GetMouse()->ResetState();
     FreeCollisionAssets();
+    // What scripts made and handed to nobody goes with the level.
+    FreeScriptMadeObjects();
 }
 
 void Game::ChangeLevel()

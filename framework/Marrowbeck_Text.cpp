@@ -13,6 +13,10 @@ Text::Text(const Core::String& content, const Core::String& fontPath)
     InitText(content, fontPath);
 }
 
+Text::Text(lua_State* state) : GameObject(state)
+{
+}
+
 Text::Text(const Text& other) : GameObject(other)
 {
     if (other.engineText)

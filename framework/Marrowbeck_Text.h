@@ -15,6 +15,8 @@ class Text : public GameObject
 public:
     // `fontPath` names the font without extension; empty gives the default font.
     explicit Text(const Core::String& content = Core::String(), const Core::String& fontPath = Core::String());
+    // For texts made by a script: scripted, no node until InitText.
+    explicit Text(lua_State* state);
     // The game object's clone with a copy of the node of its own (sharing the font).
     Text(const Text& other);
     ~Text() override;

@@ -348,6 +348,14 @@ int LuaPushObject(lua_State* state, Core::Object* object)
     return 1;
 }
 
+void* LuaToAnyObject(lua_State* state, int index)
+{
+    if (lua_type(state, index) != LUA_TUSERDATA || lua_objlen(state, index) != sizeof(void*) ||
+        MetatableName(state, index).empty())
+        return nullptr;
+    return *static_cast<void**>(lua_touserdata(state, index));
+}
+
 std::int64_t LuaNumberToInt64(double value)
 {
     if (std::isnan(value))
@@ -608,8 +616,11 @@ bool SetSharedGlobalObject(const char* name, Core::Object* object)
 
 void AdoptScriptMadeObject(Core::Object* object)
 {
-    if (object)
-        ScriptMade().insert(object);
+    // The host holds a count on what scripts made until an owner takes it or the level ends:
+    // a counted holder that lets go of it in between (a sprite of its animation, a layer of an
+    // object it removed) never frees it under a script's feet.
+    if (object && ScriptMade().insert(object).second)
+        object->AddReference();
 }
 
 bool IsScriptMadeObject(const Core::Object* object)
@@ -619,50 +630,51 @@ bool IsScriptMadeObject(const Core::Object* object)
 
 bool TakeScriptMadeObject(Core::Object* object)
 {
-    if (!object || ScriptMade().erase(object) == 0)
+    // Only one nothing else holds: an object already in a layer or a sprite stays with them.
+    if (!object || !ScriptMade().count(object) || object->GetReferenceCount() != 1)
         return false;
+    ScriptMade().erase(object);
     ForgetUserdata(object, false);
+    object->DetachReference();
+    return true;
+}
+
+bool HandScriptMadeObjectToHolder(Core::Object* object)
+{
+    if (!object || !ScriptMade().count(object) || object->GetReferenceCount() < 2)
+        return false;
+    ScriptMade().erase(object);
+    ForgetUserdata(object, false);
+    object->Release();
     return true;
 }
 
 void FreeScriptMadeObjects()
 {
-    std::unordered_set<const Core::Object*> objects;
-    objects.swap(ScriptMade());
-    // Script-made objects may hold each other (a group holding a player): each is kept alive by a
-    // reference of ours meanwhile, so freeing one never frees another under the loop, and an
-    // object whose only holders were freed here goes with them (its userdata cleared too).
-    std::vector<Core::Object*> held;
-    std::vector<Core::Object*> unheld;
-    for (const Core::Object* object : objects)
+    // Rounds: an object held only by the host goes (with what only it held); what a live holder
+    // keeps is left to it.
+    bool freed = true;
+    while (freed)
     {
-        auto* owned = const_cast<Core::Object*>(object);
-        (owned->GetReferenceCount() > 0 ? held : unheld).push_back(owned);
-        owned->AddReference();
-    }
-    while (!unheld.empty())
-    {
-        for (Core::Object* object : unheld)
-            ForgetUserdata(object, true);
-        for (Core::Object* object : unheld)
-            object->Release();
-        unheld.clear();
-        for (auto entry = held.begin(); entry != held.end();)
+        freed = false;
+        std::vector<Core::Object*> loose;
+        for (const Core::Object* object : ScriptMade())
+            if (object->GetReferenceCount() == 1)
+                loose.push_back(const_cast<Core::Object*>(object));
+        for (Core::Object* object : loose)
         {
-            if ((*entry)->GetReferenceCount() == 1)
-            {
-                unheld.push_back(*entry);
-                entry = held.erase(entry);
-            }
-            else
-                ++entry;
+            ScriptMade().erase(object);
+            ForgetUserdata(object, true);
+            object->Release();
+            freed = true;
         }
     }
-    // A handle outside holds it: its holder frees it.
-    for (Core::Object* object : held)
+    std::unordered_set<const Core::Object*> held;
+    held.swap(ScriptMade());
+    for (const Core::Object* object : held)
     {
         ForgetUserdata(object, false);
-        object->Release();
+        const_cast<Core::Object*>(object)->Release();
     }
 }
 

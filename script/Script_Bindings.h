@@ -87,6 +87,9 @@ template <class T> T* LuaToObject(lua_State* state, int index, const char* class
 }
 // Pushes the object through its own PushToScript; nil for null (or when it pushes nothing).
 int LuaPushObject(lua_State* state, Core::Object* object);
+// The object held by an engine userdata of any class at `index`; null for anything else (never
+// raises).
+void* LuaToAnyObject(lua_State* state, int index);
 
 // Typed property accessors.
 int LuaPropertyGetFloat(lua_State* state, void* field);
@@ -149,5 +152,8 @@ template <class T> int ScriptConstruct(lua_State* state)
 }
 bool IsScriptMadeObject(const Core::Object* object);
 bool TakeScriptMadeObject(Core::Object* object);
+// A counted holder got a script-made object (it keeps a reference of its own): the host lets go
+// of its count, so the next clean-up leaves the object to the holder. False when it is not one.
+bool HandScriptMadeObjectToHolder(Core::Object* object);
 void FreeScriptMadeObjects();
 int GetScriptMadeObjectCount();

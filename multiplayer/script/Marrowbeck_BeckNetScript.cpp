@@ -77,7 +77,7 @@ int CreateGroup(void* object, lua_State* state)
         return PushBool(state, false);
     const bool created = layer->NewGroup(group);
     if (created && IsScriptMadeObject(group))
-        TakeScriptMadeObject(group);
+        HandScriptMadeObjectToHolder(group);
     return PushBool(state, created);
 }
 
