@@ -4,6 +4,7 @@
 
 #include "app/Engine_Main.h"
 #include "framework/script/Marrowbeck_FrameworkScript.h"
+#include "game/GameClasses.h"
 #include "game/MyGame.h"
 #include "game/levels/MyLevelFactory.h"
 #include "gui/Gui_HUD.h"
@@ -13,6 +14,7 @@
 
 Engine::ApplicationHandle CreateApplication(const char*)
 {
+    RegisterGameClasses();
     GUI::HUD::InstallGameHook();
     Marrowbeck::InstallBeckNetFactory();
     // Before the Game starts the script host.

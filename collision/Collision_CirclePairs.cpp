@@ -172,8 +172,8 @@ void SweepBothCirclePairs(DynamicObject& self, const BodySteps& ownSteps, Dynami
 {
     PairSide own(self, ownTime, ownContact);
     PairSide other(partner, partnerTime, partnerContact);
-    const std::size_t ownCount = UsableCircles(self);
-    const std::size_t partnerCount = UsableCircles(partner);
+    const std::size_t ownCount = ownSteps.circles.size();
+    const std::size_t partnerCount = partnerSteps.circles.size();
     if (ownCount > 0)
         for (std::size_t l = 0; l < partnerCount; ++l)
             partner.circlesAtTime[l].center = partnerSteps.circles[l].end;

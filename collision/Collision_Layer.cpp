@@ -437,10 +437,9 @@ void CollisionLayer::Update(float dt)
                 }
     }
 
-    // Pairs come from the occupied cells in the grid's order; the others hold no pair.
-    std::sort(occupiedCells.begin(), occupiedCells.end());
-    for (const std::size_t index : occupiedCells)
-    {
+    // Pairs come from the occupied cells in the grid's order; the others hold no pair. When most
+    // cells are occupied, walking the grid costs less than sorting the occupied cells.
+    const auto pairsOf = [&](std::size_t index) {
         const SlotList& list = grid.cells[index].dynamicList;
         for (std::int32_t k = 0; k + 1 < list.count; ++k)
         {
@@ -464,6 +463,18 @@ void CollisionLayer::Update(float dt)
                     b->AddCandidate(a->GetSlotIndex());
             }
         }
+    };
+    if (occupiedCells.size() * 8 >= grid.cells.size())
+    {
+        for (std::size_t index = 0; index < grid.cells.size(); ++index)
+            if (grid.cells[index].dynamicList.count > 1)
+                pairsOf(index);
+    }
+    else
+    {
+        std::sort(occupiedCells.begin(), occupiedCells.end());
+        for (const std::size_t index : occupiedCells)
+            pairsOf(index);
     }
 
     for (int slot = 1; slot < dynamicObjectCount; ++slot)

@@ -52,16 +52,16 @@ struct ReachBox
     float largest = 0.0f;
 };
 
-// True when no point of one box lies within `reach` of a point of the other, with room for the
-// rounding of the exact tests (a unit plus a ten-thousandth of the coordinates). Never true for a
-// reach or coordinate that is not finite.
+// True when no point of one box lies within `reach` (never negative) of a point of the other, with
+// room for the rounding of the exact tests (a unit plus a ten-thousandth of the coordinates). Never
+// true for a reach or coordinate that is not finite.
 inline bool BoxesApart(const ReachBox& a, const ReachBox& b, float reach)
 {
     const float largest = a.largest > b.largest ? a.largest : b.largest;
     const float limit = reach + 1.0f + largest * 1.0e-4f;
-    if (!std::isfinite(limit))
-        return false;
 #if defined(__SSE2__)
+    // A limit that is not finite is NaN or +infinity (reach and largest are never negative), which
+    // no gap exceeds: no separate check.
     // The four gaps at once: (a.left, a.bottom, b.left, b.bottom) - (b.right, b.top, a.right, a.top),
     // the same float subtractions and comparisons as one by one.
     static_assert(sizeof(PointBox) == 4 * sizeof(float));
@@ -70,6 +70,8 @@ inline bool BoxesApart(const ReachBox& a, const ReachBox& b, float reach)
     const __m128 gaps = _mm_sub_ps(_mm_movelh_ps(x, y), _mm_movehl_ps(x, y));
     return _mm_movemask_ps(_mm_cmpgt_ps(gaps, _mm_set1_ps(limit))) != 0;
 #else
+    if (!std::isfinite(limit))
+        return false;
     return a.box.left - b.box.right > limit || b.box.left - a.box.right > limit || a.box.bottom - b.box.top > limit ||
            b.box.bottom - a.box.top > limit;
 #endif
@@ -78,6 +80,14 @@ inline bool BoxesApart(const ReachBox& a, const ReachBox& b, float reach)
 inline bool BoxesApart(const PointBox& a, const PointBox& b, float reach)
 {
     return BoxesApart(ReachBox(a), ReachBox(b), reach);
+}
+
+// std::max of a list, written out: the first of the largest values (a NaN is kept only when first).
+template <typename... Rest> inline float LargestOf(float first, Rest... rest)
+{
+    float largest = first;
+    ((largest = largest < rest ? rest : largest), ...);
+    return largest;
 }
 
 // Sum of the absolute components: never below the length.
@@ -250,7 +260,8 @@ struct SegmentStep
     Math::Vector2D n0;                         // normal of a0 -> b0
     bool long0 = false;                        // a0 -> b0 long enough to have a direction
     EndSegment end;                            // a1 -> b1
-    StepPath pathA, pathB;                     // a0 -> a1, b0 -> b1
+    StepPath pathA, pathB;                     // a0 -> a1, b0 -> b1 (lengths and directions once finished)
+    bool pathsFinished = false;
     ReachBox box0, box1;
     ReachBox pointA0, pointB0, pointA1, pointB1; // the end points' own boxes
     // Against the other body of the pair: the start and end points moving relative to it (their
@@ -285,8 +296,12 @@ struct BodySteps
     // tracing this body's end points back (PrepareBack).
     Placement backUndo;
     Math::Vector2D backPosition;
+    // The segments and circles a pair test walks (as many as the frame, the definitions and the
+    // working shapes allow, up to the first missing definition); usableSegments also within the old
+    // segments.
     HeapVector<SegmentStep> segments;
     HeapVector<CircleStep> circles;
+    std::size_t usableSegments = 0;
 };
 
 // The working areas of this thread for the two bodies of the pair being tested (0 and 1): shared by
@@ -301,6 +316,8 @@ void PrepareSteps(const DynamicObject& body, BodySteps& steps, float f, float st
 // relative to `mover` (RelativeMotion about the mover's position at the sub-step's end): vectors and
 // spans; FinishStartRelative / FinishEndRelative add lengths and directions where a test needs them.
 void FinishStartRelative(SegmentStep& s);
+// Adds the lengths and directions of the segment's own end-point paths where a test needs them.
+void FinishPaths(SegmentStep& s);
 void FinishEndRelative(SegmentStep& s);
 void PrepareRelative(BodySteps& steps, const DynamicObject& mover, const BodySteps& moverSteps, float f, bool start);
 // How far `circleBody`'s motion over the sub-step (turn and shift) moves the end points of a body's

@@ -29,13 +29,19 @@ void PrepareSteps(const DynamicObject& body, BodySteps& steps, float f, float st
     steps.endPosition = end.Of(Vector2D());
     const CollisionFrame* frame = body.GetCurrentCollisionFrame();
 
-    std::size_t segments = frame ? std::min({frame->lineSegments.size(), body.lineSegmentDefinitions.size(),
-                                             body.lineSegmentsAtTime.size()})
-                                 : 0;
-    for (std::size_t j = 0; j < segments; ++j)
-        if (!body.lineSegmentDefinitions[j])
-            segments = j;
-    steps.segments.resize(segments);
+    // The counts stay as they are within a pair's call.
+    if (!carried)
+    {
+        std::size_t count = frame ? std::min({frame->lineSegments.size(), body.lineSegmentDefinitions.size(),
+                                              body.lineSegmentsAtTime.size()})
+                                  : 0;
+        for (std::size_t j = 0; j < count; ++j)
+            if (!body.lineSegmentDefinitions[j])
+                count = j;
+        steps.segments.resize(count);
+        steps.usableSegments = std::min(count, body.oldLineSegments.size());
+    }
+    const std::size_t segments = steps.segments.size();
     for (std::size_t j = 0; j < segments; ++j)
     {
         SegmentStep& s = steps.segments[j];
@@ -75,8 +81,9 @@ void PrepareSteps(const DynamicObject& body, BodySteps& steps, float f, float st
         s.a1 = end.Of(definition.pointA);
         s.b1 = end.Of(definition.pointB);
         s.end = MakeSegment(s.a1, s.b1);
-        s.pathA = PathOf(s.a1.Subtract(s.a0));
-        s.pathB = PathOf(s.b1.Subtract(s.b0));
+        s.pathA = VectorPathOf(s.a1.Subtract(s.a0));
+        s.pathB = VectorPathOf(s.b1.Subtract(s.b0));
+        s.pathsFinished = false;
         PointBox box(s.a1);
         box.Add(s.b1);
         s.box1 = ReachBox(box);
@@ -84,13 +91,17 @@ void PrepareSteps(const DynamicObject& body, BodySteps& steps, float f, float st
         s.pointB1 = ReachBox(PointBox(s.b1));
     }
 
-    std::size_t circles = frame ? std::min({frame->circles.size(), body.circleDefinitions.size(),
-                                            body.oldCircles.size(), body.circlesAtTime.size()})
-                                : 0;
-    for (std::size_t l = 0; l < circles; ++l)
-        if (!body.circleDefinitions[l])
-            circles = l;
-    steps.circles.resize(circles);
+    if (!carried)
+    {
+        std::size_t count = frame ? std::min({frame->circles.size(), body.circleDefinitions.size(),
+                                              body.oldCircles.size(), body.circlesAtTime.size()})
+                                  : 0;
+        for (std::size_t l = 0; l < count; ++l)
+            if (!body.circleDefinitions[l])
+                count = l;
+        steps.circles.resize(count);
+    }
+    const std::size_t circles = steps.circles.size();
     for (std::size_t l = 0; l < circles; ++l)
     {
         CircleStep& c = steps.circles[l];
@@ -110,6 +121,15 @@ void PrepareSteps(const DynamicObject& body, BodySteps& steps, float f, float st
         c.travelSpan = SpanOf(c.travelled);
         c.startBox = ReachBox(PointBox(c.start));
     }
+}
+
+void FinishPaths(SegmentStep& s)
+{
+    if (s.pathsFinished)
+        return;
+    FinishPath(s.pathA);
+    FinishPath(s.pathB);
+    s.pathsFinished = true;
 }
 
 void FinishStartRelative(SegmentStep& s)

@@ -86,11 +86,12 @@ struct SegmentIntoCircle
     std::uint32_t segmentUserId;
 };
 
+// `inReach`: the caller found the segment's box within the radius of the centre.
 void RunSegmentIntoCircle(SegmentIntoCircle& t, const EndSegment& s, const ReachBox& segmentBox, const Vector2D& k,
-                          float r)
+                          float r, bool inReach = false)
 {
     // Every case needs the segment within the radius of the centre.
-    if (Detail::BoxesApart(segmentBox, ReachBox(PointBox(k)), std::fabs(r)))
+    if (!inReach && Detail::BoxesApart(segmentBox, ReachBox(PointBox(k)), std::fabs(r)))
         return;
     const Math::Circle2D c0(k, r);
     const auto forward = [&](const Vector2D& p) {
@@ -260,7 +261,7 @@ private:
 inline bool CircleApart(const PairSide& side, const StillSegment& still, const CircleStep& circle, float r)
 {
     const float reach =
-        std::fabs(r) + std::max({circle.travelSpan, ProximityReach(side.threshold), still.endMotion});
+        std::fabs(r) + Detail::LargestOf(circle.travelSpan, ProximityReach(side.threshold), still.endMotion);
     return Detail::BoxesApart(still.box, circle.startBox, reach);
 }
 
@@ -454,8 +455,8 @@ void SweepBothSegmentCircles(DynamicObject& self, const BodySteps& mine, Dynamic
     self.positionAtTime = mine.endPosition;
     partner.positionAtTime = theirs.endPosition;
     const float rest = (static_cast<float>(steps) - stepIndex) * f;
-    const std::size_t ownCount = MovingSegments(self);
-    const std::size_t partnerCount = MovingCircles(partner);
+    const std::size_t ownCount = mine.segments.size();
+    const std::size_t partnerCount = theirs.circles.size();
     const CollisionFrame* ownFrame = self.GetCurrentCollisionFrame();
     const CollisionFrame* partnerFrame = partner.GetCurrentCollisionFrame();
     if (ownCount > 0)
@@ -488,7 +489,7 @@ void SweepBothSegmentCircles(DynamicObject& self, const BodySteps& mine, Dynamic
             {
                 SegmentIntoCircle segmentSide{own,  self, self.positionAtTime, f, rest, true,
                                               partnerFrame->circles[l]->GetUserIdValue(), segmentUser};
-                RunSegmentIntoCircle(segmentSide, s, step.box1, circle.start, definition.radius);
+                RunSegmentIntoCircle(segmentSide, s, step.box1, circle.start, definition.radius, true);
             }
             if (ownContact)
             {

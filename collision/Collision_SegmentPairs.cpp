@@ -99,6 +99,8 @@ struct HalfTest
     const Vector2D& nO;     // the obstacle's normal
     bool obstacleHasLength;
     const Detail::ReachBox& obstacleBox;
+    const Detail::ReachBox& obstacleA; // the boxes of oa and ob
+    const Detail::ReachBox& obstacleB;
     const Detail::StepPath& relativeA; // oa's motion relative to the mover
     const Detail::StepPath& relativeB;
     Vector2D m0;            // the mover's position at the sub-step's start
@@ -106,6 +108,7 @@ struct HalfTest
     float sEnd;             // the rest of the frame after the sub-step's start
     std::uint32_t otherUserId;
     std::uint32_t ownUserId;
+    bool inReach = false; // the caller found the boxes within reach with the current limit
 };
 
 struct Sweep
@@ -133,22 +136,20 @@ bool DirectGate(const Vector2D& nO, const Vector2D& nM, const Vector2D& directio
 
 // Out of reach of each other (every contact needs a start point of one segment within a motion or
 // the proximity limit of the other) a half finds nothing; only its direction gates open.
-inline bool HalfApart(const PairSide& side, const Detail::SegmentStep& m, const Detail::ReachBox& obstacleBox,
+inline bool HalfApart(float proximity, const Detail::SegmentStep& m, const Detail::ReachBox& obstacleBox,
                       const Detail::StepPath& relativeA, const Detail::StepPath& relativeB)
 {
-    const float reach =
-        std::max({ProximityReach(side.threshold), m.pathA.span, m.pathB.span, relativeA.span, relativeB.span});
+    const float reach = Detail::LargestOf(proximity, m.pathA.span, m.pathB.span, relativeA.span, relativeB.span);
     return Detail::BoxesApart(m.box0, obstacleBox, reach);
 }
 
 // Within reach as segments, a half still finds nothing when each of the four points it traces (the
 // mover's start points along their motion, the obstacle's end points along their motion relative
 // to the mover) is beyond its motion and the proximity limit of the other segment.
-inline bool HalfPointsApart(const PairSide& side, const Detail::SegmentStep& m, const Detail::ReachBox& obstacleBox,
+inline bool HalfPointsApart(float proximity, const Detail::SegmentStep& m, const Detail::ReachBox& obstacleBox,
                             const Detail::ReachBox& obstacleA, const Detail::ReachBox& obstacleB,
                             const Detail::StepPath& relativeA, const Detail::StepPath& relativeB)
 {
-    const float proximity = ProximityReach(side.threshold);
     return Detail::BoxesApart(m.pointA0, obstacleBox, std::max(m.pathA.span, proximity)) &&
            Detail::BoxesApart(m.pointB0, obstacleBox, std::max(m.pathB.span, proximity)) &&
            Detail::BoxesApart(obstacleB, m.box0, std::max(relativeB.span, proximity)) &&
@@ -177,7 +178,7 @@ void RunHalfTest(const HalfTest& h)
     const bool moverHasLength = m.long0;
     const auto carry = [&](const Vector2D& w, float s) { return h.m0.Add(mover.MovePointByMotionAtTime(w.Subtract(h.m0), s)); };
     const float proximity = ProximityReach(side.threshold);
-    if (HalfApart(side, m, h.obstacleBox, h.relativeA, h.relativeB))
+    if (!h.inReach && HalfApart(ProximityReach(side.threshold), m, h.obstacleBox, h.relativeA, h.relativeB))
     {
         OpenHalfGate(side, m, h.nO, obstacleHasLength, h.relativeA, h.relativeB);
         return;
@@ -193,15 +194,16 @@ void RunHalfTest(const HalfTest& h)
     };
     // A single point out of reach of the other segment (beyond its motion and the proximity limit)
     // gives nothing but its gate.
-    const auto pointApart = [&](const Vector2D& point, const Detail::ReachBox& box, float span) {
-        return Detail::BoxesApart(Detail::ReachBox(PointBox(point)), box, std::max(span, proximity));
+    const auto pointApart = [&](const Detail::ReachBox& point, const Detail::ReachBox& box, float span) {
+        return Detail::BoxesApart(point, box, std::max(span, proximity));
     };
 
     // The mover's own end points sweeping against the obstacle.
     Sweep a;
     Sweep b;
-    const auto direct = [&](const Vector2D& start, const Vector2D& end, const Detail::StepPath& path,
-                            const Vector2D& frameEnd, const Vector2D& edgeEnd, Sweep& sweep) {
+    const auto direct = [&](const Vector2D& start, const Detail::ReachBox& startBox, const Vector2D& end,
+                            const Detail::StepPath& path, const Vector2D& frameEnd, const Vector2D& edgeEnd,
+                            Sweep& sweep) {
         if (!obstacleHasLength)
             return;
         const Vector2D& v = path.direction;
@@ -210,7 +212,7 @@ void RunHalfTest(const HalfTest& h)
             return;
         if (side.gate == false)
             side.gate = true;
-        if (pointApart(start, h.obstacleBox, path.span))
+        if (pointApart(startBox, h.obstacleBox, path.span))
             return;
         Math::ClassifyResult code = Math::ClassifyParallel;
         Vector2D hit;
@@ -245,22 +247,22 @@ void RunHalfTest(const HalfTest& h)
             }
         }
     };
-    direct(m.a0, m.a1, m.pathA, m.aEnd, h.oa, a);
-    direct(m.b0, m.b1, m.pathB, m.bEnd, h.ob, b);
+    direct(m.a0, m.pointA0, m.a1, m.pathA, m.aEnd, h.oa, a);
+    direct(m.b0, m.pointB0, m.b1, m.pathB, m.bEnd, h.ob, b);
 
     // The obstacle's end points moving relative to the mover, against its start segment: ob only
     // when A is clear, oa only when B is clear.
     Sweep r;
     Sweep s;
-    const auto relative = [&](const Vector2D& point, const Detail::StepPath& path, const Vector2D& partnerEnd,
-                              bool positiveSide, Sweep& sweep) {
+    const auto relative = [&](const Vector2D& point, const Detail::ReachBox& pointBox, const Detail::StepPath& path,
+                              const Vector2D& partnerEnd, bool positiveSide, Sweep& sweep) {
         if (!moverHasLength)
             return;
         const Vector2D& v = path.direction;
         const float length = path.length;
         const float along = Math::DotProduct(nM, v);
         const float facing = Math::DotProduct(h.nO, v);
-        if (pointApart(point, m.box0, path.span))
+        if (pointApart(pointBox, m.box0, path.span))
         {
             if (facing >= 0.0f)
                 side.gate = true;
@@ -298,9 +300,9 @@ void RunHalfTest(const HalfTest& h)
         }
     };
     if (!a.set)
-        relative(h.ob, h.relativeB, m.b0, true, s);
+        relative(h.ob, h.obstacleB, h.relativeB, m.b0, true, s);
     if (!b.set)
-        relative(h.oa, h.relativeA, m.a0, false, r);
+        relative(h.oa, h.obstacleA, h.relativeA, m.a0, false, r);
 
     // Resolution in the order A, B, R, S.
     const auto ownDepth = [&](const Vector2D& frameEnd, const Vector2D& hit) {
@@ -402,8 +404,8 @@ void SweepBothSegmentPairs(DynamicObject& self, BodySteps& mine, DynamicObject& 
     const Vector2D x0 = mine.startPosition;
     const Vector2D y0 = theirs.startPosition;
 
-    const std::size_t ownCount = UsableSegments(self);
-    const std::size_t partnerCount = UsableSegments(partner);
+    const std::size_t ownCount = mine.usableSegments;
+    const std::size_t partnerCount = theirs.usableSegments;
     if (ownCount > 0)
         for (std::size_t l = 0; l < partnerCount; ++l)
         {
@@ -414,12 +416,14 @@ void SweepBothSegmentPairs(DynamicObject& self, BodySteps& mine, DynamicObject& 
     // only when closing after an entry, so they are worked out then, if at all. The partner's halves
     // run for the pairs before self's first contact (in the order of the walk).
     const auto ownApart = [&](const SegmentStep& s, const SegmentStep& p) {
-        return HalfApart(own, s, p.box0, p.startRelativeA, p.startRelativeB) ||
-               HalfPointsApart(own, s, p.box0, p.pointA0, p.pointB0, p.startRelativeA, p.startRelativeB);
+        const float proximity = ProximityReach(own.threshold);
+        return HalfApart(proximity, s, p.box0, p.startRelativeA, p.startRelativeB) ||
+               HalfPointsApart(proximity, s, p.box0, p.pointA0, p.pointB0, p.startRelativeA, p.startRelativeB);
     };
     const auto partnerApart = [&](const SegmentStep& s, const SegmentStep& p) {
-        return HalfApart(other, p, s.box1, s.endRelativeA, s.endRelativeB) ||
-               HalfPointsApart(other, p, s.box1, s.pointA1, s.pointB1, s.endRelativeA, s.endRelativeB);
+        const float proximity = ProximityReach(other.threshold);
+        return HalfApart(proximity, p, s.box1, s.endRelativeA, s.endRelativeB) ||
+               HalfPointsApart(proximity, p, s.box1, s.pointA1, s.pointB1, s.endRelativeA, s.endRelativeB);
     };
     const std::size_t pairCount = ownCount * partnerCount;
     std::size_t partnerHalvesRun = pairCount;
@@ -434,8 +438,9 @@ void SweepBothSegmentPairs(DynamicObject& self, BodySteps& mine, DynamicObject& 
             if (!ownApart(s, p))
             {
                 FinishStartRelative(p);
-                RunHalfTest({own, s, p.a0, p.b0, p.n0, p.long0, p.box0, p.startRelativeA, p.startRelativeB, x0, f, sEnd,
-                             SegmentUserId(partner, l), ownUser});
+                FinishPaths(s);
+                RunHalfTest({own, s, p.a0, p.b0, p.n0, p.long0, p.box0, p.pointA0, p.pointB0, p.startRelativeA, p.startRelativeB, x0, f, sEnd,
+                             SegmentUserId(partner, l), ownUser, true});
             }
             if (ownContact)
             {
@@ -446,8 +451,9 @@ void SweepBothSegmentPairs(DynamicObject& self, BodySteps& mine, DynamicObject& 
             if (!partnerApart(s, p))
             {
                 FinishEndRelative(s);
-                RunHalfTest({other, p, s.a1, s.b1, s.end.n, s.end.usable, s.box1, s.endRelativeA, s.endRelativeB, y0, f,
-                             sEnd, ownUser, SegmentUserId(partner, l)});
+                FinishPaths(p);
+                RunHalfTest({other, p, s.a1, s.b1, s.end.n, s.end.usable, s.box1, s.pointA1, s.pointB1, s.endRelativeA, s.endRelativeB, y0, f,
+                             sEnd, ownUser, SegmentUserId(partner, l), true});
             }
         }
     }
@@ -459,11 +465,13 @@ void SweepBothSegmentPairs(DynamicObject& self, BodySteps& mine, DynamicObject& 
             if (!own.gate && ownApart(s, p))
             {
                 FinishStartRelative(p);
+                FinishPaths(s);
                 OpenHalfGate(own, s, p.n0, p.long0, p.startRelativeA, p.startRelativeB);
             }
             if (k < partnerHalvesRun && !other.gate && partnerApart(s, p))
             {
                 FinishEndRelative(s);
+                FinishPaths(p);
                 OpenHalfGate(other, p, s.end.n, s.end.usable, s.endRelativeA, s.endRelativeB);
             }
         }
@@ -518,6 +526,8 @@ bool DynamicObject::SweepOneLineSegmentLineSegment(DynamicObject* partner, std::
         Vector2D normal;
         bool hasLength;
         Detail::ReachBox box;
+        Detail::ReachBox pointA;
+        Detail::ReachBox pointB;
         Detail::StepPath relativeA;
         Detail::StepPath relativeB;
     };
@@ -529,19 +539,22 @@ bool DynamicObject::SweepOneLineSegmentLineSegment(DynamicObject* partner, std::
         box.Add(segment.pointB);
         standing[l] = {NormalOf(segment.pointA, segment.pointB),
                        segment.pointB.Subtract(segment.pointA).Length() >= kSmallestLength, Detail::ReachBox(box),
+                       Detail::ReachBox(PointBox(segment.pointA)), Detail::ReachBox(PointBox(segment.pointB)),
                        Detail::PathOf(Detail::RelativeMotion(*this, x1, f, segment.pointA)),
                        Detail::PathOf(Detail::RelativeMotion(*this, x1, f, segment.pointB))};
     }
     for (std::size_t j = 0; j < ownCount; ++j)
     {
-        const Detail::SegmentStep& s = mine.segments[j];
+        Detail::SegmentStep& s = mine.segments[j];
+        Detail::FinishPaths(s);
         lineSegmentsAtTime[j] = Math::LineSegment2D(s.a1, s.b1);
         const std::uint32_t ownUser = SegmentUserId(*this, j);
         for (std::size_t l = 0; l < partnerCount; ++l)
         {
             const Math::LineSegment2D& segment = partner->oldLineSegments[l];
             const Standing& still = standing[l];
-            RunHalfTest({own, s, segment.pointA, segment.pointB, still.normal, still.hasLength, still.box,
+            RunHalfTest({own, s, segment.pointA, segment.pointB, still.normal, still.hasLength, still.box, still.pointA,
+                         still.pointB,
                          still.relativeA, still.relativeB, x0, f, sEnd,
                          partnerFrame->lineSegments[l]->GetUserIdValue(), ownUser});
         }

@@ -113,7 +113,7 @@ void DynamicObject::CollideSweptWithStaticLineSegment(StaticCollisionLineSegment
             const Vector2D local = staticEnds[which].Subtract(g1);
             staticMotions[which] = MovePointBackByMotionAtTime(local, f).Subtract(local);
         }
-        const float staticReach = std::max({proximity, Detail::SpanOf(staticMotions[0]), Detail::SpanOf(staticMotions[1])});
+        const float staticReach = Detail::LargestOf(proximity, Detail::SpanOf(staticMotions[0]), Detail::SpanOf(staticMotions[1]));
 
         for (std::size_t j = 0; j < segmentCount; ++j)
         {
@@ -129,7 +129,7 @@ void DynamicObject::CollideSweptWithStaticLineSegment(StaticCollisionLineSegment
             Detail::PointBox ownPoints(a);
             ownPoints.Add(b);
             if (Detail::BoxesApart(Detail::ReachBox(ownPoints), staticBox,
-                                   std::max({staticReach, Detail::SpanOf(aEnd.Subtract(a)), Detail::SpanOf(bEnd.Subtract(b))})))
+                                   Detail::LargestOf(staticReach, Detail::SpanOf(aEnd.Subtract(a)), Detail::SpanOf(bEnd.Subtract(b)))))
                 continue;
             const Vector2D e = Normalized(b.Subtract(a));
             const Vector2D u(-e.y, e.x);

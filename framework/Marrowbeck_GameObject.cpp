@@ -80,12 +80,6 @@ void ReadColor(Core::File& file, Color& c)
     Core::ReadFloat(file, c.a);
 }
 
-void ReadFlag(Core::File& file, bool& flag)
-{
-    std::uint8_t value = flag ? 1 : 0;
-    file.Read8(value);
-    flag = value != 0;
-}
 } // namespace
 
 // Construction.
@@ -196,7 +190,7 @@ void GameObject::Save(Core::File& file)
     Core::WriteFloat(file, scaleY);
     Core::WriteFloat(file, opacity);
     WriteColor(file, modulationColor);
-    file.Write8(GetVisibleValue() ? 1 : 0);
+    Core::WriteBool(file, GetVisibleValue());
     Core::WriteFloat(file, lifeTime);
     Core::WriteFloat(file, age);
     Core::WriteFloat(file, zOrder);
@@ -204,10 +198,10 @@ void GameObject::Save(Core::File& file)
     Core::WriteUInt32(file, collisionId);
     Core::WriteUInt32(file, physicsId);
     for (bool flag : {destroyed, destroyRequested, transformChanged, released, scripted})
-        file.Write8(flag ? 1 : 0);
+        Core::WriteBool(file, flag);
     file << scriptName;
-    file.Write8(scriptCopied ? 1 : 0);
-    file.Write8(scriptStarted ? 1 : 0);
+    Core::WriteBool(file, scriptCopied);
+    Core::WriteBool(file, scriptStarted);
     if (!scripted)
         return;
     SaveManagedObjects(file, script && scriptStarted && !script->IsSuspended(), script, managedObjects);
@@ -239,7 +233,7 @@ void GameObject::Load(Core::File& file)
     Core::ReadFloat(file, opacity);
     ReadColor(file, modulationColor);
     bool visible = GetVisibleValue();
-    ReadFlag(file, visible);
+    Core::ReadBool(file, visible);
     Core::ReadFloat(file, lifeTime);
     Core::ReadFloat(file, age);
     Core::ReadFloat(file, zOrder);
@@ -247,10 +241,10 @@ void GameObject::Load(Core::File& file)
     Core::ReadUInt32(file, collisionId);
     Core::ReadUInt32(file, physicsId);
     for (bool* flag : {&destroyed, &destroyRequested, &transformChanged, &released, &scripted})
-        ReadFlag(file, *flag);
+        Core::ReadBool(file, *flag);
     file >> scriptName;
-    ReadFlag(file, scriptCopied);
-    ReadFlag(file, scriptStarted);
+    Core::ReadBool(file, scriptCopied);
+    Core::ReadBool(file, scriptStarted);
     chunkSource = nullptr;
     SetVisibleValue(visible);
     // A released object is in no mount relation (its release ended them, and its destructor
@@ -282,7 +276,7 @@ void GameObject::NetworkSave(Core::File& file)
     Core::WriteFloat(file, rotationAngle);
     Core::WriteFloat(file, scaleX);
     Core::WriteFloat(file, scaleY);
-    file.Write8(GetVisibleValue() ? 1 : 0);
+    Core::WriteBool(file, GetVisibleValue());
     Core::WriteFloat(file, lifeTime);
     Core::WriteFloat(file, age);
     Core::WriteFloat(file, zOrder);
@@ -299,10 +293,10 @@ void GameObject::NetworkSave(Core::File& file)
     {
         file.Write8(0);
     }
-    file.Write8(scripted ? 1 : 0);
+    Core::WriteBool(file, scripted);
     Core::WriteString(file, scriptName);
-    file.Write8(scriptCopied ? 1 : 0);
-    file.Write8(scriptStarted ? 1 : 0);
+    Core::WriteBool(file, scriptCopied);
+    Core::WriteBool(file, scriptStarted);
     if (scripted && script && scriptStarted)
         script->CallHook("NetworkSave");
 }
@@ -319,7 +313,7 @@ void GameObject::NetworkLoad(Core::File& file)
     Core::ReadFloat(file, scaleX);
     Core::ReadFloat(file, scaleY);
     bool visible = GetVisibleValue();
-    ReadFlag(file, visible);
+    Core::ReadBool(file, visible);
     SetVisibleValue(visible);
     Core::ReadFloat(file, lifeTime);
     Core::ReadFloat(file, age);
@@ -335,10 +329,10 @@ void GameObject::NetworkLoad(Core::File& file)
     Core::String remoteName;
     bool remoteCopied = false;
     bool remoteStarted = false;
-    ReadFlag(file, remoteScripted);
+    Core::ReadBool(file, remoteScripted);
     Core::ReadString(file, remoteName);
-    ReadFlag(file, remoteCopied);
-    ReadFlag(file, remoteStarted);
+    Core::ReadBool(file, remoteCopied);
+    Core::ReadBool(file, remoteStarted);
     chunkSource = nullptr;
     if (file.HasFailed() || !scripted || !remoteScripted || !remoteStarted || released)
         return;
@@ -375,10 +369,10 @@ void GameObject::NetworkSyncSend(Core::File& file)
     Core::WriteFloat(file, rotationAngle);
     Core::WriteFloat(file, scaleX);
     Core::WriteFloat(file, scaleY);
-    file.Write8(GetVisibleValue() ? 1 : 0);
+    Core::WriteBool(file, GetVisibleValue());
     WriteColor(file, modulationColor);
-    file.Write8(scripted ? 1 : 0);
-    file.Write8(scriptStarted ? 1 : 0);
+    Core::WriteBool(file, scripted);
+    Core::WriteBool(file, scriptStarted);
     if (scripted && scriptStarted)
         Core::WriteString(file, scriptName);
     if (scripted && script && scriptStarted)
@@ -402,14 +396,14 @@ void GameObject::NetworkSyncReceive(Core::File& file)
     Core::ReadFloat(file, scaleX);
     Core::ReadFloat(file, scaleY);
     bool visible = GetVisibleValue();
-    ReadFlag(file, visible);
+    Core::ReadBool(file, visible);
     SetVisibleValue(visible);
     ReadColor(file, modulationColor);
     // The sender's name is read and dropped, and no script is started here.
     bool remoteScripted = false;
     bool remoteStarted = false;
-    ReadFlag(file, remoteScripted);
-    ReadFlag(file, remoteStarted);
+    Core::ReadBool(file, remoteScripted);
+    Core::ReadBool(file, remoteStarted);
     if (remoteScripted && remoteStarted)
     {
         Core::String remoteName;

@@ -20,18 +20,6 @@ namespace
 // still finds its unplayed entries.
 constexpr int kRandomDraws = 4096;
 
-void WriteFlag(Core::File& file, bool value)
-{
-    file.Write8(value ? 1 : 0);
-}
-
-void ReadFlag(Core::File& file, bool& value)
-{
-    std::uint8_t byte = value ? 1 : 0;
-    file.Read8(byte);
-    value = byte != 0;
-}
-
 } // namespace
 
 JukeBox::JukeBox() = default;
@@ -431,12 +419,12 @@ void JukeBox::Save(Core::File& file)
     Core::WriteObjectReference(file, currentPlaylist);
     Core::WriteInt32(file, currentTrack);
     Core::WriteInt32(file, repeatCount);
-    WriteFlag(file, playing);
-    WriteFlag(file, repeat);
-    WriteFlag(file, shuffle);
+    Core::WriteBool(file, playing);
+    Core::WriteBool(file, repeat);
+    Core::WriteBool(file, shuffle);
     for (float value : {musicVolume, fadeTime, volumeRate, fadeOutRate, trackTime})
         Core::WriteFloat(file, value);
-    WriteFlag(file, IsPlayingValue());
+    Core::WriteBool(file, IsPlayingValue());
 }
 
 void JukeBox::Load(Core::File& file)
@@ -484,14 +472,14 @@ void JukeBox::Load(Core::File& file)
     std::int32_t track = currentTrack;
     Core::ReadInt32(file, track);
     Core::ReadInt32(file, repeatCount);
-    ReadFlag(file, playing);
-    ReadFlag(file, repeat);
-    ReadFlag(file, shuffle);
+    Core::ReadBool(file, playing);
+    Core::ReadBool(file, repeat);
+    Core::ReadBool(file, shuffle);
     float fade = fadeTime;
     for (float* value : {&musicVolume, &fade, &volumeRate, &fadeOutRate, &trackTime})
         Core::ReadFloat(file, *value);
     bool wasPlaying = false;
-    ReadFlag(file, wasPlaying);
+    Core::ReadBool(file, wasPlaying);
     // Only one of its own playlists: any other would be freed with the file.
     currentPlaylist = current && HasPlaylist(current) ? current : playlists.front().Get();
     SetFadeTimeValue(fade);

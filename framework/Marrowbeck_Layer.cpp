@@ -47,13 +47,6 @@ void ReadColor(Core::File& file, Color& c)
     Core::ReadFloat(file, c.a);
 }
 
-void ReadFlag(Core::File& file, bool& flag)
-{
-    std::uint8_t value = flag ? 1 : 0;
-    file.Read8(value);
-    flag = value != 0;
-}
-
 // Objects read from a file: counted and a game object, or nothing.
 bool ReadObjectList(Core::File& file, std::vector<GameObjectHandle>& list)
 {
@@ -654,7 +647,7 @@ void Layer::Save(Core::File& file)
     for (float value : {zOrder, scaleX, scaleY, rotation})
         Core::WriteFloat(file, value);
     Core::WriteUInt32(file, index);
-    file.Write8(released ? 1 : 0);
+    Core::WriteBool(file, released);
     file.Write8(collisionLayerId);
     Core::WriteUInt32(file, static_cast<std::uint32_t>(objectsByName.size()));
     for (const auto& entry : objectsByName)
@@ -676,8 +669,8 @@ void Layer::Save(Core::File& file)
         for (const GameObjectHandle& object : *queue)
             Core::WriteObjectReference(file, object.Get());
     }
-    file.Write8(collisionDataVisible ? 1 : 0);
-    file.Write8(partitionVisible ? 1 : 0);
+    Core::WriteBool(file, collisionDataVisible);
+    Core::WriteBool(file, partitionVisible);
     WriteColor(file, collisionDataColor);
     WriteColor(file, partitionColor);
     Core::WriteFloat(file, gridOrigin.x);
@@ -695,7 +688,7 @@ void Layer::Load(Core::File& file)
     Core::ReadFloat(file, scaleY);
     Core::ReadFloat(file, rotation);
     Core::ReadUInt32(file, index);
-    ReadFlag(file, released);
+    Core::ReadBool(file, released);
     file.Read8(collisionLayerId);
     if (file.HasFailed())
         return;
@@ -732,8 +725,8 @@ void Layer::Load(Core::File& file)
     }
     if (!ReadObjectList(file, pendingAdditions) || !ReadObjectList(file, pendingRemovals))
         return;
-    ReadFlag(file, collisionDataVisible);
-    ReadFlag(file, partitionVisible);
+    Core::ReadBool(file, collisionDataVisible);
+    Core::ReadBool(file, partitionVisible);
     ReadColor(file, collisionDataColor);
     ReadColor(file, partitionColor);
     Core::ReadFloat(file, gridOrigin.x);

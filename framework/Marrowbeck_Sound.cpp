@@ -25,18 +25,6 @@ float LayerDepth(const Layer* layer)
     return layer ? layer->GetZOrderValue() : 0.0f;
 }
 
-void WriteFlag(Core::File& file, bool value)
-{
-    file.Write8(value ? 1 : 0);
-}
-
-void ReadFlag(Core::File& file, bool& value)
-{
-    std::uint8_t byte = value ? 1 : 0;
-    file.Read8(byte);
-    value = byte != 0;
-}
-
 } // namespace
 
 Sound::Sound() = default;
@@ -236,12 +224,12 @@ void Sound::Save(Core::File& file)
     Core::WriteString(file, name);
     Core::WriteInt32(file, positionMode);
     Core::WriteFloat(file, loopStart);
-    WriteFlag(file, loadWhole);
+    Core::WriteBool(file, loadWhole);
     Core::WriteFloat(file, GetVolumeValue());
     Core::WriteFloat(file, GetPitchValue());
     Core::WriteFloat(file, intensity);
-    WriteFlag(file, looping);
-    WriteFlag(file, IsPlayingValue());
+    Core::WriteBool(file, looping);
+    Core::WriteBool(file, IsPlayingValue());
 }
 
 void Sound::Load(Core::File& file)
@@ -259,12 +247,12 @@ void Sound::Load(Core::File& file)
     Core::ReadString(file, name);
     Core::ReadInt32(file, mode);
     Core::ReadFloat(file, start);
-    ReadFlag(file, whole);
+    Core::ReadBool(file, whole);
     Core::ReadFloat(file, savedVolume);
     Core::ReadFloat(file, savedPitch);
     Core::ReadFloat(file, savedIntensity);
-    ReadFlag(file, savedLooping);
-    ReadFlag(file, playing);
+    Core::ReadBool(file, savedLooping);
+    Core::ReadBool(file, playing);
     if (file.HasFailed())
         return;
     // Only a plain name inside the sounds folder: a stored folder or ".." never leaves it.
@@ -283,8 +271,8 @@ void Sound::NetworkSyncSend(Core::File& file)
     Core::WriteFloat(file, GetVolumeValue());
     Core::WriteFloat(file, GetPitchValue());
     Core::WriteFloat(file, intensity);
-    WriteFlag(file, looping);
-    WriteFlag(file, IsPlayingValue());
+    Core::WriteBool(file, looping);
+    Core::WriteBool(file, IsPlayingValue());
 }
 
 void Sound::NetworkSyncReceive(Core::File& file)
@@ -298,8 +286,8 @@ void Sound::NetworkSyncReceive(Core::File& file)
     Core::ReadFloat(file, remoteVolume);
     Core::ReadFloat(file, remotePitch);
     Core::ReadFloat(file, remoteIntensity);
-    ReadFlag(file, remoteLooping);
-    ReadFlag(file, playing);
+    Core::ReadBool(file, remoteLooping);
+    Core::ReadBool(file, playing);
     if (file.HasFailed())
         return;
     SetLoopingValue(remoteLooping);

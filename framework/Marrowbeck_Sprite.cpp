@@ -14,16 +14,12 @@ CORE_IMPLEMENT_CLASS(Sprite, "Marrowbeck::Sprite")
 
 namespace
 {
+// A flag as a value: false when the file has none left.
 bool ReadFlag(Core::File& file)
 {
-    std::uint8_t value = 0;
-    file.Read8(value);
-    return value != 0;
-}
-
-void WriteFlag(Core::File& file, bool flag)
-{
-    file.Write8(flag ? 1 : 0);
+    bool value = false;
+    Core::ReadBool(file, value);
+    return value;
 }
 
 template <class T> void WriteObjectList(Core::File& file, const std::vector<Core::ObjectHandle<T>>& list)
@@ -486,18 +482,18 @@ void Sprite::Save(Core::File& file)
     Core::WriteUInt32(file, count);
     for (std::uint32_t i = 0; i < count; ++i)
         file.WriteObject(engineSprite->GetAnimation(i).Get());
-    WriteFlag(file, GetFlipHorizontalValue());
-    WriteFlag(file, GetFlipVerticalValue());
-    WriteFlag(file, GetLoopValue());
+    Core::WriteBool(file, GetFlipHorizontalValue());
+    Core::WriteBool(file, GetFlipVerticalValue());
+    Core::WriteBool(file, GetLoopValue());
     Core::WriteFloat(file, GetAnimationSpeedValue());
-    WriteFlag(file, IsPausedValue());
-    WriteFlag(file, IsPlayingValue());
+    Core::WriteBool(file, IsPausedValue());
+    Core::WriteBool(file, IsPlayingValue());
     Core::WriteUInt32(file, static_cast<std::uint32_t>(GetCurrentAnimationIndexValue()));
     Core::WriteUInt32(file, static_cast<std::uint32_t>(GetCurrentFrameIndexValue()));
-    WriteFlag(file, IsDrawableOverlay());
+    Core::WriteBool(file, IsDrawableOverlay());
     Core::WriteInt32(file, collisionActorIndex);
-    WriteFlag(file, collisionDataVisible);
-    WriteFlag(file, boundingRectangleVisible);
+    Core::WriteBool(file, collisionDataVisible);
+    Core::WriteBool(file, boundingRectangleVisible);
     Core::WriteInt32(file, segmentDisplayCount);
     Core::WriteInt32(file, circleDisplayCount);
     for (float value : {collisionDataColor.r, collisionDataColor.g, collisionDataColor.b, collisionDataColor.a})
@@ -596,9 +592,9 @@ void Sprite::NetworkSyncSend(Core::File& file)
     Core::WriteString(file, GetCurrentAnimationNameValue());
     Core::WriteUInt32(file, static_cast<std::uint32_t>(GetCurrentAnimationIndexValue()));
     Core::WriteUInt32(file, static_cast<std::uint32_t>(GetCurrentFrameIndexValue()));
-    WriteFlag(file, GetFlipHorizontalValue());
-    WriteFlag(file, GetFlipVerticalValue());
-    WriteFlag(file, IsDrawableOverlay());
+    Core::WriteBool(file, GetFlipHorizontalValue());
+    Core::WriteBool(file, GetFlipVerticalValue());
+    Core::WriteBool(file, IsDrawableOverlay());
 }
 
 void Sprite::NetworkSyncReceive(Core::File& file)

@@ -2,6 +2,7 @@
 
 #include "framework/Marrowbeck_Game.h"
 #include "game/GameFinders.h"
+#include "game/HudTexts.h"
 #include "game/MyGame.h"
 #include "input/Input_Keyboard.h"
 #include "physics/Physics_Forces.h"
@@ -31,6 +32,46 @@ constexpr HintRow kHints[] = {
 };
 
 constexpr std::uint32_t kGroundSegments[] = {0, 70, 71, 72, 73, 74, 75};
+
+// What each enemy's touch costs.
+struct HitRow
+{
+    const char* attacker;
+    std::int32_t damage;
+    const char* sound;
+};
+
+constexpr HitRow kHits[] = {
+    {"imp", 3, "dmg_from_ground"},       {"minipig", 3, "dmg_from_ground"}, {"pig", 5, "dmg_from_ground"},
+    {"sleepypig", 6, "dmg_from_ground"}, {"wraith", 4, "dmg_from_air"},     {"miniwraith", 5, "dmg_from_air"},
+};
+
+// The hero's own segments that an object which cannot be hurt answers with its id.
+constexpr std::int32_t kImmuneTestSegments[] = {10, 11, 12, 13};
+constexpr std::uint32_t kUnhurtableId = 61;
+constexpr std::uint32_t kPotionCircleId = 70;
+constexpr std::int32_t kPotionHealing = 50;
+constexpr std::int32_t kPowerPerKill = 15;
+constexpr std::int32_t kAirHitLimit = 110;
+constexpr std::int32_t kAirHitDamage = 50;
+
+void AddScore(const char* name)
+{
+    if (MyGame* game = GetMyGame())
+        game->AddScore(name);
+}
+
+void ShowSquare(const char* name, bool visible)
+{
+    if (Marrowbeck::Sprite* square = FindSprite(name))
+        square->SetVisibleValue(visible);
+}
+
+void MoveBar(const char* name, float fill)
+{
+    if (Marrowbeck::Sprite* bar = FindSprite(name))
+        bar->SetPositionXY(BarX(fill), bar->GetPositionYValue());
+}
 
 // Texts a level lacks are skipped.
 void ShowText(const char* name, bool visible)
@@ -65,6 +106,11 @@ bool Hit(int key)
 }
 
 } // namespace
+
+float BarX(float fill)
+{
+    return fill * 84.0f - 269.0f;
+}
 
 HeroClass* FindHero()
 {
@@ -205,9 +251,16 @@ void HeroClass::UpdateScript(float dt)
     if (Touches(50))
         SetPositionXValue(GetPositionXValue() + 5.0f);
     FollowPauseState();
+    UpdateImmuneText();
+    // A dead hero drinks nothing: a heal would lift it above 0 while it dies.
+    if (!dead)
+        PickUpPotion();
     UpdateTutorialTexts();
     CheckTeleport();
     PlayJogging();
+    PlaySmashSound();
+    CheckFireAndFall();
+    CheckDeath();
     CheckLevelEnd();
     const std::int32_t animation = GetCurrentAnimationIndexValue();
     const std::int32_t frame = GetCurrentFrameIndexValue();
@@ -348,6 +401,164 @@ void HeroClass::StartCombo()
     SetAnimation(kCombo);
     PlaySound("rumble");
     PlaySound("fire");
+    UpdatePowerBar();
+}
+
+// Combat and damage.
+
+void HeroClass::UpdateImmuneText()
+{
+    for (std::int32_t segment : kImmuneTestSegments)
+        if (GetCollisionResults().IsMyLineSegmentCollided(segment, kUnhurtableId))
+        {
+            ShowPopUp(FindImmuneText("immune"), GetPositionXValue(), GetPositionYValue() + 7.0f);
+            return;
+        }
+}
+
+void HeroClass::PickUpPotion()
+{
+    if (!GetCollisionResults().IsCollidedWithSpriteCircle(kPotionCircleId))
+        return;
+    const std::int32_t missing = maxHealth - health;
+    if (Marrowbeck::Sound* heal = FindSound("heal"))
+    {
+        AddScore("heal");
+        heal->StartSource(true);
+    }
+    health += missing >= kPotionHealing ? kPotionHealing : missing;
+    ShowPopUp(FindHealthText("health"), GetPositionXValue(), GetPositionYValue() + 7.0f);
+}
+
+void HeroClass::PlaySmashSound()
+{
+    if (GetCurrentAnimationIndexValue() == kSmash && GetCurrentFrameIndexValue() == 7)
+        PlaySound("smash");
+}
+
+void HeroClass::CheckFireAndFall()
+{
+    if (Touches(kFireSegment) && IsStandingRunningOrJumping())
+    {
+        PlaySound("fire");
+        PlaySound("took_heavy_dmg");
+        health -= 5;
+        hurtFlag = true;
+        SetAnimation(kHurt);
+        hurtFlag = false;
+    }
+    if (GetPositionYValue() < kFallHeight)
+    {
+        PlaySound("took_heavy_dmg");
+        health = 0;
+    }
+    UpdateHealthBar();
+}
+
+void HeroClass::CheckDeath()
+{
+    if (health > 0 || dead)
+        return;
+    hurtFlag = false;
+    ClearForces();
+    dead = true;
+    SetAnimation(kDeath);
+    PlaySound("took_heavy_dmg");
+}
+
+void HeroClass::TakeHit(Core::String attackerName)
+{
+    const std::string_view name(attackerName.data(), attackerName.size());
+    for (const HitRow& row : kHits)
+    {
+        if (name != row.attacker || GetCurrentAnimationIndexValue() == kDeath || dead)
+            continue;
+        health -= row.damage;
+        AddScore("hero");
+        hurtFlag = true;
+        SetAnimation(kHurt);
+        hurtFlag = false;
+        PlaySound(row.sound);
+    }
+    if (inTheAir)
+    {
+        ++airHitCount;
+        if (airHitCount > kAirHitLimit && Touches(0))
+        {
+            health -= kAirHitDamage;
+            AddScore("hero");
+            if (hurtFlag)
+            {
+                SetAnimation(kHurt);
+                hurtFlag = false;
+            }
+        }
+    }
+    else
+    {
+        airHitCount = 0;
+    }
+    if (GetPositionYValue() < kFallHeight)
+    {
+        PlaySound("took_heavy_dmg");
+        health = 0;
+    }
+    UpdateHealthBar();
+}
+
+void HeroClass::GainPower(Core::String earned)
+{
+    const bool isEarned = earned == Core::String("true");
+    if (isEarned)
+    {
+        ShowPopUp(FindComboText("combo"), GetPositionXValue(), GetPositionYValue() + 10.0f);
+        power += kPowerPerKill;
+    }
+    // Reaching exactly one full square earns a bonus.
+    if (isEarned && power == maxPower)
+    {
+        ShowPopUp(FindComboText("combo"), GetPositionXValue(), GetPositionYValue() + 10.0f);
+        power += kPowerPerKill;
+    }
+    UpdatePowerBar();
+}
+
+void HeroClass::UpdateHealthBar()
+{
+    if (maxHealth <= 0)
+        return;
+    MoveBar("hp_bar", static_cast<float>(health) / static_cast<float>(maxHealth));
+}
+
+void HeroClass::UpdatePowerBar()
+{
+    if ((power >= 100 && power <= 115) || (power >= 200 && power <= 215) || power >= 300)
+        PlaySound("note");
+    if (maxPower <= 0)
+        return;
+    const float f = static_cast<float>(power) / static_cast<float>(maxPower);
+    float fill = f;
+    int squares = 0;
+    if (power >= 3 * maxPower)
+    {
+        power = 3 * maxPower;
+        fill = 1.0f;
+        squares = 3;
+    }
+    else if (power >= 2 * maxPower)
+    {
+        fill = f - 2.0f;
+        squares = 2;
+    }
+    else if (power >= maxPower)
+    {
+        fill = f - 1.0f;
+        squares = 1;
+    }
+    ShowSquare("combo100", squares >= 1);
+    ShowSquare("combo200", squares >= 2);
+    ShowSquare("combo300", squares >= 3);
+    MoveBar("pow_bar", fill);
 }
 
 // The movement machine.

@@ -2,6 +2,8 @@
 // The player's character: a sprite with a rigid body, steered by the arrow keys, whose movement
 // machine switches between standing on ground and flying through the air. It rides platforms,
 // shows the tutorial's hint texts, plays its running sound and leaves a level through its exits.
+// It attacks, takes the enemies' hits, fire and falls, earns and spends power, drinks potions,
+// keeps the HUD's health and power bars and dies.
 
 #include "framework/Marrowbeck_Sprite.h"
 #include "game/Marrowbeck_StateMachine.h"
@@ -37,6 +39,10 @@ public:
     static constexpr int kKeyC = 55;
     static constexpr int kKeyD = 56;
     static constexpr int kKeyS = 71;
+    // Static segment user ids.
+    static constexpr std::uint32_t kFireSegment = 60;
+    // Below this height the hero has fallen out of the level.
+    static constexpr float kFallHeight = 80.0f;
     // Where static segment 57 sends the hero.
     static constexpr float kTeleportX = 463.0f;
     static constexpr float kTeleportY = 2050.0f;
@@ -72,6 +78,18 @@ public:
     void CheckTeleport();
     void PlayJogging();
     void CheckLevelEnd();
+    // Combat and damage.
+    void UpdateImmuneText();
+    void PickUpPotion();
+    void PlaySmashSound();
+    void CheckFireAndFall();
+    void CheckDeath();
+    // An enemy of that name touches the hero this frame.
+    void TakeHit(Core::String attackerName);
+    // "true" earns power; anything else only refreshes the power bar.
+    void GainPower(Core::String earned);
+    void UpdateHealthBar();
+    void UpdatePowerBar();
 
     // The attacks' starts: their animations and sounds.
     void StartSlash();
@@ -125,6 +143,9 @@ private:
 
     Core::ObjectHandle<Machine> movementSM;
 };
+
+// Where a bar sprite stands for a fill fraction f: f * 84 - 269.
+float BarX(float fill);
 
 // The object "hero" of the current level when it is a HeroClass; null otherwise.
 HeroClass* FindHero();

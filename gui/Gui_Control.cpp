@@ -416,8 +416,10 @@ void Control::RaiseEvent(int event, MouseEventRecord* record)
 {
     if (event < 0 || event >= EventCount)
         return;
-    // A handler may add handlers to this list: index, never iterators.
-    ControlHandle keep(this);
+    // A handler may add handlers to this list: index, never iterators. A handler may also
+    // destroy the control, so it is held through the calls; but not while nothing holds it yet
+    // (a widget's constructor resizing itself), where letting go of the only count would free it.
+    ControlHandle keep(GetReferenceCount() > 0 ? this : nullptr);
     auto& list = events[event];
     for (std::size_t i = 0; i < list.size(); ++i)
         list[i]->Call(this, record);

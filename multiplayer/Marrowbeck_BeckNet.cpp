@@ -653,6 +653,21 @@ BeckPlayer* BeckNet::SenderOf(const Network::NetworkEvent& event, std::uint32_t 
     return player;
 }
 
+Core::ObjectHandle<BeckPlayer> BeckNet::RelayToGroup(const Network::NetworkEvent& event, std::uint32_t code,
+                                                    std::uint32_t senderId, std::uint32_t groupId)
+{
+    BeckPlayer* sender = SenderOf(event, senderId);
+    BeckGroup* group = sender ? QueryGroupById(groupId, sender) : nullptr;
+    if (!group)
+        return {};
+    // Held through the relay and the caller's delivery, which may drop the player.
+    Core::ObjectHandle<BeckPlayer> keep(sender);
+    Send(code, event.payload, event.payloadLength, group, true);
+    if (!localPlayer || !callback || !group->QueryPlayerById(localPlayer->GetIDValue()))
+        return {};
+    return keep;
+}
+
 bool BeckNet::HandleHostEvent(Network::NetworkEvent& event)
 {
     switch (event.kind)
@@ -747,15 +762,10 @@ void BeckNet::HandleHostMessage(Network::NetworkEvent& event)
             ReportDrop(event, "malformed text");
             break;
         }
-        BeckPlayer* sender = SenderOf(event, read.senderId);
-        BeckGroup* group = sender ? QueryGroupById(read.groupId, sender) : nullptr;
-        if (!group)
-            break;
-        Core::ObjectHandle<BeckPlayer> keep(sender);
-        Send(TextMessage, event.payload, event.payloadLength, group, true);
-        if (localPlayer && callback && group->QueryPlayerById(localPlayer->GetIDValue()))
+        if (const auto sender = RelayToGroup(event, TextMessage, read.senderId, read.groupId))
         {
-            Core::ObjectHandle<NetTextMessage> record(CORE_NEW NetTextMessage(kTextMessage, read.text, sender));
+            Core::ObjectHandle<NetTextMessage> record(
+                CORE_NEW NetTextMessage(kTextMessage, read.text, sender.Get()));
             Deliver(*record);
         }
         break;
@@ -768,16 +778,10 @@ void BeckNet::HandleHostMessage(Network::NetworkEvent& event)
             ReportDrop(event, "malformed data");
             break;
         }
-        BeckPlayer* sender = SenderOf(event, read.senderId);
-        BeckGroup* group = sender ? QueryGroupById(read.groupId, sender) : nullptr;
-        if (!group)
-            break;
-        Core::ObjectHandle<BeckPlayer> keep(sender);
-        Send(DataMessage, event.payload, event.payloadLength, group, true);
-        if (localPlayer && callback && group->QueryPlayerById(localPlayer->GetIDValue()))
+        if (const auto sender = RelayToGroup(event, DataMessage, read.senderId, read.groupId))
         {
             Core::ObjectHandle<NetDataMessage> record(
-                CORE_NEW NetDataMessage(kDataMessage, read.dataType, read.length, read.data, sender));
+                CORE_NEW NetDataMessage(kDataMessage, read.dataType, read.length, read.data, sender.Get()));
             Deliver(*record);
         }
         break;

@@ -222,6 +222,11 @@ private:
     BeckPlayer* SenderOf(const Network::NetworkEvent& event, std::uint32_t playerId);
     // One line on stderr per dropped message, for the first few of a session.
     void ReportDrop(const Network::NetworkEvent& event, const char* reason);
+    // Passes a group's text or data message from its sender on to the group (the host's relay).
+    // Answers the sender, held, when the local player is in the group and the message is to be
+    // delivered here too; null otherwise (also for an unknown sender or group).
+    Core::ObjectHandle<BeckPlayer> RelayToGroup(const Network::NetworkEvent& event, std::uint32_t code,
+                                                std::uint32_t senderId, std::uint32_t groupId);
     bool SendText(bool reliable, std::uint32_t groupId, const Core::String& text, BeckGroup* group,
                   BeckPlayer* player, bool echo);
     bool SendData(bool reliable, std::uint32_t groupId, std::int32_t dataType, std::uint32_t length,

@@ -14,6 +14,7 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -36,6 +37,12 @@ std::unordered_set<const Core::Object*>& ScriptMade()
 {
     static std::unordered_set<const Core::Object*> objects;
     return objects;
+}
+
+std::unordered_map<const void*, void (*)(void*)>& ScriptMadeValues()
+{
+    static std::unordered_map<const void*, void (*)(void*)> values;
+    return values;
 }
 
 // Stops following the userdata of `object`; with `clear`, they are made to hold null first.
@@ -221,7 +228,7 @@ void DefineConstructors(lua_State* state)
 void TrackPushedObject(lua_State* state, void* object)
 {
     // The userdata is on top; only objects made by scripts are followed.
-    if (!IsScriptMadeObject(static_cast<Core::Object*>(object)))
+    if (!IsScriptMadeObject(static_cast<Core::Object*>(object)) && !ScriptMadeValues().count(object))
         return;
     luaL_checkstack(state, 5, "no room to follow an object");
     const int userdata = lua_gettop(state);
@@ -337,6 +344,15 @@ void* LuaCheckObject(lua_State* state, int index, const char* className)
     return object;
 }
 
+bool LuaIsObject(lua_State* state, int index, const char* className)
+{
+    if (lua_type(state, index) != LUA_TUSERDATA || lua_objlen(state, index) != sizeof(void*) ||
+        !*static_cast<void**>(lua_touserdata(state, index)))
+        return false;
+    const std::string name(MetatableName(state, index));
+    return !name.empty() && ScriptClassAnswersTo(name.c_str(), className);
+}
+
 int LuaPushObject(lua_State* state, Core::Object* object)
 {
     const int top = lua_gettop(state);
@@ -346,6 +362,83 @@ int LuaPushObject(lua_State* state, Core::Object* object)
         lua_pushnil(state);
     lua_settop(state, top + 1);
     return 1;
+}
+
+namespace
+{
+
+// Registry name of the guards' metatable. A guard is a userdata of its own kept in the
+// environment of the object's userdata: it becomes garbage only with that userdata.
+const char* const OwnedGuardMetatable = "Emberhold.OwnedObjectGuard";
+
+struct OwnedGuard
+{
+    void* object;
+    void (*destroy)(void*);
+};
+
+int g_ownedObjects = 0;
+
+int CollectOwnedGuard(lua_State* state)
+{
+    auto* guard = static_cast<OwnedGuard*>(lua_touserdata(state, 1));
+    if (guard && guard->object)
+    {
+        guard->destroy(guard->object);
+        guard->object = nullptr;
+        --g_ownedObjects;
+    }
+    return 0;
+}
+
+} // namespace
+
+int LuaPushOwnedObject(lua_State* state, void* object, const char* className, void (*destroy)(void* object))
+{
+    if (!object)
+    {
+        lua_pushnil(state);
+        return 1;
+    }
+    if (!lua_checkstack(state, 4))
+    {
+        destroy(object);
+        return luaL_error(state, "no room for a result");
+    }
+    // The guard first: from here on a memory error while pushing still frees the object.
+    auto* guard = static_cast<OwnedGuard*>(lua_newuserdata(state, sizeof(OwnedGuard)));
+    guard->object = object;
+    guard->destroy = destroy;
+    ++g_ownedObjects;
+    if (luaL_newmetatable(state, OwnedGuardMetatable))
+    {
+        lua_pushcfunction(state, &CollectOwnedGuard);
+        lua_setfield(state, -2, "__gc");
+    }
+    lua_setmetatable(state, -2);
+    const int top = lua_gettop(state);
+    Core::PushPointerToScript(state, object, className);
+    if (lua_gettop(state) == top)
+    {
+        // No host: nothing can hold the object.
+        guard->destroy(object);
+        guard->object = nullptr;
+        --g_ownedObjects;
+        lua_pop(state, 1);
+        lua_pushnil(state);
+        return 1;
+    }
+    lua_createtable(state, 1, 0);
+    lua_pushvalue(state, top);
+    lua_rawseti(state, -2, 1);
+    lua_setfenv(state, -2);
+    lua_remove(state, top);
+    return 1;
+}
+
+int GetOwnedScriptObjectCount()
+{
+    return g_ownedObjects;
 }
 
 void* LuaToAnyObject(lua_State* state, int index)
@@ -649,8 +742,34 @@ bool HandScriptMadeObjectToHolder(Core::Object* object)
     return true;
 }
 
+void AdoptScriptMadeValue(void* object, void (*destroy)(void* object))
+{
+    if (object && destroy)
+        ScriptMadeValues().emplace(object, destroy);
+}
+
+bool TakeScriptMadeValue(void* object)
+{
+    if (!object || ScriptMadeValues().erase(object) == 0)
+        return false;
+    ForgetUserdata(static_cast<const Core::Object*>(object), false);
+    return true;
+}
+
+int GetScriptMadeValueCount()
+{
+    return static_cast<int>(ScriptMadeValues().size());
+}
+
 void FreeScriptMadeObjects()
 {
+    std::unordered_map<const void*, void (*)(void*)> values;
+    values.swap(ScriptMadeValues());
+    for (const auto& [value, destroy] : values)
+    {
+        ForgetUserdata(static_cast<const Core::Object*>(value), true);
+        destroy(const_cast<void*>(value));
+    }
     // Rounds: an object held only by the host goes (with what only it held); what a live holder
     // keeps is left to it.
     bool freed = true;

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <type_traits>
 
 struct lua_State;
 class LuaScript;
@@ -80,6 +81,8 @@ bool ScriptClassAnswersTo(const char* name, const char* expected);
 // else (another class, a light userdata, a userdata holding null, any other value) raises the
 // Lua argument error naming the expected class.
 void* LuaCheckObject(lua_State* state, int index, const char* className);
+// True when the value at `index` is a userdata that LuaCheckObject would accept for `className`.
+bool LuaIsObject(lua_State* state, int index, const char* className);
 // Object arguments of bindings, read after the binding's own lua_isuserdata test.
 template <class T> T* LuaToObject(lua_State* state, int index, const char* className)
 {
@@ -90,6 +93,23 @@ int LuaPushObject(lua_State* state, Core::Object* object);
 // The object held by an engine userdata of any class at `index`; null for anything else (never
 // raises).
 void* LuaToAnyObject(lua_State* state, int index);
+
+// Objects made for a script as results (shape overlaps, rectangles, mass properties) belong to
+// the userdata they are pushed in: `destroy` frees the object once that userdata has been
+// collected, or when the host shuts down. Without a host (nothing pushed) the object is freed at
+// once and nil is pushed. One result.
+int LuaPushOwnedObject(lua_State* state, void* object, const char* className, void (*destroy)(void* object));
+// A copy of `value`, owned by its userdata of class `className`.
+template <class T> int LuaPushOwnedCopy(lua_State* state, const T& value, const char* className)
+{
+    // The copy is exactly a T: deleting it as one is sound for classes without virtual destructors.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdelete-non-virtual-dtor"
+    return LuaPushOwnedObject(state, new T(value), className, [](void* object) { delete static_cast<T*>(object); });
+#pragma GCC diagnostic pop
+}
+// The number of owned objects alive (made by LuaPushOwnedObject and not yet freed).
+int GetOwnedScriptObjectCount();
 
 // Typed property accessors.
 int LuaPropertyGetFloat(lua_State* state, void* field);
@@ -150,6 +170,26 @@ template <class T> int ScriptConstruct(lua_State* state)
     AdoptScriptMadeObject(object);
     return LuaPushObject(state, object);
 }
+// Plain objects (not Core::Objects) made by script constructors that the engine may keep raw
+// pointers to, e.g. collision frames an actor lists: they live until FreeScriptMadeObjects, which
+// frees them with `destroy` and makes their userdata hold null.
+void AdoptScriptMadeValue(void* object, void (*destroy)(void* object));
+// A script constructor of such a value: a new T made from the script's arguments (or a default
+// one when T takes none), pushed.
+template <class T> int ScriptConstructValue(lua_State* state)
+{
+    T* object = nullptr;
+    if constexpr (std::is_constructible_v<T, lua_State*>)
+        object = new T(state);
+    else
+        object = new T();
+    AdoptScriptMadeValue(object, [](void* made) { delete static_cast<T*>(made); });
+    object->PushToScript(state);
+    return 1;
+}
+// An owner that frees such a value itself takes it once (true), so the clean-up leaves it alone.
+bool TakeScriptMadeValue(void* object);
+int GetScriptMadeValueCount();
 bool IsScriptMadeObject(const Core::Object* object);
 bool TakeScriptMadeObject(Core::Object* object);
 // A counted holder got a script-made object (it keeps a reference of its own): the host lets go

@@ -1,6 +1,7 @@
 // Pair tests at their edges. Circle pairs: same-time entries within a call, times shared with earlier
 // tests of the sub-step, the closing rules of the both-mover test, and an attack circle reaching a
-// body circle through the engine. Segment pairs: a far segment's half still passing its gate.
+// body circle through the engine. Segment pairs: a far segment's half still passing its gate, a side
+// out of reach taking its gate from its own motion.
 // Segment-circle pairs: the start circle of the first and later
 // sub-steps, the partner half after an own contact, and the end-point tracing about the stored
 // position.
@@ -240,6 +241,62 @@ TEST_F(PairEdgeTest, SegmentPairsFarSegmentStillPassesItsGate)
         EXPECT_EQ(theirs.numberOfIntersectedPoints, mine.numberOfIntersectedPoints);
         EXPECT_EQ(theirs.contactPoint[0], mine.contactPoint[0]);
         EXPECT_EQ(theirs.normal[0], -mine.normal[0]);
+    }
+}
+
+// Segment pairs, both moving in one sub-step: the partner's downward-facing segment (user 8, 6 wide)
+// sinks by 8 from (0, 6) onto self's upward-facing segment (user 5), which is out of reach of its own
+// half (6 apart, moving 1). Moving away from the partner, self's half never passes its direction
+// gate: self takes time 1.0 and the flag with the mirrored entry. Moving towards it, the gate passes
+// and self receives the mirrored entry only.
+TEST_F(PairEdgeTest, SegmentPairsSideOutOfReachTakesItsGateFromItsMotion)
+{
+    struct Case
+    {
+        const char* name;
+        float selfTo;
+        bool ownContact;
+        float ownTime;
+        float partnerTime;
+        float depth;
+    };
+    const Case cases[] = {
+        {"self moving away", -1.0f, true, 1.0f, 0.875f, 1.0f},
+        {"self moving towards", 1.0f, false, 2.0f, 0.625f, 3.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Make(self, selfActor, kFacingUp, Vector2D(0, 0), Vector2D(0, c.selfTo));
+        Make(partner, partnerActor, Segments({{Vector2D(3, 0), Vector2D(-3, 0), 8}}), Vector2D(0, 6), Vector2D(0, -2));
+        float ownTime = 2.0f;
+        float partnerTime = 2.0f;
+        bool ownContact = false;
+        bool partnerContact = false;
+        self->SweepBothLineSegmentLineSegment(partner.get(), 0, 1.0f, 1.0f, ownTime, partnerTime, 1, ownContact,
+                                              partnerContact);
+        EXPECT_EQ(ownContact, c.ownContact);
+        EXPECT_FLOAT_EQ(ownTime, c.ownTime);
+        EXPECT_TRUE(partnerContact);
+        EXPECT_FLOAT_EQ(partnerTime, c.partnerTime);
+        ASSERT_EQ(Mine().currentLineSegmentsNumber, 1);
+        ASSERT_EQ(Theirs().currentLineSegmentsNumber, 1);
+        const LNS_C& theirs = Theirs().lineSegments[0];
+        ASSERT_EQ(theirs.numberOfIntersectedPoints, 2);
+        ExpectVector(theirs.contactPoint[0], Vector2D(3, c.selfTo));
+        ExpectVector(theirs.contactPoint[1], Vector2D(-3, c.selfTo));
+        ExpectVector(theirs.normal[0], Vector2D(0, 1));
+        EXPECT_FLOAT_EQ(theirs.penetrationDistance, c.depth);
+        EXPECT_EQ(theirs.userId, 5u);
+        EXPECT_EQ(theirs.myLineSegmentUserId[0], 8);
+        const LNS_C& mine = Mine().lineSegments[0];
+        ASSERT_EQ(mine.numberOfIntersectedPoints, 2);
+        EXPECT_EQ(mine.contactPoint[0], theirs.contactPoint[0]);
+        EXPECT_EQ(mine.contactPoint[1], theirs.contactPoint[1]);
+        EXPECT_EQ(mine.normal[0], -theirs.normal[0]);
+        EXPECT_EQ(mine.penetrationDistance, theirs.penetrationDistance);
+        EXPECT_EQ(mine.userId, 8u);
+        EXPECT_EQ(mine.myLineSegmentUserId[0], 5);
     }
 }
 

@@ -98,6 +98,29 @@ TEST_F(UpdateTest, APairSharingSeveralCellsIsTestedOnce)
     EXPECT_EQ(b->GetResultBuffers().boundingRectangleCount, 1);
 }
 
+// A moving body on the border of cells (0, 0) and (1, 0) overlaps B (slot 2, only in cell (1, 0)) and
+// C (slot 3, only in cell (0, 0)): its candidates follow the grid's order, C before B, whether most
+// cells hold a body (two cells) or few do (a large grid).
+TEST_F(UpdateTest, CandidatesFollowTheGridsOrder)
+{
+    const int sizes[] = {200, 20000};
+    for (const int size : sizes)
+    {
+        SCOPED_TRACE(size);
+        engine.Clear();
+        engine.AddLayer();
+        engine.SetLayerGrid(0, Vector2D(0, 0), size, size == 200 ? 100 : size, 100);
+        DynamicObject* a = Add({0, 0, {0}}, Vector2D(99, 50), Vector2D(100, 50));
+        DynamicObject* b = Add({0, 0, {0}}, Vector2D(118, 50), Vector2D(118, 50));
+        DynamicObject* c = Add({0, 0, {0}}, Vector2D(82, 50), Vector2D(82, 50));
+        engine.Update(0.016f);
+        ASSERT_EQ(a->GetCandidateCount(), 2);
+        EXPECT_EQ(a->GetCandidate(0), c->GetSlotIndex());
+        EXPECT_EQ(a->GetCandidate(1), b->GetSlotIndex());
+        EXPECT_EQ(a->GetResultBuffers().boundingRectangleCount, 2);
+    }
+}
+
 TEST_F(UpdateTest, DispatchByCollisionType)
 {
     struct Case

@@ -98,7 +98,7 @@ protected:
     template <class G = Game> G* BuildGameOver(TestLevelFactory* levelFactory, std::uint32_t startingLevel = 0)
     {
         factory = levelFactory;
-        return BuildGameWith<G>(levelFactory, startingLevel);
+        return BuildGameWith<G>(levelFactory, startingLevel, windowSettings);
     }
     // The same over any level factory (the game's own, say) in any window; `factory` stays
     // empty.
@@ -119,6 +119,8 @@ protected:
     RecordingNetworkLayer* Network() const { return RecordingNetworkLayer::GetLive(); }
     CallLog& Log() const { return CallLog::Get(); }
 
+    // The window BuildGame and BuildGameOver build the next Game with.
+    Engine::RenderingSettings windowSettings = SmallWindow();
     StandIns standIns = StandIns::Recording;
     // When set, the Game is built through these hooks instead of the stand-ins (the real GUI
     // manager or network layer of the modules above the framework).

@@ -2,6 +2,8 @@
 
 #include "framework/Marrowbeck_JukeBox.h"
 #include "game/HeroClass.h"
+#include "game/HudTexts.h"
+#include "game/HighScoreForm.h"
 #include "game/LevelClasses.h"
 #include "tools/spritesheet/Tools_SpriteSheet.h"
 #include "framework/Marrowbeck_Layer.h"
@@ -86,6 +88,31 @@ LevelSpec EmptyLevel()
     return spec;
 }
 
+LevelSpec PopUpLevel()
+{
+    LevelSpec spec = EmptyLevel();
+    for (const char* name : {"hp_bar", "pow_bar", "combo100", "combo200", "combo300"})
+    {
+        SpriteSpec sprite;
+        sprite.name = name;
+        sprite.position = Math::Vector2D(0, 50);
+        spec.layers[0].sprites.push_back(sprite);
+    }
+    spec.finish = [](Marrowbeck::Level& level) {
+        Marrowbeck::Layer* map = level.GetLayerAt(1);
+        auto add = [map](Marrowbeck::Text* text, const char* name) {
+            text->SetNameValue(name);
+            text->SetPositionXY(-900.0f, -900.0f);
+            map->Add(text);
+        };
+        add(CORE_NEW ComboClass("+15", "COMBO_FONT"), "combo");
+        add(CORE_NEW HealthClass("+50", "HEALTH_FONT"), "health");
+        add(CORE_NEW HitClass("HIT", "HIT_FONT"), "hit");
+        add(CORE_NEW ImmuneClass("IMMUNE", "IMMUNE_FONT"), "immune");
+    };
+    return spec;
+}
+
 LevelSpec ClassLevel(std::uint32_t index)
 {
     LevelSpec spec = EmptyLevel();
@@ -132,6 +159,27 @@ SpriteSpec HeroSpec(Math::Vector2D at)
     spec.mass = 1.0f;
     spec.inertia = 0.0f;
     spec.make = [] { return CORE_NEW HeroClass(HeroAnimations()); };
+    return spec;
+}
+
+SpriteSpec ArmedHeroSpec(Math::Vector2D at)
+{
+    using Collision2D::Testing::CircleSpec;
+    using Collision2D::Testing::SegmentSpec;
+    SpriteSpec spec = HeroSpec(at);
+    auto arm = [&spec](std::size_t animation, const std::vector<SegmentSpec>& segments,
+                       const std::vector<CircleSpec>& circles) {
+        for (Collision2D::Testing::FrameSpec& frame : spec.actorAnimations[animation])
+        {
+            frame.rectangle = Collision2D::BeckRect(10, -10, 30, -10);
+            frame.segments.insert(frame.segments.end(), segments.begin(), segments.end());
+            frame.circles.insert(frame.circles.end(), circles.begin(), circles.end());
+        }
+    };
+    arm(HeroClass::kSlash, {}, {CircleSpec{Math::Vector2D(20, 0), 10.0f, 11}});
+    arm(HeroClass::kFlurry, {SegmentSpec{Math::Vector2D(10, -8), Math::Vector2D(30, 8), 14}}, {});
+    arm(HeroClass::kSmash, {SegmentSpec{Math::Vector2D(10, 8), Math::Vector2D(30, -8), 13}}, {});
+    arm(HeroClass::kCombo, {}, {CircleSpec{Math::Vector2D(20, 0), 10.0f, 15}});
     return spec;
 }
 
@@ -198,7 +246,21 @@ Marrowbeck::LevelHandle GameLevelFactory::Build(std::uint32_t index)
     }
     if (spec.finish)
         spec.finish(*level);
+    OnLevelCreated(index);
     return level;
+}
+
+void GameLevelFactory::OnLevelCreated(std::uint32_t index)
+{
+    TestLevelFactory::OnLevelCreated(index);
+    if (index != MyGame::kEnterNameLevel)
+        return;
+    GUI::HUD* hud = GUI::HUD::GetInstance();
+    if (!hud)
+        return;
+    Core::ObjectHandle<HighScoreForm> form(CORE_NEW HighScoreForm());
+    form->SetNameValue("form");
+    hud->AddFormPtr(GUI::ControlHandle(form.Get()));
 }
 
 void FrameStepper::Step(Marrowbeck::Game& game, float dt)

@@ -92,6 +92,11 @@ LevelSpec EmptyLevel();
 // The same shape with the level object of the index's level class.
 LevelSpec ClassLevel(std::uint32_t index);
 
+// EmptyLevel with the HUD's bars "hp_bar" and "pow_bar" and power squares "combo100" to
+// "combo300" (plain sprites at y 50) in layer 0 and the pop-up templates "combo", "health",
+// "hit" and "immune" (their game classes, far off at (-900, -900)) in layer 1, added by `finish`.
+LevelSpec PopUpLevel();
+
 // Animations over one generated sheet ("Resources\Animations\TestSheet.png" in the program
 // folder, 16 frames), one per entry with that many frames, each frame shown `delay` seconds.
 Marrowbeck::SpriteAnimationList SheetAnimations(const std::vector<int>& frameCounts, float delay = 0.05f);
@@ -101,9 +106,15 @@ Marrowbeck::SpriteAnimationList HeroAnimations();
 // "hero" as the level builders give it: a HeroClass over HeroAnimations, a body circle of
 // radius 10 and user id 0 in every frame, a mass-1 rigid body.
 SpriteSpec HeroSpec(Math::Vector2D at);
+// The same hero whose attack animations also carry their shapes in front of it (x 10 to 30 from
+// its centre, facing right): slash circles of user id 11, flurry segments 14, smash segments 13,
+// combo circles 15.
+SpriteSpec ArmedHeroSpec(Math::Vector2D at);
 
 // The game's nineteen levels by index and name; an index the test did not describe is built as
-// EmptyLevel(). Objects are added with a plain add and start at the layer's first update.
+// EmptyLevel(). Objects are added with a plain add and start at the layer's first update. Each
+// build ends with OnLevelCreated, which for level 13 adds a HighScoreForm named "form" to the
+// GUI manager, as the game's factory does.
 class GameLevelFactory : public Marrowbeck::Testing::TestLevelFactory
 {
 public:
@@ -111,6 +122,7 @@ public:
     std::size_t GetSize() const override { return sizeof(GameLevelFactory); }
 
     void Describe(std::uint32_t index, LevelSpec spec) { specs[index] = std::move(spec); }
+    void OnLevelCreated(std::uint32_t index) override;
     // The object of that name in the current level's layer `layer` (null when missing).
     static Marrowbeck::GameObject* Find(std::uint32_t layer, const std::string& name);
 

@@ -26,8 +26,17 @@ using GameTesting::LevelSpec;
 using GameTesting::SpriteSpec;
 using Math::Vector2D;
 
-// A floor of user id 0 along y = 0.
-const std::string kFloor = "LineSegments 1\n-1000,0,1000,0,0,0\nCircles 0\n";
+// The ground lies at y = 200: below y = 80 the hero counts as fallen out of the level.
+constexpr float kGround = 200.0f;
+
+// A static segment of user id `id` along the ground from x1 to x2.
+std::string Ground(int x1, int x2, std::uint32_t id)
+{
+    return std::to_string(x1) + ",200," + std::to_string(x2) + ",200,0," + std::to_string(id);
+}
+
+// A floor of user id 0 along the ground.
+const std::string kFloor = "LineSegments 1\n" + Ground(-1000, 1000, 0) + "\nCircles 0\n";
 
 std::string Segments(const std::vector<std::string>& records)
 {
@@ -41,7 +50,7 @@ std::string Segments(const std::vector<std::string>& records)
 // come from bodies that move into a shape).
 std::string FloorWithPiece(std::uint32_t id)
 {
-    return Segments({"-1000,0,-20,0,0,0", "-20,0,20,0,0," + std::to_string(id), "20,0,1000,0,0,0"});
+    return Segments({Ground(-1000, -20, 0), Ground(-20, 20, id), Ground(20, 1000, 0)});
 }
 
 // A plain sprite with a body circle of user id 0 and no rigid body.
@@ -121,7 +130,7 @@ protected:
 
 TEST_F(HeroTest, ADroppedHeroLandsOnTheFloorAndRestsOnGround)
 {
-    MyGame* made = StartHero(Vector2D(0, 60));
+    MyGame* made = StartHero(Vector2D(0, kGround + 60));
     bool wasInTheAir = false;
     for (int frame = 0; frame < 120; ++frame)
     {
@@ -131,7 +140,7 @@ TEST_F(HeroTest, ADroppedHeroLandsOnTheFloorAndRestsOnGround)
     EXPECT_TRUE(wasInTheAir);
     EXPECT_EQ(State(), HeroClass::kOnGround);
     EXPECT_FALSE(hero->inTheAir);
-    EXPECT_NEAR(hero->GetPositionYValue(), 10.0f, 2.0f);
+    EXPECT_NEAR(hero->GetPositionYValue(), kGround + 10.0f, 2.0f);
     EXPECT_EQ(hero->GetCurrentAnimationIndexValue(), HeroClass::kStand);
 }
 
@@ -151,7 +160,7 @@ TEST_F(HeroTest, RunningBothWaysFlipsWhenFacingLeftAndLeftWinsOverRight)
     for (const Case& test : cases)
     {
         SCOPED_TRACE(test.direction);
-        MyGame* made = StartHero(Vector2D(0, 10));
+        MyGame* made = StartHero(Vector2D(0, kGround + 10));
         Settle(*made);
         const float start = hero->GetPositionXValue();
         for (int key : test.keys)
@@ -188,7 +197,7 @@ TEST_F(HeroTest, AJumpLeavesOnGroundInItsFrameRisesAndLandsAndHeldUpGivesNoSecon
     for (int held = 0; held < 2; ++held)
     {
         SCOPED_TRACE(held ? "Up held" : "Up tapped");
-        MyGame* made = StartHero(Vector2D(0, 10));
+        MyGame* made = StartHero(Vector2D(0, kGround + 10));
         Settle(*made);
         const float rest = hero->GetPositionYValue();
         stepper->Hold(HeroClass::kKeyUp);
@@ -220,7 +229,7 @@ TEST_F(HeroTest, AJumpLeavesOnGroundInItsFrameRisesAndLandsAndHeldUpGivesNoSecon
 TEST_F(HeroTest, WalkingOffALedgeKeepsOnGroundForATenthOfASecond)
 {
     // The floor ends at x = 0; the hero stands on it and is then moved past the edge.
-    MyGame* made = StartHero(Vector2D(-40, 10), "LineSegments 1\n-1000,0,0,0,0,0\nCircles 0\n");
+    MyGame* made = StartHero(Vector2D(-40, kGround + 10), Segments({Ground(-1000, 0, 0)}));
     Settle(*made);
     hero->SetPositionXY(60.0f, hero->GetPositionYValue());
     hero->SetVelocityVector(Vector2D(0, 0));
@@ -243,7 +252,7 @@ TEST_F(HeroTest, WalkingOffALedgeKeepsOnGroundForATenthOfASecond)
 
 TEST_F(HeroTest, SegmentFiftyPushesTheHeroRightInEveryFrameItTouchesIt)
 {
-    MyGame* made = StartHero(Vector2D(0, 25), Segments({"-1000,0,1000,0,0,50"}));
+    MyGame* made = StartHero(Vector2D(0, kGround + 25), Segments({Ground(-1000, 1000, 50)}));
     int touched = 0;
     float pushed = 0.0f;
     for (int frame = 0; frame < 40; ++frame)
@@ -287,7 +296,7 @@ TEST_F(HeroTest, SegmentFiftySevenTeleportsOnlyInTheFirstThreeAnimations)
     for (std::int32_t animation : {0, 1, 2, 5, 6})
     {
         SCOPED_TRACE(animation);
-        MyGame* made = StartHero(Vector2D(0, 25), FloorWithPiece(57));
+        MyGame* made = StartHero(Vector2D(0, kGround + 25), FloorWithPiece(57));
         LandOnPiece(*this, *made, animation, *stepper);
         if (animation <= HeroClass::kJump)
         {
@@ -298,7 +307,7 @@ TEST_F(HeroTest, SegmentFiftySevenTeleportsOnlyInTheFirstThreeAnimations)
         else
         {
             EXPECT_LT(std::fabs(hero->GetPositionXValue()), 20.0f);
-            EXPECT_LT(hero->GetPositionYValue(), 30.0f);
+            EXPECT_LT(hero->GetPositionYValue(), kGround + 30.0f);
         }
         DestroyGame();
     }
@@ -318,7 +327,7 @@ TEST_F(HeroTest, ExitSegmentsAskForTheirLevelsOnlyInTheFirstThreeAnimations)
     for (const Case& test : cases)
     {
         SCOPED_TRACE(std::to_string(test.segment) + " in animation " + std::to_string(test.animation));
-        MyGame* made = StartHero(Vector2D(0, 25), FloorWithPiece(test.segment));
+        MyGame* made = StartHero(Vector2D(0, kGround + 25), FloorWithPiece(test.segment));
         LandOnPiece(*this, *made, test.animation, *stepper);
         if (test.requested < 0)
         {
@@ -338,7 +347,7 @@ TEST_F(HeroTest, DeathAsksAtFrameTwelveForTheNameEntryInSurvivalAndGameOverElsew
     for (std::uint32_t level : {2u, 0u, 12u})
     {
         SCOPED_TRACE(level);
-        MyGame* made = StartHero(Vector2D(0, 10), kFloor, level);
+        MyGame* made = StartHero(Vector2D(0, kGround + 10), kFloor, level);
         Settle(*made);
         hero->health = 0;
         hero->SetCurrentAnimationIndexValue(HeroClass::kDeath, true);
@@ -412,7 +421,7 @@ TEST_F(HeroTest, TutorialHintsAndTheChimeFollowTheGroundSections)
     for (const Case& test : cases)
     {
         SCOPED_TRACE(test.segment);
-        MyGame* made = StartHero(Vector2D(0, 10), Segments({"-1000,0,1000,0,0," + std::to_string(test.segment)}), 0, {},
+        MyGame* made = StartHero(Vector2D(0, kGround + 10), Segments({Ground(-1000, 1000, test.segment)}), 0, {},
                                  {"note"}, all);
         for (const std::string& name : all)
             EXPECT_FALSE(FindText(name.c_str())->GetVisibleValue()) << name << " hidden at the start";
@@ -435,8 +444,8 @@ TEST_F(HeroTest, TutorialHintsAndTheChimeFollowTheGroundSections)
 TEST_F(HeroTest, TheChimeAlternatesBetweenItsTwoSectionsAndMissingTextsAreSkipped)
 {
     // Sections 72 and 74 side by side; "text3" is missing, so the hints are not hidden at start.
-    MyGame* made = StartHero(Vector2D(-30, 10), Segments({"-1000,0,0,0,0,72", "0,0,1000,0,0,74"}), 0, {}, {"note"},
-                             {"intro0", "intro1", "text0", "text1", "text2", "text4", "text5"});
+    MyGame* made = StartHero(Vector2D(-30, kGround + 10), Segments({Ground(-1000, 0, 72), Ground(0, 1000, 74)}), 0,
+                             {}, {"note"}, {"intro0", "intro1", "text0", "text1", "text2", "text4", "text5"});
     EXPECT_TRUE(FindText("text0")->GetVisibleValue());
     EXPECT_FALSE(FindText("intro0")->GetVisibleValue());
     stepper->Steps(*made, 3);
@@ -457,7 +466,7 @@ TEST_F(HeroTest, TheChimeAlternatesBetweenItsTwoSectionsAndMissingTextsAreSkippe
 
 TEST_F(HeroTest, APauseRemovesTheBodyAndStopsTheKeysAndTheEndRecreatesAMassOneBody)
 {
-    MyGame* made = StartHero(Vector2D(0, 10));
+    MyGame* made = StartHero(Vector2D(0, kGround + 10));
     Settle(*made);
     made->paused = 1;
     stepper->Step(*made);
@@ -481,7 +490,7 @@ TEST_F(HeroTest, APauseRemovesTheBodyAndStopsTheKeysAndTheEndRecreatesAMassOneBo
 
 TEST_F(HeroTest, JoggingPlaysOnWhileRunningAndStopsOtherwise)
 {
-    MyGame* made = StartHero(Vector2D(0, 10), kFloor, 0, {}, {"jogging"});
+    MyGame* made = StartHero(Vector2D(0, kGround + 10), kFloor, 0, {}, {"jogging"});
     Settle(*made);
     Marrowbeck::Sound* jogging = FindSound("jogging");
     ASSERT_NE(jogging, nullptr);
@@ -521,7 +530,7 @@ TEST_F(HeroTest, TheLookupOfHeroAnswersOnlyAHeroClassAndTheRegistryMakesOne)
 
 TEST_F(HeroTest, ACloneActsOnItsOwnMachineAndSavesRoundTrip)
 {
-    MyGame* made = StartHero(Vector2D(0, 10));
+    MyGame* made = StartHero(Vector2D(0, kGround + 10));
     Settle(*made);
     Core::ObjectHandle<HeroClass> clone(hero->Create());
     EXPECT_EQ(clone->GetMovementSM()->GetOwner(), clone.Get());

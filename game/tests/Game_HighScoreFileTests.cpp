@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -14,6 +16,7 @@ namespace
 using Marrowbeck::HighScoreLines;
 using Marrowbeck::ParseHighScoreLines;
 using Marrowbeck::ReadHighScoreFile;
+using Marrowbeck::HighScoreMerge;
 
 struct ParseCase
 {
@@ -145,6 +148,68 @@ TEST_F(HighScoreFileTest, AReadOnlyFileIsNotRead)
     HighScoreLines lines = Untouched();
     EXPECT_FALSE(ReadHighScoreFile(Marrowbeck::kHighScoreFilePath, lines));
     EXPECT_EQ(lines.lines[0], "as built");
+}
+
+TEST(HighScoreValue, ReadsAsAtoiDoes)
+{
+    const std::pair<const char*, std::int32_t> cases[] = {
+        {"0", 0},          {"123", 123},      {"  42", 42},          {"\t+7", 7},        {"-5", -5},
+        {"12abc", 12},     {"abc", 0},        {"", 0},               {"+", 0},           {"- 3", 0},
+        {"999999999", 999999999},             {"2147483647", 2147483647},              {"2147483648", 2147483647},
+        {"-2147483648", -2147483647 - 1},     {"99999999999999999999", 2147483647},   {"\r\n\v\f 8", 8},
+    };
+    for (const auto& [text, value] : cases)
+        EXPECT_EQ(Marrowbeck::ReadHighScoreValue(text), value) << text;
+}
+
+TEST(HighScoreName, ControlCharactersAreDroppedThenTheNameIsCutToNine)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"neo", "neo"},
+        {"", ""},
+        {"abcdefghi", "abcdefghi"},
+        {"abcdefghijkl", "abcdefghi"},
+        {"a\r\nb", "ab"},
+        {std::string("a\0b", 3), "ab"},
+        {"\x1b[2Jab\x7f", "[2Jab"},
+        {"\xe9t\xe9", "\xe9t\xe9"},
+        {"\t\t\tabcdefghijk", "abcdefghi"},
+    };
+    for (const auto& [name, written] : cases)
+        EXPECT_EQ(Marrowbeck::CleanHighScoreName(name), written) << name;
+}
+
+TEST_F(HighScoreFileTest, TheMergeRewritesInPlaceOnlyWhenThePairEnters)
+{
+    const std::string base = "ann\r\n10\r\nbob\r\n20\r\ncid\r\n30\r\ndee\r\n40\r\neve\r\n50\r\nold tail";
+    Write(base);
+    EXPECT_EQ(Marrowbeck::MergeIntoHighScoreFile(Marrowbeck::kHighScoreFilePath, "neo", 10), HighScoreMerge::NotEntered);
+    std::ifstream unchanged("Saves/highscores.txt", std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(unchanged)), std::istreambuf_iterator<char>()), base);
+
+    EXPECT_EQ(Marrowbeck::MergeIntoHighScoreFile(Marrowbeck::kHighScoreFilePath, "neo", 45), HighScoreMerge::Written);
+    std::ifstream merged("Saves/highscores.txt", std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(merged)), std::istreambuf_iterator<char>()),
+              "bob\r\n20\r\ncid\r\n30\r\ndee\r\n40\r\nneo\r\n45\r\neve\r\n50\r\nold tail");
+
+    std::filesystem::remove("Saves/highscores.txt");
+    EXPECT_EQ(Marrowbeck::MergeIntoHighScoreFile(Marrowbeck::kHighScoreFilePath, "neo", 45), HighScoreMerge::NotOpened);
+    EXPECT_FALSE(std::filesystem::exists("Saves/highscores.txt"));
+    std::filesystem::create_directory("Saves/highscores.txt");
+    EXPECT_EQ(Marrowbeck::MergeIntoHighScoreFile(Marrowbeck::kHighScoreFilePath, "neo", 45), HighScoreMerge::NotOpened);
+}
+
+TEST(HighScoreMergeLines, ANegativeOrHugeScoreKeepsTheTableReadable)
+{
+    HighScoreLines lines = ParseHighScoreLines("a\n-9\nb\n-8\n");
+    ASSERT_TRUE(Marrowbeck::MergeHighScore(lines, "max", 2147483647));
+    ASSERT_TRUE(Marrowbeck::MergeHighScore(lines, "min", -5));
+    const std::string written = Marrowbeck::FormatHighScoreLines(lines);
+    // The score of ten digits is cut to nine when written, as every line is.
+    // Pairs past the reading count as score 0: "min" beats only the lowest, b.
+    EXPECT_EQ(written, "min\r\n-5\r\n\r\n\r\n\r\n\r\n\r\n\r\nmax\r\n214748364\r\n");
+    HighScoreLines again = ParseHighScoreLines(written);
+    EXPECT_EQ(again.count, 10);
 }
 
 } // namespace

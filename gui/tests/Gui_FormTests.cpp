@@ -32,6 +32,13 @@ public:
     int added = 0;
 };
 
+// A form that sizes itself in its constructor, before anything holds it.
+class SizedForm : public Form
+{
+public:
+    SizedForm() { SetControlSizeValue(Math::Vector2D(120, 90)); }
+};
+
 class GuiFormTest : public GuiTesting::GuiFixture
 {
 protected:
@@ -118,6 +125,15 @@ TEST_F(GuiFormTest, FrameSettersAndSizeChangesLayEverythingOutAgain)
     EXPECT_EQ(form->GetCaptionPiece()->GetPosition(), Math::Vector2D(10, 20 + 100 - 32));
     EXPECT_EQ(form->GetCloseButton()->GetPosition(), Math::Vector2D(200 - 4 - 20 - 2, 100 - 10 - 20 - 2));
     ExpectRectangle(form->GetClientRectangle(), NRectangle(14, 30, 190, 58), "client after resize");
+}
+
+TEST_F(GuiFormTest, AFormResizedInItsConstructorSurvivesItsSizeEvent)
+{
+    // Freed by its own size event, the form would be used after its release here.
+    auto form = AddForm<SizedForm>(5, 5);
+    EXPECT_EQ(form->GetControlSizeValue(), Math::Vector2D(120, 90));
+    EXPECT_EQ(form->GetReferenceCount(), 2) << "the test's handle and the GUI manager's";
+    EXPECT_EQ(form->GetCaptionPiece()->GetWidth(), 120.0f);
 }
 
 TEST_F(GuiFormTest, TheCloseButtonClosesTheFormAfterThatUpdate)

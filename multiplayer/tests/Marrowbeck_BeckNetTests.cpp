@@ -31,7 +31,8 @@ namespace
 {
 
 using NetworkTesting::CountOpenDescriptors;
-using NetworkTesting::CountThreads;
+using NetworkTesting::ListThreads;
+using NetworkTesting::WaitForNewThreadsToEnd;
 using NetworkTesting::FreeLoopbackPort;
 
 // A datagram socket bound without address reuse (holds its port against the listener).
@@ -200,7 +201,7 @@ TEST_F(BeckNetTest, ClientStartListensOnTheListenAddressAndStartsAgainAfterShutd
 {
     BeckNet* layer = Build();
     const std::size_t descriptors = CountOpenDescriptors();
-    const std::size_t threads = CountThreads();
+    const NetworkTesting::ThreadIds threads = ListThreads();
     const std::uint16_t port = FreeLoopbackPort(SOCK_DGRAM);
     for (int round = 0; round < 2; ++round)
     {
@@ -214,7 +215,7 @@ TEST_F(BeckNetTest, ClientStartListensOnTheListenAddressAndStartsAgainAfterShutd
         EXPECT_TRUE(layer->Shutdown());
         EXPECT_EQ(layer->GetSession(), nullptr);
     }
-    EXPECT_TRUE(NetworkTesting::WaitUntil([&] { return CountThreads() == threads; }));
+    EXPECT_EQ(WaitForNewThreadsToEnd(threads), "");
     EXPECT_EQ(CountOpenDescriptors(), descriptors);
 }
 
@@ -222,7 +223,7 @@ TEST_F(BeckNetTest, ListenerThatCannotBindFailsTheStartCleanly)
 {
     BeckNet* layer = Build();
     const std::size_t descriptors = CountOpenDescriptors();
-    const std::size_t threads = CountThreads();
+    const NetworkTesting::ThreadIds threads = ListThreads();
     const std::uint16_t port = FreeLoopbackPort(SOCK_DGRAM);
     HeldPort held(port);
     ASSERT_TRUE(held.bound);
@@ -230,7 +231,7 @@ TEST_F(BeckNetTest, ListenerThatCannotBindFailsTheStartCleanly)
     EXPECT_EQ(layer->GetSession(), nullptr);
     EXPECT_EQ(BeckNet::GetStartedLayer(), nullptr);
     EXPECT_FALSE(layer->Shutdown());
-    EXPECT_TRUE(NetworkTesting::WaitUntil([&] { return CountThreads() == threads; }));
+    EXPECT_EQ(WaitForNewThreadsToEnd(threads), "");
     held.Release();
     EXPECT_EQ(CountOpenDescriptors(), descriptors);
     EXPECT_TRUE(StartClient(layer, port));
@@ -463,7 +464,7 @@ TEST_F(BeckNetTest, HostingGivesTheHostPlayerAndShutdownEndsIt)
     BeckNet* layer = Build();
     layer->SetNetworkID("emberhold-test");
     const std::size_t descriptors = CountOpenDescriptors();
-    const std::size_t threads = CountThreads();
+    const NetworkTesting::ThreadIds threads = ListThreads();
     const std::uint16_t port = FreeLoopbackPort(SOCK_DGRAM);
     ASSERT_TRUE(layer->Start(true, &Game::OnNetworkMessage, "Hall", "", 5, 0, 60, port, 0));
     EXPECT_FALSE(layer->IsNetworkGame());
@@ -501,7 +502,7 @@ TEST_F(BeckNetTest, HostingGivesTheHostPlayerAndShutdownEndsIt)
     EXPECT_EQ(layer->GetLocalPlayerPtr(), nullptr);
     EXPECT_EQ(layer->GetSessionPlayersCount(), 0u);
     listener->Shutdown();
-    EXPECT_TRUE(NetworkTesting::WaitUntil([&] { return CountThreads() == threads; }));
+    EXPECT_EQ(WaitForNewThreadsToEnd(threads), "");
     EXPECT_EQ(CountOpenDescriptors(), descriptors);
 }
 

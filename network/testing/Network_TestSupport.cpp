@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 namespace NetworkTesting
@@ -58,7 +60,7 @@ std::size_t CountOpenDescriptors()
     return CountEntries("/proc/self/fd");
 }
 
-std::size_t CountThreads()
+ThreadIds ListThreads()
 {
     // ThreadSanitizer starts a thread of its own at the program's first thread creation; one
     // thread made and joined beforehand keeps it out of every comparison.
@@ -67,7 +69,33 @@ std::size_t CountThreads()
         return true;
     }();
     (void)warmedUp;
-    return CountEntries("/proc/self/task");
+    ThreadIds ids;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", error))
+        ids.insert(std::strtol(entry.path().filename().c_str(), nullptr, 10));
+    return ids;
+}
+
+std::string WaitForNewThreadsToEnd(const ThreadIds& before, std::chrono::milliseconds deadline)
+{
+    const auto newThreads = [&before] {
+        std::vector<long> found;
+        for (const long id : ListThreads())
+            if (!before.count(id))
+                found.push_back(id);
+        return found;
+    };
+    if (WaitUntil([&] { return newThreads().empty(); }, deadline))
+        return {};
+    std::string left;
+    for (const long id : newThreads())
+    {
+        std::ifstream comm("/proc/self/task/" + std::to_string(id) + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        left += (left.empty() ? "" : ", ") + std::to_string(id) + " (" + name + ")";
+    }
+    return left;
 }
 
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline)

@@ -1,7 +1,7 @@
 #pragma once
 // Test support for code built on network sessions: a session whose events are recorded, waits
 // with deadlines (pumping the session's dispatcher in mode 0), loopback ports the system chose,
-// and counts of open descriptors and running threads.
+// the count of open descriptors and the list of running threads.
 //
 // Typical use:
 //     NetworkTesting::RecordingSession host;
@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -30,7 +32,14 @@ Network::NetAddress Loopback(std::uint16_t port = 0);
 // A port of 127.0.0.1 that was free a moment ago (type 1 stream, 2 datagram).
 std::uint16_t FreeLoopbackPort(int type);
 std::size_t CountOpenDescriptors();
-std::size_t CountThreads();
+// The process's threads by id (ThreadSanitizer's own thread is started before the first list).
+using ThreadIds = std::set<long>;
+ThreadIds ListThreads();
+// Waits until every thread running is one `before` holds: the threads started since have all
+// left the process, while threads of `before` that end meanwhile do not matter (a thread just
+// joined may still be listed for a moment, so a count taken then would stay too high). Answers
+// the threads left over at the deadline as "id (name)" entries, empty when none is.
+std::string WaitForNewThreadsToEnd(const ThreadIds& before, std::chrono::milliseconds deadline = kDefaultDeadline);
 // Polls `condition` until it holds or the time is up.
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline = kDefaultDeadline);
 // A whole message: header and `payloadLength` counting bytes starting at `first`.

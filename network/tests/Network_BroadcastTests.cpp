@@ -202,7 +202,7 @@ TEST_F(Announcements, TheEnvironmentChoosesTargetAndListenAddressWhenNoSetterDoe
 
 TEST(AnnouncementCounts, DescriptorsAndThreadsComeBackAfterBroadcastingSessions)
 {
-    const std::size_t threads = NetworkTesting::CountThreads();
+    const NetworkTesting::ThreadIds threads = NetworkTesting::ListThreads();
     const std::size_t descriptors = NetworkTesting::CountOpenDescriptors();
     {
         RecordingSession host;
@@ -212,7 +212,7 @@ TEST(AnnouncementCounts, DescriptorsAndThreadsComeBackAfterBroadcastingSessions)
         ASSERT_TRUE(host->StartBroadcast(port, 1, 1, 0, nullptr, 0, 0));
         // Shut down while the broadcast runs: the thread is stopped and joined first.
     }
-    EXPECT_TRUE(NetworkTesting::WaitUntil([&] { return NetworkTesting::CountThreads() <= threads; }));
+    EXPECT_EQ(NetworkTesting::WaitForNewThreadsToEnd(threads), "");
     EXPECT_EQ(NetworkTesting::CountOpenDescriptors(), descriptors);
 }
 

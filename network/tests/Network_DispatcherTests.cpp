@@ -97,7 +97,7 @@ TEST_F(DispatcherTest, StartChoosesTheModeFromItsArguments)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "threaded " << c.threaded << " maximum " << c.maximum);
-        const std::size_t before = NetworkTesting::CountThreads();
+        const NetworkTesting::ThreadIds before = NetworkTesting::ListThreads();
         {
             MessageDispatcher dispatcher;
             ASSERT_TRUE(dispatcher.Start(&Record, c.threaded, c.maximum, 0, 1));
@@ -105,7 +105,7 @@ TEST_F(DispatcherTest, StartChoosesTheModeFromItsArguments)
             EXPECT_EQ(dispatcher.GetThreadManager()->GetThreadCount(), static_cast<std::size_t>(c.extraThreads));
             EXPECT_FALSE(dispatcher.Start(&Record, c.threaded, c.maximum, 0, 1)) << "started once only";
         }
-        EXPECT_TRUE(NetworkTesting::WaitUntil([&] { return NetworkTesting::CountThreads() <= before; }));
+        EXPECT_EQ(NetworkTesting::WaitForNewThreadsToEnd(before), "");
     }
     MessageDispatcher dispatcher;
     EXPECT_FALSE(dispatcher.Start(nullptr, false, 0, 0, 1));
@@ -253,7 +253,7 @@ TEST_F(DispatcherTest, ThreadPerEventRunsAtMostTheMaximumAtOnce)
 
 TEST_F(DispatcherTest, StopWaitsForRunningPerEventThreads)
 {
-    const std::size_t before = NetworkTesting::CountThreads();
+    const NetworkTesting::ThreadIds before = NetworkTesting::ListThreads();
     {
         MessageDispatcher dispatcher;
         ASSERT_TRUE(dispatcher.Start(&Record, true, 2, 0, 1));
@@ -267,7 +267,7 @@ TEST_F(DispatcherTest, StopWaitsForRunningPerEventThreads)
         // Stopped threads do not lower the running count, but their jobs are freed (LeakSanitizer).
         EXPECT_EQ(dispatcher.GetRunningCount(), 2u);
     }
-    EXPECT_TRUE(NetworkTesting::WaitUntil([&] { return NetworkTesting::CountThreads() <= before; }));
+    EXPECT_EQ(NetworkTesting::WaitForNewThreadsToEnd(before), "");
 }
 
 // Producers post while the handler posts again into its own dispatcher: nothing deadlocks and

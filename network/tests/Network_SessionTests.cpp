@@ -7,12 +7,16 @@
 
 #include "core/Core_PoolAllocator.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 namespace
@@ -55,7 +59,7 @@ TEST(NetworkSession, InitDeliversSessionStartedOnTheCallingThreadBeforeReturning
 
 TEST(NetworkSession, AFailingHostLookupFailsInitWithNothingDelivered)
 {
-    const std::size_t threads = NetworkTesting::CountThreads();
+    const NetworkTesting::ThreadIds threads = NetworkTesting::ListThreads();
     const std::size_t descriptors = NetworkTesting::CountOpenDescriptors();
     for (const char* bad : {"999.1.1.1", "not an address", "127.0.0"})
     {
@@ -68,7 +72,7 @@ TEST(NetworkSession, AFailingHostLookupFailsInitWithNothingDelivered)
         EXPECT_FALSE(session->Shutdown());
         EXPECT_EQ(session->OpenSocket(1, kSocketDatagram, Loopback(), 0, 0), nullptr);
     }
-    EXPECT_TRUE(NetworkTesting::WaitUntil([&] { return NetworkTesting::CountThreads() <= threads; }));
+    EXPECT_EQ(NetworkTesting::WaitForNewThreadsToEnd(threads), "");
     EXPECT_EQ(NetworkTesting::CountOpenDescriptors(), descriptors);
 }
 
@@ -151,7 +155,7 @@ TEST(NetworkSession, HandlersKeepOrGiveBackMessageBlocks)
 
 TEST(NetworkSession, DescriptorAndThreadCountsComeBackInEveryMode)
 {
-    const std::size_t threads = NetworkTesting::CountThreads();
+    const NetworkTesting::ThreadIds threads = NetworkTesting::ListThreads();
     const std::size_t descriptors = NetworkTesting::CountOpenDescriptors();
     struct Mode
     {
@@ -175,9 +179,34 @@ TEST(NetworkSession, DescriptorAndThreadCountsComeBackInEveryMode)
         EXPECT_EQ(session.Count(kSessionEnded), 1u);
         EXPECT_EQ(session->GetThreadManager()->GetThreadCount(), 0u);
         // A joined thread may take a moment more to leave the process's task list.
-        EXPECT_TRUE(NetworkTesting::WaitUntil([&] { return NetworkTesting::CountThreads() <= threads; }));
+        EXPECT_EQ(NetworkTesting::WaitForNewThreadsToEnd(threads), "");
         EXPECT_EQ(NetworkTesting::CountOpenDescriptors(), descriptors);
     }
+}
+
+TEST(NetworkTestSupport, ThreadWaitNamesThreadsStartedSinceAndIgnoresOnesThatEnded)
+{
+    std::atomic<bool> release{false};
+    std::atomic<long> freshId{0};
+    const auto park = [&release] {
+        while (!release.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    std::thread earlier(park);
+    const NetworkTesting::ThreadIds before = NetworkTesting::ListThreads();
+    std::thread fresh([&] {
+        freshId.store(::gettid());
+        park();
+    });
+    EXPECT_TRUE(NetworkTesting::WaitUntil([&] { return freshId.load() != 0; }));
+    // Only the thread started since is left over, named by its id and name.
+    EXPECT_THAT(NetworkTesting::WaitForNewThreadsToEnd(before, std::chrono::milliseconds(20)),
+                testing::MatchesRegex(std::to_string(freshId.load()) + " \\([^,]+\\)"));
+    release.store(true);
+    earlier.join();
+    fresh.join();
+    // The thread that was there before and has ended does not count.
+    EXPECT_EQ(NetworkTesting::WaitForNewThreadsToEnd(before), "");
 }
 
 TEST(NetworkSession, OperationsRefuseAfterShutdown)

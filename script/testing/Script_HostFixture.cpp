@@ -1,10 +1,16 @@
 #include "script/testing/Script_HostFixture.h"
 
 #include "pal/PAL_Paths.h"
+#include "script/Script_Bindings.h"
 
 #include <lua.hpp>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <vector>
 #include <filesystem>
 #include <fstream>
 
@@ -73,6 +79,186 @@ std::string Evaluate(lua_State* state, const std::string& expression)
         result = lua_tostring(state, -1) ? lua_tostring(state, -1) : "?";
     lua_settop(state, top);
     return result;
+}
+
+namespace
+{
+
+// The engine's script name of the userdata at `index`, or "".
+std::string EngineClassName(lua_State* state, int index)
+{
+    std::string name;
+    if (!lua_getmetatable(state, index))
+        return name;
+    lua_getfield(state, LUA_REGISTRYINDEX, "Emberhold.EngineMetatables");
+    if (lua_istable(state, -1))
+    {
+        lua_pushvalue(state, -2);
+        lua_rawget(state, -2);
+        if (lua_type(state, -1) == LUA_TSTRING)
+            name = lua_tostring(state, -1);
+        lua_pop(state, 1);
+    }
+    lua_pop(state, 2);
+    return name;
+}
+
+std::string Number(lua_Number value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.6g", static_cast<double>(value));
+    return text;
+}
+
+std::string Describe(lua_State* state, int index, int depth)
+{
+    index = index < 0 ? lua_gettop(state) + index + 1 : index;
+    lua_checkstack(state, 6);
+    switch (lua_type(state, index))
+    {
+    case LUA_TNIL:
+        return "nil";
+    case LUA_TBOOLEAN:
+        return lua_toboolean(state, index) ? "true" : "false";
+    case LUA_TNUMBER:
+        return Number(lua_tonumber(state, index));
+    case LUA_TSTRING:
+        return std::string("\"") + lua_tostring(state, index) + "\"";
+    case LUA_TUSERDATA:
+    {
+        const std::string name = EngineClassName(state, index);
+        if (name.empty() || lua_objlen(state, index) != sizeof(void*))
+            return "userdata";
+        const bool null = *static_cast<void**>(lua_touserdata(state, index)) == nullptr;
+        return "<" + name + (null ? ":null>" : ">");
+    }
+    case LUA_TTABLE:
+    {
+        if (depth > 3)
+            return "{...}";
+        lua_getfield(state, index, "X");
+        lua_getfield(state, index, "Y");
+        const bool point = lua_type(state, -2) == LUA_TNUMBER && lua_type(state, -1) == LUA_TNUMBER;
+        std::string text;
+        if (point)
+            text = "(" + Number(lua_tonumber(state, -2)) + ", " + Number(lua_tonumber(state, -1)) + ")";
+        lua_pop(state, 2);
+        if (point)
+            return text;
+        std::vector<std::string> parts;
+        const int length = static_cast<int>(lua_objlen(state, index));
+        for (int i = 1; i <= length; ++i)
+        {
+            lua_rawgeti(state, index, i);
+            parts.push_back(Describe(state, -1, depth + 1));
+            lua_pop(state, 1);
+        }
+        std::vector<std::string> named;
+        lua_pushnil(state);
+        while (lua_next(state, index) != 0)
+        {
+            const bool arrayKey = lua_type(state, -2) == LUA_TNUMBER && lua_tonumber(state, -2) >= 1 &&
+                                  lua_tonumber(state, -2) <= length &&
+                                  lua_tonumber(state, -2) == static_cast<int>(lua_tonumber(state, -2));
+            if (!arrayKey)
+            {
+                lua_pushvalue(state, -2);
+                const std::string key = lua_type(state, -1) == LUA_TSTRING ? lua_tostring(state, -1)
+                                                                          : "[" + Describe(state, -1, depth + 1) + "]";
+                lua_pop(state, 1);
+                named.push_back(key + "=" + Describe(state, -1, depth + 1));
+            }
+            lua_pop(state, 1);
+        }
+        std::sort(named.begin(), named.end());
+        parts.insert(parts.end(), named.begin(), named.end());
+        for (std::size_t i = 0; i < parts.size(); ++i)
+            text += (i ? ", " : "") + parts[i];
+        return "{" + text + "}";
+    }
+    default:
+        return luaL_typename(state, index);
+    }
+}
+
+// checkedcall(object, name, ...): the binding `name` of the object's class, called directly.
+int CheckedCall(lua_State* state)
+{
+    const std::string className = EngineClassName(state, 1);
+    const ScriptClass* scriptClass = FindScriptClass(className.c_str());
+    const char* name = luaL_checkstring(state, 2);
+    const ScriptMethod* found = nullptr;
+    for (const ScriptMethod* method = scriptClass ? scriptClass->methods : nullptr; method && method->name; ++method)
+        if (std::strcmp(method->name, name) == 0)
+            found = method;
+    if (!found)
+        return luaL_error(state, "%s has no method %s", className.c_str(), name);
+    void* object = LuaCheckObject(state, 1, className.c_str());
+    lua_remove(state, 1);
+    lua_remove(state, 1);
+    const int base = lua_gettop(state);
+    const int results = found->function(object, state);
+    if (results < 0 || lua_gettop(state) != base + results)
+        return luaL_error(state, "unbalanced stack: %s left %d values, answered %d", name, lua_gettop(state) - base,
+                          results);
+    return results;
+}
+
+// same(a, b): both engine userdata holding one object (each push makes a new userdata).
+int Same(lua_State* state)
+{
+    const auto held = [state](int index) -> void* {
+        return lua_type(state, index) == LUA_TUSERDATA && lua_objlen(state, index) == sizeof(void*)
+                   ? *static_cast<void**>(lua_touserdata(state, index))
+                   : nullptr;
+    };
+    lua_pushboolean(state, held(1) && held(1) == held(2));
+    return 1;
+}
+
+const char* const CheckedProxy =
+    "function checked(object)\n"
+    "  return setmetatable({}, { __index = function(_, name)\n"
+    "    return function(self, ...) return checkedcall(object, name, ...) end\n"
+    "  end })\n"
+    "end\n";
+
+} // namespace
+
+std::string Results(lua_State* state, const std::string& code)
+{
+    const int top = lua_gettop(state);
+    std::string result;
+    if (luaL_loadbuffer(state, code.data(), code.size(), "=test") != 0 || lua_pcall(state, 0, LUA_MULTRET, 0) != 0)
+        result = std::string("error: ") + (lua_tostring(state, -1) ? lua_tostring(state, -1) : "");
+    else
+        for (int i = top + 1; i <= lua_gettop(state); ++i)
+            result += (i > top + 1 ? ", " : "") + Describe(state, i, 0);
+    lua_settop(state, top);
+    return result;
+}
+
+void ExpectResults(lua_State* state, const std::vector<ResultRow>& rows)
+{
+    for (const ResultRow& row : rows)
+    {
+        const std::string got = Results(state, row.code);
+        const std::string& expected = row.expected;
+        if (expected.rfind("error:", 0) == 0)
+        {
+            EXPECT_EQ(got.rfind("error:", 0), 0u) << row.code << " -> " << got;
+            EXPECT_NE(got.find(expected.substr(6)), std::string::npos) << row.code << " -> " << got;
+        }
+        else
+            EXPECT_EQ(got, expected) << row.code;
+    }
+}
+
+void DefineCheckedCalls(lua_State* state)
+{
+    lua_register(state, "checkedcall", &CheckedCall);
+    lua_register(state, "same", &Same);
+    RunChunk(state, CheckedProxy);
 }
 
 int CountRegistryEntries(lua_State* state)

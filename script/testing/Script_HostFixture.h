@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace ScriptTesting
 {
@@ -51,6 +52,24 @@ std::string RunChunk(lua_State* state, const std::string& code);
 // The value of `expression` in `state`, as Lua's tostring writes it ("nil", "true", "2.5"), or
 // "error: <message>". The stack is left as found.
 std::string Evaluate(lua_State* state, const std::string& expression);
+// Runs the chunk `code` and describes all its results, joined by ", ": nil, true, false, numbers
+// as %.6g, strings in double quotes, point and vector tables as (x, y), other tables as {...}
+// (array part first, then the other keys sorted), engine userdata as <ClassName> (<ClassName:null>
+// when it holds null). A failing chunk gives "error: <message>". The stack is left as found.
+std::string Results(lua_State* state, const std::string& code);
+// A row of a table-driven script test: a chunk and the Results it must give. An expectation
+// starting "error:" passes when the chunk fails with a message containing the rest.
+struct ResultRow
+{
+    std::string code;
+    std::string expected;
+};
+void ExpectResults(lua_State* state, const std::vector<ResultRow>& rows);
+// Defines the global function `checked(object)` in `state`: a proxy whose methods call the
+// object's bindings directly and raise "unbalanced stack" when a binding leaves more or fewer
+// values than its result count above the arguments; and `same(a, b)`, true when two userdata
+// hold one object (every push makes a new userdata).
+void DefineCheckedCalls(lua_State* state);
 // The number of registry entries that hold a value (what a leak of anchors would grow).
 int CountRegistryEntries(lua_State* state);
 
@@ -64,6 +83,7 @@ protected:
     // Writes the file and makes a script that loads it.
     LuaScript* LoadScript(const std::string& name, const std::string& text);
     std::string RunShared(const std::string& code) { return RunChunk(Global(), code); }
+    std::string ResultsShared(const std::string& code) { return Results(Global(), code); }
 
     ScriptHost* host = nullptr;
 };

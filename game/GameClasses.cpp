@@ -1,0 +1,59 @@
+#include "game/GameClasses.h"
+
+#include "game/GameCameras.h"
+#include "game/HeroClass.h"
+#include "game/HighScoreForm.h"
+#include "game/HudTexts.h"
+#include "game/LevelClasses.h"
+#include "game/MenuCursors.h"
+
+#include <array>
+
+namespace
+{
+
+template <class T> constexpr GameClassEntry Entry(const char* name)
+{
+    return GameClassEntry{name, &T::CreateInstance};
+}
+
+const std::array kGameClasses = {
+    Entry<BackToMenuClass>("BackToMenuClass"),
+    Entry<CampaignPartII_CameraClass>("CampaignPartII_CameraClass"),
+    Entry<CampaignPartI_CameraClass>("CampaignPartI_CameraClass"),
+    Entry<ComboClass>("ComboClass"),
+    Entry<ControlsCursorClass>("ControlsCursorClass"),
+    Entry<FPSClass>("FPSClass"),
+    Entry<GameModeClass>("GameModeClass"),
+    Entry<HealthClass>("HealthClass"),
+    Entry<HeroClass>("HeroClass"),
+    Entry<HighscoreAndCreditsCursorClass>("HighscoreAndCreditsCursorClass"),
+    Entry<HighScoreForm>("HighScoreForm"),
+    Entry<HighScoresMenuClass>("HighScoresMenuClass"),
+    Entry<HitClass>("HitClass"),
+    Entry<ImmuneClass>("ImmuneClass"),
+    Entry<LoadClass>("LoadClass"),
+    Entry<MenuCursorClass>("MenuCursorClass"),
+    Entry<NextLevelClass>("NextLevelClass"),
+    Entry<OptionCursorClass>("OptionCursorClass"),
+    Entry<OptionLevelClass>("OptionLevelClass"),
+    Entry<PlayingLevelClass>("PlayingLevelClass"),
+    Entry<ScoreClass>("ScoreClass"),
+    Entry<StageClearCursorClass>("StageClearCursorClass"),
+    Entry<StartScreenLevelClass>("StartScreenLevelClass"),
+    Entry<SurvivalCameraClass>("SurvivalCameraClass"),
+    Entry<TutorialCameraClass>("TutorialCameraClass"),
+};
+
+} // namespace
+
+std::span<const GameClassEntry> GetGameClasses()
+{
+    return kGameClasses;
+}
+
+void RegisterGameClasses()
+{
+    for (const GameClassEntry& entry : kGameClasses)
+        Core::ClassRegistry::Register(Core::ClassRegistration(entry.name, entry.create));
+}
