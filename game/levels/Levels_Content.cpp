@@ -11,7 +11,8 @@ std::span<const LayerTable> GetLayerTables()
 {
     static const std::vector<LayerTable> tables = [] {
         std::vector<LayerTable> all;
-        for (const std::span<const LayerTable> group : {ResultScreenTables(), CreditsTables()})
+        for (const std::span<const LayerTable> group :
+             {StartAndMenuTables(), LoadingScreenTables(), ResultScreenTables(), CreditsTables()})
             all.insert(all.end(), group.begin(), group.end());
         return all;
     }();
