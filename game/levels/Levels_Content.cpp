@@ -1,6 +1,7 @@
 #include "game/levels/Levels_Content.h"
 
 #include "game/levels/Levels_PlayTables.h"
+#include "game/levels/Levels_ScreenTables.h"
 
 #include <vector>
 
@@ -11,7 +12,8 @@ std::span<const LayerTable> GetLayerTables()
 {
     static const std::vector<LayerTable> tables = [] {
         std::vector<LayerTable> all;
-        for (const std::span<const LayerTable> group : {TutorialTables(), CampaignTables()})
+        for (const std::span<const LayerTable> group : {TutorialTables(), CampaignTables(), StartAndMenuTables(),
+                                                        LoadingScreenTables(), ResultScreenTables(), CreditsTables()})
             all.insert(all.end(), group.begin(), group.end());
         return all;
     }();
