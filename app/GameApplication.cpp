@@ -1,24 +1,18 @@
-// The game's application factory: the GUI manager and the multiplayer layer are installed as
-// the Game's creation hooks and the framework's script tables registered, then the game's level
-// factory and the game, starting on the start screen.
+// The game's application factory: the program is prepared (the game's classes, the Game's
+// creation hooks, every module's script tables), then the game's level factory and the game,
+// starting on the start screen.
 
 #include "app/Engine_Main.h"
-#include "framework/script/Marrowbeck_FrameworkScript.h"
-#include "game/GameClasses.h"
+#include "app/GameProgram.h"
 #include "game/MyGame.h"
 #include "game/levels/MyLevelFactory.h"
-#include "gui/Gui_HUD.h"
-#include "multiplayer/Marrowbeck_BeckNet.h"
 
 #include <new>
 
 Engine::ApplicationHandle CreateApplication(const char*)
 {
-    RegisterGameClasses();
-    GUI::HUD::InstallGameHook();
-    Marrowbeck::InstallBeckNetFactory();
     // Before the Game starts the script host.
-    Marrowbeck::RegisterFrameworkScriptClasses();
+    PrepareGameProgram();
     Engine::RenderingSettings settings(800, 600);
     settings.refreshRate = 150;
     settings.samples = 0;

@@ -3,6 +3,8 @@
 #include "collision/Collision_ScriptSupport.h"
 #include "core/Core_File.h"
 
+#include <unordered_set>
+
 namespace Collision2D
 {
 
@@ -231,12 +233,15 @@ void DeleteCollisionActorTree(CollisionActor* actor)
 {
     if (!actor)
         return;
+    // An animation listed twice, or a frame listed twice, is deleted once.
+    std::unordered_set<const void*> deleted;
     for (CollisionAnimation* animation : actor->animations)
     {
-        if (!animation)
+        if (!animation || !deleted.insert(animation).second)
             continue;
         for (CollisionFrame* frame : animation->frames)
-            delete frame;
+            if (frame && deleted.insert(frame).second)
+                delete frame;
         delete animation;
     }
     delete actor;

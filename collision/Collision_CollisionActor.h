@@ -91,7 +91,8 @@ public:
     HeapVector<CollisionAnimation*> animations;
 };
 
-// Frees an actor's tree innermost first: frames, then animations, then the actor.
+// Frees an actor's tree innermost first: frames, then animations, then the actor; a part listed
+// more than once is freed once.
 void DeleteCollisionActorTree(CollisionActor* actor);
 
 } // namespace Collision2D

@@ -337,6 +337,8 @@ void Game::AddCollisionActor(Collision2D::CollisionActor* actor)
 void Game::FreeCollisionAssets()
 {
     // Each part is deleted once even when actors share animations or animations share frames.
+    // Parts that scripts made and added to an actor here are taken from the host first, so its
+    // clean-up does not free them again.
     std::unordered_set<const void*> deleted;
     for (Collision2D::CollisionActor* actor : collisionAssets)
     {
@@ -347,10 +349,15 @@ void Game::FreeCollisionAssets()
             for (Collision2D::CollisionFrame* frame : animation->frames)
             {
                 if (frame && deleted.insert(frame).second)
+                {
+                    TakeScriptMadeValue(frame);
                     delete frame;
+                }
             }
+            TakeScriptMadeValue(animation);
             delete animation;
         }
+        TakeScriptMadeValue(actor);
         delete actor;
     }
     collisionAssets.clear();

@@ -195,6 +195,23 @@ TEST(CollisionActorTest, LoadKeepsListOrderAndOwnershipStaysWithTheCaller)
     EXPECT_EQ(animationFile.GetBuffer().bytes.size(), 4u);
 }
 
+// A tree whose lists name a part twice (a script may append the same frame or animation again)
+// frees each part once; the sanitizer run catches a second delete.
+TEST(CollisionActorTest, TreeDeletionFreesPartsListedTwiceOnce)
+{
+    auto* actor = new CollisionActor();
+    auto* animation = new CollisionAnimation();
+    auto* frame = new CollisionFrame();
+    animation->AppendCollisionFrame(frame);
+    animation->AppendCollisionFrame(frame);
+    animation->AppendCollisionFrame(nullptr);
+    actor->AppendCollisionAnimation(animation);
+    actor->AppendCollisionAnimation(animation);
+    actor->AppendCollisionAnimation(nullptr);
+    DeleteCollisionActorTree(actor);
+    DeleteCollisionActorTree(nullptr);
+}
+
 TEST(CollisionActorTest, CorruptCountsFailWithoutHugeAllocations)
 {
     const auto image = [](std::int32_t animations, std::int32_t frames, std::int32_t segments) {

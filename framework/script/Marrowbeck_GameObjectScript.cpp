@@ -1,8 +1,11 @@
 #include "framework/script/Marrowbeck_GameObjectScript.h"
 
 #include "collision/Collision_DynamicObject.h"
+#include "collision/Collision_Engine.h"
 #include "collision/Collision_TileMap.h"
+#include "collision/script/Collision_ResultConversions.h"
 #include "core/Core_File.h"
+#include "framework/Marrowbeck_Game.h"
 #include "framework/Marrowbeck_GameObject.h"
 #include "framework/Marrowbeck_Layer.h"
 #include "framework/script/Marrowbeck_ScriptSupport.h"
@@ -17,6 +20,7 @@
 #include <lua.hpp>
 
 #include <cstring>
+#include <limits>
 #include <new>
 #include <string_view>
 #include <vector>
@@ -501,9 +505,11 @@ int AddCollision(void* object, lua_State* state)
         return 0;
     auto* dynamic = LuaToObject<Collision2D::DynamicObject>(state, 1, "DynamicObject");
     const std::uint8_t layer = LuaNumberToByte(luaL_checknumber(state, 2));
-    // The collision world deletes what it is given: only a dynamic object a script made and has
-    // not handed over yet.
-    if (TakeScriptMadeObject(reinterpret_cast<Core::Object*>(dynamic)))
+    // The collision layer deletes what it stores: only a dynamic object a script made and has not
+    // handed over yet, and only into a layer that exists (else nothing would own it).
+    Game* game = Game::GetInstance();
+    Collision2D::CollisionEngine* collision = game ? game->GetCollisionEnginePtr() : nullptr;
+    if (collision && collision->GetLayer(layer) && TakeScriptMadeValue(dynamic))
         Self(object).AddCollisionObject(dynamic, layer);
     return 0;
 }
@@ -851,34 +857,55 @@ int GetTileMapStaticEntries_UsingHotSpot(void* object, lua_State* state)
     return PushEntryTable(state, entries);
 }
 
-// The records travel as the collision world's record tables; until its pushers exist a record
-// reads as nil, as when a pusher fails.
-int GetCollidedCircleData(void*, lua_State* state)
+// A record index: numbers outside the 32-bit range name no record.
+std::int32_t RecordIndex(lua_State* state)
+{
+    const std::int64_t index = CheckInt64(state, 1);
+    return index < 0 || index > std::numeric_limits<std::int32_t>::max() ? -1 : static_cast<std::int32_t>(index);
+}
+
+// The record as the collision world's script table; nil when there is no such record.
+template <class Record> int PushRecord(lua_State* state, const Record* record, int (*push)(lua_State*, const Record*))
+{
+    if (push(state, record) < 0)
+        lua_pushnil(state);
+    return 1;
+}
+
+int GetCollidedCircleData(void* object, lua_State* state)
 {
     if (lua_gettop(state) < 1)
         return 0;
-    luaL_checknumber(state, 1);
-    lua_pushnil(state);
-    return 1;
+    return PushRecord(state, Self(object).GetCollisionResults().GetCollidedCircleRecord(RecordIndex(state)),
+                      &Collision2D::PushCIR_C);
 }
 
-int GetCollidedLineSegmentData(void*, lua_State* state)
+int GetCollidedLineSegmentData(void* object, lua_State* state)
 {
-    return GetCollidedCircleData(nullptr, state);
+    if (lua_gettop(state) < 1)
+        return 0;
+    return PushRecord(state, Self(object).GetCollisionResults().GetCollidedLineSegmentRecord(RecordIndex(state)),
+                      &Collision2D::PushLNS_C);
 }
 
-int GetCollidedTileMapData(void*, lua_State* state)
+int GetCollidedTileMapData(void* object, lua_State* state)
 {
-    return GetCollidedCircleData(nullptr, state);
+    if (lua_gettop(state) < 1)
+        return 0;
+    return PushRecord(state, Self(object).GetCollisionResults().GetCollidedTileMapRecord(RecordIndex(state)),
+                      &Collision2D::PushTMAP_C);
 }
 
-int GetCollidedSpriteData(void*, lua_State* state)
+// With the flag the dynamic-geometry record, else the bounding-rectangle record.
+int GetCollidedSpriteData(void* object, lua_State* state)
 {
     if (lua_gettop(state) < 2)
         return 0;
-    luaL_checknumber(state, 1);
-    lua_pushnil(state);
-    return 1;
+    const std::int32_t index = RecordIndex(state);
+    const CollisionResults results = Self(object).GetCollisionResults();
+    if (ToBool(state, 2))
+        return PushRecord(state, results.GetCollidedSpriteRecord(index), &Collision2D::PushDGEO_C);
+    return PushRecord(state, results.GetCollidedBoundingRectangleRecord(index), &Collision2D::PushBRECT_C);
 }
 
 int SetScript(void* object, lua_State* state)

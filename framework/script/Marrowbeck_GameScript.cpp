@@ -1,5 +1,6 @@
 // The Game's script table ("Game"); the Game is the shared global `Game`.
 
+#include "collision/Collision_CollisionActor.h"
 #include "framework/Marrowbeck_Game.h"
 #include "framework/script/Marrowbeck_FrameworkScript.h"
 #include "framework/script/Marrowbeck_ScriptSupport.h"
@@ -247,9 +248,19 @@ int AddCollisionAssets(void* object, lua_State* state)
     if (lua_gettop(state) < 1 || !lua_isuserdata(state, 1))
         return 0;
     auto* actor = LuaToObject<Collision2D::CollisionActor>(state, 1, "CollisionActor");
-    // The Game deletes its actors: only one a script made and has not handed over.
-    if (TakeScriptMadeObject(reinterpret_cast<Core::Object*>(actor)))
-        Self(object).AddCollisionActor(actor);
+    // The Game deletes its actors with their animations and frames: only an actor a script made
+    // and has not handed over; the parts it holds now go with it (parts added later are taken
+    // when the Game frees its assets).
+    if (!TakeScriptMadeValue(actor))
+        return 0;
+    for (Collision2D::CollisionAnimation* animation : actor->animations)
+    {
+        TakeScriptMadeValue(animation);
+        if (animation)
+            for (Collision2D::CollisionFrame* frame : animation->frames)
+                TakeScriptMadeValue(frame);
+    }
+    Self(object).AddCollisionActor(actor);
     return 0;
 }
 

@@ -203,8 +203,18 @@ struct World
 
     ~World()
     {
-        FreeScriptMadeObjects();
+        // The fixture actor's owner frees its tree, with the parts scripts appended to it: those
+        // are taken from the host first, as the Game does with its collision assets.
         collision.Clear();
+        for (CollisionAnimation* animation : actor->Get()->animations)
+        {
+            TakeScriptMadeValue(animation);
+            if (animation)
+                for (CollisionFrame* frame : animation->frames)
+                    TakeScriptMadeValue(frame);
+        }
+        actor.reset();
+        FreeScriptMadeObjects();
         joints.clear();
         forces.clear();
         physics = nullptr;

@@ -1,13 +1,14 @@
 #pragma once
-// A running Game under Xvfb with the framework's tables registered and a test level holding each
-// kind: layer "map" with a game object "plain" (and "mount" to mount), a sprite "hero" over two
-// animations ("walk": 4 frames of 16 x 16, "jump": 2 frames of 8 x 8), a text "label", a sound
-// "beep" and a camera "eye"; a viewport "main" showing the camera; the level is named "first".
-// The shared globals hold each of them under its name, plus `level`, `map`, `view`, the value
-// constructors, S (its arguments as one string: "[a;b]"; points "P(x,y)", vectors "V(x,y)",
-// colours "C(r,g,b,a)", other tables "{...}", objects their names or "object") and Light (a
-// light userdata).
+// A running Game under Xvfb with the framework's and the collision world's tables registered and
+// a test level holding each kind: layer "map" with a game object "plain" (and "mount" to mount),
+// a sprite "hero" over two animations ("walk": 4 frames of 16 x 16, "jump": 2 frames of 8 x 8),
+// a text "label", a sound "beep" and a camera "eye"; a viewport "main" showing the camera; the
+// level is named "first". The shared globals hold each of them under its name, plus `level`,
+// `map`, `view`, the value constructors, S (its arguments as one string: "[a;b]"; points
+// "P(x,y)", vectors "V(x,y)", colours "C(r,g,b,a)", other tables "{...}", objects their names or
+// "object") and Light (a light userdata).
 
+#include "collision/script/Collision_ScriptClasses.h"
 #include "framework/Marrowbeck_Camera.h"
 #include "framework/Marrowbeck_Game.h"
 #include "framework/Marrowbeck_Layer.h"
@@ -49,6 +50,8 @@ protected:
     static void SetUpTestSuite()
     {
         GameTest::SetUpTestSuite();
+        // The collision world's tables too: game objects hand out its objects and records.
+        Collision2D::RegisterCollisionScriptClasses();
         RegisterFrameworkScriptClasses();
     }
 
