@@ -15,37 +15,6 @@ CORE_IMPLEMENT_CLASS(WraithClass, "WraithClass")
 namespace
 {
 
-// One transition to `target` under `condition`, hold time 0.
-template <class T> struct Edge
-{
-    std::int32_t target;
-    bool (T::*condition)(float);
-};
-
-// A state of minimum time 0 with its actions and transitions in priority order.
-template <class T>
-Marrowbeck::StateHandle<T> MakeState(const char* name, void (T::*enter)(float), void (T::*update)(float),
-                                     std::initializer_list<Edge<T>> edges)
-{
-    Core::ObjectHandle<Marrowbeck::State<T>> state(CORE_NEW Marrowbeck::State<T>(0.0f));
-    state->SetNameValue(name);
-    state->SetEnterFunction(enter);
-    state->SetUpdateFunction(update);
-    for (const Edge<T>& edge : edges)
-        state->AddTransition(edge.target, edge.condition, 0.0f);
-    return Marrowbeck::StateHandle<T>(state.Get());
-}
-
-template <class T>
-Core::ObjectHandle<Marrowbeck::StateMachine<T>> MakeMachine(const typename Marrowbeck::StateMachine<T>::StateList& states,
-                                                            std::int32_t initial, T* owner)
-{
-    Core::ObjectHandle<Marrowbeck::StateMachine<T>> machine(
-        CORE_NEW Marrowbeck::StateMachine<T>(states, initial, 0.0f, owner));
-    machine->SetNameValue("patrolSM");
-    return machine;
-}
-
 MyGame* Game()
 {
     return GetMyGame();
@@ -107,7 +76,7 @@ template <class D> void PatrolEnemy<D>::ReactToHero()
     {
         health -= kBlowDamage;
         ShowHitPopUp(*this);
-        if (health == 0)
+        if (IsKilled())
             Die("true");
     }
     else if (results.IsCollidedWithSpriteLineSegment(kSmash))
@@ -120,7 +89,7 @@ template <class D> void PatrolEnemy<D>::ReactToHero()
     {
         health -= kBlowDamage;
         ShowHitPopUp(*this);
-        if (health == 0)
+        if (IsKilled())
             Die("true");
     }
     if (results.IsCollidedWithSpriteCircle(kCombo))
@@ -144,6 +113,7 @@ template <class D> void PatrolEnemy<D>::ReactToHero()
 
 template <class D> void PatrolEnemy<D>::Die(const char* power)
 {
+    static_cast<D*>(this)->OnDeath();
     EnemyRules::ScoreKill(*this, power);
     ClearForces();
     SetVelocityVector(Math::Vector2D(0.0f, 0.0f));
@@ -185,8 +155,8 @@ void ImpClass::UpdateScript(float dt)
 Core::ObjectHandle<ImpClass::Machine> ImpClass::BuildPatrolSM(ImpClass* owner)
 {
     using C = ImpClass;
-    return MakeMachine<C>({MakeState<C>("LEFT", &C::EnterLeft, &C::UpdateLeft, {{kRight, &C::ShouldTurn}}),
-                           MakeState<C>("RIGHT", &C::EnterRight, &C::UpdateRight, {{kLeft, &C::ShouldTurn}})},
+    return EnemyMachines::Make<C>({EnemyMachines::State<C>("LEFT", &C::EnterLeft, &C::UpdateLeft, {{kRight, &C::ShouldTurn}}),
+                           EnemyMachines::State<C>("RIGHT", &C::EnterRight, &C::UpdateRight, {{kLeft, &C::ShouldTurn}})},
                           kLeft, owner);
 }
 
@@ -204,10 +174,10 @@ void MiniPigClass::UpdateScript(float dt)
 Core::ObjectHandle<MiniPigClass::Machine> MiniPigClass::BuildPatrolSM(MiniPigClass* owner)
 {
     using C = MiniPigClass;
-    return MakeMachine<C>(
-        {MakeState<C>("RIGHT", &C::EnterRight, &C::UpdateRight, {{kLeft, &C::ShouldTurn}, {kDeath, &C::IsDying}}),
-         MakeState<C>("DEATH", &C::EnterDeath, nullptr, {}),
-         MakeState<C>("LEFT", &C::EnterLeft, &C::UpdateLeft, {{kRight, &C::ShouldTurn}, {kDeath, &C::IsDying}})},
+    return EnemyMachines::Make<C>(
+        {EnemyMachines::State<C>("RIGHT", &C::EnterRight, &C::UpdateRight, {{kLeft, &C::ShouldTurn}, {kDeath, &C::IsDying}}),
+         EnemyMachines::State<C>("DEATH", &C::EnterDeath, nullptr, {}),
+         EnemyMachines::State<C>("LEFT", &C::EnterLeft, &C::UpdateLeft, {{kRight, &C::ShouldTurn}, {kDeath, &C::IsDying}})},
         kLeft, owner);
 }
 
@@ -225,8 +195,8 @@ void WraithClass::UpdateScript(float dt)
 Core::ObjectHandle<WraithClass::Machine> WraithClass::BuildPatrolSM(WraithClass* owner)
 {
     using C = WraithClass;
-    return MakeMachine<C>({MakeState<C>("RIGHT", &C::EnterRight, &C::UpdateRight, {{kLeft, &C::ShouldTurn}}),
-                           MakeState<C>("LEFT", &C::EnterLeft, &C::UpdateLeft, {{kRight, &C::ShouldTurn}})},
+    return EnemyMachines::Make<C>({EnemyMachines::State<C>("RIGHT", &C::EnterRight, &C::UpdateRight, {{kLeft, &C::ShouldTurn}}),
+                           EnemyMachines::State<C>("LEFT", &C::EnterLeft, &C::UpdateLeft, {{kRight, &C::ShouldTurn}})},
                           kLeft, owner);
 }
 
@@ -243,15 +213,15 @@ void PigClass::UpdateScript(float dt)
 Core::ObjectHandle<PigClass::Machine> PigClass::BuildPatrolSM(PigClass* owner)
 {
     using C = PigClass;
-    return MakeMachine<C>(
-        {MakeState<C>("DEATH", &C::EnterDeath, nullptr, {}),
-         MakeState<C>("RIGHT", &C::EnterRight, &C::UpdateRight,
+    return EnemyMachines::Make<C>(
+        {EnemyMachines::State<C>("DEATH", &C::EnterDeath, nullptr, {}),
+         EnemyMachines::State<C>("RIGHT", &C::EnterRight, &C::UpdateRight,
                       {{kLeft, &C::IsAtEdge}, {kAttackRight, &C::IsHeroCloseOnRight}, {kDeath, &C::IsDying}}),
-         MakeState<C>("ATTACKLEFT", &C::EnterLeft, &C::UpdateLeft,
+         EnemyMachines::State<C>("ATTACKLEFT", &C::EnterLeft, &C::UpdateLeft,
                       {{kRight, &C::IsHeroOutOfRange}, {kDeath, &C::IsDying}}),
-         MakeState<C>("ATTACKRIGHT", &C::EnterRight, &C::UpdateRight,
+         EnemyMachines::State<C>("ATTACKRIGHT", &C::EnterRight, &C::UpdateRight,
                       {{kLeft, &C::IsHeroOutOfRange}, {kDeath, &C::IsDying}}),
-         MakeState<C>("LEFT", &C::EnterLeft, &C::UpdateLeft,
+         EnemyMachines::State<C>("LEFT", &C::EnterLeft, &C::UpdateLeft,
                       {{kRight, &C::IsAtEdge}, {kAttackLeft, &C::IsHeroCloseOnLeft}, {kDeath, &C::IsDying}})},
         kLeft, owner);
 }
@@ -336,12 +306,12 @@ void SleepingPigClass::Load(Core::File& file)
 Core::ObjectHandle<SleepingPigClass::Machine> SleepingPigClass::BuildPatrolSM(SleepingPigClass* owner)
 {
     using C = SleepingPigClass;
-    return MakeMachine<C>(
-        {MakeState<C>("RIGHT", &C::EnterRight, &C::UpdateRight, {{kLeft, &C::ShouldTurn}, {kDeath, &C::IsDying}}),
-         MakeState<C>("DEATH", &C::EnterDeath, nullptr, {}),
-         MakeState<C>("SLEEPING", &C::EnterSleeping, nullptr,
+    return EnemyMachines::Make<C>(
+        {EnemyMachines::State<C>("RIGHT", &C::EnterRight, &C::UpdateRight, {{kLeft, &C::ShouldTurn}, {kDeath, &C::IsDying}}),
+         EnemyMachines::State<C>("DEATH", &C::EnterDeath, nullptr, {}),
+         EnemyMachines::State<C>("SLEEPING", &C::EnterSleeping, nullptr,
                       {{kLeft, &C::IsStruckOrTouched}, {kRight, &C::IsHurtOrTouched}, {kDeath, &C::IsDying}}),
-         MakeState<C>("LEFT", &C::EnterLeft, &C::UpdateLeft, {{kRight, &C::ShouldTurn}, {kDeath, &C::IsDying}})},
+         EnemyMachines::State<C>("LEFT", &C::EnterLeft, &C::UpdateLeft, {{kRight, &C::ShouldTurn}, {kDeath, &C::IsDying}})},
         kSleeping, owner);
 }
 

@@ -10,6 +10,7 @@
 #include "game/Marrowbeck_StateMachine.h"
 
 #include <cstdint>
+#include <initializer_list>
 
 namespace EnemyRules
 {
@@ -21,6 +22,7 @@ constexpr std::uint32_t kFlurry = 14;
 constexpr std::uint32_t kCombo = 15;
 // The turn markers' static segments.
 constexpr std::uint32_t kTurnMarker = 1;
+constexpr std::uint32_t kRightTurnMarker = 10;
 constexpr std::int32_t kBlowDamage = 20;
 constexpr std::int32_t kComboDamage = 10000;
 constexpr float kPausedMass = 10.0f;
@@ -36,13 +38,50 @@ void ScoreKill(const Marrowbeck::Sprite& enemy, const char* power);
 std::int32_t FollowPause(Marrowbeck::Sprite& enemy, const Math::Vector2D& velocity);
 } // namespace EnemyRules
 
-// What ImpClass, MiniPigClass, PigClass and WraithClass share; D is the class, which gives its
-// speeds, start values, death sound and machine.
+// Building the enemies' "patrolSM" machines: states of minimum time 0 whose transitions have hold
+// time 0, in priority order.
+namespace EnemyMachines
+{
+template <class T> struct Edge
+{
+    std::int32_t target;
+    bool (T::*condition)(float);
+};
+
+template <class T>
+Marrowbeck::StateHandle<T> State(const char* name, void (T::*enter)(float), void (T::*update)(float),
+                                 std::initializer_list<Edge<T>> edges)
+{
+    Core::ObjectHandle<Marrowbeck::State<T>> state(CORE_NEW Marrowbeck::State<T>(0.0f));
+    state->SetNameValue(name);
+    state->SetEnterFunction(enter);
+    state->SetUpdateFunction(update);
+    for (const Edge<T>& edge : edges)
+        state->AddTransition(edge.target, edge.condition, 0.0f);
+    return Marrowbeck::StateHandle<T>(state.Get());
+}
+
+template <class T>
+Core::ObjectHandle<Marrowbeck::StateMachine<T>> Make(const typename Marrowbeck::StateMachine<T>::StateList& states,
+                                                     std::int32_t initial, T* owner)
+{
+    Core::ObjectHandle<Marrowbeck::StateMachine<T>> machine(
+        CORE_NEW Marrowbeck::StateMachine<T>(states, initial, 0.0f, owner));
+    machine->SetNameValue("patrolSM");
+    return machine;
+}
+} // namespace EnemyMachines
+
+// What ImpClass, MiniPigClass, PigClass and WraithClass (and the survival level's kinds) share;
+// D is the class, which gives its speeds, start values, death sound and machine, and may give
+// kDiesBelowZero (a slash or flurry kills at 0 or less, not only at 0) and OnDeath (run first
+// when it dies).
 template <class D> class PatrolEnemy : public Marrowbeck::Sprite
 {
 public:
     using Machine = Marrowbeck::StateMachine<D>;
     static constexpr std::int32_t kDeathAnimation = 1;
+    static constexpr bool kDiesBelowZero = false;
 
     PatrolEnemy() = default;
     explicit PatrolEnemy(const Marrowbeck::SpriteAnimationList& animations) : Sprite(animations) {}
@@ -91,7 +130,15 @@ public:
         const Marrowbeck::CollisionResults results = GetCollisionResults();
         return results.IsCollidedWithLineSegment(EnemyRules::kTurnMarker) || results.IsCollidedWithSprite("hero", true);
     }
+    // The same with the survival level's right-end markers (user id 10).
+    bool ShouldTurnRight(float)
+    {
+        const Marrowbeck::CollisionResults results = GetCollisionResults();
+        return results.IsCollidedWithLineSegment(EnemyRules::kRightTurnMarker) ||
+               results.IsCollidedWithSprite("hero", true);
+    }
     bool IsDying(float) { return GetCurrentAnimationIndexValue() == kDeathAnimation; }
+    void OnDeath() {}
 
     // The hero's blows: at most one of slash, smash and flurry, then the combo; a dead enemy
     // leaves at the end of its death animation.
@@ -107,6 +154,12 @@ public:
     void PlayDeathSound();
 
     Machine* GetPatrolSM() const { return patrolMachine.Get(); }
+    // The frame's last step.
+    void StopWhenDying()
+    {
+        if (GetCurrentAnimationIndexValue() == kDeathAnimation)
+            SetVelocityVector(Math::Vector2D(0.0f, 0.0f));
+    }
 
     std::int32_t health = 0;
     std::int32_t contactGravity = 30;
@@ -115,13 +168,9 @@ public:
     std::int32_t facing = 0;
 
 protected:
-    // The frame's last step.
-    void StopWhenDying()
-    {
-        if (GetCurrentAnimationIndexValue() == kDeathAnimation)
-            SetVelocityVector(Math::Vector2D(0.0f, 0.0f));
-    }
     void Die(const char* power);
+    // The death test after a slash or flurry.
+    bool IsKilled() const { return D::kDiesBelowZero ? health <= 0 : health == 0; }
     // A clone of the source's machine acting on `self`, the copy.
     void CloneMachine(const PatrolEnemy& other, D* self)
     {

@@ -121,7 +121,9 @@ TEST_F(TutorialContent, AClientsDumpLeavesOutTheBodiesRigidBodiesAndJointsOnly)
             for (std::size_t at = asked.find(" IsServer()"); at != std::string::npos; at = asked.find(" IsServer()"))
                 asked.erase(at, 11);
             if (!hasBody)
+            {
                 EXPECT_EQ(asked, single[i]);
+            }
         }
     }
 }
