@@ -305,7 +305,14 @@ bool PumpMessages()
     while (SDL_PollEvent(&event))
     {
         if (event.type == SDL_QUIT)
+        {
+#if SDL_VERSION_ATLEAST(2, 0, 18)
+            // Polling stops at the marker SDL queued behind this cycle's events; left there, it
+            // would end the next pump before anything queued after it, a later quit included.
+            SDL_FlushEvent(SDL_POLLSENTINEL);
+#endif
             return false;
+        }
         if (event.type != SDL_WINDOWEVENT)
             continue;
         // Look the window up for each event: a callback may have destroyed it.

@@ -1,12 +1,22 @@
 #include "game/levels/Levels_Content.h"
 
+#include "game/levels/Levels_ScreenTables.h"
+
+#include <vector>
+
 namespace Levels
 {
 
 std::span<const LayerTable> GetLayerTables()
 {
-    // No level's rows are compiled in yet.
-    return {};
+    static const std::vector<LayerTable> tables = [] {
+        std::vector<LayerTable> all;
+        for (const std::span<const LayerTable> group :
+             {StartAndMenuTables(), LoadingScreenTables(), ResultScreenTables(), CreditsTables()})
+            all.insert(all.end(), group.begin(), group.end());
+        return all;
+    }();
+    return tables;
 }
 
 } // namespace Levels

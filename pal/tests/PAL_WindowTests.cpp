@@ -173,6 +173,21 @@ TEST(WindowTest, QuitStopsThePumpAndLeavesLaterEventsQueued)
     EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, g_userEvent, g_userEvent), 0);
 }
 
+TEST(WindowTest, AQuitAfterAnAnsweredQuitIsAnsweredToo)
+{
+    OPEN_OR_SKIP(window, 320, 200);
+    Drain();
+    for (int round = 0; round < 3; ++round)
+    {
+        PAL::RequestQuit();
+        EXPECT_FALSE(PAL::PumpMessages()) << round;
+    }
+    PushUserEvent(3);
+    PAL::RequestQuit();
+    EXPECT_FALSE(PAL::PumpMessages()) << "behind another event";
+    EXPECT_TRUE(PAL::PumpMessages());
+}
+
 struct CloseRecord
 {
     int calls = 0;

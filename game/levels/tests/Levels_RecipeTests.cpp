@@ -6,6 +6,7 @@
 #include "game/levels/Levels_Content.h"
 #include "game/levels/Levels_Recipes.h"
 #include "game/levels/Levels_Rows.h"
+#include "game/levels/MyLevelFactory.h"
 #include "game/levels/testing/Levels_RecordingSteps.h"
 #include "game/levels/testing/Levels_RowChecks.h"
 
@@ -416,6 +417,8 @@ TEST(ClassMakers, TheEngineClassesHaveTheirRecipesMakersAndNoOther)
 
 TEST(ClassMakers, EveryClassNameOfTheGamesTablesHasAMaker)
 {
+    // The game's factory registers the makers of the game's own classes (the screens' cursors).
+    const Core::ObjectHandle<MyLevelFactory> factory(new MyLevelFactory());
     EXPECT_EQ(Levels::FindMissingMakers(Levels::GetLayerTables()), Strings{});
 }
 
