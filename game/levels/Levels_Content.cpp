@@ -11,7 +11,11 @@ std::span<const LayerTable> GetLayerTables()
 {
     static const std::vector<LayerTable> tables = [] {
         std::vector<LayerTable> all;
-        for (const std::span<const LayerTable> group : {StartAndMenuTables(), LoadingScreenTables()})
+        for (const std::span<const LayerTable> group : {
+                 StartAndMenuTables(),
+                 LoadingScreenTables(),
+                 ControlsOptionsAndScoreTables(),
+             })
             all.insert(all.end(), group.begin(), group.end());
         return all;
     }();
