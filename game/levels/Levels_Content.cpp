@@ -15,6 +15,8 @@ std::span<const LayerTable> GetLayerTables()
                  StartAndMenuTables(),
                  LoadingScreenTables(),
                  ControlsOptionsAndScoreTables(),
+                 ResultScreenTables(),
+                 CreditsTables(),
              })
             all.insert(all.end(), group.begin(), group.end());
         return all;

@@ -16,5 +16,10 @@ std::span<const LayerTable> LoadingScreenTables();
 // The controls screen (level 5), the options screen (14), the high-score table (6) and the
 // name-entry screen (13).
 std::span<const LayerTable> ControlsOptionsAndScoreTables();
+// The game-over screen (level 8), the victory screen (level 9) and the stage-cleared screen
+// (level 11).
+std::span<const LayerTable> ResultScreenTables();
+// The credits screen (level 7).
+std::span<const LayerTable> CreditsTables();
 
 } // namespace Levels
