@@ -1,11 +1,14 @@
 #include "game/GameClasses.h"
 
+#include "game/Enemies.h"
 #include "game/GameCameras.h"
 #include "game/HeroClass.h"
 #include "game/HighScoreForm.h"
 #include "game/HudTexts.h"
 #include "game/LevelClasses.h"
 #include "game/MenuCursors.h"
+#include "game/Platforms.h"
+#include "game/PotionClass.h"
 
 #include <array>
 
@@ -24,6 +27,8 @@ const std::array kGameClasses = {
     Entry<ComboClass>("ComboClass"),
     Entry<ControlsCursorClass>("ControlsCursorClass"),
     Entry<FPSClass>("FPSClass"),
+    Entry<Float1Class>("Float1Class"),
+    Entry<Float2Class>("Float2Class"),
     Entry<GameModeClass>("GameModeClass"),
     Entry<HealthClass>("HealthClass"),
     Entry<HeroClass>("HeroClass"),
@@ -32,17 +37,25 @@ const std::array kGameClasses = {
     Entry<HighScoresMenuClass>("HighScoresMenuClass"),
     Entry<HitClass>("HitClass"),
     Entry<ImmuneClass>("ImmuneClass"),
+    Entry<ImpClass>("ImpClass"),
     Entry<LoadClass>("LoadClass"),
     Entry<MenuCursorClass>("MenuCursorClass"),
+    Entry<MiniPigClass>("MiniPigClass"),
     Entry<NextLevelClass>("NextLevelClass"),
     Entry<OptionCursorClass>("OptionCursorClass"),
     Entry<OptionLevelClass>("OptionLevelClass"),
+    Entry<PigClass>("PigClass"),
     Entry<PlayingLevelClass>("PlayingLevelClass"),
+    Entry<PotionClass>("PotionClass"),
     Entry<ScoreClass>("ScoreClass"),
+    Entry<SleepingPigClass>("SleepingPigClass"),
     Entry<StageClearCursorClass>("StageClearCursorClass"),
     Entry<StartScreenLevelClass>("StartScreenLevelClass"),
     Entry<SurvivalCameraClass>("SurvivalCameraClass"),
     Entry<TutorialCameraClass>("TutorialCameraClass"),
+    Entry<TutorialFloat1Class>("TutorialFloat1Class"),
+    Entry<WallClass>("WallClass"),
+    Entry<WraithClass>("WraithClass"),
 };
 
 } // namespace

@@ -38,9 +38,7 @@ struct Row
     Base base;
 };
 
-// One row per registered game class. Still to come with their classes: "Float1Class",
-// "Float2Class", "TutorialFloat1Class", "WallClass", "PotionClass" (sprites), "ImpClass",
-// "MiniPigClass", "PigClass", "SleepingPigClass", "WraithClass", "Level2ImpClass",
+// One row per registered game class. Still to come with their classes: "Level2ImpClass",
 // "Level2MiniPigClass", "Level2PigClass", "Level2WraithClass", "SpawnerClass" (sprites).
 const Row kRows[] = {
     {"BackToMenuClass", Base::Level},
@@ -49,6 +47,8 @@ const Row kRows[] = {
     {"ComboClass", Base::Text},
     {"ControlsCursorClass", Base::Sprite},
     {"FPSClass", Base::Text},
+    {"Float1Class", Base::Sprite},
+    {"Float2Class", Base::Sprite},
     {"GameModeClass", Base::Sprite},
     {"HealthClass", Base::Text},
     {"HeroClass", Base::Sprite},
@@ -57,17 +57,25 @@ const Row kRows[] = {
     {"HighScoresMenuClass", Base::Level},
     {"HitClass", Base::Text},
     {"ImmuneClass", Base::Text},
+    {"ImpClass", Base::Sprite},
     {"LoadClass", Base::Level},
     {"MenuCursorClass", Base::Sprite},
+    {"MiniPigClass", Base::Sprite},
     {"NextLevelClass", Base::Level},
     {"OptionCursorClass", Base::Sprite},
     {"OptionLevelClass", Base::Level},
+    {"PigClass", Base::Sprite},
     {"PlayingLevelClass", Base::Level},
+    {"PotionClass", Base::Sprite},
     {"ScoreClass", Base::Text},
+    {"SleepingPigClass", Base::Sprite},
     {"StageClearCursorClass", Base::Sprite},
     {"StartScreenLevelClass", Base::Level},
     {"SurvivalCameraClass", Base::Camera},
     {"TutorialCameraClass", Base::Camera},
+    {"TutorialFloat1Class", Base::Sprite},
+    {"WallClass", Base::Sprite},
+    {"WraithClass", Base::Sprite},
 };
 
 bool HasBase(Core::Object* object, Base base)
