@@ -309,13 +309,6 @@ void DynamicObject::Save(Core::File& file) const
 
 namespace
 {
-bool ReadFlag(Core::File& file)
-{
-    std::uint8_t value = 0;
-    file.Read8(value);
-    return value != 0;
-}
-
 bool ReadDefinitionCount(Core::File& file, LoadBudget& budget, std::int32_t& count)
 {
     Core::ReadInt32(file, count);
@@ -372,7 +365,7 @@ void DynamicObject::Load(Core::File& file, LoadBudget& budget)
     Core::ReadFloat(file, angleChange);
     perStepDisplacement.Read(file);
     Core::ReadFloat(file, perStepAngle);
-    updateOnIdle = ReadFlag(file);
+    updateOnIdle = Core::ReadFlag(file);
     std::int32_t segmentCount = 0;
     std::int32_t circleCount = 0;
     std::int32_t hotSpotCount = 0;
@@ -383,12 +376,12 @@ void DynamicObject::Load(Core::File& file, LoadBudget& budget)
     circleDefinitions.resize(circleDefinitions.size() + static_cast<std::size_t>(circleCount), nullptr);
     hotSpotDefinitions.resize(hotSpotDefinitions.size() + static_cast<std::size_t>(hotSpotCount), nullptr);
     boundingRectangle.Load(file);
-    horizontalFlip = ReadFlag(file);
-    verticalFlip = ReadFlag(file);
-    moved = ReadFlag(file);
+    horizontalFlip = Core::ReadFlag(file);
+    verticalFlip = Core::ReadFlag(file);
+    moved = Core::ReadFlag(file);
     Core::ReadInt32(file, stepCount);
     for (int group = 0; group < 255; ++group)
-        canCollide[static_cast<std::size_t>(group)] = ReadFlag(file);
+        canCollide[static_cast<std::size_t>(group)] = Core::ReadFlag(file);
     canCollide[255] = false;
     Core::ReadInt32(file, firstColumn);
     Core::ReadInt32(file, lastColumn);
@@ -417,7 +410,7 @@ void DynamicObject::Load(Core::File& file, LoadBudget& budget)
     if (file.HasFailed())
         return;
     resultBuffers.Load(file, budget);
-    boundingRectangleCheckingTileMap = ReadFlag(file);
+    boundingRectangleCheckingTileMap = Core::ReadFlag(file);
 }
 
 void DynamicObject::Load(Core::File& file)

@@ -214,6 +214,13 @@ File& ReadBool(File& file, bool& value)
     return file;
 }
 
+bool ReadFlag(File& file)
+{
+    bool value = false;
+    ReadBool(file, value);
+    return value;
+}
+
 File& WriteFloat(File& file, float value)
 {
     std::uint32_t raw;

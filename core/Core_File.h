@@ -88,6 +88,8 @@ File& WriteUInt32(File& file, std::uint32_t value);
 File& ReadUInt32(File& file, std::uint32_t& value);
 File& WriteBool(File& file, bool value);
 File& ReadBool(File& file, bool& value);
+// A flag read as a value: one byte, false when the file has none left.
+bool ReadFlag(File& file);
 File& WriteFloat(File& file, float value);
 File& ReadFloat(File& file, float& value);
 File& WriteDouble(File& file, double value);

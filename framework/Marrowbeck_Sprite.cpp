@@ -14,14 +14,6 @@ CORE_IMPLEMENT_CLASS(Sprite, "Marrowbeck::Sprite")
 
 namespace
 {
-// A flag as a value: false when the file has none left.
-bool ReadFlag(Core::File& file)
-{
-    bool value = false;
-    Core::ReadBool(file, value);
-    return value;
-}
-
 template <class T> void WriteObjectList(Core::File& file, const std::vector<Core::ObjectHandle<T>>& list)
 {
     Core::WriteUInt32(file, static_cast<std::uint32_t>(list.size()));
@@ -529,18 +521,18 @@ void Sprite::Load(Core::File& file)
     GetSceneGroup()->AddChild(engineSprite);
     SetVisibleValue(GetVisibleValue());
 
-    const bool flipHorizontal = ReadFlag(file);
-    const bool flipVertical = ReadFlag(file);
-    const bool loop = ReadFlag(file);
+    const bool flipHorizontal = Core::ReadFlag(file);
+    const bool flipVertical = Core::ReadFlag(file);
+    const bool loop = Core::ReadFlag(file);
     float speed = 1.0f;
     Core::ReadFloat(file, speed);
-    const bool paused = ReadFlag(file);
-    const bool playing = ReadFlag(file);
+    const bool paused = Core::ReadFlag(file);
+    const bool playing = Core::ReadFlag(file);
     std::uint32_t animation = 0;
     std::uint32_t frame = 0;
     Core::ReadUInt32(file, animation);
     Core::ReadUInt32(file, frame);
-    const bool overlay = ReadFlag(file);
+    const bool overlay = Core::ReadFlag(file);
     std::int32_t actorIndex = -1;
     Core::ReadInt32(file, actorIndex);
     if (file.HasFailed())
@@ -570,8 +562,8 @@ void Sprite::Load(Core::File& file)
                                       static_cast<std::uint32_t>(GetCurrentFrameIndexValue()));
     }
 
-    collisionDataVisible = ReadFlag(file);
-    boundingRectangleVisible = ReadFlag(file);
+    collisionDataVisible = Core::ReadFlag(file);
+    boundingRectangleVisible = Core::ReadFlag(file);
     Core::ReadInt32(file, segmentDisplayCount);
     Core::ReadInt32(file, circleDisplayCount);
     Core::ReadFloat(file, collisionDataColor.r);
@@ -608,9 +600,9 @@ void Sprite::NetworkSyncReceive(Core::File& file)
     Core::ReadString(file, name);
     Core::ReadUInt32(file, animation);
     Core::ReadUInt32(file, frame);
-    const bool flipHorizontal = ReadFlag(file);
-    const bool flipVertical = ReadFlag(file);
-    const bool overlay = ReadFlag(file);
+    const bool flipHorizontal = Core::ReadFlag(file);
+    const bool flipVertical = Core::ReadFlag(file);
+    const bool overlay = Core::ReadFlag(file);
     if (file.HasFailed())
         return;
     SetCurrentAnimationNameValue(name, false);

@@ -355,90 +355,18 @@ bool LuaIsObject(lua_State* state, int index, const char* className)
 
 int LuaPushObject(lua_State* state, Core::Object* object)
 {
+    return LuaPushAny(state, object);
+}
+
+int LuaPushThrough(lua_State* state, void* object, void (*push)(lua_State* state, void* object))
+{
     const int top = lua_gettop(state);
     if (object)
-        object->PushToScript(state);
+        push(state, object);
     if (lua_gettop(state) == top)
         lua_pushnil(state);
     lua_settop(state, top + 1);
     return 1;
-}
-
-namespace
-{
-
-// Registry name of the guards' metatable. A guard is a userdata of its own kept in the
-// environment of the object's userdata: it becomes garbage only with that userdata.
-const char* const OwnedGuardMetatable = "Emberhold.OwnedObjectGuard";
-
-struct OwnedGuard
-{
-    void* object;
-    void (*destroy)(void*);
-};
-
-int g_ownedObjects = 0;
-
-int CollectOwnedGuard(lua_State* state)
-{
-    auto* guard = static_cast<OwnedGuard*>(lua_touserdata(state, 1));
-    if (guard && guard->object)
-    {
-        guard->destroy(guard->object);
-        guard->object = nullptr;
-        --g_ownedObjects;
-    }
-    return 0;
-}
-
-} // namespace
-
-int LuaPushOwnedObject(lua_State* state, void* object, const char* className, void (*destroy)(void* object))
-{
-    if (!object)
-    {
-        lua_pushnil(state);
-        return 1;
-    }
-    if (!lua_checkstack(state, 4))
-    {
-        destroy(object);
-        return luaL_error(state, "no room for a result");
-    }
-    // The guard first: from here on a memory error while pushing still frees the object.
-    auto* guard = static_cast<OwnedGuard*>(lua_newuserdata(state, sizeof(OwnedGuard)));
-    guard->object = object;
-    guard->destroy = destroy;
-    ++g_ownedObjects;
-    if (luaL_newmetatable(state, OwnedGuardMetatable))
-    {
-        lua_pushcfunction(state, &CollectOwnedGuard);
-        lua_setfield(state, -2, "__gc");
-    }
-    lua_setmetatable(state, -2);
-    const int top = lua_gettop(state);
-    Core::PushPointerToScript(state, object, className);
-    if (lua_gettop(state) == top)
-    {
-        // No host: nothing can hold the object.
-        guard->destroy(object);
-        guard->object = nullptr;
-        --g_ownedObjects;
-        lua_pop(state, 1);
-        lua_pushnil(state);
-        return 1;
-    }
-    lua_createtable(state, 1, 0);
-    lua_pushvalue(state, top);
-    lua_rawseti(state, -2, 1);
-    lua_setfenv(state, -2);
-    lua_remove(state, top);
-    return 1;
-}
-
-int GetOwnedScriptObjectCount()
-{
-    return g_ownedObjects;
 }
 
 void* LuaToAnyObject(lua_State* state, int index)

@@ -90,26 +90,16 @@ template <class T> T* LuaToObject(lua_State* state, int index, const char* class
 }
 // Pushes the object through its own PushToScript; nil for null (or when it pushes nothing).
 int LuaPushObject(lua_State* state, Core::Object* object);
+// The same for any class scripts see (the collision world's plain classes among them): one result.
+int LuaPushThrough(lua_State* state, void* object, void (*push)(lua_State* state, void* object));
+template <class T> int LuaPushAny(lua_State* state, T* object)
+{
+    return LuaPushThrough(state, object,
+                          [](lua_State* target, void* pushed) { static_cast<T*>(pushed)->PushToScript(target); });
+}
 // The object held by an engine userdata of any class at `index`; null for anything else (never
 // raises).
 void* LuaToAnyObject(lua_State* state, int index);
-
-// Objects made for a script as results (shape overlaps, rectangles, mass properties) belong to
-// the userdata they are pushed in: `destroy` frees the object once that userdata has been
-// collected, or when the host shuts down. Without a host (nothing pushed) the object is freed at
-// once and nil is pushed. One result.
-int LuaPushOwnedObject(lua_State* state, void* object, const char* className, void (*destroy)(void* object));
-// A copy of `value`, owned by its userdata of class `className`.
-template <class T> int LuaPushOwnedCopy(lua_State* state, const T& value, const char* className)
-{
-    // The copy is exactly a T: deleting it as one is sound for classes without virtual destructors.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdelete-non-virtual-dtor"
-    return LuaPushOwnedObject(state, new T(value), className, [](void* object) { delete static_cast<T*>(object); });
-#pragma GCC diagnostic pop
-}
-// The number of owned objects alive (made by LuaPushOwnedObject and not yet freed).
-int GetOwnedScriptObjectCount();
 
 // Typed property accessors.
 int LuaPropertyGetFloat(lua_State* state, void* field);

@@ -17,6 +17,16 @@ using ScriptValueRelease = void (*)(void* value);
 // is collected (at the latest when the host shuts down), and the userdata then holds null. Without
 // a host the value is released at once and nil is pushed. Answers 1.
 int LuaPushOwnedValue(lua_State* state, void* value, const char* className, ScriptValueRelease release);
+// A copy of `value` owned by its userdata of class `className` (shape overlaps, rectangles, mass
+// properties made for a script). One result.
+template <class T> int LuaPushOwnedCopy(lua_State* state, const T& value, const char* className)
+{
+    // The copy is exactly a T: deleting it as one is sound for classes without virtual destructors.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdelete-non-virtual-dtor"
+    return LuaPushOwnedValue(state, new T(value), className, [](void* copy) { delete static_cast<T*>(copy); });
+#pragma GCC diagnostic pop
+}
 // Owned values alive now.
 int GetOwnedScriptValueCount();
 

@@ -2,6 +2,7 @@
 
 #include "math/script/Math_ScriptClasses.h"
 #include "script/Script_Bindings.h"
+#include "script/Script_Ownership.h"
 
 #include <lua.hpp>
 

@@ -1,6 +1,7 @@
 // Templates of the collision tables' shared helpers.
 
 #include "script/Script_Bindings.h"
+#include "script/Script_Ownership.h"
 
 #include <lua.hpp>
 
@@ -75,7 +76,7 @@ namespace Collision2D::ScriptDetail
 // A script constructor of a shape nothing else holds: a default T owned by its userdata.
 template <class T> int ConstructOwned(lua_State* state, const char* className)
 {
-    return LuaPushOwnedObject(state, new T(), className, [](void* object) { delete static_cast<T*>(object); });
+    return LuaPushOwnedValue(state, new T(), className, [](void* object) { delete static_cast<T*>(object); });
 }
 
 } // namespace Collision2D::ScriptDetail

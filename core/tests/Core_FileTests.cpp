@@ -105,6 +105,19 @@ TEST(FileTest, StringAndValueBytes)
     EXPECT_FALSE(file.HasFailed());
 }
 
+// Flags as values: any byte but 0 is true; a file with none left reads false (and fails).
+TEST(FileTest, FlagsReadAsValues)
+{
+    const std::uint8_t bytes[] = {0, 1, 7};
+    Core::MemoryFile file(bytes, sizeof(bytes));
+    EXPECT_FALSE(Core::ReadFlag(file));
+    EXPECT_TRUE(Core::ReadFlag(file));
+    EXPECT_TRUE(Core::ReadFlag(file));
+    EXPECT_FALSE(file.HasFailed());
+    EXPECT_FALSE(Core::ReadFlag(file));
+    EXPECT_TRUE(file.HasFailed());
+}
+
 TEST(FileTest, UnsignedLengthStrings)
 {
     struct Case

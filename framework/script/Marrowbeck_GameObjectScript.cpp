@@ -38,18 +38,6 @@ GameObject& Self(void* object)
     return *static_cast<GameObject*>(object);
 }
 
-int PushNumber(lua_State* state, double value)
-{
-    lua_pushnumber(state, value);
-    return 1;
-}
-
-int PushBool(lua_State* state, bool value)
-{
-    lua_pushboolean(state, value);
-    return 1;
-}
-
 // A one-number setter: nothing without an argument.
 template <void (GameObject::*Setter)(float)> int SetNumber(void* object, lua_State* state)
 {
@@ -533,26 +521,12 @@ int GetCollisionId(void* object, lua_State* state)
 
 int GetCollisionObject(void* object, lua_State* state)
 {
-    Collision2D::DynamicObject* dynamic = Self(object).GetCollisionObjectPtr();
-    const int top = lua_gettop(state);
-    if (dynamic)
-        dynamic->PushToScript(state);
-    if (lua_gettop(state) == top)
-        lua_pushnil(state);
-    lua_settop(state, top + 1);
-    return 1;
+    return LuaPushAny(state, Self(object).GetCollisionObjectPtr());
 }
 
 int GetTileMapCollisionObject(void* object, lua_State* state)
 {
-    Collision2D::TileMap* map = Self(object).GetTileMapCollisionObjectPtr();
-    const int top = lua_gettop(state);
-    if (map)
-        map->PushToScript(state);
-    if (lua_gettop(state) == top)
-        lua_pushnil(state);
-    lua_settop(state, top + 1);
-    return 1;
+    return LuaPushAny(state, Self(object).GetTileMapCollisionObjectPtr());
 }
 
 int AddPhysicalProperties(void* object, lua_State* state)
@@ -872,28 +846,32 @@ template <class Record> int PushRecord(lua_State* state, const Record* record, i
     return 1;
 }
 
-int GetCollidedCircleData(void* object, lua_State* state)
+// The record of index argument 1 from `Get` as its script table through `Push`.
+template <class Record, const Record* (CollisionResults::*Get)(std::int32_t) const,
+          int (*Push)(lua_State*, const Record*)>
+int CollidedData(void* object, lua_State* state)
 {
     if (lua_gettop(state) < 1)
         return 0;
-    return PushRecord(state, Self(object).GetCollisionResults().GetCollidedCircleRecord(RecordIndex(state)),
-                      &Collision2D::PushCIR_C);
+    return PushRecord(state, (Self(object).GetCollisionResults().*Get)(RecordIndex(state)), Push);
+}
+
+int GetCollidedCircleData(void* object, lua_State* state)
+{
+    return CollidedData<Collision2D::CIR_C, &CollisionResults::GetCollidedCircleRecord, &Collision2D::PushCIR_C>(
+        object, state);
 }
 
 int GetCollidedLineSegmentData(void* object, lua_State* state)
 {
-    if (lua_gettop(state) < 1)
-        return 0;
-    return PushRecord(state, Self(object).GetCollisionResults().GetCollidedLineSegmentRecord(RecordIndex(state)),
-                      &Collision2D::PushLNS_C);
+    return CollidedData<Collision2D::LNS_C, &CollisionResults::GetCollidedLineSegmentRecord, &Collision2D::PushLNS_C>(
+        object, state);
 }
 
 int GetCollidedTileMapData(void* object, lua_State* state)
 {
-    if (lua_gettop(state) < 1)
-        return 0;
-    return PushRecord(state, Self(object).GetCollisionResults().GetCollidedTileMapRecord(RecordIndex(state)),
-                      &Collision2D::PushTMAP_C);
+    return CollidedData<Collision2D::TMAP_C, &CollisionResults::GetCollidedTileMapRecord, &Collision2D::PushTMAP_C>(
+        object, state);
 }
 
 // With the flag the dynamic-geometry record, else the bounding-rectangle record.

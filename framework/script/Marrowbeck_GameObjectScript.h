@@ -140,6 +140,55 @@ int Clone(void* object, lua_State* state);
 // An entry of a kind's table that is the game object's binding of that name.
 #define GAME_OBJECT_METHOD(Name) {#Name, &Marrowbeck::GameObjectScript::Name}
 
+// The game object's entries from Mount to LoadNetworkData in the order the camera's, the text's
+// and the sound's tables share (each puts ObjectFunction and AddManagedObject around it its own
+// way).
+#define MARROWBECK_KIND_GAME_OBJECT_METHODS \
+    GAME_OBJECT_METHOD(Mount), GAME_OBJECT_METHOD(GetMount), GAME_OBJECT_METHOD(UnMount), \
+    GAME_OBJECT_METHOD(GetMountsCount), GAME_OBJECT_METHOD(IsMounted), GAME_OBJECT_METHOD(GetMountSupport), \
+    GAME_OBJECT_METHOD(GetLayer), GAME_OBJECT_METHOD(SetName), GAME_OBJECT_METHOD(GetName), \
+    GAME_OBJECT_METHOD(GetID), GAME_OBJECT_METHOD(SetLifeTime), GAME_OBJECT_METHOD(GetLifeTime), \
+    GAME_OBJECT_METHOD(GetAge), GAME_OBJECT_METHOD(ResetAge), GAME_OBJECT_METHOD(SetVisible), \
+    GAME_OBJECT_METHOD(GetVisible), GAME_OBJECT_METHOD(Destroy), GAME_OBJECT_METHOD(IsDestroyed), \
+    GAME_OBJECT_METHOD(SetPosition), GAME_OBJECT_METHOD(SetPositionX), GAME_OBJECT_METHOD(SetPositionY), \
+    GAME_OBJECT_METHOD(GetPosition), GAME_OBJECT_METHOD(GetPositionX), GAME_OBJECT_METHOD(GetPositionY), \
+    GAME_OBJECT_METHOD(SetOldPosition), GAME_OBJECT_METHOD(SetZOrder), GAME_OBJECT_METHOD(GetZOrder), \
+    GAME_OBJECT_METHOD(SetRotationAngle), GAME_OBJECT_METHOD(SetOldRotationAngle), \
+    GAME_OBJECT_METHOD(GetRotationAngle), GAME_OBJECT_METHOD(SetDirection), \
+    GAME_OBJECT_METHOD(SetDirectionX), GAME_OBJECT_METHOD(SetDirectionY), GAME_OBJECT_METHOD(GetDirection), \
+    GAME_OBJECT_METHOD(GetDirectionX), GAME_OBJECT_METHOD(GetDirectionY), GAME_OBJECT_METHOD(SetScale), \
+    GAME_OBJECT_METHOD(SetScaleX), GAME_OBJECT_METHOD(SetScaleY), GAME_OBJECT_METHOD(GetScale), \
+    GAME_OBJECT_METHOD(GetScaleX), GAME_OBJECT_METHOD(GetScaleY), GAME_OBJECT_METHOD(SetCenter), \
+    GAME_OBJECT_METHOD(SetCenterX), GAME_OBJECT_METHOD(SetCenterY), GAME_OBJECT_METHOD(GetCenter), \
+    GAME_OBJECT_METHOD(GetCenterX), GAME_OBJECT_METHOD(GetCenterY), GAME_OBJECT_METHOD(SetModulationColor), \
+    GAME_OBJECT_METHOD(SetModulationR), GAME_OBJECT_METHOD(SetModulationG), \
+    GAME_OBJECT_METHOD(SetModulationB), GAME_OBJECT_METHOD(GetModulationColor), \
+    GAME_OBJECT_METHOD(GetModulationR), GAME_OBJECT_METHOD(GetModulationG), \
+    GAME_OBJECT_METHOD(GetModulationB), GAME_OBJECT_METHOD(SetOpacity), GAME_OBJECT_METHOD(GetOpacity), \
+    GAME_OBJECT_METHOD(AddCollision), GAME_OBJECT_METHOD(RemoveCollision), \
+    GAME_OBJECT_METHOD(ObjectInCollision), GAME_OBJECT_METHOD(GetCollisionId), \
+    GAME_OBJECT_METHOD(GetCollisionObject), GAME_OBJECT_METHOD(GetTileMapCollisionObject), \
+    GAME_OBJECT_METHOD(AddPhysicalProperties), GAME_OBJECT_METHOD(RemovePhysicalProperties), \
+    GAME_OBJECT_METHOD(SetMassProperties), GAME_OBJECT_METHOD(GetMassProperties), \
+    GAME_OBJECT_METHOD(GetCenterOfMass), GAME_OBJECT_METHOD(SetVelocity), GAME_OBJECT_METHOD(GetVelocity), \
+    GAME_OBJECT_METHOD(SetAngularVelocity), GAME_OBJECT_METHOD(GetAngularVelocity), \
+    GAME_OBJECT_METHOD(SetSpeed), GAME_OBJECT_METHOD(GetSpeed), GAME_OBJECT_METHOD(SetVelocityDirection), \
+    GAME_OBJECT_METHOD(GetVelocityDirection), GAME_OBJECT_METHOD(AddForce), GAME_OBJECT_METHOD(RemoveForce), \
+    GAME_OBJECT_METHOD(RemoveAllForces), GAME_OBJECT_METHOD(GetPhysicsId), \
+    GAME_OBJECT_METHOD(GetNetworkKeyboard), GAME_OBJECT_METHOD(GetNetworkMouse), \
+    GAME_OBJECT_METHOD(GetNetworkOwner), GAME_OBJECT_METHOD(GetNumberOfCollidedSprites), \
+    GAME_OBJECT_METHOD(GetNumberOfCollidedCircles), GAME_OBJECT_METHOD(GetNumberOfCollidedLineSegments), \
+    GAME_OBJECT_METHOD(GetNumberOfCollidedTileMaps), GAME_OBJECT_METHOD(GetCollidedSprite), \
+    GAME_OBJECT_METHOD(GetCollidedTileMap), GAME_OBJECT_METHOD(IsCollidedWithSprite), \
+    GAME_OBJECT_METHOD(IsCollidedWithSpriteLineSegment), GAME_OBJECT_METHOD(IsCollidedWithSpriteCircle), \
+    GAME_OBJECT_METHOD(IsCollidedWithLineSegment), GAME_OBJECT_METHOD(IsCollidedWithCircle), \
+    GAME_OBJECT_METHOD(IsCollidedWithTileMap), GAME_OBJECT_METHOD(IsMyLineSegmentCollided), \
+    GAME_OBJECT_METHOD(IsMyCircleCollided), GAME_OBJECT_METHOD(GetTileMapNewEntries_UsingBoundingRectangle), \
+    GAME_OBJECT_METHOD(GetTileMapStaticEntries_UsingBoundingRectangle), \
+    GAME_OBJECT_METHOD(GetTileMapNewEntries_UsingHotSpot), \
+    GAME_OBJECT_METHOD(GetTileMapStaticEntries_UsingHotSpot), GAME_OBJECT_METHOD(SetScript), \
+    GAME_OBJECT_METHOD(RunScript), GAME_OBJECT_METHOD(SaveNetworkData), GAME_OBJECT_METHOD(LoadNetworkData)
+
 namespace Marrowbeck
 {
 extern const ScriptClass GameObjectScriptClass;

@@ -26,31 +26,6 @@ Game& Self(void* object)
     return *static_cast<Game*>(object);
 }
 
-int PushNumber(lua_State* state, double value)
-{
-    lua_pushnumber(state, value);
-    return 1;
-}
-
-int PushBool(lua_State* state, bool value)
-{
-    lua_pushboolean(state, value);
-    return 1;
-}
-
-// Pushes what an object's own PushToScript pushes (its PushToScript answers a count or nothing),
-// nil when it pushes nothing.
-template <class T> int PushAny(lua_State* state, T* object)
-{
-    const int top = lua_gettop(state);
-    if (object)
-        object->PushToScript(state);
-    if (lua_gettop(state) == top)
-        lua_pushnil(state);
-    lua_settop(state, top + 1);
-    return 1;
-}
-
 int PushNames(lua_State* state, const Core::StringList& names)
 {
     if (names.empty())
@@ -202,7 +177,7 @@ int Load(void* object, lua_State* state)
 
 int GetCollisionEngine(void* object, lua_State* state)
 {
-    return PushAny(state, Self(object).GetCollisionEnginePtr());
+    return LuaPushAny(state, Self(object).GetCollisionEnginePtr());
 }
 
 int GetPhysicsEngine(void* object, lua_State* state)
@@ -218,7 +193,7 @@ int PushNothing(void*, lua_State*)
 
 int GetNetworkEngine(void* object, lua_State* state)
 {
-    return PushAny(state, Self(object).GetNetworkEnginePtr());
+    return LuaPushAny(state, Self(object).GetNetworkEnginePtr());
 }
 
 int SetMasterVolume(void* object, lua_State* state)
@@ -272,7 +247,7 @@ int GetCollisionAssets(void* object, lua_State* state)
     int key = 1;
     for (Collision2D::CollisionActor* actor : actors)
     {
-        PushAny(state, actor);
+        LuaPushAny(state, actor);
         lua_rawseti(state, -2, key++);
     }
     return 1;

@@ -82,14 +82,7 @@ int GetIndex(void* object, lua_State* state)
 
 int GetLayerCollision(void* object, lua_State* state)
 {
-    Collision2D::CollisionLayer* layer = Self(object).GetCollisionLayerObject();
-    const int top = lua_gettop(state);
-    if (layer)
-        layer->PushToScript(state);
-    if (lua_gettop(state) == top)
-        lua_pushnil(state);
-    lua_settop(state, top + 1);
-    return 1;
+    return LuaPushAny(state, Self(object).GetCollisionLayerObject());
 }
 
 BeckPlayer* OptionalPlayer(lua_State* state, int index)

@@ -47,6 +47,19 @@ inline void PushString(lua_State* state, const Core::String& text)
     lua_pushlstring(state, text.data(), text.size());
 }
 
+// One-result pushes of the bindings.
+inline int PushNumber(lua_State* state, double value)
+{
+    lua_pushnumber(state, value);
+    return 1;
+}
+
+inline int PushBool(lua_State* state, bool value)
+{
+    lua_pushboolean(state, value);
+    return 1;
+}
+
 // An object for an owner that deletes it: only one a script made and has not handed over (it
 // is handed over now); null for anything else.
 inline Core::Object* TakeObjectArgument(lua_State* state, int index)

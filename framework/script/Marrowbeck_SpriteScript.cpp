@@ -23,18 +23,6 @@ Sprite& Self(void* object)
     return *static_cast<Sprite*>(object);
 }
 
-int PushNumber(lua_State* state, double value)
-{
-    lua_pushnumber(state, value);
-    return 1;
-}
-
-int PushBool(lua_State* state, bool value)
-{
-    lua_pushboolean(state, value);
-    return 1;
-}
-
 int SetFlipHorizontal(void* object, lua_State* state)
 {
     Self(object).SetFlipHorizontalValue(ToBool(state, 1));

@@ -1,10 +1,7 @@
 // The line's script table.
 
-#include "math/Math_Circle2D.h"
-#include "math/Math_Line2D.h"
 #include "math/Math_LineSegment2D.h"
-#include "math/Math_Ray2D.h"
-#include "math/script/Math_ScriptClasses.h"
+#include "math/script/Math_LineRayScript.h"
 #include "script/Script_Bindings.h"
 
 #include <lua.hpp>
@@ -58,48 +55,6 @@ int ClassifyToLine(void* object, lua_State* state)
     return PushCodeAndPoints(state, code, &point, 1);
 }
 
-template <bool (Line2D::*WithLine)(const Line2D&) const, bool (Line2D::*WithRay)(const Ray2D&) const>
-int PushTest(void* object, lua_State* state)
-{
-    if (lua_gettop(state) < 1)
-        return 0;
-    const bool result = LuaIsObject(state, 1, "Ray2D")
-                            ? (Self(object)->*WithRay)(*LuaToObject<Ray2D>(state, 1, "Ray2D"))
-                            : (Self(object)->*WithLine)(*LuaToObject<Line2D>(state, 1, "Line2D"));
-    lua_pushboolean(state, result);
-    return 1;
-}
-
-int AngleBetween(void* object, lua_State* state)
-{
-    if (lua_gettop(state) < 1)
-        return 0;
-    const float angle = LuaIsObject(state, 1, "Ray2D") ? Self(object)->AngleTo(*LuaToObject<Ray2D>(state, 1, "Ray2D"))
-                                                       : Self(object)->AngleTo(*LuaToObject<Line2D>(state, 1, "Line2D"));
-    lua_pushnumber(state, angle);
-    return 1;
-}
-
-int ClassifyToCircle(void* object, lua_State* state)
-{
-    if (lua_gettop(state) < 1)
-        return 0;
-    Vector2D points[2];
-    const int code = Self(object)->IntersectCircle(*LuaToObject<Circle2D>(state, 1, "Circle2D"), points);
-    return PushCodeAndPoints(state, code, points, 2);
-}
-
-int Tangent(void* object, lua_State* state)
-{
-    if (lua_gettop(state) < 1)
-        return 0;
-    Vector2D point;
-    const bool tangent = Self(object)->TangentToCircle(*LuaToObject<Circle2D>(state, 1, "Circle2D"), point);
-    lua_pushboolean(state, tangent);
-    LuaPushPoint2D(state, point);
-    return 2;
-}
-
 int ClassifyToRay(void* object, lua_State* state)
 {
     if (lua_gettop(state) < 1)
@@ -125,11 +80,11 @@ const ScriptMethod LineMethods[] = {
     {"GetDirection", &GetDirection},
     {"SetDirection", &SetDirection},
     {"ClassifyToLine", &ClassifyToLine},
-    {"Perpendicular", &PushTest<&Line2D::IsPerpendicular, &Line2D::IsPerpendicular>},
-    {"Parallel", &PushTest<&Line2D::IsParallel, &Line2D::IsParallel>},
-    {"AngleBetween", &AngleBetween},
-    {"ClassifyToCircle", &ClassifyToCircle},
-    {"Tangent", &Tangent},
+    {"Perpendicular", &ScriptDetail::Perpendicular<Line2D>},
+    {"Parallel", &ScriptDetail::Parallel<Line2D>},
+    {"AngleBetween", &ScriptDetail::AngleBetween<Line2D>},
+    {"ClassifyToCircle", &ScriptDetail::ClassifyToCircle<Line2D>},
+    {"Tangent", &ScriptDetail::Tangent<Line2D>},
     {"ClassifyToRay", &ClassifyToRay},
     {"ClassifyToLineSegment", &ClassifyToLineSegment},
     SCRIPT_METHODS_END};

@@ -1,10 +1,7 @@
 // The ray's script table.
 
-#include "math/Math_Circle2D.h"
-#include "math/Math_Line2D.h"
 #include "math/Math_LineSegment2D.h"
-#include "math/Math_Ray2D.h"
-#include "math/script/Math_ScriptClasses.h"
+#include "math/script/Math_LineRayScript.h"
 #include "script/Script_Bindings.h"
 
 #include <lua.hpp>
@@ -62,49 +59,6 @@ int ClassifyToRay(void* object, lua_State* state)
     return 4;
 }
 
-// Rays and lines are compared by direction: the other is either.
-template <bool (Ray2D::*WithRay)(const Ray2D&) const, bool (Ray2D::*WithLine)(const Line2D&) const>
-int PushTest(void* object, lua_State* state)
-{
-    if (lua_gettop(state) < 1)
-        return 0;
-    const bool result = LuaIsObject(state, 1, "Line2D")
-                            ? (Self(object)->*WithLine)(*LuaToObject<Line2D>(state, 1, "Line2D"))
-                            : (Self(object)->*WithRay)(*LuaToObject<Ray2D>(state, 1, "Ray2D"));
-    lua_pushboolean(state, result);
-    return 1;
-}
-
-int AngleBetween(void* object, lua_State* state)
-{
-    if (lua_gettop(state) < 1)
-        return 0;
-    const float angle = LuaIsObject(state, 1, "Line2D") ? Self(object)->AngleTo(*LuaToObject<Line2D>(state, 1, "Line2D"))
-                                                        : Self(object)->AngleTo(*LuaToObject<Ray2D>(state, 1, "Ray2D"));
-    lua_pushnumber(state, angle);
-    return 1;
-}
-
-int ClassifyToCircle(void* object, lua_State* state)
-{
-    if (lua_gettop(state) < 1)
-        return 0;
-    Vector2D points[2];
-    const int code = Self(object)->IntersectCircle(*LuaToObject<Circle2D>(state, 1, "Circle2D"), points);
-    return PushCodeAndPoints(state, code, points, 2);
-}
-
-int Tangent(void* object, lua_State* state)
-{
-    if (lua_gettop(state) < 1)
-        return 0;
-    Vector2D point;
-    const bool tangent = Self(object)->TangentToCircle(*LuaToObject<Circle2D>(state, 1, "Circle2D"), point);
-    lua_pushboolean(state, tangent);
-    LuaPushPoint2D(state, point);
-    return 2;
-}
-
 // The segment's own ray test.
 int ClassifyToLineSegment(void* object, lua_State* state)
 {
@@ -134,11 +88,11 @@ const ScriptMethod RayMethods[] = {
     {"GetDirection", &GetDirection},
     {"SetDirection", &SetDirection},
     {"ClassifyToRay", &ClassifyToRay},
-    {"Perpendicular", &PushTest<&Ray2D::IsPerpendicular, &Ray2D::IsPerpendicular>},
-    {"Parallel", &PushTest<&Ray2D::IsParallel, &Ray2D::IsParallel>},
-    {"AngleBetween", &AngleBetween},
-    {"ClassifyToCircle", &ClassifyToCircle},
-    {"Tangent", &Tangent},
+    {"Perpendicular", &ScriptDetail::Perpendicular<Ray2D>},
+    {"Parallel", &ScriptDetail::Parallel<Ray2D>},
+    {"AngleBetween", &ScriptDetail::AngleBetween<Ray2D>},
+    {"ClassifyToCircle", &ScriptDetail::ClassifyToCircle<Ray2D>},
+    {"Tangent", &ScriptDetail::Tangent<Ray2D>},
     {"ClassifyToLineSegment", &ClassifyToLineSegment},
     {"ClassifyToLine", &ClassifyToLine},
     SCRIPT_METHODS_END};

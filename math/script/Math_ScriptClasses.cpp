@@ -3,6 +3,7 @@
 #include "math/Math_LineSegment2D.h"
 #include "math/Math_Ray2D.h"
 #include "script/Script_Bindings.h"
+#include "script/Script_Ownership.h"
 
 #include <lua.hpp>
 

@@ -3,6 +3,7 @@
 #include "physics/Physics_RigidBody.h"
 #include "physics/script/Physics_ScriptClasses.h"
 #include "script/Script_Bindings.h"
+#include "script/Script_Ownership.h"
 
 #include <lua.hpp>
 

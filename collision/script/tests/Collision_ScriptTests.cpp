@@ -5,6 +5,7 @@
 #include "collision/testing/Collision_TestBodies.h"
 #include "collision/testing/Collision_TileMapFiles.h"
 #include "script/Script_Bindings.h"
+#include "script/Script_Ownership.h"
 #include "script/testing/Script_HostFixture.h"
 
 #include <gtest/gtest.h>
@@ -537,11 +538,11 @@ TEST_F(CollisionScriptTest, DynamicObjectFramesAndActors)
     loose->PrepareUpdate();
     ExpectRows({{"return d:GetCircles(), d:GetLineSegments()", "{}, {}"}});
     RunShared("collectgarbage() collectgarbage()");
-    const int owned_before = GetOwnedScriptObjectCount();
+    const int owned_before = GetOwnedScriptValueCount();
     ExpectRows({{"kept = { d:GetBoundingRectangle(), d:GetCurrentLineSegments()[1] }", ""}});
-    EXPECT_EQ(GetOwnedScriptObjectCount(), owned_before + 2);
+    EXPECT_EQ(GetOwnedScriptValueCount(), owned_before + 2);
     RunShared("kept = nil collectgarbage() collectgarbage()");
-    EXPECT_EQ(GetOwnedScriptObjectCount(), owned_before);
+    EXPECT_EQ(GetOwnedScriptValueCount(), owned_before);
 
     // The shared frame's rectangles: mirrored with the rectangle alone, four copies with false.
     ExpectRows({{"d:SetCurrentCollisionFrame(0, 0, false, false)", ""}});

@@ -4,6 +4,7 @@
 #include "math/Math_Ray2D.h"
 #include "math/script/Math_ScriptClasses.h"
 #include "script/Script_Bindings.h"
+#include "script/Script_Ownership.h"
 #include "script/testing/Script_HostFixture.h"
 
 #include <gtest/gtest.h>
@@ -190,23 +191,23 @@ TEST_F(MathScriptTest, LineMethods)
 
 TEST_F(MathScriptTest, OverlapsAreCopiesTheirUserdataFree)
 {
-    const int before = GetOwnedScriptObjectCount();
+    const int before = GetOwnedScriptValueCount();
     EXPECT_EQ(ResultsShared("kept = {} for i = 1, 50 do local c, p, o = s:ClassifyToLineSegment(collinear) "
                             "kept[i] = o end return #kept"),
               "50");
-    EXPECT_EQ(GetOwnedScriptObjectCount(), before + 50);
+    EXPECT_EQ(GetOwnedScriptValueCount(), before + 50);
     // The copies are the script's own: changing one leaves the engine's shapes alone.
     EXPECT_EQ(ResultsShared("kept[1]:SetPointA({X = 9, Y = 9}) return kept[1]:GetPointA(), kept[2]:GetPointA()"),
               "(9, 9), (10, 0)");
     EXPECT_EQ(segment.pointA.x, 0.0f);
     RunShared("kept = nil collectgarbage() collectgarbage()");
-    EXPECT_EQ(GetOwnedScriptObjectCount(), before);
+    EXPECT_EQ(GetOwnedScriptValueCount(), before);
     // Copies still held when the host shuts down are freed with it.
     RunShared("kept = { r:ClassifyToRay(down) }");
-    EXPECT_EQ(GetOwnedScriptObjectCount(), before + 2);
+    EXPECT_EQ(GetOwnedScriptValueCount(), before + 2);
     delete host;
     host = nullptr;
-    EXPECT_EQ(GetOwnedScriptObjectCount(), 0);
+    EXPECT_EQ(GetOwnedScriptValueCount(), 0);
     host = new ScriptTesting::ScriptHost();
 }
 
