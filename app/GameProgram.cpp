@@ -4,9 +4,11 @@
 #include "framework/script/Marrowbeck_FrameworkScript.h"
 #include "game/GameClasses.h"
 #include "gui/Gui_HUD.h"
+#include "gui/script/Gui_ScriptSupport.h"
 #include "input/script/Input_ScriptClasses.h"
 #include "math/script/Math_ScriptClasses.h"
 #include "multiplayer/Marrowbeck_BeckNet.h"
+#include "multiplayer/script/Marrowbeck_BeckNetScript.h"
 #include "physics/script/Physics_ScriptClasses.h"
 
 void PrepareGameProgram()
@@ -19,4 +21,6 @@ void PrepareGameProgram()
     Physics2D::RegisterPhysicsScriptClasses();
     Collision2D::RegisterCollisionScriptClasses();
     Marrowbeck::RegisterFrameworkScriptClasses();
+    GUI::RegisterGuiScriptClasses();
+    Marrowbeck::RegisterMultiplayerScriptClasses();
 }

@@ -4,6 +4,7 @@
 #include "game/HeroClass.h"
 #include "game/HudTexts.h"
 #include "game/MyGame.h"
+#include "game/SurvivalEnemies.h"
 #include "physics/Physics_Forces.h"
 
 CORE_IMPLEMENT_CLASS(ImpClass, "ImpClass")
@@ -140,6 +141,10 @@ template class PatrolEnemy<ImpClass>;
 template class PatrolEnemy<MiniPigClass>;
 template class PatrolEnemy<WraithClass>;
 template class PatrolEnemy<PigClass>;
+template class PatrolEnemy<Level2ImpClass>;
+template class PatrolEnemy<Level2MiniPigClass>;
+template class PatrolEnemy<Level2PigClass>;
+template class PatrolEnemy<Level2WraithClass>;
 
 void ImpClass::UpdateScript(float dt)
 {

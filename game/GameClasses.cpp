@@ -9,6 +9,7 @@
 #include "game/MenuCursors.h"
 #include "game/Platforms.h"
 #include "game/PotionClass.h"
+#include "game/SurvivalEnemies.h"
 
 #include <array>
 
@@ -38,6 +39,10 @@ const std::array kGameClasses = {
     Entry<HitClass>("HitClass"),
     Entry<ImmuneClass>("ImmuneClass"),
     Entry<ImpClass>("ImpClass"),
+    Entry<Level2ImpClass>("Level2ImpClass"),
+    Entry<Level2MiniPigClass>("Level2MiniPigClass"),
+    Entry<Level2PigClass>("Level2PigClass"),
+    Entry<Level2WraithClass>("Level2WraithClass"),
     Entry<LoadClass>("LoadClass"),
     Entry<MenuCursorClass>("MenuCursorClass"),
     Entry<MiniPigClass>("MiniPigClass"),
@@ -49,6 +54,7 @@ const std::array kGameClasses = {
     Entry<PotionClass>("PotionClass"),
     Entry<ScoreClass>("ScoreClass"),
     Entry<SleepingPigClass>("SleepingPigClass"),
+    Entry<SpawnerClass>("SpawnerClass"),
     Entry<StageClearCursorClass>("StageClearCursorClass"),
     Entry<StartScreenLevelClass>("StartScreenLevelClass"),
     Entry<SurvivalCameraClass>("SurvivalCameraClass"),

@@ -1,11 +1,12 @@
 // Scripts on a Game prepared as the game's program prepares it: the tables of the foundation
-// (keyboard, mouse, shapes), the collision world, the physics engine and the framework are all
-// there before the Game starts the script host.
+// (keyboard, mouse, shapes), the collision world, the physics engine, the framework, the GUI and
+// the LAN session are all there before the Game starts the script host.
 
 #include "app/GameProgram.h"
 #include "collision/Collision_Engine.h"
 #include "collision/Collision_GeometricCollision.h"
 #include "framework/testing/Marrowbeck_GameFixture.h"
+#include "script/Script_Bindings.h"
 #include "script/Script_ScriptEngine.h"
 #include "script/testing/Script_HostFixture.h"
 
@@ -56,6 +57,7 @@ TEST_F(ProgramScriptTest, AScriptReachesEveryModulesTables)
         {"physics", "Game:GetPhysicsEngine():GetAccuracy() > 0", "true"},
         {"physics", "GravityForce():GetTimeToLive() ~= nil", "true"},
         {"framework", "Game:GetLevelsCount()", "19"},
+        {"network", "BeckBroadcast():GetSessionPlayersNumber()", "0"},
     };
     for (const auto& row : rows)
     {
@@ -63,6 +65,10 @@ TEST_F(ProgramScriptTest, AScriptReachesEveryModulesTables)
         EXPECT_EQ(ScriptTesting::Evaluate(state, row.expression), row.expected) << row.module << ": " << row.expression;
         EXPECT_EQ(lua_gettop(state), top);
     }
+    // Forms, controls, HUD layers and the LAN layer reach scripts as their own tables.
+    for (const char* name : {"Control", "Form", "Label", "Button", "TextBox", "RadioButton", "NRectangle", "HUD",
+                             "BeckNet", "BeckPlayer", "BeckGroup"})
+        EXPECT_NE(FindScriptClass(name), nullptr) << name;
 }
 
 } // namespace

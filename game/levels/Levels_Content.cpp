@@ -12,8 +12,15 @@ std::span<const LayerTable> GetLayerTables()
 {
     static const std::vector<LayerTable> tables = [] {
         std::vector<LayerTable> all;
-        for (const std::span<const LayerTable> group : {TutorialTables(), CampaignTables(), StartAndMenuTables(),
-                                                        LoadingScreenTables(), ResultScreenTables(), CreditsTables()})
+        for (const std::span<const LayerTable> group : {
+                 TutorialTables(),
+                 CampaignTables(),
+                 StartAndMenuTables(),
+                 LoadingScreenTables(),
+                 ControlsOptionsAndScoreTables(),
+                 ResultScreenTables(),
+                 CreditsTables(),
+             })
             all.insert(all.end(), group.begin(), group.end());
         return all;
     }();

@@ -13,6 +13,9 @@ namespace Levels
 std::span<const LayerTable> StartAndMenuTables();
 // The four loading screens (levels 10, 16, 17 and 18).
 std::span<const LayerTable> LoadingScreenTables();
+// The controls screen (level 5), the options screen (14), the high-score table (6) and the
+// name-entry screen (13).
+std::span<const LayerTable> ControlsOptionsAndScoreTables();
 // The game-over screen (level 8), the victory screen (level 9) and the stage-cleared screen
 // (level 11).
 std::span<const LayerTable> ResultScreenTables();

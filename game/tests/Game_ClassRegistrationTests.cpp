@@ -38,8 +38,7 @@ struct Row
     Base base;
 };
 
-// One row per registered game class. Still to come with their classes: "Level2ImpClass",
-// "Level2MiniPigClass", "Level2PigClass", "Level2WraithClass", "SpawnerClass" (sprites).
+// One row per registered game class (the 40 of the game).
 const Row kRows[] = {
     {"BackToMenuClass", Base::Level},
     {"CampaignPartII_CameraClass", Base::Camera},
@@ -58,6 +57,10 @@ const Row kRows[] = {
     {"HitClass", Base::Text},
     {"ImmuneClass", Base::Text},
     {"ImpClass", Base::Sprite},
+    {"Level2ImpClass", Base::Sprite},
+    {"Level2MiniPigClass", Base::Sprite},
+    {"Level2PigClass", Base::Sprite},
+    {"Level2WraithClass", Base::Sprite},
     {"LoadClass", Base::Level},
     {"MenuCursorClass", Base::Sprite},
     {"MiniPigClass", Base::Sprite},
@@ -69,6 +72,7 @@ const Row kRows[] = {
     {"PotionClass", Base::Sprite},
     {"ScoreClass", Base::Text},
     {"SleepingPigClass", Base::Sprite},
+    {"SpawnerClass", Base::Sprite},
     {"StageClearCursorClass", Base::Sprite},
     {"StartScreenLevelClass", Base::Level},
     {"SurvivalCameraClass", Base::Camera},

@@ -8,6 +8,7 @@
 #include "game/levels/Levels_Rows.h"
 #include "game/levels/MyLevelFactory.h"
 #include "game/levels/testing/Levels_LayerDump.h"
+#include "game/levels/testing/Levels_ScreenChecks.h"
 #include "game/levels/testing/Levels_ScreenFixture.h"
 
 #include "framework/Marrowbeck_Layer.h"
@@ -16,15 +17,12 @@
 #include "framework/Marrowbeck_Text.h"
 #include "game/GameFinders.h"
 #include "game/MyGame.h"
-#include "pal/PAL_Image.h"
 #include "pal/PAL_Window.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
-#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -33,6 +31,12 @@ namespace
 {
 
 using Levels::LayerTable;
+using Levels::Testing::Brightness;
+using Levels::Testing::IsGuardedStep;
+using Levels::Testing::NameOfStep;
+using Levels::Testing::StepsOfLine;
+using Levels::Testing::TableOf;
+using Levels::Testing::WithoutGuarded;
 using Levels::Testing::NetworkMode;
 using Levels::Testing::NetworkSide;
 using Strings = std::vector<std::string>;
@@ -43,76 +47,6 @@ struct ScreenLevel
     std::uint32_t layers;
 };
 constexpr ScreenLevel kScreens[] = {{15, 3}, {3, 4}, {4, 3}, {10, 3}, {16, 3}, {17, 3}, {18, 3}};
-
-// The level's table for the layer, or a table without rows (guard and loader only).
-LayerTable TableOf(std::uint32_t level, std::uint32_t layer)
-{
-    for (const LayerTable& table : Levels::GetLayerTables())
-        if (table.level == level && table.layer == layer)
-            return table;
-    return LayerTable{level, layer, {}, {}};
-}
-
-// A dump line's steps: "Name(arguments)" each, parted by a blank before the next name.
-Strings StepsOfLine(const std::string& line)
-{
-    const auto startsStep = [&](std::size_t at) {
-        std::size_t end = at;
-        while (end < line.size() && std::isalpha(static_cast<unsigned char>(line[end])))
-            ++end;
-        return end > at && end < line.size() && line[end] == '(';
-    };
-    Strings steps;
-    std::size_t begin = line.find(' ') + 1; // after the "k1:" or "layer:" label
-    for (std::size_t i = begin; i + 1 < line.size(); ++i)
-        if (line[i] == ')' && line[i + 1] == ' ' && startsStep(i + 2))
-        {
-            steps.push_back(line.substr(begin, i + 1 - begin));
-            begin = i + 2;
-        }
-    steps.push_back(line.substr(begin));
-    return steps;
-}
-
-std::string NameOfStep(const std::string& step)
-{
-    return step.substr(0, step.find('('));
-}
-
-// What only the guard decides: its questions, the collision body and the rigid body.
-const std::set<std::string> kGuarded = {"IsNetworkGame",
-                                        "IsServer",
-                                        "MakeBody",
-                                        "AttachCollisionData",
-                                        "SetCollisionType",
-                                        "SetCollisionThickness",
-                                        "SetBoundingRectangleCheckingTileMap",
-                                        "SetZCollision",
-                                        "SetCanCollid",
-                                        "SetUpdateOnIdle",
-                                        "GetCollisionId",
-                                        "AddCollisionObject",
-                                        "CreateRigidBody",
-                                        "AddGravityForce",
-                                        "SetVelocity",
-                                        "SetAngularVelocity"};
-
-// The line without what the guard decides (the centre set again for the rigid body included).
-Strings WithoutGuarded(const std::string& line)
-{
-    const Strings steps = StepsOfLine(line);
-    Strings kept;
-    for (std::size_t i = 0; i < steps.size(); ++i)
-    {
-        const std::string name = NameOfStep(steps[i]);
-        if (kGuarded.count(name))
-            continue;
-        if (name == "SetCenter" && i + 1 < steps.size() && NameOfStep(steps[i + 1]) == "CreateRigidBody")
-            continue;
-        kept.push_back(steps[i]);
-    }
-    return kept;
-}
 
 // ---- The dumps ----
 
@@ -155,7 +89,7 @@ TEST_F(MenuScreenContent, AClientsLayersDifferOnlyByTheBodies)
                 for (const std::string& step : StepsOfLine(client[i]))
                 {
                     const std::string name = NameOfStep(step);
-                    EXPECT_TRUE(!kGuarded.count(name) || name == "IsNetworkGame" || name == "IsServer") << step;
+                    EXPECT_TRUE(!IsGuardedStep(name) || name == "IsNetworkGame" || name == "IsServer") << step;
                 }
                 // The host makes everything a single player does.
                 std::string hostLine = server[i];
@@ -488,40 +422,10 @@ TEST_F(MenuScreensTest, EachLoadingScreenShowsItsSayingAndLeadsToItsPlayLevel)
 
 // ---- The tour ----
 
-// The frame as drawn (bottom-up RGB rows), saved upright as a PNG for a person to look at.
+// The frame as drawn, saved in the build folder.
 std::vector<std::uint8_t> Picture(MyGame& game, const std::string& name)
 {
-    std::vector<std::uint8_t> rgb;
-    game.GetRenderer()->ReadPixels(rgb);
-    constexpr int kWidth = 800;
-    constexpr int kHeight = 600;
-    if (rgb.size() < static_cast<std::size_t>(kWidth) * kHeight * 3)
-        return {};
-    PAL::Bitmap picture;
-    picture.width = kWidth;
-    picture.height = kHeight;
-    picture.pixels.resize(static_cast<std::size_t>(kWidth) * kHeight * 4);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-        {
-            const std::uint8_t* from = rgb.data() + (static_cast<std::size_t>(kHeight - 1 - y) * kWidth + x) * 3;
-            std::uint8_t* to = picture.Pixel(x, y);
-            std::copy(from, from + 3, to);
-            to[3] = 255;
-        }
-    EXPECT_TRUE(PAL::SavePng(std::string(EMBERHOLD_TOUR_FOLDER) + "/" + name + ".png", picture)) << name;
-    return rgb;
-}
-
-// The mean brightness of the pixels (0 to 255).
-double Brightness(const std::vector<std::uint8_t>& rgb)
-{
-    if (rgb.empty())
-        return -1.0;
-    double sum = 0.0;
-    for (const std::uint8_t value : rgb)
-        sum += value;
-    return sum / static_cast<double>(rgb.size());
+    return Levels::Testing::SavePicture(game, std::string(EMBERHOLD_TOUR_FOLDER) + "/" + name + ".png");
 }
 
 TEST_F(MenuScreensTest, ATourFromTheStartScreenToALoadingScreen)
