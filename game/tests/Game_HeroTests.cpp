@@ -87,7 +87,7 @@ protected:
         for (SpriteSpec& sprite : extra)
             spec.layers[1].sprites.push_back(std::move(sprite));
         for (const std::string& sound : sounds)
-            spec.layers[1].sounds.push_back({sound, false});
+            spec.layers[1].sounds.push_back({sound, loopSounds});
         for (const std::string& text : texts)
             spec.layers[0].texts.push_back({text, text});
         levels->Describe(index, spec);
@@ -97,6 +97,10 @@ protected:
         EXPECT_NE(hero, nullptr);
         return made;
     }
+
+    // The fixture's sounds last one second: a test that needs one to play on across frames loops
+    // it, since a slow (sanitized, loaded) run can take longer than that for a few frames.
+    bool loopSounds = false;
 
     // Steps until the hero rests in ONGROUND (at most two seconds).
     void Settle(MyGame& made)
@@ -490,6 +494,7 @@ TEST_F(HeroTest, APauseRemovesTheBodyAndStopsTheKeysAndTheEndRecreatesAMassOneBo
 
 TEST_F(HeroTest, JoggingPlaysOnWhileRunningAndStopsOtherwise)
 {
+    loopSounds = true;
     MyGame* made = StartHero(Vector2D(0, kGround + 10), kFloor, 0, {}, {"jogging"});
     Settle(*made);
     Marrowbeck::Sound* jogging = FindSound("jogging");
