@@ -16,6 +16,7 @@
 #include "collision/Collision_DynamicObject.h"
 #include "framework/Marrowbeck_Camera.h"
 #include "framework/Marrowbeck_Game.h"
+#include "framework/Marrowbeck_GameObject.h"
 #include "framework/Marrowbeck_Layer.h"
 #include "framework/Marrowbeck_Sprite.h"
 #include "framework/Marrowbeck_Text.h"
@@ -1033,6 +1034,8 @@ protected:
 
 TEST_F(CampaignBodiesTest, TheBuiltBodiesHoldTheGroupTablesAndPairAsStatedAlsoWhenBuiltAgain)
 {
+    // The id counter as a fresh process has it: the start-up build does not reset it, a switch does.
+    Marrowbeck::GameObject::ResetNextId();
     BuildLevel(1);
     Step();
     const std::vector<BuiltBody> stageOne = Bodies(1);
