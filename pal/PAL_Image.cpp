@@ -4,13 +4,14 @@
 
 #include <png.h>
 #include <stb_image.h>
-#include <stb_image_resize.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 extern "C"
 {
@@ -413,6 +414,10 @@ bool LoadImageFile(std::string_view enginePath, Bitmap& out, std::string* reason
     return DecodeImage(bytes.data(), bytes.size(), kind, out, reason);
 }
 
+// Bilinear with pixel centres at +0.5, the default interpolation of the image library the textures
+// were made for. Each target pixel reads four source pixels, so a whole mipmap chain drawn from the
+// source costs about as much as one copy of it (a wide filter kernel made every level switch take
+// seconds). Colours are weighted by alpha so transparent texels do not bleed into the edges.
 Bitmap ResizeBitmap(const Bitmap& source, int width, int height)
 {
     Bitmap result;
@@ -420,15 +425,71 @@ Bitmap ResizeBitmap(const Bitmap& source, int width, int height)
         return result;
     result.width = width;
     result.height = height;
-    result.pixels.assign(static_cast<std::size_t>(width) * height * 4, 0);
     if (width == source.width && height == source.height)
     {
         result.pixels = source.pixels;
         return result;
     }
-    stbir_resize_uint8_generic(source.pixels.data(), source.width, source.height, source.width * 4,
-                               result.pixels.data(), width, height, width * 4, 4, 3, 0, STBIR_EDGE_CLAMP,
-                               STBIR_FILTER_DEFAULT, STBIR_COLORSPACE_LINEAR, nullptr);
+    result.pixels.assign(static_cast<std::size_t>(width) * height * 4, 0);
+
+    struct Tap
+    {
+        int first;
+        int second;
+        float weight; // of the second
+    };
+    const auto taps = [](int target, int sourceSize)
+    {
+        std::vector<Tap> list(static_cast<std::size_t>(target));
+        const double scale = static_cast<double>(sourceSize) / target;
+        for (int i = 0; i < target; ++i)
+        {
+            double at = (i + 0.5) * scale - 0.5;
+            at = std::clamp(at, 0.0, static_cast<double>(sourceSize - 1));
+            const int first = static_cast<int>(at);
+            const int second = std::min(first + 1, sourceSize - 1);
+            list[static_cast<std::size_t>(i)] = {first, second, static_cast<float>(at - first)};
+        }
+        return list;
+    };
+    const std::vector<Tap> columns = taps(width, source.width);
+    const std::vector<Tap> rows = taps(height, source.height);
+    const std::size_t stride = static_cast<std::size_t>(source.width) * 4;
+
+    for (int y = 0; y < height; ++y)
+    {
+        const Tap& row = rows[static_cast<std::size_t>(y)];
+        const std::uint8_t* upper = source.pixels.data() + static_cast<std::size_t>(row.first) * stride;
+        const std::uint8_t* lower = source.pixels.data() + static_cast<std::size_t>(row.second) * stride;
+        std::uint8_t* out = result.pixels.data() + static_cast<std::size_t>(y) * width * 4;
+        for (int x = 0; x < width; ++x, out += 4)
+        {
+            const Tap& column = columns[static_cast<std::size_t>(x)];
+            const std::uint8_t* texel[4] = {upper + column.first * 4, upper + column.second * 4,
+                                            lower + column.first * 4, lower + column.second * 4};
+            const float weight[4] = {(1 - column.weight) * (1 - row.weight), column.weight * (1 - row.weight),
+                                     (1 - column.weight) * row.weight, column.weight * row.weight};
+            float alpha = 0;
+            float colour[3] = {0, 0, 0};
+            float plain[3] = {0, 0, 0};
+            for (int t = 0; t < 4; ++t)
+            {
+                const float a = weight[t] * texel[t][3];
+                alpha += a;
+                for (int c = 0; c < 3; ++c)
+                {
+                    colour[c] += a * texel[t][c];
+                    plain[c] += weight[t] * texel[t][c];
+                }
+            }
+            for (int c = 0; c < 3; ++c)
+            {
+                const float value = alpha > 0 ? colour[c] / alpha : plain[c];
+                out[c] = static_cast<std::uint8_t>(std::clamp(value + 0.5f, 0.0f, 255.0f));
+            }
+            out[3] = static_cast<std::uint8_t>(std::clamp(alpha + 0.5f, 0.0f, 255.0f));
+        }
+    }
     return result;
 }
 

@@ -7,6 +7,7 @@
 #include "core/Core_Log.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <fstream>
 #include <new>
 
@@ -151,16 +152,34 @@ Pixel PadTransparentPixel(const PAL::Bitmap& source, int x, int y)
     int red = 0;
     int green = 0;
     int blue = 0;
-    for (const auto& offset : offsets)
+    const bool inside = x > 0 && y > 0 && x + 1 < source.width && y + 1 < source.height;
+    if (inside)
     {
-        Pixel neighbour = FetchPixel(source, x + offset[0], y + offset[1]);
-        if (neighbour.a == 0)
-            continue;
-        ++count;
-        red += neighbour.r;
-        green += neighbour.g;
-        blue += neighbour.b;
+        // Sheets are mostly transparent: read the neighbours straight from the rows, no bounds checks.
+        const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(source.width) * 4;
+        const std::uint8_t* centre = source.Pixel(x, y);
+        for (const auto& offset : offsets)
+        {
+            const std::uint8_t* neighbour = centre + offset[1] * stride + offset[0] * 4;
+            if (neighbour[3] == 0)
+                continue;
+            ++count;
+            red += neighbour[0];
+            green += neighbour[1];
+            blue += neighbour[2];
+        }
     }
+    else
+        for (const auto& offset : offsets)
+        {
+            Pixel neighbour = FetchPixel(source, x + offset[0], y + offset[1]);
+            if (neighbour.a == 0)
+                continue;
+            ++count;
+            red += neighbour.r;
+            green += neighbour.g;
+            blue += neighbour.b;
+        }
     if (count == 0)
         return FetchPixel(source, x, y);
     return {static_cast<std::uint8_t>(red / count), static_cast<std::uint8_t>(green / count),
@@ -174,7 +193,8 @@ std::vector<std::uint8_t> SurfacePixelsFromBitmap(const PAL::Bitmap& source)
     for (int y = source.height - 1; y >= 0; --y)
         for (int x = 0; x < source.width; ++x)
         {
-            Pixel p = FetchPixel(source, x, y);
+            const std::uint8_t* texel = source.Pixel(x, y);
+            Pixel p{texel[0], texel[1], texel[2], texel[3]};
             if (p.a == 0)
                 p = PadTransparentPixel(source, x, y);
             out[index++] = p.r;

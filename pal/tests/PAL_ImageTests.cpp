@@ -1,8 +1,10 @@
 #include "pal/PAL_Image.h"
 
 #include <gtest/gtest.h>
+
 #include <stb_image_write.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -320,6 +322,40 @@ TEST(ImageResizeTest, SizesAndFlatColourKept)
         EXPECT_EQ(r.Pixel(w / 2, h / 2)[3], 255);
     }
     EXPECT_TRUE(PAL::ResizeBitmap(flat, 0, 5).IsEmpty());
+}
+
+PAL::Bitmap Row(std::vector<std::array<std::uint8_t, 4>> texels)
+{
+    PAL::Bitmap row;
+    row.width = static_cast<int>(texels.size());
+    row.height = 1;
+    for (const auto& texel : texels)
+        row.pixels.insert(row.pixels.end(), texel.begin(), texel.end());
+    return row;
+}
+
+TEST(ImageResizeTest, BilinearBetweenPixelCentresAndAlphaWeighted)
+{
+    // Halving lands between two source centres: their mean.
+    PAL::Bitmap halved = PAL::ResizeBitmap(Row({{0, 0, 0, 255}, {200, 100, 50, 255}}), 1, 1);
+    EXPECT_EQ(halved.Pixel(0, 0)[0], 100);
+    EXPECT_EQ(halved.Pixel(0, 0)[1], 50);
+    EXPECT_EQ(halved.Pixel(0, 0)[3], 255);
+
+    // Doubling: the outer pixels keep the edge colours, the inner ones blend a quarter of the way.
+    PAL::Bitmap doubled = PAL::ResizeBitmap(Row({{0, 0, 0, 255}, {200, 0, 0, 255}}), 4, 1);
+    const int expected[4] = {0, 50, 150, 200};
+    for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(doubled.Pixel(x, 0)[0], expected[x]) << x;
+
+    // A transparent texel's colour does not darken its opaque neighbour; only the alpha blends.
+    PAL::Bitmap edge = PAL::ResizeBitmap(Row({{0, 0, 0, 0}, {250, 250, 250, 255}}), 1, 1);
+    EXPECT_EQ(edge.Pixel(0, 0)[0], 250);
+    EXPECT_EQ(edge.Pixel(0, 0)[3], 128);
+
+    // A large shrink reads only a few source pixels but stays inside the image.
+    PAL::Bitmap wide = PAL::ResizeBitmap(Row(std::vector<std::array<std::uint8_t, 4>>(1000, {9, 8, 7, 255})), 3, 1);
+    EXPECT_EQ(wide.Pixel(2, 0)[0], 9);
 }
 
 } // namespace
