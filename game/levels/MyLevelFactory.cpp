@@ -11,6 +11,7 @@
 #include "game/MenuCursors.h"
 #include "game/Platforms.h"
 #include "game/PotionClass.h"
+#include "game/SurvivalEnemies.h"
 #include "game/levels/Levels_ClassMakers.h"
 #include "game/levels/Levels_CollisionActors.h"
 #include "game/levels/Levels_Recipes.h"
@@ -90,6 +91,12 @@ MyLevelFactory::MyLevelFactory(std::span<const Levels::LayerTable> tables_,
     Levels::RegisterSpriteMaker("ImpClass", Levels::SpriteMakerOf<ImpClass>());
     Levels::RegisterSpriteMaker("WraithClass", Levels::SpriteMakerOf<WraithClass>());
     Levels::RegisterSpriteMaker("MiniPigClass", Levels::SpriteMakerOf<MiniPigClass>());
+    // The survival level's enemies and spawner.
+    Levels::RegisterSpriteMaker("Level2ImpClass", Levels::SpriteMakerOf<Level2ImpClass>());
+    Levels::RegisterSpriteMaker("Level2PigClass", Levels::SpriteMakerOf<Level2PigClass>());
+    Levels::RegisterSpriteMaker("Level2MiniPigClass", Levels::SpriteMakerOf<Level2MiniPigClass>());
+    Levels::RegisterSpriteMaker("Level2WraithClass", Levels::SpriteMakerOf<Level2WraithClass>());
+    Levels::RegisterSpriteMaker("SpawnerClass", Levels::SpriteMakerOf<SpawnerClass>());
 }
 
 std::uint32_t MyLevelFactory::GetLevelsCount() const
