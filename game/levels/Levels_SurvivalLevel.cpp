@@ -71,14 +71,6 @@ constexpr BodyRow kPigBody = ShapeBody(5, kEnemyGroups);
 constexpr BodyRow kPotionBody = ShapeBody(6, kGroupZeroOnly);
 constexpr PhysicsRow kPigMass{100.0f};
 
-constexpr float kPigDurations[] = {0.1f, 0.1f, 0.1f};
-constexpr float kPigDeathDurations[] = {0.1f, 0.1f, 0.05f, 0.05f, 0.05f, 0.05f,
-                                        0.05f, 0.05f, 0.05f, 0.05f, 256.0f};
-constexpr AnimationRow kPigAnimations[] = {
-    {"PIG_CHARGING.png", 2, 2, kPigDurations},
-    {"PIG_DEATH.png", 4, 3, kPigDeathDurations},
-};
-
 // A campaign kind under a survival class.
 constexpr SpriteRow OfClass(SpriteRow row, std::string_view className)
 {
@@ -87,10 +79,7 @@ constexpr SpriteRow OfClass(SpriteRow row, std::string_view className)
 }
 
 constexpr SpriteRow kSurvivalImp = OfClass(kImp, "Level2ImpClass").Body(&kImpBody).Physics(&kUnitMass);
-constexpr SpriteRow kSurvivalPig =
-    SpriteRow{.className = "Level2PigClass", .name = "pig", .animations = kPigAnimations, .actorIndex = 49}
-        .Body(&kPigBody)
-        .Physics(&kPigMass);
+constexpr SpriteRow kSurvivalPig = OfClass(kPig, "Level2PigClass").Body(&kPigBody).Physics(&kPigMass);
 constexpr SpriteRow kSurvivalMiniPig = OfClass(kMiniPig, "Level2MiniPigClass").Body(&kMiniPigBody).Physics(&kUnitMass);
 constexpr SpriteRow kSurvivalWraith = OfClass(kMiniWraith, "Level2WraithClass").Body(&kWraithBody).Physics(&kUnitMass);
 constexpr SpriteRow kSurvivalPotion = kPotion.Body(&kPotionBody);

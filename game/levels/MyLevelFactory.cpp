@@ -91,6 +91,8 @@ MyLevelFactory::MyLevelFactory(std::span<const Levels::LayerTable> tables_,
     Levels::RegisterSpriteMaker("ImpClass", Levels::SpriteMakerOf<ImpClass>());
     Levels::RegisterSpriteMaker("WraithClass", Levels::SpriteMakerOf<WraithClass>());
     Levels::RegisterSpriteMaker("MiniPigClass", Levels::SpriteMakerOf<MiniPigClass>());
+    Levels::RegisterSpriteMaker("PigClass", Levels::SpriteMakerOf<PigClass>());
+    Levels::RegisterSpriteMaker("SleepingPigClass", Levels::SpriteMakerOf<SleepingPigClass>());
     // The survival level's enemies and spawner.
     Levels::RegisterSpriteMaker("Level2ImpClass", Levels::SpriteMakerOf<Level2ImpClass>());
     Levels::RegisterSpriteMaker("Level2PigClass", Levels::SpriteMakerOf<Level2PigClass>());
