@@ -207,6 +207,7 @@ TEST(WindowTest, CloseGoesThroughTheCallbackAndItsCancelFlag)
 {
     OPEN_OR_SKIP(window, 320, 200);
     Drain();
+    g_close = CloseRecord{};
     window->SetCloseCallback(&OnClose);
 
     g_close.cancel = true;
