@@ -207,131 +207,139 @@ struct LevelCase
     int routeFrames;    // the route is walked within this
 };
 
-const LevelCase kPlayed[] = {
-    {0, MyGame::kControlsLevel, 40 * kSecond},
-    {12, MyGame::kVictoryLevel, 40 * kSecond},
+// One case a level, each its own test, so a slow run (ThreadSanitizer) stays within a test's time.
+class PlayLevelTest : public PlayTest, public ::testing::WithParamInterface<LevelCase>
+{
 };
+INSTANTIATE_TEST_SUITE_P(Levels, PlayLevelTest,
+                         ::testing::Values(LevelCase{0, MyGame::kControlsLevel, 40 * kSecond},
+                                           LevelCase{12, MyGame::kVictoryLevel, 40 * kSecond}),
+                         [](const ::testing::TestParamInfo<LevelCase>& info) {
+                             return "Level" + std::to_string(info.param.level);
+                         });
 
-TEST_F(PlayTest, EachLevelRunsTenSecondsWithItsHeroStandingOnGroundInView)
+class FightTest : public PlayTest, public ::testing::WithParamInterface<std::uint32_t>
 {
-    for (const LevelCase& played : kPlayed)
-    {
-        SCOPED_TRACE("level " + std::to_string(played.level));
-        Enter(played.level);
-        Draw(false);
-        int settled = -1;
-        for (int frame = 0; frame < 10 * kSecond; ++frame)
-        {
-            Step();
-            ASSERT_FALSE(RequestedLevel().has_value()) << "frame " << frame;
-            HeroClass* hero = Hero();
-            ASSERT_NE(hero, nullptr) << "frame " << frame;
-            EXPECT_GT(hero->GetPositionYValue(), HeroClass::kFallHeight) << "frame " << frame;
-            if (settled < 0 && !hero->inTheAir && hero->TouchesGround() &&
-                hero->GetCurrentAnimationIndexValue() == HeroClass::kStand)
-                settled = frame;
-            if (settled >= 0)
-                EXPECT_TRUE(HeroInView()) << "frame " << frame;
-        }
-        EXPECT_GE(settled, 0);
-        EXPECT_LT(settled, kSettleFrames);
-        EXPECT_EQ(CurrentLevel(), played.level);
-        EndGame();
-    }
-}
+};
+INSTANTIATE_TEST_SUITE_P(Levels, FightTest, ::testing::Values(0u),
+                         [](const ::testing::TestParamInfo<std::uint32_t>& info) {
+                             return "Level" + std::to_string(info.param);
+                         });
 
-TEST_F(PlayTest, TheRouteTakesTheHeroToItsExitWithTheMapAndTheHudOnScreen)
+TEST_P(PlayLevelTest, RunsTenSecondsWithItsHeroStandingOnGroundInView)
 {
-    for (const LevelCase& played : kPlayed)
+    const LevelCase& played = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Enter(played.level));
+    Draw(false);
+    int settled = -1;
+    for (int frame = 0; frame < 10 * kSecond; ++frame)
     {
-        SCOPED_TRACE("level " + std::to_string(played.level));
-        Enter(played.level);
-        RemoveEnemies();
-        RouteController controller(*plan);
-        // The first picture: the level as it starts.
         Step();
-        const std::vector<Levels::Testing::Rgb> panel = ExpectPicture(PicturePath(played.level, "start"));
-        Draw(false);
-        bool teleported = false;
-        int landedAfterTeleport = -1;
-        Math::Vector2D last = Hero()->GetPositionValue();
-        int frame = 0;
-        for (; frame < played.routeFrames && !RequestedLevel(); ++frame)
+        ASSERT_FALSE(RequestedLevel().has_value()) << "frame " << frame;
+        HeroClass* hero = Hero();
+        ASSERT_NE(hero, nullptr) << "frame " << frame;
+        EXPECT_GT(hero->GetPositionYValue(), HeroClass::kFallHeight) << "frame " << frame;
+        if (settled < 0 && !hero->inTheAir && hero->TouchesGround() &&
+            hero->GetCurrentAnimationIndexValue() == HeroClass::kStand)
+            settled = frame;
+        if (settled >= 0)
         {
-            // The last steps to the exit are drawn, so the frame that asks for the next level
-            // is on screen.
-            const bool nearExit = controller.NextPoint() + 1 >= plan->route.size();
-            Draw(nearExit);
-            Drive(controller);
-            HeroClass* hero = Hero();
-            ASSERT_NE(hero, nullptr) << "frame " << frame;
-            const Math::Vector2D at = hero->GetPositionValue();
-            ASSERT_GT(at.y, HeroClass::kFallHeight) << "frame " << frame << " x " << at.x << " next " << controller.NextPoint();
-            ASSERT_GT(hero->health, 0) << "frame " << frame;
-            if (plan->hasTeleportTarget && !teleported && std::fabs(at.x - last.x) > 500.0f)
-            {
-                teleported = true;
-                EXPECT_NEAR(at.x, plan->teleportTarget.x, 10.0f);
-                EXPECT_NEAR(at.y, plan->teleportTarget.y, 10.0f);
-            }
-            else if (teleported && landedAfterTeleport < 0 && hero->TouchesGround())
-            {
-                landedAfterTeleport = frame;
-                // It stands on the top row under the place it was put.
-                EXPECT_NEAR(at.x, plan->teleportTarget.x, 40.0f);
-                const float feet = at.y + Resgen::Plans::kHeroCircleY - Resgen::Plans::kHeroRadius;
-                const std::optional<float> ground = Levels::Testing::GroundBelow(*plan, plan->teleportTarget);
-                ASSERT_TRUE(ground.has_value());
-                EXPECT_NEAR(feet, *ground, 6.0f);
-            }
-            last = at;
+            EXPECT_TRUE(HeroInView()) << "frame " << frame;
         }
-        ASSERT_TRUE(RequestedLevel().has_value()) << "no exit within " << frame << " frames; next point "
-                                                  << controller.NextPoint();
-        EXPECT_EQ(*RequestedLevel(), played.exit);
-        EXPECT_EQ(teleported, plan->hasTeleportTarget);
-        if (plan->hasTeleportTarget)
-            EXPECT_GE(landedAfterTeleport, 0);
-        // The HUD stays in its place while the map moves under it.
-        const std::vector<Levels::Testing::Rgb> panelAtExit = ExpectPicture(PicturePath(played.level, "exit"));
-        ASSERT_EQ(panelAtExit.size(), panel.size());
-        for (std::size_t i = 0; i < panel.size(); ++i)
+    }
+    EXPECT_GE(settled, 0);
+    EXPECT_LT(settled, kSettleFrames);
+    EXPECT_EQ(CurrentLevel(), played.level);
+}
+
+TEST_P(PlayLevelTest, TheRouteTakesTheHeroToItsExitWithTheMapAndTheHudOnScreen)
+{
+    const LevelCase& played = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Enter(played.level));
+    RemoveEnemies();
+    RouteController controller(*plan);
+    // The first picture: the level as it starts.
+    Step();
+    const std::vector<Levels::Testing::Rgb> panel = ExpectPicture(PicturePath(played.level, "start"));
+    Draw(false);
+    bool teleported = false;
+    int landedAfterTeleport = -1;
+    Math::Vector2D last = Hero()->GetPositionValue();
+    int frame = 0;
+    for (; frame < played.routeFrames && !RequestedLevel(); ++frame)
+    {
+        // The last steps to the exit are drawn, so the frame that asks for the next level
+        // is on screen.
+        const bool nearExit = controller.NextPoint() + 1 >= plan->route.size();
+        Draw(nearExit);
+        Drive(controller);
+        HeroClass* hero = Hero();
+        ASSERT_NE(hero, nullptr) << "frame " << frame;
+        const Math::Vector2D at = hero->GetPositionValue();
+        ASSERT_GT(at.y, HeroClass::kFallHeight) << "frame " << frame << " x " << at.x << " next " << controller.NextPoint();
+        ASSERT_GT(hero->health, 0) << "frame " << frame;
+        if (plan->hasTeleportTarget && !teleported && std::fabs(at.x - last.x) > 500.0f)
         {
-            EXPECT_EQ(panelAtExit[i].r, panel[i].r) << i;
-            EXPECT_EQ(panelAtExit[i].g, panel[i].g) << i;
-            EXPECT_EQ(panelAtExit[i].b, panel[i].b) << i;
+            teleported = true;
+            EXPECT_NEAR(at.x, plan->teleportTarget.x, 10.0f);
+            EXPECT_NEAR(at.y, plan->teleportTarget.y, 10.0f);
         }
-        EndGame();
+        else if (teleported && landedAfterTeleport < 0 && hero->TouchesGround())
+        {
+            landedAfterTeleport = frame;
+            // It stands on the top row under the place it was put.
+            EXPECT_NEAR(at.x, plan->teleportTarget.x, 40.0f);
+            const float feet = at.y + Resgen::Plans::kHeroCircleY - Resgen::Plans::kHeroRadius;
+            const std::optional<float> ground = Levels::Testing::GroundBelow(*plan, plan->teleportTarget);
+            ASSERT_TRUE(ground.has_value());
+            EXPECT_NEAR(feet, *ground, 6.0f);
+        }
+        last = at;
+    }
+    ASSERT_TRUE(RequestedLevel().has_value()) << "no exit within " << frame << " frames; next point "
+                                              << controller.NextPoint();
+    EXPECT_EQ(*RequestedLevel(), played.exit);
+    EXPECT_EQ(teleported, plan->hasTeleportTarget);
+    if (plan->hasTeleportTarget)
+    {
+        EXPECT_GE(landedAfterTeleport, 0);
+    }
+    // The HUD stays in its place while the map moves under it.
+    const std::vector<Levels::Testing::Rgb> panelAtExit = ExpectPicture(PicturePath(played.level, "exit"));
+    ASSERT_EQ(panelAtExit.size(), panel.size());
+    for (std::size_t i = 0; i < panel.size(); ++i)
+    {
+        EXPECT_EQ(panelAtExit[i].r, panel[i].r) << i;
+        EXPECT_EQ(panelAtExit[i].g, panel[i].g) << i;
+        EXPECT_EQ(panelAtExit[i].b, panel[i].b) << i;
     }
 }
 
-TEST_F(PlayTest, WithEveryEnemyTheHeroFightsAMinuteWithoutFallingThroughTheGround)
+TEST_P(FightTest, WithEveryEnemyTheHeroFightsAMinuteWithoutFallingThroughTheGround)
 {
-    for (const std::uint32_t level : {0u})
+    const std::uint32_t level = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Enter(level));
+    RouteController controller(*plan);
+    Draw(false);
+    int lowestClearance = 1000;
+    for (int frame = 0; frame < 60 * kSecond && !RequestedLevel(); ++frame)
     {
-        SCOPED_TRACE("level " + std::to_string(level));
-        Enter(level);
-        RouteController controller(*plan);
-        Draw(false);
-        int lowestClearance = 1000;
-        for (int frame = 0; frame < 60 * kSecond && !RequestedLevel(); ++frame)
-        {
-            Drive(controller);
-            HeroClass* hero = Hero();
-            ASSERT_NE(hero, nullptr) << "frame " << frame;
-            const Math::Vector2D at = hero->GetPositionValue();
-            ASSERT_GT(at.y, HeroClass::kFallHeight) << "frame " << frame << " x " << at.x << " next " << controller.NextPoint();
-            const std::optional<float> ground = Levels::Testing::LowestGroundUnder(*plan, at.x);
-            ASSERT_TRUE(ground.has_value()) << "off the map at " << at.x;
-            const float feet = at.y + Resgen::Plans::kHeroCircleY - Resgen::Plans::kHeroRadius;
-            lowestClearance = std::min(lowestClearance, static_cast<int>(feet - *ground));
-        }
-        // Never below the lowest ground under it (within the shapes' overlap).
-        EXPECT_GE(lowestClearance, -6);
-        EXPECT_GT(controller.AttackFrames(), 0) << "it met no enemy";
-        if (RequestedLevel())
-            EXPECT_NE(*RequestedLevel(), MyGame::kGameOverLevel);
-        EndGame();
+        Drive(controller);
+        HeroClass* hero = Hero();
+        ASSERT_NE(hero, nullptr) << "frame " << frame;
+        const Math::Vector2D at = hero->GetPositionValue();
+        ASSERT_GT(at.y, HeroClass::kFallHeight) << "frame " << frame << " x " << at.x << " next " << controller.NextPoint();
+        const std::optional<float> ground = Levels::Testing::LowestGroundUnder(*plan, at.x);
+        ASSERT_TRUE(ground.has_value()) << "off the map at " << at.x;
+        const float feet = at.y + Resgen::Plans::kHeroCircleY - Resgen::Plans::kHeroRadius;
+        lowestClearance = std::min(lowestClearance, static_cast<int>(feet - *ground));
+    }
+    // Never below the lowest ground under it (within the shapes' overlap).
+    EXPECT_GE(lowestClearance, -6);
+    EXPECT_GT(controller.AttackFrames(), 0) << "it met no enemy";
+    if (RequestedLevel())
+    {
+        EXPECT_NE(*RequestedLevel(), MyGame::kGameOverLevel);
     }
 }
 
