@@ -1,6 +1,7 @@
-// Levels 1 and 12, the campaign stages: the rows of their HUD layers, in each level's own
-// creation order, and of their map layers: pop-ups, sounds, tiles, props, pick-ups, flames and
-// the hero, at their creation numbers (the enemies and walls come with the rest of the maps).
+// Levels 1 and 12, the campaign stages: the rows of their HUD layers and of their map layers
+// (pop-ups, sounds, tiles, props, pick-ups, flames, enemies, walls and the hero), each layer in
+// its own creation order. The order decides game-object ids, collision slots (and so which body
+// of a pair decides whether the pair is tested) and physics ids: rows are never regrouped.
 
 #include "game/levels/Levels_PlayKinds.h"
 #include "game/levels/Levels_PlayTables.h"
@@ -101,6 +102,30 @@ constexpr SpriteRow Tile(std::size_t n)
         .At(400.0f + 800.0f * float(column), 2100.0f - 600.0f * float(row));
 }
 
+// ---- The enemies and walls ----
+
+// An enemy's body: one group of its own, meeting group 0 (the hero and the walls) and group 1
+// (static shapes only), so no enemy meets another.
+constexpr std::uint8_t kEnemyGroups[] = {0, 1};
+template <std::uint8_t Group> constexpr BodyRow kEnemyBody = ShapeBody(Group, kEnemyGroups);
+constexpr PhysicsRow kHeavyEnemyMass{100.0f};
+constexpr PhysicsRow kSleepyPigMass{999.0f};
+constexpr SpriteRow kCampaignImp = kImp.Physics(&kHeavyEnemyMass);
+constexpr SpriteRow kCampaignPig = kPig.Physics(&kHeavyEnemyMass);
+constexpr SpriteRow kCampaignSleepyPig = kSleepyPig.Physics(&kSleepyPigMass).Body(&kEnemyBody<21>);
+constexpr SpriteRow kCampaignMiniPig = kMiniPig.Physics(&kUnitMass);
+constexpr SpriteRow kCampaignMiniWraith = kMiniWraith.Physics(&kUnitMass);
+constexpr SpriteRow kCampaignWraith = kWraith.Physics(&kUnitMass);
+// Level 12's walls also meet group 1; level 1's meet group 0 alone.
+constexpr BodyRow kStageTwoWallBody = ShapeBody(0, kEnemyGroups);
+constexpr SpriteRow kStageTwoWall = kWall.Body(&kStageTwoWallBody).Physics(&kUnitMass);
+constexpr SpriteRow kStageOneWall = kWall.Body(&kPlatformBody).Physics(&kUnitMass);
+// A plain sprite of the mini-wraith's look that nothing in level 12 looks up.
+constexpr SpriteRow kMasterMiniWraith = SpriteRow{.name = "masterminiwraith", .animations = kMiniWraithAnimations,
+                                                  .actorIndex = 23}
+                                            .Body(&kEnemyBody<41>)
+                                            .Physics(&kUnitMass);
+
 // ---- Level 12's map layer ----
 
 constexpr Rgba kStageTwoTileTint{1.0f, 0.6f, 0.6f, 1.0f};
@@ -160,23 +185,37 @@ constexpr ObjectRow kStageTwoMapRows[] = {
     StageTwoFlames(1942, 1919, 4, &kCyanFlame),
     StageTwoFlames(2650, 1914, 6, &kCyanFlame),
     kBlinkingArrow.At(2849, 1864).Rotated(-30),
+    kCampaignImp.Body(&kEnemyBody<37>).At(1059, 1944),
+    kCampaignImp.Body(&kEnemyBody<43>).At(1778, 1944),
+    kCampaignMiniWraith.Body(&kEnemyBody<46>).At(2075, 2057).StartFrame(1),
+    kCampaignMiniWraith.Body(&kEnemyBody<44>).At(1984, 2007).StartFrame(1),
+    kCampaignMiniWraith.Body(&kEnemyBody<45>).At(2028, 2034),
+    kCampaignMiniWraith.Body(&kEnemyBody<41>).At(1326, 2053),
+    kCampaignPig.Body(&kEnemyBody<49>).At(2392, 1962).StartFrame(1),
+    kCampaignPig.Body(&kEnemyBody<42>).At(1194, 1959),
     kStageTwoPotion.At(806, 1940),
     kStageTwoPotion.At(1413, 1934),
     kStageTwoPotion.At(2109, 1944),
     kStageTwoPotion.At(1566, 1937),
+    kCampaignWraith.Body(&kEnemyBody<35>).At(1852.5f, 1993.5f),
+    kCampaignWraith.Body(&kEnemyBody<35>).At(2800.5f, 1322.5f),
+    kCampaignWraith.Body(&kEnemyBody<35>).At(1062.5f, 2077.5f),
+    kCampaignMiniPig.Body(&kEnemyBody<38>).At(831, 1949),
+    kCampaignMiniPig.Body(&kEnemyBody<38>).At(919.5f, 1948.5f),
+    kStageTwoWall.At(1488, 2077),
+    kStageTwoWall.At(2546, 2083),
     kStageTwoPotion.At(2859, 1227),
     kUpArrow.At(2541, 1606).FlipVertical(true),
     kBlinkingArrow.At(2964, 1163),
+    kStageTwoWall.At(2944, 1364),
+    kCampaignImp.Body(&kEnemyBody<43>).At(2181, 1949),
+    kMasterMiniWraith.At(-333, 2010),
     kStageTwoHero,
     kSidewall.At(2455, 1234),
 };
-constexpr std::uint32_t kStageTwoMapKs[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17,
-                                            18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34,
-                                            35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 56, 57, 58, 59,
-                                            67, 68, 69, 73, 74};
-static_assert(std::size(kStageTwoMapRows) == std::size(kStageTwoMapKs));
-// The nine flames.
-constexpr std::uint32_t kStageTwoMapJoints[] = {38, 39, 40, 41, 42, 43, 44, 45, 46};
+static_assert(std::size(kStageTwoMapRows) == 74);
+// The nine flames, then the three walls.
+constexpr std::uint32_t kStageTwoMapJoints[] = {38, 39, 40, 41, 42, 43, 44, 45, 46, 65, 66, 70};
 
 // ---- Level 1's map layer ----
 
@@ -219,16 +258,41 @@ constexpr ObjectRow kStageOneMapRows[] = {
     kBat.At(1673, 1235),
     kBat.At(756, 1048),
     kBat.At(581, 1024),
+    kCampaignImp.Body(&kEnemyBody<12>).At(1610, 486).StartFrame(1),
+    kCampaignImp.Body(&kEnemyBody<10>).At(1135, 486).StartFrame(1),
+    kCampaignImp.Body(&kEnemyBody<11>).At(1853, 485),
+    kCampaignImp.Body(&kEnemyBody<18>).Physics(&kUnitMass).At(1797, 791),
+    kCampaignPig.Body(&kEnemyBody<19>).At(1452, 950),
+    kCampaignSleepyPig.At(1774, 951),
+    kCampaignImp.Body(&kEnemyBody<23>).At(610, 880),
+    kCampaignImp.Body(&kEnemyBody<22>).At(787, 882),
+    kCampaignImp.Body(&kEnemyBody<24>).At(547, 887).StartFrame(1),
+    kCampaignMiniWraith.Body(&kEnemyBody<28>).At(802, 1401).StartFrame(1),
+    kCampaignMiniWraith.Body(&kEnemyBody<26>).At(613, 1246),
+    kCampaignMiniWraith.Body(&kEnemyBody<29>).At(846, 1371),
+    kCampaignMiniWraith.Body(&kEnemyBody<20>).At(1117, 894),
+    kCampaignMiniWraith.Body(&kEnemyBody<16>).At(2339, 460),
+    kCampaignMiniWraith.Body(&kEnemyBody<15>).At(2286, 503),
     kMiniFlat.Opacity(1.0f).Body(&kPlatformBody).Physics(&kUnitMass).At(1997, 813),
+    kCampaignMiniPig.Body(&kEnemyBody<13>).At(2349, 737).StartFrame(1),
+    kCampaignMiniPig.Body(&kEnemyBody<13>).At(2107, 738),
     kStageOnePotion.At(2037, 879),
     kStageOnePotion.At(221, 932),
     kStageOnePotion.At(1316, 1256),
+    kCampaignMiniPig.Body(&kEnemyBody<13>).At(1626, 1373),
+    kCampaignMiniPig.Body(&kEnemyBody<13>).At(1937, 490),
+    kCampaignSleepyPig.At(1029, 825),
+    kStageOneWall.At(1619, 1014),
+    kCampaignWraith.Body(&kEnemyBody<27>).At(678, 1335),
+    kStageOneWall.At(2001, 1375),
     kBlinkingArrow.At(2023, 1182),
     kUpArrow.At(2522, 332),
     kArrow.At(2500, 651).FlipHorizontal(true),
     kUpArrow.Body(&kRectangleBody).At(331, 801),
     kArrow.At(450, 1209),
+    kCampaignMiniPig.Body(&kEnemyBody<13>).At(444, 885),
     kStageOneHero,
+    kCampaignSleepyPig.At(1408, 1332),
     kStageOneFlames.At(2741, 223).StartFrame(4),
     kStageOneFlames.At(1073, 287).StartFrame(4),
     kStageOneFlames.At(644, 126).StartFrame(1),
@@ -238,19 +302,15 @@ constexpr ObjectRow kStageOneMapRows[] = {
     kStageOneFlames.At(3036.5f, 235).StartFrame(6),
     kStageOneFlames.At(2885, 255).StartFrame(1),
 };
-constexpr std::uint32_t kStageOneMapKs[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16,
-                                            17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32,
-                                            33, 34, 35, 36, 37, 38, 39, 40, 56, 59, 60, 61, 68, 69, 70, 71,
-                                            72, 74, 76, 77, 78, 79, 80, 81, 82, 83};
-static_assert(std::size(kStageOneMapRows) == std::size(kStageOneMapKs));
-// The small platform.
-constexpr std::uint32_t kStageOneMapJoints[] = {56};
+static_assert(std::size(kStageOneMapRows) == 83);
+// The small platform, then the two walls.
+constexpr std::uint32_t kStageOneMapJoints[] = {56, 65, 67};
 
 constexpr LayerTable kTables[] = {
     {1, 0, kStageOneHudRows, {}},
-    {1, 1, kStageOneMapRows, kStageOneMapJoints, kStageOneMapKs},
+    {1, 1, kStageOneMapRows, kStageOneMapJoints},
     {12, 0, kStageTwoHudRows, {}},
-    {12, 1, kStageTwoMapRows, kStageTwoMapJoints, kStageTwoMapKs},
+    {12, 1, kStageTwoMapRows, kStageTwoMapJoints},
     {12, 2, {}, {}},
 };
 } // namespace

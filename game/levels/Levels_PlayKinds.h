@@ -169,8 +169,34 @@ inline constexpr AnimationRow kMiniPigAnimations[] = {
     {"MINI_PIG_CHARGING.png", 2, 2, kMiniPigDurations},
     {"MINI_PIG_DEATH.png", 4, 3, kMiniPigDeathDurations},
 };
+inline constexpr float kPigChargeDurations[] = {0.1f, 0.1f, 0.1f};
+inline constexpr float kPigDeathDurations[] = {0.1f,  0.1f,  0.05f, 0.05f, 0.05f, 0.05f,
+                                               0.05f, 0.05f, 0.05f, 0.05f, 256.0f};
+inline constexpr float kPigSleepDurations[] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+inline constexpr AnimationRow kPigAnimations[] = {
+    {"PIG_CHARGING.png", 2, 2, kPigChargeDurations},
+    {"PIG_DEATH.png", 4, 3, kPigDeathDurations},
+};
+// The sleeping pig wakes into the pig's charge and dies the pig's death.
+inline constexpr AnimationRow kSleepyPigAnimations[] = {
+    {"PIG_SLEEPING.png", 3, 2, kPigSleepDurations},
+    {"PIG_CHARGING.png", 2, 2, kPigChargeDurations},
+    {"PIG_DEATH.png", 4, 3, kPigDeathDurations},
+};
+inline constexpr float kWraithDurations[] = {0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f};
+inline constexpr float kWraithDeathDurations[] = {0.1f, 0.1f, 0.1f, 0.1f, 256.0f};
+inline constexpr AnimationRow kWraithAnimations[] = {
+    {"WRAITH_FLYING.png", 3, 2, kWraithDurations},
+    {"WRAITH_DEATH.png", 3, 2, kWraithDeathDurations},
+};
 inline constexpr SpriteRow kImp =
     SpriteRow{.className = "ImpClass", .name = "imp", .animations = kImpAnimations, .actorIndex = 19};
+inline constexpr SpriteRow kPig =
+    SpriteRow{.className = "PigClass", .name = "pig", .animations = kPigAnimations, .actorIndex = 49};
+inline constexpr SpriteRow kSleepyPig = SpriteRow{.className = "SleepingPigClass", .name = "sleepypig",
+                                                  .animations = kSleepyPigAnimations, .actorIndex = 50};
+inline constexpr SpriteRow kWraith =
+    SpriteRow{.className = "WraithClass", .name = "wraith", .animations = kWraithAnimations, .actorIndex = 51};
 inline constexpr SpriteRow kMiniWraith =
     SpriteRow{.className = "WraithClass", .name = "miniwraith", .animations = kMiniWraithAnimations, .actorIndex = 23};
 inline constexpr SpriteRow kMiniPig =

@@ -12,8 +12,8 @@ namespace Levels
 // The tutorial (level 0): its HUD layer, its map layer with four fixed joints, and its camera
 // layer, which has no rows (the camera is the level builder's).
 std::span<const LayerTable> TutorialTables();
-// The campaign stages (levels 1 and 12): their HUD layers, their map layers (without the enemies
-// and walls yet) and level 12's camera layer, which has no rows.
+// The campaign stages (levels 1 and 12): their HUD layers, their map layers and level 12's camera
+// layer, which has no rows.
 std::span<const LayerTable> CampaignTables();
 
 } // namespace Levels

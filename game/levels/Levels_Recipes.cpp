@@ -252,7 +252,7 @@ void BuildLayer(const LayerTable& table, BuildContext& context, RecipeSteps& ste
         return;
     }
     for (std::size_t i = 0; i < table.rows.size(); ++i)
-        CreateObject(table, table.KOf(i), context, steps);
+        CreateObject(table, static_cast<std::uint32_t>(i + 1), context, steps);
     if (NetworkGuard(steps))
         for (const std::uint32_t pinned : table.joints)
             CreateJoint(table, pinned, context, steps);

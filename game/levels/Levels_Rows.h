@@ -188,28 +188,18 @@ using ObjectRow = std::variant<TextRow, SpriteRow, SoundRow>;
 
 // One layer of one level: its rows in creation order k (row i is k = i + 1), the k of each
 // object a fixed joint pins, in joint order; its static-collision file is
-// "\Resources\Layers Collisions\level<level>_layer<layer>.txt". A layer whose content comes in
-// parts gives each row's k (rising) until its rows fill 1 to n.
+// "\Resources\Layers Collisions\level<level>_layer<layer>.txt".
 struct LayerTable
 {
     std::uint32_t level = 0;
     std::uint32_t layer = 0;
     std::span<const ObjectRow> rows{};
     std::span<const std::uint32_t> joints{};
-    std::span<const std::uint32_t> creationNumbers{};
 
-    // The k of row i (from 0).
-    constexpr std::uint32_t KOf(std::size_t i) const
-    {
-        return creationNumbers.empty() ? static_cast<std::uint32_t>(i + 1) : creationNumbers[i];
-    }
-    // The row of creation number k; null for a k the table has no row for.
+    // The row of creation number k (from 1); null past the table's rows.
     constexpr const ObjectRow* RowAt(std::uint32_t k) const
     {
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            if (KOf(i) == k)
-                return &rows[i];
-        return nullptr;
+        return k >= 1 && k <= rows.size() ? &rows[k - 1] : nullptr;
     }
 };
 

@@ -90,6 +90,8 @@ MyLevelFactory::MyLevelFactory(std::span<const Levels::LayerTable> tables_,
     Levels::RegisterSpriteMaker("ImpClass", Levels::SpriteMakerOf<ImpClass>());
     Levels::RegisterSpriteMaker("WraithClass", Levels::SpriteMakerOf<WraithClass>());
     Levels::RegisterSpriteMaker("MiniPigClass", Levels::SpriteMakerOf<MiniPigClass>());
+    Levels::RegisterSpriteMaker("PigClass", Levels::SpriteMakerOf<PigClass>());
+    Levels::RegisterSpriteMaker("SleepingPigClass", Levels::SpriteMakerOf<SleepingPigClass>());
 }
 
 std::uint32_t MyLevelFactory::GetLevelsCount() const

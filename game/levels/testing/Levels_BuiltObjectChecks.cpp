@@ -275,7 +275,7 @@ void CheckSound(Differences& d, const Marrowbeck::GameObject& object, const Soun
     std::string failures;
     for (std::size_t i = 0; i < table.rows.size(); ++i)
     {
-        const std::uint32_t k = table.KOf(i);
+        const auto k = static_cast<std::uint32_t>(i + 1);
         expectation.actor = nullptr;
         if (const auto* sprite = std::get_if<SpriteRow>(&table.rows[i]))
             expectation.actor = factory.GetActorSlot(static_cast<std::uint32_t>(sprite->actorIndex));

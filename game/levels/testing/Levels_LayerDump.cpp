@@ -103,7 +103,7 @@ std::vector<std::string> DumpLayer(const LayerTable& table, NetworkSide side)
             // A row without a maker ends without its addition.
             if (!line.empty())
                 lines.push_back(line);
-            line = "k" + std::to_string(table.KOf(row++)) + ":";
+            line = "k" + std::to_string(++row) + ":";
         }
         else if (line.empty())
         {

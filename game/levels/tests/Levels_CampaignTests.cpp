@@ -1,8 +1,8 @@
-// The campaign stages (levels 1 and 12): their HUD layers' rows on their own (layer dumps
-// against reviewed golden files, the collision actors, the resource manifest, both creation
-// orders) and built through the game's factory in MyGame under Xvfb with the game's classes and
-// the generated resources. The instance table below is transcribed from the campaign HUD's
-// table on its own, not from the rows.
+// The campaign stages (levels 1 and 12): their rows on their own (layer dumps against reviewed
+// golden files, the collision actors, the resource manifest, both creation orders) and built
+// through the game's factory in MyGame under Xvfb with the game's classes and the generated
+// resources. The HUD instances, the rosters, the enemies' and walls' values and the group tables
+// below are transcribed from the campaign's tables on their own, not from the rows.
 
 #include "game/levels/Levels_CollisionActors.h"
 #include "game/levels/Levels_PlayTables.h"
@@ -13,10 +13,14 @@
 #include "game/levels/testing/Levels_RowChecks.h"
 #include "game/levels/testing/Levels_ScreenFixture.h"
 
+#include "collision/Collision_DynamicObject.h"
 #include "framework/Marrowbeck_Camera.h"
 #include "framework/Marrowbeck_Game.h"
+#include "framework/Marrowbeck_GameObject.h"
 #include "framework/Marrowbeck_Layer.h"
+#include "framework/Marrowbeck_Sprite.h"
 #include "framework/Marrowbeck_Text.h"
+#include "game/Enemies.h"
 #include "game/levels/Levels_PlayKinds.h"
 #include "physics/Physics_Joint.h"
 #include "physics/Physics_PhysicsEngine.h"
@@ -26,7 +30,10 @@
 
 #include <algorithm>
 #include <map>
+#include <ostream>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -98,6 +105,319 @@ Math::Vector2D PositionOf(const Levels::ObjectRow& row)
     return std::visit([](const auto& r) { return r.position; }, row);
 }
 
+// ---- The rosters as tabled: each layer's objects in creation order, name and class ----
+
+struct Entry
+{
+    std::string name;
+    std::string className;
+    bool operator==(const Entry&) const = default;
+};
+using Roster = std::vector<Entry>;
+
+void Add(Roster& roster, const Strings& names, const std::string& className)
+{
+    for (const std::string& name : names)
+        roster.push_back({name, className});
+}
+void Add(Roster& roster, int count, const std::string& name, const std::string& className)
+{
+    roster.insert(roster.end(), std::size_t(count), Entry{name, className});
+}
+
+const char* const kText = "Marrowbeck::Text";
+const char* const kSprite = "Marrowbeck::Sprite";
+const Strings kSoundNames = {"jogging",  "dmg_from_air",   "dmg_from_ground", "smash",    "rumble",      "took_heavy_dmg",
+                             "jump",     "wall_crumbling", "heal",            "imp_dies", "overhead_sound", "slash",
+                             "pig_dies", "wraith_dies",    "fire",            "note"};
+
+Roster ExpectedRoster(std::uint32_t level, std::uint32_t layer)
+{
+    Roster r;
+    if (level == 12 && layer == 0)
+    {
+        Add(r, {"fps"}, "FPSClass");
+        Add(r, {"score"}, "ScoreClass");
+        Add(r, {"toggle", "to_pause", "to_return", "to_resume", "pause", "intro"}, kText);
+        Add(r, {"black", "black", "f12", "pause_bg", "esc_static", "full_frame", "esc", "backspace", "combo300",
+                "combo100", "combo200", "hp_bar", "pow_bar", "side_frame"},
+            kSprite);
+    }
+    else if (level == 12 && layer == 1)
+    {
+        Add(r, {"immune"}, "ImmuneClass");
+        Add(r, {"health"}, "HealthClass");
+        Add(r, {"combo"}, "ComboClass");
+        Add(r, {"hit"}, "HitClass");
+        Add(r, kSoundNames, "Marrowbeck::Sound");
+        Add(r, {"c9", "c10", "c11", "c12", "c5", "c6", "c7", "c8", "c1", "c2", "c3", "c4", "tp_end", "tp", "tp",
+                "tp_end", "endpoint"},
+            kSprite);
+        Add(r, 9, "flames", kSprite);
+        Add(r, {"blinking_arrow"}, kSprite);
+        Add(r, 2, "imp", "ImpClass");
+        Add(r, 4, "miniwraith", "WraithClass");
+        Add(r, 2, "pig", "PigClass");
+        Add(r, 4, "potion", "PotionClass");
+        Add(r, 3, "wraith", "WraithClass");
+        Add(r, 2, "minipig", "MiniPigClass");
+        Add(r, 2, "wall", "WallClass");
+        Add(r, {"potion"}, "PotionClass");
+        Add(r, {"arrow", "blinking_arrow"}, kSprite);
+        Add(r, {"wall"}, "WallClass");
+        Add(r, {"imp"}, "ImpClass");
+        Add(r, {"masterminiwraith"}, kSprite);
+        Add(r, {"hero"}, "HeroClass");
+        Add(r, {"sidewall"}, kSprite);
+    }
+    else if (level == 1 && layer == 0)
+    {
+        Add(r, {"score"}, "ScoreClass");
+        Add(r, {"toggle", "to_pause"}, kText);
+        Add(r, {"fps"}, "FPSClass");
+        Add(r, {"to_return", "to_resume", "pause", "intro"}, kText);
+        Add(r, {"black", "black", "f12", "full_frame", "pause_bg", "esc_static", "esc", "backspace", "pow_bar",
+                "combo100", "combo200", "combo300", "hp_bar", "side_frame"},
+            kSprite);
+    }
+    else if (level == 1 && layer == 1)
+    {
+        Add(r, {"immune"}, "ImmuneClass");
+        Add(r, {"health"}, "HealthClass");
+        Add(r, {"hit"}, "HitClass");
+        Add(r, {"combo"}, "ComboClass");
+        Add(r, kSoundNames, "Marrowbeck::Sound");
+        Add(r, {"c13", "c14", "c15", "c16", "c9", "c10", "c11", "c12", "c5", "c6", "c7", "c8"}, kSprite);
+        Add(r, {"float1"}, "Float1Class");
+        Add(r, {"float2"}, "Float2Class");
+        Add(r, {"tp1"}, kSprite);
+        Add(r, 5, "bat", kSprite);
+        Add(r, 4, "imp", "ImpClass");
+        Add(r, {"pig"}, "PigClass");
+        Add(r, {"sleepypig"}, "SleepingPigClass");
+        Add(r, 3, "imp", "ImpClass");
+        Add(r, 6, "miniwraith", "WraithClass");
+        Add(r, {"miniflat"}, kSprite);
+        Add(r, 2, "minipig", "MiniPigClass");
+        Add(r, 3, "potion", "PotionClass");
+        Add(r, 2, "minipig", "MiniPigClass");
+        Add(r, {"sleepypig"}, "SleepingPigClass");
+        Add(r, {"wall"}, "WallClass");
+        Add(r, {"wraith"}, "WraithClass");
+        Add(r, {"wall"}, "WallClass");
+        Add(r, {"blinking_arrow"}, kSprite);
+        Add(r, 4, "arrow", kSprite);
+        Add(r, {"minipig"}, "MiniPigClass");
+        Add(r, {"hero"}, "HeroClass");
+        Add(r, {"sleepypig"}, "SleepingPigClass");
+        Add(r, 8, "flames", kSprite);
+    }
+    return r;
+}
+
+// The joints as tabled: the k each one pins, in order.
+std::vector<std::uint32_t> ExpectedJoints(std::uint32_t level)
+{
+    if (level == 1)
+        return {56, 65, 67};
+    return {38, 39, 40, 41, 42, 43, 44, 45, 46, 65, 66, 70};
+}
+
+const std::set<std::string> kEnemyClasses = {"ImpClass", "PigClass", "SleepingPigClass", "MiniPigClass",
+                                             "WraithClass"};
+
+// ---- The enemies and walls as tabled ----
+
+struct KindValues
+{
+    const char* className;
+    std::int32_t actor;
+    // Each animation: sheet, columns, rows, durations.
+    std::vector<std::tuple<std::string, int, int, std::vector<float>>> animations;
+};
+
+std::vector<float> Times(int count, float seconds, std::vector<float> before = {}, std::vector<float> after = {})
+{
+    before.insert(before.end(), std::size_t(count), seconds);
+    before.insert(before.end(), after.begin(), after.end());
+    return before;
+}
+
+const std::map<std::string, KindValues>& Kinds()
+{
+    static const std::map<std::string, KindValues> kinds = {
+        {"imp", {"ImpClass", 19, {{"IMP_HOPPING.png", 2, 1, {0.3f, 0.3f}}, {"IMP_DEATH.png", 3, 3, Times(7, 0.05f, {}, {256.0f})}}}},
+        {"pig",
+         {"PigClass",
+          49,
+          {{"PIG_CHARGING.png", 2, 2, Times(3, 0.1f)}, {"PIG_DEATH.png", 4, 3, Times(8, 0.05f, {0.1f, 0.1f}, {256.0f})}}}},
+        {"sleepypig",
+         {"SleepingPigClass",
+          50,
+          {{"PIG_SLEEPING.png", 3, 2, Times(6, 1.0f)},
+           {"PIG_CHARGING.png", 2, 2, Times(3, 0.1f)},
+           {"PIG_DEATH.png", 4, 3, Times(8, 0.05f, {0.1f, 0.1f}, {256.0f})}}}},
+        {"minipig",
+         {"MiniPigClass",
+          25,
+          {{"MINI_PIG_CHARGING.png", 2, 2, Times(3, 0.1f)}, {"MINI_PIG_DEATH.png", 4, 3, Times(10, 0.05f, {}, {256.0f})}}}},
+        {"miniwraith",
+         {"WraithClass",
+          23,
+          {{"MINI_WRAITH.png", 2, 2, {0.8f, 0.2f, 0.2f}}, {"MINI_WRAITH_DEATH.png", 3, 2, Times(4, 0.15f, {}, {256.0f})}}}},
+        {"wraith",
+         {"WraithClass",
+          51,
+          {{"WRAITH_FLYING.png", 3, 2, Times(6, 0.1f)}, {"WRAITH_DEATH.png", 3, 2, Times(4, 0.1f, {}, {256.0f})}}}},
+        {"wall",
+         {"WallClass", 26, {{"WALL.png", 1, 1, {1.0f}}, {"WALL_CRUMBLES.png", 4, 4, Times(12, 0.1f, {}, {256.0f})}}}},
+        {"masterminiwraith",
+         {"Marrowbeck::Sprite",
+          23,
+          {{"MINI_WRAITH.png", 2, 2, {0.8f, 0.2f, 0.2f}}, {"MINI_WRAITH_DEATH.png", 3, 2, Times(4, 0.15f, {}, {256.0f})}}}},
+    };
+    return kinds;
+}
+
+struct EnemyInstance
+{
+    std::uint32_t level;
+    std::uint32_t k;
+    const char* name;
+    Math::Vector2D at;
+    std::uint8_t group;
+    std::int32_t startFrame;
+    float mass;
+};
+
+// The instance tables of the enemies, walls and "masterminiwraith".
+const EnemyInstance kEnemies[] = {
+    {12, 48, "imp", {1059.0f, 1944.0f}, 37, 0, 100.0f},
+    {12, 49, "imp", {1778.0f, 1944.0f}, 43, 0, 100.0f},
+    {12, 50, "miniwraith", {2075.0f, 2057.0f}, 46, 1, 1.0f},
+    {12, 51, "miniwraith", {1984.0f, 2007.0f}, 44, 1, 1.0f},
+    {12, 52, "miniwraith", {2028.0f, 2034.0f}, 45, 0, 1.0f},
+    {12, 53, "miniwraith", {1326.0f, 2053.0f}, 41, 0, 1.0f},
+    {12, 54, "pig", {2392.0f, 1962.0f}, 49, 1, 100.0f},
+    {12, 55, "pig", {1194.0f, 1959.0f}, 42, 0, 100.0f},
+    {12, 60, "wraith", {1852.5f, 1993.5f}, 35, 0, 1.0f},
+    {12, 61, "wraith", {2800.5f, 1322.5f}, 35, 0, 1.0f},
+    {12, 62, "wraith", {1062.5f, 2077.5f}, 35, 0, 1.0f},
+    {12, 63, "minipig", {831.0f, 1949.0f}, 38, 0, 1.0f},
+    {12, 64, "minipig", {919.5f, 1948.5f}, 38, 0, 1.0f},
+    {12, 65, "wall", {1488.0f, 2077.0f}, 0, 0, 1.0f},
+    {12, 66, "wall", {2546.0f, 2083.0f}, 0, 0, 1.0f},
+    {12, 70, "wall", {2944.0f, 1364.0f}, 0, 0, 1.0f},
+    {12, 71, "imp", {2181.0f, 1949.0f}, 43, 0, 100.0f},
+    {12, 72, "masterminiwraith", {-333.0f, 2010.0f}, 41, 0, 1.0f},
+    {1, 41, "imp", {1610.0f, 486.0f}, 12, 1, 100.0f},
+    {1, 42, "imp", {1135.0f, 486.0f}, 10, 1, 100.0f},
+    {1, 43, "imp", {1853.0f, 485.0f}, 11, 0, 100.0f},
+    {1, 44, "imp", {1797.0f, 791.0f}, 18, 0, 1.0f},
+    {1, 45, "pig", {1452.0f, 950.0f}, 19, 0, 100.0f},
+    {1, 46, "sleepypig", {1774.0f, 951.0f}, 21, 0, 999.0f},
+    {1, 47, "imp", {610.0f, 880.0f}, 23, 0, 100.0f},
+    {1, 48, "imp", {787.0f, 882.0f}, 22, 0, 100.0f},
+    {1, 49, "imp", {547.0f, 887.0f}, 24, 1, 100.0f},
+    {1, 50, "miniwraith", {802.0f, 1401.0f}, 28, 1, 1.0f},
+    {1, 51, "miniwraith", {613.0f, 1246.0f}, 26, 0, 1.0f},
+    {1, 52, "miniwraith", {846.0f, 1371.0f}, 29, 0, 1.0f},
+    {1, 53, "miniwraith", {1117.0f, 894.0f}, 20, 0, 1.0f},
+    {1, 54, "miniwraith", {2339.0f, 460.0f}, 16, 0, 1.0f},
+    {1, 55, "miniwraith", {2286.0f, 503.0f}, 15, 0, 1.0f},
+    {1, 57, "minipig", {2349.0f, 737.0f}, 13, 1, 1.0f},
+    {1, 58, "minipig", {2107.0f, 738.0f}, 13, 0, 1.0f},
+    {1, 62, "minipig", {1626.0f, 1373.0f}, 13, 0, 1.0f},
+    {1, 63, "minipig", {1937.0f, 490.0f}, 13, 0, 1.0f},
+    {1, 64, "sleepypig", {1029.0f, 825.0f}, 21, 0, 999.0f},
+    {1, 65, "wall", {1619.0f, 1014.0f}, 0, 0, 1.0f},
+    {1, 66, "wraith", {678.0f, 1335.0f}, 27, 0, 1.0f},
+    {1, 67, "wall", {2001.0f, 1375.0f}, 0, 0, 1.0f},
+    {1, 73, "minipig", {444.0f, 885.0f}, 13, 0, 1.0f},
+    {1, 75, "sleepypig", {1408.0f, 1332.0f}, 21, 0, 999.0f},
+};
+
+// ---- The group tables as tabled ----
+
+// Groups held by bodies: each group with the names of the bodies holding it, once per body.
+using HeldGroups = std::map<std::uint8_t, std::multiset<std::string>>;
+
+HeldGroups ExpectedHeldGroups(std::uint32_t level)
+{
+    HeldGroups held;
+    std::multiset<std::string>& zero = held[0];
+    zero = {"hero", "f12", "pause_bg", "esc_static", "esc", "backspace"};
+    if (level == 12)
+    {
+        for (int n = 1; n <= 12; ++n)
+            zero.insert("c" + std::to_string(n));
+        zero.insert({"endpoint", "wall", "wall", "wall"});
+        held[35] = {"wraith", "wraith", "wraith"};
+        held[37] = {"imp"};
+        held[43] = {"imp", "imp"};
+        held[38] = {"minipig", "minipig"};
+        held[41] = {"miniwraith", "masterminiwraith"};
+        held[42] = {"pig"};
+        held[49] = {"pig"};
+        for (const std::uint8_t g : {44, 45, 46})
+            held[g] = {"miniwraith"};
+        held[48] = {"potion", "potion", "potion", "potion", "potion"};
+        return held;
+    }
+    for (int n = 5; n <= 16; ++n)
+        zero.insert("c" + std::to_string(n));
+    zero.insert({"tp1", "bat", "bat", "bat", "bat", "bat", "arrow", "float1", "float2", "miniflat", "wall", "wall",
+                 "potion", "potion", "potion"});
+    for (const std::uint8_t g : {10, 11, 12, 18, 22, 23, 24})
+        held[g] = {"imp"};
+    held[13] = {"minipig", "minipig", "minipig", "minipig", "minipig"};
+    for (const std::uint8_t g : {15, 16, 20, 26, 28, 29})
+        held[g] = {"miniwraith"};
+    held[19] = {"pig"};
+    held[21] = {"sleepypig", "sleepypig", "sleepypig"};
+    held[27] = {"wraith"};
+    return held;
+}
+
+// Groups enabled by kind, with the collision type and update-on-idle.
+struct Enabled
+{
+    std::set<std::uint8_t> groups;
+    std::uint8_t collisionType;
+    bool updateOnIdle;
+    bool operator==(const Enabled&) const = default;
+};
+
+std::set<std::uint8_t> Range(std::set<std::uint8_t> groups, int from, int to)
+{
+    for (int g = from; g <= to; ++g)
+        groups.insert(std::uint8_t(g));
+    return groups;
+}
+
+Enabled ExpectedEnabled(std::uint32_t level, const std::string& name)
+{
+    static const std::set<std::string> rectangles = {"endpoint", "tp1",        "bat", "arrow",    "f12",
+                                                     "pause_bg", "esc_static", "esc", "backspace"};
+    static const std::set<std::string> platforms = {"float1", "float2", "miniflat", "potion"};
+    static const std::set<std::string> enemies = {"imp",        "pig",    "sleepypig",       "minipig",
+                                                  "miniwraith", "wraith", "masterminiwraith"};
+    if (rectangles.count(name) || name[0] == 'c')
+        return {{0}, 0, false};
+    if (platforms.count(name))
+        return {{0}, 1, true};
+    if (name == "wall")
+        return {level == 12 ? std::set<std::uint8_t>{0, 1} : std::set<std::uint8_t>{0}, 1, true};
+    if (enemies.count(name))
+        return {{0, 1}, 1, true};
+    if (name == "hero" && level == 12)
+        return {Range(Range({0, 50, 35, 36}, 38, 49), 51, 60), 1, true};
+    if (name == "hero" && level == 1)
+        return {Range({0, 50, 80}, 10, 32), 1, true};
+    ADD_FAILURE() << "no enabled groups tabled for \"" << name << "\"";
+    return {};
+}
+
 // The game's factory registers the makers of the game's classes, as in the program.
 class CampaignContent : public ::testing::Test
 {
@@ -130,16 +450,99 @@ TEST_F(CampaignContent, EachHudHoldsItsInstancesInItsOwnOrder)
     EXPECT_TRUE(TableOf(12, 2).rows.empty());
 }
 
-// The dumps were reviewed once, line by line, against the campaign HUD's tables.
+TEST_F(CampaignContent, EveryLayerHoldsItsRosterInCreationOrderWithItsJoints)
+{
+    ASSERT_EQ(Levels::CampaignTables().size(), 5u);
+    const std::pair<std::uint32_t, std::uint32_t> layers[] = {{1, 0}, {1, 1}, {12, 0}, {12, 1}, {12, 2}};
+    const std::size_t counts[] = {22, 83, 22, 74, 0};
+    for (std::size_t i = 0; i < std::size(layers); ++i)
+    {
+        const auto [level, layer] = layers[i];
+        SCOPED_TRACE("level " + std::to_string(level) + " layer " + std::to_string(layer));
+        const LayerTable& table = TableOf(level, layer);
+        const Roster expected = ExpectedRoster(level, layer);
+        ASSERT_EQ(expected.size(), counts[i]);
+        Roster rows;
+        for (const Levels::ObjectRow& row : table.rows)
+            rows.push_back({NameOf(row), std::string(Levels::ClassNameOf(row))});
+        EXPECT_EQ(rows, expected);
+        const std::vector<std::uint32_t> joints(table.joints.begin(), table.joints.end());
+        EXPECT_EQ(joints, layer == 1 ? ExpectedJoints(level) : std::vector<std::uint32_t>{});
+    }
+}
+
+TEST_F(CampaignContent, TheEnemiesAndWallsCarryTheirKindsAndInstanceValues)
+{
+    std::map<std::uint32_t, std::set<std::uint32_t>> tabled;
+    for (const EnemyInstance& enemy : kEnemies)
+    {
+        SCOPED_TRACE("level " + std::to_string(enemy.level) + " k " + std::to_string(enemy.k));
+        tabled[enemy.level].insert(enemy.k);
+        const LayerTable& map = TableOf(enemy.level, 1);
+        ASSERT_NE(map.RowAt(enemy.k), nullptr);
+        const auto& row = std::get<Levels::SpriteRow>(*map.RowAt(enemy.k));
+        const KindValues& kind = Kinds().at(enemy.name);
+        EXPECT_EQ(row.name, enemy.name);
+        EXPECT_EQ(row.className, kind.className);
+        EXPECT_EQ(row.actorIndex, kind.actor);
+        ASSERT_EQ(row.animations.size(), kind.animations.size());
+        for (std::size_t a = 0; a < kind.animations.size(); ++a)
+        {
+            const auto& [sheet, columns, rowsOfCells, durations] = kind.animations[a];
+            EXPECT_EQ(row.animations[a].file, sheet);
+            EXPECT_EQ(row.animations[a].columns, columns);
+            EXPECT_EQ(row.animations[a].rows, rowsOfCells);
+            EXPECT_EQ(std::vector<float>(row.animations[a].durations.begin(), row.animations[a].durations.end()),
+                      durations);
+        }
+        EXPECT_EQ(row.position, enemy.at);
+        EXPECT_EQ(row.startFrame, enemy.startFrame);
+        ASSERT_NE(row.body, nullptr);
+        EXPECT_EQ(row.body->collisionType, 1);
+        EXPECT_EQ(row.body->updateOnIdle, 1);
+        EXPECT_EQ(row.body->group, enemy.group);
+        const std::vector<std::uint8_t> collided(row.body->collidedGroups.begin(), row.body->collidedGroups.end());
+        const bool wallOfStageOne = enemy.level == 1 && std::string(enemy.name) == "wall";
+        const std::vector<std::uint8_t> expectedCollided =
+            wallOfStageOne ? std::vector<std::uint8_t>{0} : std::vector<std::uint8_t>{0, 1};
+        EXPECT_EQ(collided, expectedCollided);
+        ASSERT_NE(row.physics, nullptr);
+        EXPECT_EQ(row.physics->mass, enemy.mass);
+        EXPECT_EQ(row.physics->velocity, Math::Vector2D(0, 0));
+        EXPECT_EQ(row.physics->gravity, nullptr);
+        // The recipe's defaults.
+        EXPECT_EQ(row.opacity, 1.0f);
+        EXPECT_FALSE(row.flipHorizontal);
+        EXPECT_FALSE(row.flipVertical);
+        EXPECT_TRUE(row.visible);
+        EXPECT_EQ(row.rotation, 0.0f);
+        EXPECT_EQ(row.scale, Math::Vector2D(1, 1));
+        EXPECT_EQ(row.zOrder, 0.0f);
+        EXPECT_EQ(row.speed, 1.0f);
+        EXPECT_EQ(row.colour, nullptr);
+    }
+    // Every row of these kinds is tabled above, and every tabled one is such a row.
+    for (const std::uint32_t level : {1u, 12u})
+    {
+        const LayerTable& map = TableOf(level, 1);
+        for (std::uint32_t k = 1; k <= map.rows.size(); ++k)
+            EXPECT_EQ(Kinds().count(NameOf(*map.RowAt(k))) == 1, tabled[level].count(k) == 1) << level << " " << k;
+    }
+}
+
+// The dumps were reviewed once, line by line, against the campaign's tables.
 TEST_F(CampaignContent, EveryLayerMatchesItsReviewedGolden)
 {
     for (const LayerTable& table : Levels::CampaignTables())
     {
         const Strings dump = Levels::Testing::DumpLayer(table);
         EXPECT_EQ(Levels::Testing::CompareWithGolden(dump, GoldenPath(table)), "");
-        // The builder reads its file after its last row.
+        // The builder reads its own file after its last row.
         ASSERT_EQ(dump.size(), table.rows.size() + 1);
-        EXPECT_NE(dump.back().find("ReadStaticCollisionFile"), std::string::npos);
+        const std::string read = " ReadStaticCollisionFile(layer" + std::to_string(table.layer) +
+                                 ", C:\\\\Program\\\\Resources\\\\Layers Collisions\\\\level" +
+                                 std::to_string(table.level) + "_layer" + std::to_string(table.layer) + ".txt)";
+        EXPECT_TRUE(dump.back().ends_with(read)) << dump.back();
         // A client's dump has no body.
         for (const std::string& line : Levels::Testing::DumpLayer(table, NetworkSide::Client))
             EXPECT_EQ(line.find("MakeBody"), std::string::npos) << line;
@@ -319,9 +722,9 @@ class CampaignTest : public Levels::Testing::ScreenTest
 {
 protected:
     Marrowbeck::Layer* LayerAt(std::uint32_t m) const { return running->GetCurrentLevelPtr()->GetLayerAt(m); }
-    Marrowbeck::GameObject* Slot(std::uint32_t level, std::uint32_t k) const
+    Marrowbeck::GameObject* Slot(std::uint32_t level, std::uint32_t k, std::uint32_t layer = 1) const
     {
-        return levelFactory->GetObjectSlots().Get(level, 1, k);
+        return levelFactory->GetObjectSlots().Get(level, layer, k);
     }
 
     // The joints in order pin the objects of these slots to the world.
@@ -337,10 +740,48 @@ protected:
             EXPECT_FLOAT_EQ(fixed->GetCorrectionFactor(), 0.3f);
             Marrowbeck::GameObject* object = Slot(level, pinned[j]);
             ASSERT_NE(object, nullptr);
+            ASSERT_NE(object->GetPhysicsIdValue(), 0u) << j;
             EXPECT_EQ(fixed->GetBody1Ptr(),
                       physics->GetRigidBodyHandle(std::int32_t(object->GetPhysicsIdValue())).Get()) << j;
             EXPECT_EQ(fixed->GetBody2Ptr(), physics->GetStaticBodyPtr());
         }
+    }
+
+    // Each layer's slots hold the roster's objects, distinct, in rising ids; the rigid bodies
+    // (all in layer 1) take the physics ids 1, 2, ... in creation order.
+    void ExpectRosterBuilt(std::uint32_t level)
+    {
+        for (std::uint32_t layer = 0; layer < 2; ++layer)
+        {
+            SCOPED_TRACE("layer " + std::to_string(layer));
+            const Roster expected = ExpectedRoster(level, layer);
+            Roster built;
+            std::uint32_t previousId = 0;
+            bool first = true;
+            std::set<const Marrowbeck::GameObject*> distinct;
+            for (std::uint32_t k = 1; k <= expected.size(); ++k)
+            {
+                Marrowbeck::GameObject* object = Slot(level, k, layer);
+                ASSERT_NE(object, nullptr) << k;
+                built.push_back({object->GetNameValue().ToStd(), object->GetClassName()});
+                EXPECT_TRUE(first || object->GetIDValue() > previousId) << k;
+                first = false;
+                previousId = object->GetIDValue();
+                distinct.insert(object);
+                if (layer == 0)
+                {
+                    EXPECT_EQ(object->GetPhysicsIdValue(), 0u) << k;
+                }
+            }
+            EXPECT_EQ(built, expected);
+            EXPECT_EQ(distinct.size(), expected.size());
+            EXPECT_EQ(Slot(level, std::uint32_t(expected.size() + 1), layer), nullptr);
+        }
+        std::uint32_t nextPhysicsId = 1;
+        for (std::uint32_t k = 1; k <= ExpectedRoster(level, 1).size(); ++k)
+            if (const std::uint32_t id = Slot(level, k)->GetPhysicsIdValue(); id != 0)
+                EXPECT_EQ(id, nextPhysicsId++) << "k " << k;
+        EXPECT_EQ(running->GetPhysicsEnginePtr()->GetRigidBodyHandle(std::int32_t(nextPhysicsId)).Get(), nullptr);
     }
 
     // The HUD from the first picture on: twelve objects shown, ten hidden.
@@ -365,19 +806,58 @@ protected:
         ASSERT_NE(score, nullptr);
         EXPECT_EQ(score->GetTextValue().ToStd(), "Score: 0");
     }
+
+    // After a second of frames: the walking enemies at the height they were made at, the
+    // sleeping pigs asleep, the walls where they were pinned.
+    void ExpectEnemiesSettledAfterASecond(std::uint32_t level)
+    {
+        Step(60);
+        const std::size_t joints = ExpectedJoints(level).size();
+        EXPECT_EQ(running->GetPhysicsEnginePtr()->GetJoints().size(), joints);
+        for (const EnemyInstance& enemy : kEnemies)
+        {
+            if (enemy.level != level)
+                continue;
+            SCOPED_TRACE("k " + std::to_string(enemy.k));
+            auto* sprite = dynamic_cast<Marrowbeck::Sprite*>(Slot(level, enemy.k));
+            ASSERT_NE(sprite, nullptr);
+            EXPECT_EQ(LayerAt(1)->FindGameObjectById(sprite->GetIDValue()), sprite);
+            const std::string name = enemy.name;
+            if (name == "sleepypig")
+            {
+                auto* pig = dynamic_cast<SleepingPigClass*>(sprite);
+                ASSERT_NE(pig, nullptr);
+                EXPECT_EQ(pig->mode, SleepingPigClass::kAsleep);
+                EXPECT_EQ(pig->GetCurrentAnimationIndexValue(), SleepingPigClass::kSleepingAnimation);
+                EXPECT_NEAR(pig->GetPositionXValue(), enemy.at.x, 0.5f);
+            }
+            else if (name == "wall")
+            {
+                EXPECT_NEAR(sprite->GetPositionXValue(), enemy.at.x, 0.5f);
+                EXPECT_NEAR(sprite->GetPositionYValue(), enemy.at.y, 0.5f);
+                EXPECT_EQ(sprite->GetCurrentAnimationIndexValue(), 0);
+            }
+            else if (name != "masterminiwraith")
+            {
+                EXPECT_NEAR(sprite->GetPositionYValue(), enemy.at.y, 0.01f);
+                EXPECT_EQ(sprite->GetCurrentAnimationIndexValue(), 0);
+            }
+        }
+    }
 };
 
-TEST_F(CampaignTest, StageOneIsBuiltAsItsRowsWithItsJointAndMovingPlatforms)
+TEST_F(CampaignTest, StageOneIsBuiltAsItsRosterWithItsJointsMovingPlatformsAndSettledEnemies)
 {
     BuildLevel(1);
     EXPECT_TRUE(Levels::Testing::LayerBuiltAsRows(*levelFactory, TableOf(1, 0), true));
     EXPECT_TRUE(Levels::Testing::LayerBuiltAsRows(*levelFactory, TableOf(1, 1), true));
-    ExpectPinned(1, {56});
+    ExpectRosterBuilt(1);
+    ExpectPinned(1, ExpectedJoints(1));
     // The camera follows the hero by name; nothing is mounted on it.
     EXPECT_EQ(levelFactory->GetCameraSlot(1)->GetMountSupportPtr(), nullptr);
     Step();
     EXPECT_EQ(LayerAt(0)->GetGameObjectsCountValue(), 22u);
-    EXPECT_EQ(LayerAt(1)->GetGameObjectsCountValue(), TableOf(1, 1).rows.size());
+    EXPECT_EQ(LayerAt(1)->GetGameObjectsCountValue(), 83u);
     ExpectFirstPictureHud();
     // Both platforms start below their lower bound and rise into their band.
     Marrowbeck::GameObject* float1 = LayerAt(1)->FindGameObjectByName("float1");
@@ -400,17 +880,19 @@ TEST_F(CampaignTest, StageOneIsBuiltAsItsRowsWithItsJointAndMovingPlatforms)
     EXPECT_LE(highest2, 1250.0f + 8.0f);
     EXPECT_NEAR(float1->GetPositionXValue(), 2786.0f, 0.01f);
     EXPECT_NEAR(float2->GetPositionXValue(), 219.0f, 0.01f);
+    ExpectEnemiesSettledAfterASecond(1);
 }
 
-TEST_F(CampaignTest, StageTwoIsBuiltAsItsRowsWithItsJointsAndTheCameraOnTheHero)
+TEST_F(CampaignTest, StageTwoIsBuiltAsItsRosterWithItsJointsTheCameraOnTheHeroAndSettledEnemies)
 {
     BuildLevel(12);
     EXPECT_TRUE(Levels::Testing::LayerBuiltAsRows(*levelFactory, TableOf(12, 0), true));
     EXPECT_TRUE(Levels::Testing::LayerBuiltAsRows(*levelFactory, TableOf(12, 1), true));
-    ExpectPinned(12, {38, 39, 40, 41, 42, 43, 44, 45, 46});
+    ExpectRosterBuilt(12);
+    ExpectPinned(12, ExpectedJoints(12));
     Step();
     EXPECT_EQ(LayerAt(0)->GetGameObjectsCountValue(), 22u);
-    EXPECT_EQ(LayerAt(1)->GetGameObjectsCountValue(), TableOf(12, 1).rows.size());
+    EXPECT_EQ(LayerAt(1)->GetGameObjectsCountValue(), 74u);
     ExpectFirstPictureHud();
     Marrowbeck::GameObject* hero = LayerAt(1)->FindGameObjectByName("hero");
     ASSERT_NE(hero, nullptr);
@@ -419,6 +901,164 @@ TEST_F(CampaignTest, StageTwoIsBuiltAsItsRowsWithItsJointsAndTheCameraOnTheHero)
     // The camera layer holds the camera alone.
     ASSERT_EQ(LayerAt(2)->GetGameObjectsCountValue(), 1u);
     EXPECT_EQ(LayerAt(2)->FindGameObjectByName("campaign_II_camera"), levelFactory->GetCameraSlot(12));
+    // Nothing looks the plain sprite up; it stays where it was made, left of the map.
+    auto* master = dynamic_cast<Marrowbeck::Sprite*>(Slot(12, 72));
+    ASSERT_NE(master, nullptr);
+    EXPECT_STREQ(master->GetClassName(), "Marrowbeck::Sprite");
+    ExpectEnemiesSettledAfterASecond(12);
+    EXPECT_EQ(master->GetPositionValue(), Math::Vector2D(-333.0f, 2010.0f));
+}
+
+// One body of the built layers: who it is and what its collision body holds.
+struct BuiltBody
+{
+    std::uint32_t layer;
+    std::uint32_t k;
+    std::string name;
+    std::string className;
+    std::uint32_t id;
+    std::int32_t slot;
+    std::uint8_t group;
+    Enabled enabled;
+    std::uint32_t physicsId;
+    bool operator==(const BuiltBody&) const = default;
+};
+
+void PrintTo(const BuiltBody& body, std::ostream* out)
+{
+    *out << "{layer " << body.layer << " k " << body.k << " " << body.name << " " << body.className << " id "
+         << body.id << " slot " << body.slot << " group " << int(body.group) << " type "
+         << int(body.enabled.collisionType) << " idle " << body.enabled.updateOnIdle << " physics " << body.physicsId
+         << " enables";
+    for (const std::uint8_t g : body.enabled.groups)
+        *out << " " << int(g);
+    *out << "}";
+}
+
+class CampaignBodiesTest : public CampaignTest
+{
+protected:
+    // Every object of layers 0 and 1 of the current level with a collision body, in creation
+    // order; the joints as the physics ids of the bodies they hold.
+    std::vector<BuiltBody> Bodies(std::uint32_t level) const
+    {
+        std::vector<BuiltBody> bodies;
+        for (std::uint32_t layer = 0; layer < 2; ++layer)
+            for (std::uint32_t k = 1; k <= ExpectedRoster(level, layer).size(); ++k)
+            {
+                const Marrowbeck::GameObject* object = Slot(level, k, layer);
+                if (!object || !object->GetCollisionObjectPtr())
+                    continue;
+                const Collision2D::DynamicObject* body = object->GetCollisionObjectPtr();
+                Enabled enabled{{}, body->GetCollisionTypeValue(), body->GetUpdateOnIdleValue()};
+                for (int g = 0; g < 256; ++g)
+                    if (body->GetCanCollidValue(std::uint8_t(g)))
+                        enabled.groups.insert(std::uint8_t(g));
+                bodies.push_back({layer, k, object->GetNameValue().ToStd(), object->GetClassName(),
+                                  object->GetIDValue(), body->GetSlotIndex(), body->GetZCollisionValue(), enabled,
+                                  object->GetPhysicsIdValue()});
+            }
+        return bodies;
+    }
+    std::vector<std::uint32_t> JointBodies() const
+    {
+        std::vector<std::uint32_t> held;
+        Physics2D::PhysicsEngine* physics = running->GetPhysicsEnginePtr();
+        for (const auto& joint : physics->GetJoints())
+            for (std::uint32_t id = 1; physics->GetRigidBodyHandle(std::int32_t(id)).Get(); ++id)
+                if (physics->GetRigidBodyHandle(std::int32_t(id)).Get() == joint->GetBody1Ptr())
+                    held.push_back(id);
+        return held;
+    }
+
+    // The group tables equal what the bodies hold, and the pairs follow as stated.
+    void ExpectGroupTablesAndPairs(std::uint32_t level, const std::vector<BuiltBody>& bodies)
+    {
+        SCOPED_TRACE("level " + std::to_string(level));
+        HeldGroups held;
+        for (const BuiltBody& body : bodies)
+        {
+            held[body.group].insert(body.name);
+            EXPECT_EQ(body.enabled, ExpectedEnabled(level, body.name)) << "layer " << body.layer << " k " << body.k;
+        }
+        EXPECT_EQ(held, ExpectedHeldGroups(level));
+
+        // The one-way rule, within one collision layer: the body registered first decides.
+        const auto paired = [](const BuiltBody& a, const BuiltBody& b) {
+            const BuiltBody& first = a.slot < b.slot ? a : b;
+            const BuiltBody& second = a.slot < b.slot ? b : a;
+            return first.enabled.groups.count(second.group) == 1;
+        };
+        std::vector<const BuiltBody*> enemies, tiles, walls, potions;
+        const BuiltBody* hero = nullptr;
+        std::int32_t previousSlot = -1;
+        for (const BuiltBody& body : bodies)
+        {
+            if (body.layer != 1)
+                continue;
+            // Slots follow creation order.
+            EXPECT_GT(body.slot, previousSlot) << body.k;
+            previousSlot = body.slot;
+            if (kEnemyClasses.count(body.className) || body.name == "masterminiwraith")
+                enemies.push_back(&body);
+            else if (body.name[0] == 'c')
+                tiles.push_back(&body);
+            else if (body.name == "wall")
+                walls.push_back(&body);
+            else if (body.name == "potion")
+                potions.push_back(&body);
+            else if (body.name == "hero")
+                hero = &body;
+        }
+        ASSERT_NE(hero, nullptr);
+        EXPECT_EQ(enemies.size(), level == 1 ? 23u : 15u);
+        EXPECT_EQ(tiles.size(), 12u);
+        EXPECT_EQ(walls.size(), level == 1 ? 2u : 3u);
+        for (const BuiltBody* enemy : enemies)
+        {
+            SCOPED_TRACE(enemy->name + " k " + std::to_string(enemy->k));
+            for (const BuiltBody* other : enemies)
+                if (other != enemy)
+                    EXPECT_FALSE(paired(*enemy, *other)) << "k " << other->k;
+            for (const BuiltBody* tile : tiles)
+                EXPECT_FALSE(paired(*enemy, *tile)) << tile->name;
+            // A wall meets the enemies made before it and none made after it.
+            for (const BuiltBody* wall : walls)
+                EXPECT_EQ(paired(*enemy, *wall), enemy->k < wall->k) << "wall k " << wall->k;
+            EXPECT_TRUE(paired(*hero, *enemy));
+        }
+        for (const BuiltBody* potion : potions)
+            EXPECT_TRUE(paired(*hero, *potion)) << potion->k;
+    }
+};
+
+TEST_F(CampaignBodiesTest, TheBuiltBodiesHoldTheGroupTablesAndPairAsStatedAlsoWhenBuiltAgain)
+{
+    // The id counter as a fresh process has it: the start-up build does not reset it, a switch does.
+    Marrowbeck::GameObject::ResetNextId();
+    BuildLevel(1);
+    Step();
+    const std::vector<BuiltBody> stageOne = Bodies(1);
+    ExpectGroupTablesAndPairs(1, stageOne);
+    const std::vector<std::uint32_t> stageOneJoints = JointBodies();
+    EXPECT_EQ(stageOneJoints.size(), 3u);
+
+    running->GoToLevelByIndex(12);
+    Step();
+    ASSERT_EQ(CurrentLevel(), 12u);
+    const std::vector<BuiltBody> stageTwo = Bodies(12);
+    ExpectGroupTablesAndPairs(12, stageTwo);
+    EXPECT_EQ(JointBodies().size(), 12u);
+
+    // Level 1 again in the same process: the same ids, slots, groups, physics ids and joints.
+    running->GoToLevelByIndex(1);
+    Step();
+    ASSERT_EQ(CurrentLevel(), 1u);
+    const std::vector<BuiltBody> again = Bodies(1);
+    ASSERT_EQ(again.size(), stageOne.size());
+    for (std::size_t i = 0; i < again.size(); ++i)
+        EXPECT_EQ(again[i], stageOne[i]);
+    EXPECT_EQ(JointBodies(), stageOneJoints);
 }
 
 TEST_F(CampaignTest, AClientBuildsBothStagesWithoutBodiesRigidBodiesOrJoints)
@@ -429,8 +1069,18 @@ TEST_F(CampaignTest, AClientBuildsBothStagesWithoutBodiesRigidBodiesOrJoints)
         SCOPED_TRACE("level " + std::to_string(level));
         BuildLevel(level);
         for (std::uint32_t layer = 0; layer < 2; ++layer)
+        {
             EXPECT_TRUE(Levels::Testing::LayerBuiltAsRows(*levelFactory, TableOf(level, layer), false));
+            for (std::uint32_t k = 1; k <= TableOf(level, layer).rows.size(); ++k)
+            {
+                Marrowbeck::GameObject* object = Slot(level, k, layer);
+                ASSERT_NE(object, nullptr) << layer << " " << k;
+                EXPECT_EQ(object->GetCollisionObjectPtr(), nullptr) << layer << " " << k;
+                EXPECT_EQ(object->GetPhysicsIdValue(), 0u) << layer << " " << k;
+            }
+        }
         EXPECT_TRUE(running->GetPhysicsEnginePtr()->GetJoints().empty());
+        EXPECT_EQ(running->GetPhysicsEnginePtr()->GetRigidBodyHandle(1).Get(), nullptr);
         EndGame();
     }
 }

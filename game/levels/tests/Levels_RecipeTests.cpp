@@ -286,35 +286,22 @@ TEST_F(RecipeTest, TheLayerBuilderMakesRowsInOrderThenJointsUnderTheGuardThenRea
         EXPECT_EQ(steps.Label(context.objects.Get(7, 1, k)), "object" + std::to_string(k)) << k;
 }
 
-TEST_F(RecipeTest, ATableGivingItsCreationNumbersFillsThoseSlotsAndPinsByThem)
+TEST_F(RecipeTest, ACreationNumberOutsideTheRowsIsReportedAndMakesNothing)
 {
-    // k 2, 5 and 9 of a layer whose other rows come later.
-    const ObjectRow rows[] = {kHelp, kHero, kBox};
-    const std::uint32_t ks[] = {2, 5, 9};
-    const std::uint32_t joints[] = {9, 5};
-    const LayerTable table{7, 1, rows, joints, ks};
-    EXPECT_EQ(table.RowAt(5), &rows[1]);
-    EXPECT_EQ(table.RowAt(1), nullptr);
-    EXPECT_EQ(table.RowAt(10), nullptr);
-    Levels::BuildLayer(table, context, steps);
-    EXPECT_EQ(steps.Label(context.objects.Get(7, 1, 2)), "object1");
-    EXPECT_EQ(steps.Label(context.objects.Get(7, 1, 5)), "object2");
-    EXPECT_EQ(steps.Label(context.objects.Get(7, 1, 9)), "object3");
-    for (const std::uint32_t k : {1u, 3u, 4u, 6u, 7u, 8u})
-        EXPECT_EQ(context.objects.Get(7, 1, k), nullptr) << k;
-    // The joints read the slots of their creation numbers, in joint order.
-    EXPECT_EQ(Step("GetPhysicsId").arguments, Strings{"object3"});
-    EXPECT_EQ(Step("GetPhysicsId", steps.Steps().size() - 4).arguments, Strings{"object2"});
-    // A number the table has no row for is reported; nothing is made.
-    testing::internal::CaptureStderr();
-    Levels::CreateObject(table, 3, context, steps);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("no object of level 7 layer 1 row 3"), std::string::npos);
-    // The dump names each object by its creation number.
-    const Strings dump = Levels::Testing::DumpLayer(table);
-    ASSERT_EQ(dump.size(), 4u);
-    EXPECT_EQ(dump[0].rfind("k2: ", 0), 0u);
-    EXPECT_EQ(dump[1].rfind("k5: ", 0), 0u);
-    EXPECT_EQ(dump[2].rfind("k9: ", 0), 0u);
+    const ObjectRow rows[] = {kHelp, kHero};
+    const LayerTable table{7, 1, rows, {}};
+    EXPECT_EQ(table.RowAt(1), &rows[0]);
+    EXPECT_EQ(table.RowAt(2), &rows[1]);
+    EXPECT_EQ(table.RowAt(0), nullptr);
+    EXPECT_EQ(table.RowAt(3), nullptr);
+    for (const std::uint32_t k : {0u, 3u})
+    {
+        testing::internal::CaptureStderr();
+        Levels::CreateObject(table, k, context, steps);
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("no object of level 7 layer 1 row " + std::to_string(k)),
+                  std::string::npos);
+    }
+    EXPECT_TRUE(steps.Steps().empty());
 }
 
 TEST_F(RecipeTest, TheNetworkGuardDecidesBodiesRigidBodiesAndJointsOnly)
