@@ -213,6 +213,7 @@ class PlayLevelTest : public PlayTest, public ::testing::WithParamInterface<Leve
 };
 INSTANTIATE_TEST_SUITE_P(Levels, PlayLevelTest,
                          ::testing::Values(LevelCase{0, MyGame::kControlsLevel, 40 * kSecond},
+                                           LevelCase{1, MyGame::kStageClearLevel, 50 * kSecond},
                                            LevelCase{12, MyGame::kVictoryLevel, 40 * kSecond}),
                          [](const ::testing::TestParamInfo<LevelCase>& info) {
                              return "Level" + std::to_string(info.param.level);

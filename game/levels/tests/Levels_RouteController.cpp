@@ -364,8 +364,11 @@ FrameKeys RouteController::Decide(const HeroClass& hero, const Marrowbeck::Layer
         // A gap on the way to a point level with the hero, or fire ahead, is jumped.
         const float front = at.x + static_cast<float>(direction) * (Resgen::Plans::kHeroRadius + kLookAhead);
         const float feet = at.y - kStandHeight;
-        const bool gap = std::fabs(target.position.y - at.y) < kLevelWith && std::fabs(dx) > kLookAhead &&
-                         !PieceAt(plan, front, feet, 12.0f, false);
+        // A gap lies between the hero and a point beyond it that has ground to land on.
+        const bool gap = !boarding && std::fabs(target.position.y - at.y) < kLevelWith &&
+                         (target.position.x - front) * static_cast<float>(direction) > 0.0f &&
+                         !PieceAt(plan, front, feet, 12.0f, false) &&
+                         PieceAt(plan, target.position.x, target.position.y - kStandHeight, 12.0f, false);
         const bool fire = PieceAt(plan, front, feet, 12.0f, true);
         if ((gap || fire) && onGround && ready && std::fabs(dx) > kReachX)
             keys.up = true;
@@ -381,7 +384,8 @@ FrameKeys RouteController::Decide(const HeroClass& hero, const Marrowbeck::Layer
     }
     const float behind = at.x - static_cast<float>(direction) * (Resgen::Plans::kHeroRadius + kLookAhead);
     const bool fireBehind = PieceAt(plan, behind, at.y - kStandHeight, 12.0f, true);
-    if (!fireBehind && (ahead < kJumpNear || (backingOff && ahead < kJumpBackTo)))
+    const bool groundBehind = PieceAt(plan, behind, at.y - kStandHeight, 12.0f, false);
+    if (groundBehind && !fireBehind && (ahead < kJumpNear || (backingOff && ahead < kJumpBackTo)))
     {
         backingOff = true;
         (direction < 0 ? keys.right : keys.left) = true;
