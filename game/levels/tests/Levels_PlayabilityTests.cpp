@@ -1,0 +1,347 @@
+// The play levels played: the real game (MyGame over MyLevelFactory, every engine, OpenAL Soft's
+// null driver) on the generated resources under Xvfb, each level entered from a running game,
+// stepped frame by frame at a fixed 1/60 s through the engine clock, with the keys a route
+// controller presses toward the next point of the level's route.
+
+#include "game/levels/tests/Levels_RouteController.h"
+
+#include "framework/Marrowbeck_Camera.h"
+#include "framework/Marrowbeck_Game.h"
+#include "framework/Marrowbeck_Layer.h"
+#include "framework/Marrowbeck_Level.h"
+#include "framework/Marrowbeck_Viewport.h"
+#include "game/HeroClass.h"
+#include "game/MyGame.h"
+#include "game/levels/testing/Levels_ScreenChecks.h"
+#include "game/levels/testing/Levels_ScreenFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <utility>
+#include <vector>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace
+{
+
+using Levels::Testing::FrameKeys;
+using Levels::Testing::RouteController;
+using Resgen::Plans::LevelPlan;
+
+class PlayTest : public Levels::Testing::ScreenTest
+{
+protected:
+    // The game runs the main menu, then the level is asked for and its first frame runs.
+    void Enter(std::uint32_t level)
+    {
+        BuildLevel(MyGame::kStartMenuLevel);
+        Step();
+        running->GoToLevelByIndex(level);
+        Step();
+        ASSERT_EQ(CurrentLevel(), level);
+        plan = Resgen::Plans::GetPlan(static_cast<int>(level));
+        ASSERT_NE(plan, nullptr);
+        ASSERT_NE(Hero(), nullptr);
+    }
+
+    void TearDown() override
+    {
+        Draw(true);
+        ScreenTest::TearDown();
+    }
+
+    // Frames are drawn only when a test looks at them: without drawing, the level's viewport
+    // lends its camera to the fixture, and the update runs alone.
+    void Draw(bool on)
+    {
+        Marrowbeck::Level* level = running ? running->GetCurrentLevelPtr() : nullptr;
+        Marrowbeck::Viewport* viewport = level ? level->GetViewportAt(0) : nullptr;
+        if (on)
+        {
+            if (viewport && viewport == lentFrom && !viewport->GetCameraObject())
+                viewport->SetCameraValue(lentCamera.Get());
+            lentCamera = nullptr;
+            lentFrom = nullptr;
+            return;
+        }
+        if (viewport && viewport->GetCameraObject())
+        {
+            lentCamera = viewport->GetCameraObject();
+            lentFrom = viewport;
+            viewport->SetCameraValue(nullptr);
+        }
+    }
+
+    HeroClass* Hero() const { return FindHero(); }
+
+    // The camera of the level's viewport, lent or not.
+    Marrowbeck::Camera* ViewCamera() const
+    {
+        Marrowbeck::Viewport* viewport = running->GetCurrentLevelPtr()->GetViewportAt(0);
+        if (viewport && viewport->GetCameraObject())
+            return viewport->GetCameraObject();
+        return lentCamera.Get();
+    }
+
+    // The map's part on screen, in world units.
+    std::optional<Levels::Testing::ViewedArea> Viewed() const
+    {
+        Marrowbeck::Viewport* viewport = running->GetCurrentLevelPtr()->GetViewportAt(0);
+        Marrowbeck::Camera* camera = ViewCamera();
+        if (!viewport || !camera)
+            return std::nullopt;
+        return Levels::Testing::AreaViewed(*camera, *viewport, Map()->GetZOrderValue());
+    }
+
+    // The hero's body with a margin inside the viewport.
+    bool HeroInView() const
+    {
+        const std::optional<Levels::Testing::ViewedArea> area = Viewed();
+        if (!area)
+            return false;
+        Math::Vector2D body = Hero()->GetPositionValue();
+        body.y += Resgen::Plans::kHeroCircleY;
+        return area->Contains(body, Resgen::Plans::kHeroRadius + 10.0f);
+    }
+
+    // The frame just drawn, saved: the map picture shows behind the hero (neither the viewport's
+    // clear grey nor black), and the HUD's state-bar panel in the top left corner is drawn. Its
+    // colours at a few places are returned.
+    std::vector<Levels::Testing::Rgb> ExpectPicture(const std::string& path)
+    {
+        const std::vector<std::uint8_t> rgb = Levels::Testing::SavePicture(*running, path);
+        if (rgb.empty())
+        {
+            ADD_FAILURE() << path;
+            return {};
+        }
+        const std::optional<Levels::Testing::ViewedArea> area = Viewed();
+        if (!area)
+        {
+            ADD_FAILURE() << "no camera";
+            return {};
+        }
+        const Math::Vector2D hero = Hero()->GetPositionValue();
+        // The hero's place on screen, in pixels from the centre.
+        const float sx = (hero.x - area->left) / (area->right - area->left) * 800.0f - 400.0f;
+        const float sy = (hero.y - area->bottom) / (area->top - area->bottom) * 600.0f - 300.0f;
+        const auto isBackground = [](const Levels::Testing::Rgb& c) {
+            return (c.r == 64 && c.g == 64 && c.b == 64) || (c.r == 0 && c.g == 0 && c.b == 0);
+        };
+        int onScreen = 0;
+        int map = 0;
+        for (const int dx : {-90, -60, 60, 90})
+            for (const int dy : {-20, 40, 90})
+            {
+                const Levels::Testing::Rgb c = Levels::Testing::PixelAt(rgb, int(sx) + dx, int(sy) + dy);
+                if (c.r < 0)
+                    continue;
+                ++onScreen;
+                map += isBackground(c) ? 0 : 1;
+            }
+        EXPECT_GE(onScreen, 6) << path << ": the hero at (" << sx << ", " << sy << ") on screen";
+        EXPECT_GE(map, onScreen - 1) << path << ": the map picture behind the hero at (" << sx << ", " << sy << ")";
+        // The panel of the health and power bars, whose frame row stands at (-238, 250).
+        std::vector<Levels::Testing::Rgb> panel;
+        for (const auto& [x, y] : {std::pair{-370, 270}, std::pair{-300, 280}, std::pair{-110, 285}, std::pair{-110, 220}})
+        {
+            panel.push_back(Levels::Testing::PixelAt(rgb, x, y));
+            EXPECT_FALSE(isBackground(panel.back())) << path << ": the state bar's panel at (" << x << ", " << y << ")";
+        }
+        return panel;
+    }
+    Marrowbeck::Layer* Map() const { return running->GetCurrentLevelPtr()->GetLayerAt(1); }
+
+    // Every enemy of the map leaves before the next frame.
+    void RemoveEnemies()
+    {
+        Marrowbeck::GameObjectList objects;
+        Map()->CollectGameObjects(objects);
+        for (Marrowbeck::GameObject* object : objects)
+            if (Levels::Testing::IsEnemyName(object->GetNameValue()) || Levels::Testing::IsWallName(object->GetNameValue()))
+                object->RequestDestroy();
+    }
+
+    // One frame with the controller's keys.
+    void Drive(RouteController& controller)
+    {
+        const FrameKeys keys = controller.Decide(*Hero(), *Map());
+        stepper->ReleaseAll();
+        if (keys.left)
+            PressKey(HeroClass::kKeyLeft);
+        if (keys.right)
+            PressKey(HeroClass::kKeyRight);
+        if (keys.up)
+            PressKey(HeroClass::kKeyUp);
+        if (keys.tap >= 0)
+            PressKey(keys.tap);
+        Step();
+    }
+
+    const LevelPlan* plan = nullptr;
+    Core::ObjectHandle<Marrowbeck::Camera> lentCamera;
+    Marrowbeck::Viewport* lentFrom = nullptr;
+};
+
+constexpr int kSecond = 60;
+// The hero stands on ground within this of its level's start.
+constexpr int kSettleFrames = 2 * kSecond;
+
+std::string PicturePath(std::uint32_t level, const char* moment)
+{
+    const std::filesystem::path folder(EMBERHOLD_PICTURE_FOLDER);
+    std::filesystem::create_directories(folder);
+    return (folder / ("level" + std::to_string(level) + "_" + moment + ".png")).string();
+}
+
+struct LevelCase
+{
+    std::uint32_t level;
+    std::uint32_t exit; // the level its exit asks for
+    int routeFrames;    // the route is walked within this
+};
+
+// One case a level, each its own test, so a slow run (ThreadSanitizer) stays within a test's time.
+class PlayLevelTest : public PlayTest, public ::testing::WithParamInterface<LevelCase>
+{
+};
+INSTANTIATE_TEST_SUITE_P(Levels, PlayLevelTest,
+                         ::testing::Values(LevelCase{0, MyGame::kControlsLevel, 40 * kSecond},
+                                           LevelCase{1, MyGame::kStageClearLevel, 50 * kSecond},
+                                           LevelCase{12, MyGame::kVictoryLevel, 40 * kSecond}),
+                         [](const ::testing::TestParamInfo<LevelCase>& info) {
+                             return "Level" + std::to_string(info.param.level);
+                         });
+
+class FightTest : public PlayTest, public ::testing::WithParamInterface<std::uint32_t>
+{
+};
+INSTANTIATE_TEST_SUITE_P(Levels, FightTest, ::testing::Values(0u),
+                         [](const ::testing::TestParamInfo<std::uint32_t>& info) {
+                             return "Level" + std::to_string(info.param);
+                         });
+
+TEST_P(PlayLevelTest, RunsTenSecondsWithItsHeroStandingOnGroundInView)
+{
+    const LevelCase& played = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Enter(played.level));
+    Draw(false);
+    int settled = -1;
+    for (int frame = 0; frame < 10 * kSecond; ++frame)
+    {
+        Step();
+        ASSERT_FALSE(RequestedLevel().has_value()) << "frame " << frame;
+        HeroClass* hero = Hero();
+        ASSERT_NE(hero, nullptr) << "frame " << frame;
+        EXPECT_GT(hero->GetPositionYValue(), HeroClass::kFallHeight) << "frame " << frame;
+        if (settled < 0 && !hero->inTheAir && hero->TouchesGround() &&
+            hero->GetCurrentAnimationIndexValue() == HeroClass::kStand)
+            settled = frame;
+        if (settled >= 0)
+        {
+            EXPECT_TRUE(HeroInView()) << "frame " << frame;
+        }
+    }
+    EXPECT_GE(settled, 0);
+    EXPECT_LT(settled, kSettleFrames);
+    EXPECT_EQ(CurrentLevel(), played.level);
+}
+
+TEST_P(PlayLevelTest, TheRouteTakesTheHeroToItsExitWithTheMapAndTheHudOnScreen)
+{
+    const LevelCase& played = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Enter(played.level));
+    RemoveEnemies();
+    RouteController controller(*plan);
+    // The first picture: the level as it starts.
+    Step();
+    const std::vector<Levels::Testing::Rgb> panel = ExpectPicture(PicturePath(played.level, "start"));
+    Draw(false);
+    bool teleported = false;
+    int landedAfterTeleport = -1;
+    Math::Vector2D last = Hero()->GetPositionValue();
+    int frame = 0;
+    for (; frame < played.routeFrames && !RequestedLevel(); ++frame)
+    {
+        // The last steps to the exit are drawn, so the frame that asks for the next level
+        // is on screen.
+        const bool nearExit = controller.NextPoint() + 1 >= plan->route.size();
+        Draw(nearExit);
+        Drive(controller);
+        HeroClass* hero = Hero();
+        ASSERT_NE(hero, nullptr) << "frame " << frame;
+        const Math::Vector2D at = hero->GetPositionValue();
+        ASSERT_GT(at.y, HeroClass::kFallHeight) << "frame " << frame << " x " << at.x << " next " << controller.NextPoint();
+        ASSERT_GT(hero->health, 0) << "frame " << frame;
+        if (plan->hasTeleportTarget && !teleported && std::fabs(at.x - last.x) > 500.0f)
+        {
+            teleported = true;
+            EXPECT_NEAR(at.x, plan->teleportTarget.x, 10.0f);
+            EXPECT_NEAR(at.y, plan->teleportTarget.y, 10.0f);
+        }
+        else if (teleported && landedAfterTeleport < 0 && hero->TouchesGround())
+        {
+            landedAfterTeleport = frame;
+            // It stands on the top row under the place it was put.
+            EXPECT_NEAR(at.x, plan->teleportTarget.x, 40.0f);
+            const float feet = at.y + Resgen::Plans::kHeroCircleY - Resgen::Plans::kHeroRadius;
+            const std::optional<float> ground = Levels::Testing::GroundBelow(*plan, plan->teleportTarget);
+            ASSERT_TRUE(ground.has_value());
+            EXPECT_NEAR(feet, *ground, 6.0f);
+        }
+        last = at;
+    }
+    ASSERT_TRUE(RequestedLevel().has_value()) << "no exit within " << frame << " frames; next point "
+                                              << controller.NextPoint();
+    EXPECT_EQ(*RequestedLevel(), played.exit);
+    EXPECT_EQ(teleported, plan->hasTeleportTarget);
+    if (plan->hasTeleportTarget)
+    {
+        EXPECT_GE(landedAfterTeleport, 0);
+    }
+    // The HUD stays in its place while the map moves under it.
+    const std::vector<Levels::Testing::Rgb> panelAtExit = ExpectPicture(PicturePath(played.level, "exit"));
+    ASSERT_EQ(panelAtExit.size(), panel.size());
+    for (std::size_t i = 0; i < panel.size(); ++i)
+    {
+        EXPECT_EQ(panelAtExit[i].r, panel[i].r) << i;
+        EXPECT_EQ(panelAtExit[i].g, panel[i].g) << i;
+        EXPECT_EQ(panelAtExit[i].b, panel[i].b) << i;
+    }
+}
+
+TEST_P(FightTest, WithEveryEnemyTheHeroFightsAMinuteWithoutFallingThroughTheGround)
+{
+    const std::uint32_t level = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Enter(level));
+    RouteController controller(*plan);
+    Draw(false);
+    int lowestClearance = 1000;
+    for (int frame = 0; frame < 60 * kSecond && !RequestedLevel(); ++frame)
+    {
+        Drive(controller);
+        HeroClass* hero = Hero();
+        ASSERT_NE(hero, nullptr) << "frame " << frame;
+        const Math::Vector2D at = hero->GetPositionValue();
+        ASSERT_GT(at.y, HeroClass::kFallHeight) << "frame " << frame << " x " << at.x << " next " << controller.NextPoint();
+        const std::optional<float> ground = Levels::Testing::LowestGroundUnder(*plan, at.x);
+        ASSERT_TRUE(ground.has_value()) << "off the map at " << at.x;
+        const float feet = at.y + Resgen::Plans::kHeroCircleY - Resgen::Plans::kHeroRadius;
+        lowestClearance = std::min(lowestClearance, static_cast<int>(feet - *ground));
+    }
+    // Never below the lowest ground under it (within the shapes' overlap).
+    EXPECT_GE(lowestClearance, -6);
+    EXPECT_GT(controller.AttackFrames(), 0) << "it met no enemy";
+    if (RequestedLevel())
+    {
+        EXPECT_NE(*RequestedLevel(), MyGame::kGameOverLevel);
+    }
+}
+
+} // namespace
