@@ -20,7 +20,10 @@ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEB
 cmake --build build/test -j "$(nproc)"
 export ALSOFT_DRIVERS=null
 export EMBERHOLD_NO_MESSAGE_BOXES=1
-export ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1
+# intercept_tls_get_addr=0: the sanitizer runtime's tracking of dynamic TLS can record a bogus
+# block for a library's TLS and then crash the leak checker's tracer at exit ("Tracer caught
+# signal 11"), depending only on the program's memory layout.
+export ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1:intercept_tls_get_addr=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 with_display() {
     if [ -z "${DISPLAY:-}" ]; then

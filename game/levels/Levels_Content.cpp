@@ -15,6 +15,7 @@ std::span<const LayerTable> GetLayerTables()
         for (const std::span<const LayerTable> group : {
                  TutorialTables(),
                  CampaignTables(),
+                 SurvivalTables(),
                  StartAndMenuTables(),
                  LoadingScreenTables(),
                  ControlsOptionsAndScoreTables(),

@@ -15,5 +15,8 @@ std::span<const LayerTable> TutorialTables();
 // The campaign stages (levels 1 and 12): their HUD layers, their map layers and level 12's camera
 // layer, which has no rows.
 std::span<const LayerTable> CampaignTables();
+// The survival level (level 2): its HUD layer, its map layer with six fixed joints, and its
+// camera layer, which has no rows.
+std::span<const LayerTable> SurvivalTables();
 
 } // namespace Levels

@@ -11,6 +11,7 @@
 #include "game/MenuCursors.h"
 #include "game/Platforms.h"
 #include "game/PotionClass.h"
+#include "game/SurvivalEnemies.h"
 #include "game/levels/Levels_ClassMakers.h"
 #include "game/levels/Levels_CollisionActors.h"
 #include "game/levels/Levels_Recipes.h"
@@ -92,6 +93,12 @@ MyLevelFactory::MyLevelFactory(std::span<const Levels::LayerTable> tables_,
     Levels::RegisterSpriteMaker("MiniPigClass", Levels::SpriteMakerOf<MiniPigClass>());
     Levels::RegisterSpriteMaker("PigClass", Levels::SpriteMakerOf<PigClass>());
     Levels::RegisterSpriteMaker("SleepingPigClass", Levels::SpriteMakerOf<SleepingPigClass>());
+    // The survival level's enemies and spawner.
+    Levels::RegisterSpriteMaker("Level2ImpClass", Levels::SpriteMakerOf<Level2ImpClass>());
+    Levels::RegisterSpriteMaker("Level2PigClass", Levels::SpriteMakerOf<Level2PigClass>());
+    Levels::RegisterSpriteMaker("Level2MiniPigClass", Levels::SpriteMakerOf<Level2MiniPigClass>());
+    Levels::RegisterSpriteMaker("Level2WraithClass", Levels::SpriteMakerOf<Level2WraithClass>());
+    Levels::RegisterSpriteMaker("SpawnerClass", Levels::SpriteMakerOf<SpawnerClass>());
 }
 
 std::uint32_t MyLevelFactory::GetLevelsCount() const
