@@ -203,8 +203,6 @@ std::string PicturePath(std::uint32_t level, const char* moment)
     return (folder / ("level" + std::to_string(level) + "_" + moment + ".png")).string();
 }
 
-constexpr std::uint32_t kNoExit = 0xffffffffu;
-
 struct LevelCase
 {
     std::uint32_t level;
@@ -213,16 +211,25 @@ struct LevelCase
 };
 
 // One case a level, each its own test, so a slow run (ThreadSanitizer) stays within a test's time.
+// The levels with an exit:
 class PlayLevelTest : public PlayTest, public ::testing::WithParamInterface<LevelCase>
 {
 };
 INSTANTIATE_TEST_SUITE_P(Levels, PlayLevelTest,
                          ::testing::Values(LevelCase{0, MyGame::kControlsLevel, 40 * kSecond},
-                                           LevelCase{2, kNoExit, 0},
                                            LevelCase{1, MyGame::kStageClearLevel, 50 * kSecond},
                                            LevelCase{12, MyGame::kVictoryLevel, 40 * kSecond}),
                          [](const ::testing::TestParamInfo<LevelCase>& info) {
                              return "Level" + std::to_string(info.param.level);
+                         });
+
+// Every play level, the survival level (no exit) too.
+class PlayingTest : public PlayTest, public ::testing::WithParamInterface<std::uint32_t>
+{
+};
+INSTANTIATE_TEST_SUITE_P(Levels, PlayingTest, ::testing::Values(0u, 1u, 2u, 12u),
+                         [](const ::testing::TestParamInfo<std::uint32_t>& info) {
+                             return "Level" + std::to_string(info.param);
                          });
 
 class FightTest : public PlayTest, public ::testing::WithParamInterface<std::uint32_t>
@@ -233,10 +240,10 @@ INSTANTIATE_TEST_SUITE_P(Levels, FightTest, ::testing::Values(0u),
                              return "Level" + std::to_string(info.param);
                          });
 
-TEST_P(PlayLevelTest, RunsTenSecondsWithItsHeroStandingOnGroundInView)
+TEST_P(PlayingTest, RunsTenSecondsWithItsHeroStandingOnGroundInView)
 {
-    const LevelCase& played = GetParam();
-    ASSERT_NO_FATAL_FAILURE(Enter(played.level));
+    const std::uint32_t level = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Enter(level));
     Draw(false);
     int settled = -1;
     for (int frame = 0; frame < 10 * kSecond; ++frame)
@@ -256,14 +263,12 @@ TEST_P(PlayLevelTest, RunsTenSecondsWithItsHeroStandingOnGroundInView)
     }
     EXPECT_GE(settled, 0);
     EXPECT_LT(settled, kSettleFrames);
-    EXPECT_EQ(CurrentLevel(), played.level);
+    EXPECT_EQ(CurrentLevel(), level);
 }
 
 TEST_P(PlayLevelTest, TheRouteTakesTheHeroToItsExitWithTheMapAndTheHudOnScreen)
 {
     const LevelCase& played = GetParam();
-    if (played.exit == kNoExit)
-        GTEST_SKIP() << "the survival level has no exit";
     ASSERT_NO_FATAL_FAILURE(Enter(played.level));
     RemoveEnemies();
     RouteController controller(*plan);
