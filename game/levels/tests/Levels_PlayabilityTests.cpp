@@ -9,6 +9,8 @@
 #include "framework/Marrowbeck_Game.h"
 #include "framework/Marrowbeck_Layer.h"
 #include "framework/Marrowbeck_Level.h"
+#include "framework/Marrowbeck_Text.h"
+#include "math/Math_Random.h"
 #include "framework/Marrowbeck_Viewport.h"
 #include "game/HeroClass.h"
 #include "game/MyGame.h"
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -208,6 +211,7 @@ struct LevelCase
 };
 
 // One case a level, each its own test, so a slow run (ThreadSanitizer) stays within a test's time.
+// The levels with an exit:
 class PlayLevelTest : public PlayTest, public ::testing::WithParamInterface<LevelCase>
 {
 };
@@ -219,6 +223,15 @@ INSTANTIATE_TEST_SUITE_P(Levels, PlayLevelTest,
                              return "Level" + std::to_string(info.param.level);
                          });
 
+// Every play level, the survival level (no exit) too.
+class PlayingTest : public PlayTest, public ::testing::WithParamInterface<std::uint32_t>
+{
+};
+INSTANTIATE_TEST_SUITE_P(Levels, PlayingTest, ::testing::Values(0u, 1u, 2u, 12u),
+                         [](const ::testing::TestParamInfo<std::uint32_t>& info) {
+                             return "Level" + std::to_string(info.param);
+                         });
+
 class FightTest : public PlayTest, public ::testing::WithParamInterface<std::uint32_t>
 {
 };
@@ -227,10 +240,10 @@ INSTANTIATE_TEST_SUITE_P(Levels, FightTest, ::testing::Values(0u),
                              return "Level" + std::to_string(info.param);
                          });
 
-TEST_P(PlayLevelTest, RunsTenSecondsWithItsHeroStandingOnGroundInView)
+TEST_P(PlayingTest, RunsTenSecondsWithItsHeroStandingOnGroundInView)
 {
-    const LevelCase& played = GetParam();
-    ASSERT_NO_FATAL_FAILURE(Enter(played.level));
+    const std::uint32_t level = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Enter(level));
     Draw(false);
     int settled = -1;
     for (int frame = 0; frame < 10 * kSecond; ++frame)
@@ -250,7 +263,7 @@ TEST_P(PlayLevelTest, RunsTenSecondsWithItsHeroStandingOnGroundInView)
     }
     EXPECT_GE(settled, 0);
     EXPECT_LT(settled, kSettleFrames);
-    EXPECT_EQ(CurrentLevel(), played.level);
+    EXPECT_EQ(CurrentLevel(), level);
 }
 
 TEST_P(PlayLevelTest, TheRouteTakesTheHeroToItsExitWithTheMapAndTheHudOnScreen)
@@ -341,6 +354,133 @@ TEST_P(FightTest, WithEveryEnemyTheHeroFightsAMinuteWithoutFallingThroughTheGrou
     if (RequestedLevel())
     {
         EXPECT_NE(*RequestedLevel(), MyGame::kGameOverLevel);
+    }
+}
+
+
+// ---- The survival level ----
+
+// The wave text of a score: "wave1" below 500, then one more each 500.
+std::string WaveOf(std::int32_t score)
+{
+    return "wave" + std::to_string(std::min(score / 500, 4) + 1);
+}
+
+class SurvivalPlayTest : public PlayTest
+{
+protected:
+    // The enemies that walk the arena (the parked masters are not among them).
+    std::vector<Marrowbeck::GameObject*> Walkers() const
+    {
+        Marrowbeck::GameObjectList objects;
+        Map()->CollectGameObjects(objects);
+        std::vector<Marrowbeck::GameObject*> walkers;
+        for (Marrowbeck::GameObject* object : objects)
+            if (Levels::Testing::IsEnemyName(object->GetNameValue()) && !object->IsDestroyRequestedValue())
+                walkers.push_back(object);
+        return walkers;
+    }
+};
+
+TEST_F(SurvivalPlayTest, TheHeroMeetsAndKillsTheFirstSpawnedEnemyAndTheWaveFollowsTheScore)
+{
+    ASSERT_NO_FATAL_FAILURE(Enter(MyGame::kSurvivalLevel));
+    // The build seeded the generator from the clock: a repeatable run from here.
+    Marrowbeck::RandomSeed(7);
+    // The enemies placed at the start go, so the first one met is the spawner's.
+    RemoveEnemies();
+    Step();
+    ASSERT_TRUE(Walkers().empty());
+    const std::vector<Levels::Testing::Rgb> panel = ExpectPicture(PicturePath(MyGame::kSurvivalLevel, "start"));
+    Draw(false);
+    const std::int32_t scoreBefore = running->score;
+    // The hero stands on the arena's floor until the spawner's first enemy comes, within the
+    // first band's period of 400 updates.
+    int spawned = -1;
+    int settled = -1;
+    for (int frame = 0; frame < 420 && spawned < 0; ++frame)
+    {
+        Step();
+        const bool standing = !Hero()->inTheAir && Hero()->TouchesGround();
+        if (settled < 0 && standing)
+            settled = frame;
+        if (settled >= 0)
+        {
+            EXPECT_TRUE(standing) << frame;
+        }
+        if (!Walkers().empty())
+            spawned = frame;
+    }
+    EXPECT_GE(settled, 0);
+    EXPECT_LT(settled, kSettleFrames);
+    ASSERT_GE(spawned, 0) << "no enemy spawned";
+    EXPECT_LE(spawned, 401);
+    Core::ObjectHandle<Marrowbeck::GameObject> enemy(Walkers().front());
+    const Core::String kind = enemy->GetNameValue();
+    // The enemy's patrol brings it to the hero, which strikes it until it dies.
+    int met = -1;
+    int killed = -1;
+    int sinceTap = 0;
+    for (int frame = 0; frame < 30 * kSecond && killed < 0; ++frame)
+    {
+        HeroClass* hero = Hero();
+        ASSERT_NE(hero, nullptr);
+        ASSERT_GT(hero->health, 0) << frame;
+        ASSERT_GT(hero->GetPositionYValue(), HeroClass::kFallHeight) << frame;
+        const float dx = enemy->GetPositionXValue() - hero->GetPositionXValue();
+        const bool left = dx < 0;
+        const std::int32_t animation = hero->GetCurrentAnimationIndexValue();
+        stepper->ReleaseAll();
+        ++sinceTap;
+        // The fight is drawn, so the frame of the kill is on screen.
+        Draw(std::fabs(dx) < 120.0f);
+        if (std::fabs(dx) < 90.0f && met < 0)
+            met = frame;
+        // The hero holds its place on the floor, away from the fire at the arena's ends, and
+        // strikes when the enemy's patrol brings it near, hurt or not.
+        const bool near = std::fabs(dx) < 80.0f;
+        const bool slashing = animation == HeroClass::kSlash && !hero->IsEndOfAnimationValue();
+        if (near && hero->facingLeft != left)
+            PressKey(left ? HeroClass::kKeyLeft : HeroClass::kKeyRight);
+        else if (near && !slashing && sinceTap > 2)
+        {
+            PressKey(HeroClass::kKeyS);
+            sinceTap = 0;
+        }
+        Step();
+        // A killed enemy shows its death, the second of its animations, before it leaves.
+        const std::vector<Marrowbeck::GameObject*> walkers = Walkers();
+        const auto* sprite = dynamic_cast<const Marrowbeck::Sprite*>(enemy.Get());
+        if (enemy->IsReleasedValue() || std::find(walkers.begin(), walkers.end(), enemy.Get()) == walkers.end() ||
+            (sprite && sprite->GetCurrentAnimationIndexValue() == 1))
+            killed = frame;
+    }
+    stepper->ReleaseAll();
+    ASSERT_GE(met, 0) << "the hero never reached the " << kind.ToStd();
+    if (killed >= 0)
+    {
+        const std::vector<Levels::Testing::Rgb> panelAtKill = ExpectPicture(PicturePath(MyGame::kSurvivalLevel, "kill"));
+        EXPECT_EQ(panelAtKill.size(), panel.size());
+    }
+    EXPECT_LT(met, 20 * kSecond) << "its patrol brings it to the hero";
+    ASSERT_GE(killed, 0) << "the " << kind.ToStd() << " still lives";
+    Step();
+    const std::int32_t score = running->score;
+    EXPECT_GT(score, scoreBefore);
+    // The HUD shows the new score, and the wave shown is the score's: one wave text visible, the
+    // others hidden.
+    auto* scoreText = dynamic_cast<Marrowbeck::Text*>(running->GetCurrentLevelPtr()->GetLayerAt(0)->FindGameObjectByName("score"));
+    ASSERT_NE(scoreText, nullptr);
+    // The text follows the score a frame later; it shows the kill's points.
+    const std::string shown = scoreText->GetTextValue().ToStd();
+    ASSERT_EQ(shown.rfind("Score: ", 0), 0u) << shown;
+    EXPECT_GT(std::atoi(shown.c_str() + 7), scoreBefore) << shown;
+    for (int wave = 1; wave <= 5; ++wave)
+    {
+        const std::string name = "wave" + std::to_string(wave);
+        auto* text = dynamic_cast<Marrowbeck::Text*>(running->GetCurrentLevelPtr()->GetLayerAt(0)->FindGameObjectByName(name.c_str()));
+        ASSERT_NE(text, nullptr) << name;
+        EXPECT_EQ(text->GetVisibleValue(), name == WaveOf(score)) << name << " at score " << score;
     }
 }
 
