@@ -1,7 +1,9 @@
 #include "game/levels/tests/Levels_RouteController.h"
 
 #include "framework/Marrowbeck_Camera.h"
+#include "framework/Marrowbeck_Sprite.h"
 #include "framework/Marrowbeck_Viewport.h"
+#include "game/Platforms.h"
 #include "math/Math_Frustum.h"
 
 #include <algorithm>
@@ -89,6 +91,12 @@ bool IsEnemyName(const Core::String& name)
 bool IsWallName(const Core::String& name)
 {
     return name == Core::String("wall");
+}
+
+bool IsCrumbling(const Marrowbeck::GameObject& wall)
+{
+    const auto* sprite = dynamic_cast<const Marrowbeck::Sprite*>(&wall);
+    return sprite && sprite->GetCurrentAnimationIndexValue() == WallClass::kCrumbling;
 }
 
 namespace
@@ -222,6 +230,9 @@ const Marrowbeck::GameObject* RouteController::ObstacleAhead(const HeroClass& he
         const Core::String& name = object->GetNameValue();
         if (!object || object->IsDestroyRequestedValue() || !(IsEnemyName(name) || IsWallName(name)))
             continue;
+        // A broken wall crumbles away under the hero's feet: no longer in the way.
+        if (IsWallName(name) && IsCrumbling(*object))
+            continue;
         const Vector2D position = object->GetPositionValue();
         const float ahead = (position.x - at.x) * static_cast<float>(way);
         const float above = position.y - at.y;
@@ -242,6 +253,11 @@ std::optional<std::size_t> RouteController::RisingPoint(Vector2D hero) const
     {
         const Resgen::Plans::RoutePoint& point = plan.route[i];
         if (point.ride || IsTeleportPoint(i))
+            return std::nullopt;
+        // A point that boards a moving platform is jumped to only from the point before it,
+        // once the platform is in reach.
+        const bool boarding = i + 1 < plan.route.size() && plan.route[i + 1].ride && !IsTeleportPoint(i + 1);
+        if (boarding && i > next)
             return std::nullopt;
         const float rise = point.position.y - hero.y;
         if (rise > kJumpRise)
@@ -313,10 +329,8 @@ FrameKeys RouteController::Decide(const HeroClass& hero, const Marrowbeck::Layer
         }
         if (IsWallName(obstacle->GetNameValue()))
         {
-            // Shapes meet only while they move into each other: the smash is struck in a jump.
-            if (ready && onGround)
-                keys.up = true;
-            else if (!onGround && animation != HeroClass::kSmash && sinceTap > kTapGap)
+            // The smash breaks it where it stands.
+            if (ready && onGround && sinceTap > kTapGap)
             {
                 keys.tap = HeroClass::kKeyA;
                 sinceTap = 0;

@@ -52,6 +52,8 @@ std::optional<ViewedArea> AreaViewed(const Marrowbeck::Camera& camera, const Mar
 // Names of what the controller attacks.
 bool IsEnemyName(const Core::String& name);
 bool IsWallName(const Core::String& name);
+// A wall broken by the hero, showing its crumbling.
+bool IsCrumbling(const Marrowbeck::GameObject& wall);
 
 // The height of the lowest ground of the plan (floors and platform tops) under x; none where
 // nothing lies under it.
