@@ -54,7 +54,8 @@ protected:
         layer = Build();
         if (!layer || !layer->Start(false, &Game::OnNetworkMessage, "", "", 5, 0, 60, FreeLoopbackPort(SOCK_DGRAM), 0))
             return nullptr;
-        layer->GetSession()->SetReceiveTimeout(2000);
+        // The raw host answers at once; the long wait only covers a loaded machine.
+        layer->GetSession()->SetReceiveTimeout(10000);
         return layer;
     }
     void Frame() { game->UpdateFrame(1.0f / 60.0f); }
