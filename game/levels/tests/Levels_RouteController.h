@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace Marrowbeck
@@ -52,10 +53,18 @@ std::optional<ViewedArea> AreaViewed(const Marrowbeck::Camera& camera, const Mar
 // Names of what the controller attacks.
 bool IsEnemyName(const Core::String& name);
 bool IsWallName(const Core::String& name);
+// An enemy that neither leaves its layer nor shows its death.
+bool IsLivingEnemy(const Marrowbeck::GameObject& object);
 
-// The height of the lowest ground of the plan (floors and platform tops) under x; none where
-// nothing lies under it.
-std::optional<float> LowestGroundUnder(const Resgen::Plans::LevelPlan& plan, float x);
+// The height of the lowest ground of the plan (floors, platform tops and moving platforms at
+// their lowest stop) under the span x +- halfWidth; none where nothing lies under it.
+std::optional<float> LowestGroundUnder(const Resgen::Plans::LevelPlan& plan, float x, float halfWidth = 0.0f);
+
+// The height of a floor or platform top of the plan that a point moving from `before` to `after`
+// went down through by more than `tolerance` (both ends over the same piece of ground); none
+// when it went through none.
+std::optional<float> GroundPassedDownward(const Resgen::Plans::LevelPlan& plan, Math::Vector2D before,
+                                          Math::Vector2D after, float tolerance);
 
 // The highest ground of the plan under a point.
 std::optional<float> GroundBelow(const Resgen::Plans::LevelPlan& plan, Math::Vector2D point);
@@ -73,6 +82,17 @@ public:
     std::size_t NextPoint() const { return next; }
     // The frames spent attacking so far.
     int AttackFrames() const { return attackFrames; }
+    // The attacks started so far.
+    int Strikes() const { return strikes; }
+
+    // An enemy as the controller sees it: where it stands from the hero, the way it walks.
+    struct Foe
+    {
+        const Marrowbeck::GameObject* object = nullptr;
+        Math::Vector2D apart; // its position minus the hero's
+        float closing = 0.0f; // how fast it comes nearer the hero along x (negative: it goes away)
+        bool asleep = false;
+    };
 
 private:
     struct Platform
@@ -87,6 +107,16 @@ private:
     bool PlatformInReach(std::size_t index, float heroY, const Marrowbeck::Layer& map) const;
     // The closest thing to attack ahead of the hero within reach.
     const Marrowbeck::GameObject* ObstacleAhead(const HeroClass& hero, const Marrowbeck::Layer& map, int direction) const;
+    // The living enemies on the hero's level, nearest first along x.
+    std::vector<Foe> FoesAround(const HeroClass& hero, const Marrowbeck::Layer& map);
+    // The keys of a fight with the enemies around, none when nothing calls for one.
+    std::optional<FrameKeys> Fight(const HeroClass& hero, const Marrowbeck::Layer& map);
+    // Whether the ranged combo would strike two enemies or more before any reaches the hero.
+    static bool ComboPays(const std::vector<Foe>& foes, int facing);
+    // The keys that take a hurt hero to a potion near it, none when there is none.
+    std::optional<FrameKeys> SeekPotion(const HeroClass& hero, const Marrowbeck::Layer& map) const;
+    // The keys that start an attack or turn the hero first.
+    void Strike(FrameKeys& keys, const HeroClass& hero, int toward, int key);
     bool Reached(std::size_t index, Math::Vector2D hero) const;
     // The next point or the one after it when it lies a jump above the hero (the one before it
     // being the foot of the step).
@@ -97,6 +127,9 @@ private:
     std::size_t next = 1;
     int direction = 1; // the way it walks: 1 right, -1 left
     int attackFrames = 0;
+    int strikes = 0;
+    int waited = 0; // frames spent waiting for an enemy to come
+    std::vector<std::pair<const Marrowbeck::GameObject*, float>> lastSeen; // enemies' x in the frame before
     int sinceTap = 0;
     bool backingOff = false;
     bool landed = false; // after a teleport
