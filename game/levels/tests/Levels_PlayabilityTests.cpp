@@ -364,8 +364,8 @@ TEST_P(FightTest, WithEveryEnemyTheHeroFightsAMinuteWithoutFallingThroughTheGrou
         if (lastFeet)
         {
             const std::optional<float> passed = Levels::Testing::GroundPassedDownward(*plan, *lastFeet, feetAt, 6.0f);
-            EXPECT_FALSE(passed.has_value()) << "frame " << frame << ": down through the ground at " << passed.value_or(0.0f)
-                                             << " x " << at.x;
+            EXPECT_FALSE(passed.has_value())
+                << "frame " << frame << ": down through the ground at " << passed.value_or(0.0f) << " x " << at.x;
         }
         lastFeet = feetAt;
     }

@@ -34,12 +34,11 @@ constexpr float kJumpFar = 175.0f;
 constexpr float kJumpBackTo = 150.0f;
 // A teleport's target is reached within this distance.
 constexpr float kTeleportReach = 150.0f;
-// What stands in the way: ahead within this along x (a wall's centre lies 52 behind its face),
-// within this along y.
-constexpr float kAttackAhead = 85.0f;
+// A wall in the way: ahead within this along x (its centre lies 52 behind its face); it stands
+// tall, so it blocks whatever the height of its centre.
 constexpr float kWallAhead = 80.0f;
-constexpr float kAttackBehind = 20.0f;
-constexpr float kAttackAbove = 115.0f;
+constexpr float kWallBehind = 20.0f;
+constexpr float kWallAbove = 200.0f;
 // Frames between two taps, so each tap is a new press.
 constexpr int kTapGap = 2;
 
@@ -47,6 +46,8 @@ constexpr int kTapGap = 2;
 // smash reaches from the hero's feet to 150 above its position; one lower lies in a pit or on a
 // row below), and is seen this far along x.
 constexpr float kFoeBelow = -80.0f;
+// One lower still but right under the hero is one it stands on: the blade's lower ends meet it.
+constexpr float kFoeUnder = -120.0f;
 constexpr float kFoeAbove = 150.0f;
 constexpr float kFoeSeen = 420.0f;
 // The smash's blade sweeps the hero's front from its start, then behind it and over its head,
@@ -300,19 +301,15 @@ const Marrowbeck::GameObject* RouteController::ObstacleAhead(const HeroClass& he
     map.CollectGameObjects(objects);
     const Vector2D at = hero.GetPositionValue();
     const Marrowbeck::GameObject* closest = nullptr;
-    float closestAhead = kAttackAhead + kWallAhead;
+    float closestAhead = kWallAhead;
     for (const Marrowbeck::GameObject* object : objects)
     {
-        const Core::String& name = object->GetNameValue();
-        if (!object || object->IsDestroyRequestedValue() || !IsWallName(name))
+        if (!object || object->IsDestroyRequestedValue() || !IsWallName(object->GetNameValue()))
             continue;
         const Vector2D position = object->GetPositionValue();
         const float ahead = (position.x - at.x) * static_cast<float>(way);
         const float above = position.y - at.y;
-        // A wall stands tall: it blocks whatever the height of its centre.
-        const float reachAbove = IsWallName(name) ? 200.0f : kAttackAbove;
-        const float reach = IsWallName(name) ? kWallAhead : kAttackAhead;
-        if (ahead < -kAttackBehind || ahead > reach || ahead > closestAhead || std::fabs(above) > reachAbove)
+        if (ahead < -kWallBehind || ahead > closestAhead || std::fabs(above) > kWallAbove)
             continue;
         closest = object;
         closestAhead = ahead;
@@ -337,7 +334,11 @@ std::vector<RouteController::Foe> RouteController::FoesAround(const HeroClass& h
         Vector2D apart = object->GetPositionValue();
         apart -= at;
         seen.emplace_back(object, apart.x + at.x);
-        if (apart.y < kFoeBelow || apart.y > kFoeAbove || std::fabs(apart.x) > kFoeSeen)
+        const bool under = apart.y >= kFoeUnder && std::fabs(apart.x) < kTouching;
+        if ((apart.y < kFoeBelow && !under) || apart.y > kFoeAbove || std::fabs(apart.x) > kFoeSeen)
+            continue;
+        // One on another row, a floor between them, is met on its own row.
+        if (FloorBetween(at.x, at.y, at.y + apart.y) || FloorBetween(at.x + apart.x, at.y, at.y + apart.y))
             continue;
         Foe foe{object, apart, 0.0f, sleepy && animation == 0};
         for (const auto& [before, x] : lastSeen)
@@ -397,10 +398,8 @@ std::optional<FrameKeys> RouteController::SeekPotion(const HeroClass& hero, cons
         const float above = potion.y - feet;
         if (std::fabs(potion.x - at.x) > kPotionSeen || above < 0.0f || above > kStandHeight + kJumpRise + 90.0f)
             continue;
-        bool clear = true;
-        for (float x = std::min(at.x, potion.x); x <= std::max(at.x, potion.x) && clear; x += 10.0f)
-            clear = PieceAt(plan, x, feet, 12.0f, false) && !PieceAt(plan, x, feet, 12.0f, true);
-        if (clear && (!closest || std::fabs(potion.x - at.x) < std::fabs(closest->GetPositionXValue() - at.x)))
+        const bool nearer = !closest || std::fabs(potion.x - at.x) < std::fabs(closest->GetPositionXValue() - at.x);
+        if (nearer && Walkable(at.x, potion.x, feet))
             closest = object;
     }
     if (!closest)
@@ -452,6 +451,24 @@ std::optional<FrameKeys> RouteController::Fight(const HeroClass& hero, const Mar
         return std::nullopt;
     }
     const int facing = hero.facingLeft ? -1 : 1;
+    // In the air the hero lets the jump carry it: a blow there would stop it over a gap or short
+    // of a step. Only an enemy about to meet it is struck, and a sleeping pig the jump passes (the
+    // falling blade meets a pig that does not move). On a moving platform, where a blow would
+    // hold it while the platform carries it off, only an enemy about to meet it is struck too.
+    const Vector2D at = hero.GetPositionValue();
+    const float feet = at.y - kStandHeight;
+    const bool onPlan = PieceAt(plan, at.x - Resgen::Plans::kHeroRadius, feet, 12.0f, false) ||
+                        PieceAt(plan, at.x + Resgen::Plans::kHeroRadius, feet, 12.0f, false);
+    if (!onGround || !onPlan)
+    {
+        for (const Foe& foe : foes)
+            if (std::fabs(foe.apart.x) < (foe.asleep && !onGround ? kJumpStrikeFar : kTouching))
+            {
+                Strike(keys, hero, foe.apart.x < 0.0f ? -1 : 1, HeroClass::kKeyA);
+                return keys;
+            }
+        return std::nullopt;
+    }
     if (hero.power >= kComboPower && ComboPays(foes, facing))
     {
         Strike(keys, hero, facing, HeroClass::kKeyC);
@@ -464,63 +481,59 @@ std::optional<FrameKeys> RouteController::Fight(const HeroClass& hero, const Mar
             continue;
         const float ahead = foe.apart.x * static_cast<float>(facing);
         const float away = std::fabs(foe.apart.x);
-        if (away < kTouching)
+        const float then = ahead > 0.0f ? ahead - foe.closing * kBladeFrames : away - foe.closing * kBackFrames;
+        // Turning at the end of its beat, an enemy may not keep its pace: one still beyond the
+        // blade's reach is left to come.
+        const bool met = ahead > 0.0f ? then > kBladeNear && then < kBladeFar && ahead < kBladeFar
+                                      : then > kBackNear && then < kBackFar && away < kBackFar;
+        if (away < kTouching || met)
         {
             Strike(keys, hero, facing, HeroClass::kKeyA);
             return keys;
-        }
-        if (ahead > 0.0f)
-        {
-            const float then = ahead - foe.closing * kBladeFrames;
-            if (then > kBladeNear && then < kBladeFar)
-            {
-                Strike(keys, hero, facing, HeroClass::kKeyA);
-                return keys;
-            }
-        }
-        else
-        {
-            const float then = away - foe.closing * kBackFrames;
-            if (then > kBackNear && then < kBackFar)
-            {
-                Strike(keys, hero, facing, HeroClass::kKeyA);
-                return keys;
-            }
         }
     }
     const Foe& nearest = foes.front();
     const int toward = nearest.apart.x < 0.0f ? -1 : 1;
     const float away = std::fabs(nearest.apart.x);
-    // A sleeping pig stands still: it is struck in a jump over it, or woken by a step into it.
+    const bool ready = animation == HeroClass::kStand || animation == HeroClass::kRun;
+    // A sleeping pig on the hero's level ahead is jumped at, to be smashed from the air.
     if (nearest.asleep)
     {
         if (away > kJumpStrikeFar || toward != direction || std::fabs(nearest.apart.y) > kJumpStrikeLevel)
             return std::nullopt;
-        if (hero.facingLeft != (toward < 0))
+        if (hero.facingLeft != (toward < 0) || away <= kJumpStrikeNear)
             (toward < 0 ? keys.left : keys.right) = true;
-        else if (onGround && away > kJumpStrikeNear && (animation == HeroClass::kStand || animation == HeroClass::kRun))
-            keys.up = true;
-        else if (!onGround && sinceTap > kTapGap)
-        {
-            keys.tap = HeroClass::kKeyA;
-            sinceTap = 0;
-            ++strikes;
-        }
-        else if (onGround && away <= kJumpStrikeNear)
-            (toward < 0 ? keys.left : keys.right) = true;
+        else
+            keys.up = ready;
         return keys;
     }
-    // One that comes is waited for, facing it; one that goes is followed when the route leads
-    // that way.
-    if (nearest.closing > 0.0f && away < kWaitFor && waited < kLongestWait && onGround)
+    // One that comes is waited for, facing it; one that goes is followed when the ground to it
+    // is walkable, and waited for when a gap, fire or a step lies between (it turns at the end of
+    // its beat). The waits are bounded: an enemy may never come.
+    const bool walkable = Walkable(at.x, at.x + nearest.apart.x, feet);
+    if ((nearest.closing > 0.0f || !walkable) && away < kWaitFor && waited < kLongestWait)
     {
         ++waited;
         if (hero.facingLeft != (toward < 0))
             (toward < 0 ? keys.left : keys.right) = true;
         return keys;
     }
-    waited = 0;
     return std::nullopt;
+}
+
+bool RouteController::FloorBetween(float x, float y0, float y1) const
+{
+    bool between = false;
+    ForEachGroundAt(plan, x, [&](float y) { between = between || (y > std::min(y0, y1) && y < std::max(y0, y1)); });
+    return between;
+}
+
+bool RouteController::Walkable(float from, float to, float feet) const
+{
+    for (float x = std::min(from, to); x <= std::max(from, to); x += 10.0f)
+        if (!PieceAt(plan, x, feet, 12.0f, false) || PieceAt(plan, x, feet, 12.0f, true))
+            return false;
+    return true;
 }
 
 std::optional<std::size_t> RouteController::RisingPoint(Vector2D hero) const

@@ -105,7 +105,7 @@ private:
     const Platform* PlatformAt(float x) const;
     // The platform to board toward route point `index` is within reach of the hero at `heroY`.
     bool PlatformInReach(std::size_t index, float heroY, const Marrowbeck::Layer& map) const;
-    // The closest thing to attack ahead of the hero within reach.
+    // The closest wall ahead of the hero within reach.
     const Marrowbeck::GameObject* ObstacleAhead(const HeroClass& hero, const Marrowbeck::Layer& map, int direction) const;
     // The living enemies on the hero's level, nearest first along x.
     std::vector<Foe> FoesAround(const HeroClass& hero, const Marrowbeck::Layer& map);
@@ -115,6 +115,10 @@ private:
     static bool ComboPays(const std::vector<Foe>& foes, int facing);
     // The keys that take a hurt hero to a potion near it, none when there is none.
     std::optional<FrameKeys> SeekPotion(const HeroClass& hero, const Marrowbeck::Layer& map) const;
+    // Whether a floor of the plan crosses x between the heights y0 and y1.
+    bool FloorBetween(float x, float y0, float y1) const;
+    // Whether ground without gaps or fire runs at the height `feet` from x `from` to `to`.
+    bool Walkable(float from, float to, float feet) const;
     // The keys that start an attack or turn the hero first.
     void Strike(FrameKeys& keys, const HeroClass& hero, int toward, int key);
     bool Reached(std::size_t index, Math::Vector2D hero) const;
@@ -128,7 +132,7 @@ private:
     int direction = 1; // the way it walks: 1 right, -1 left
     int attackFrames = 0;
     int strikes = 0;
-    int waited = 0; // frames spent waiting for an enemy to come
+    int waited = 0; // frames spent waiting for enemies since none was in sight
     std::vector<std::pair<const Marrowbeck::GameObject*, float>> lastSeen; // enemies' x in the frame before
     int sinceTap = 0;
     bool backingOff = false;
