@@ -1,5 +1,8 @@
 #include "game/levels/testing/Levels_RowChecks.h"
 
+#include "game/levels/Levels_Recipes.h"
+#include "game/levels/Levels_CollisionActors.h"
+
 #include <string>
 
 namespace Levels::Testing
@@ -42,6 +45,50 @@ std::vector<std::uint32_t> FrameCountsOf(const Collision2D::CollisionActor& acto
                                              << row.actorIndex;
     const std::vector<std::uint32_t> counts = FrameCountsOf(*actor);
     return AnimationsMatchActor(row, counts);
+}
+
+::testing::AssertionResult EverySpriteRowMatchesItsActor(std::span<const LayerTable> tables)
+{
+    for (const LayerTable& table : tables)
+        for (std::uint32_t k = 1; k <= table.rows.size(); ++k)
+            if (const auto* sprite = std::get_if<SpriteRow>(&table.rows[k - 1]))
+            {
+                Collision2D::CollisionActor* actor = BuildCollisionActor(std::uint32_t(sprite->actorIndex));
+                ::testing::AssertionResult result = AnimationsMatchActor(*sprite, actor);
+                Collision2D::DeleteCollisionActorTree(actor);
+                if (!result)
+                    return result << " (level " << table.level << " layer " << table.layer << " k " << k << ")";
+            }
+    return ::testing::AssertionSuccess();
+}
+
+std::vector<std::string> PathsTheRowsRead(std::span<const LayerTable> tables)
+{
+    const Core::String root;
+    std::vector<std::string> paths;
+    for (const LayerTable& table : tables)
+    {
+        paths.push_back(StaticCollisionPath(root, table.level, table.layer).ToStd());
+        for (const ObjectRow& row : table.rows)
+        {
+            if (const auto* text = std::get_if<TextRow>(&row))
+            {
+                const std::string font = FontPath(root, text->font).ToStd();
+                paths.push_back(font + ".png");
+                paths.push_back(font + ".fbf");
+            }
+            else if (const auto* sprite = std::get_if<SpriteRow>(&row))
+            {
+                for (const AnimationRow& animation : sprite->animations)
+                    paths.push_back(AnimationPath(root, animation.file).ToStd());
+            }
+            else
+            {
+                paths.push_back(SoundPath(root, std::get<SoundRow>(row).file).ToStd());
+            }
+        }
+    }
+    return paths;
 }
 
 } // namespace Levels::Testing

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace Levels::Testing
@@ -23,5 +24,13 @@ std::vector<std::uint32_t> FrameCountsOf(const Collision2D::CollisionActor& acto
 // Success, or a failure naming the row and the first difference.
 ::testing::AssertionResult AnimationsMatchActor(const SpriteRow& row, std::span<const std::uint32_t> actorFrameCounts);
 ::testing::AssertionResult AnimationsMatchActor(const SpriteRow& row, const Collision2D::CollisionActor* actor);
+
+// Every sprite row of the tables against the actor the game builds for it; the first failure
+// names the level, layer and row.
+::testing::AssertionResult EverySpriteRowMatchesItsActor(std::span<const LayerTable> tables);
+
+// Every resource path the tables' rows make the game read (static-collision files, fonts, sheets,
+// sounds), under an empty program folder, for the manifest check.
+std::vector<std::string> PathsTheRowsRead(std::span<const LayerTable> tables);
 
 } // namespace Levels::Testing

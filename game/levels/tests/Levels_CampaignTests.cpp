@@ -551,31 +551,9 @@ TEST_F(CampaignContent, EveryLayerMatchesItsReviewedGolden)
 
 TEST_F(CampaignContent, EverySpriteRowMatchesItsActorAndEveryPathIsListed)
 {
-    const Core::String root;
-    for (const LayerTable& table : Levels::CampaignTables())
-    {
-        Strings paths = {Levels::StaticCollisionPath(root, table.level, table.layer).ToStd()};
-        for (std::uint32_t k = 1; k <= table.rows.size(); ++k)
-        {
-            const Levels::ObjectRow& row = table.rows[k - 1];
-            if (const auto* text = std::get_if<Levels::TextRow>(&row))
-            {
-                paths.push_back(Levels::FontPath(root, text->font).ToStd() + ".png");
-                paths.push_back(Levels::FontPath(root, text->font).ToStd() + ".fbf");
-            }
-            else if (const auto* sprite = std::get_if<Levels::SpriteRow>(&row))
-            {
-                Collision2D::CollisionActor* actor = Levels::BuildCollisionActor(std::uint32_t(sprite->actorIndex));
-                EXPECT_TRUE(Levels::Testing::AnimationsMatchActor(*sprite, actor))
-                    << "level " << table.level << " layer " << table.layer << " k " << k;
-                Collision2D::DeleteCollisionActorTree(actor);
-                for (const Levels::AnimationRow& animation : sprite->animations)
-                    paths.push_back(Levels::AnimationPath(root, animation.file).ToStd());
-            }
-        }
-        for (const std::string& path : paths)
-            EXPECT_TRUE(Resgen::IsListed(path)) << path;
-    }
+    EXPECT_TRUE(Levels::Testing::EverySpriteRowMatchesItsActor(Levels::CampaignTables()));
+    for (const std::string& path : Levels::Testing::PathsTheRowsRead(Levels::CampaignTables()))
+        EXPECT_TRUE(Resgen::IsListed(path)) << path;
 }
 
 // The picture table as written: each tile's sheet, actor and position.

@@ -604,35 +604,9 @@ TEST_F(SurvivalContent, EveryLayerMatchesItsReviewedGoldenAndAClientsDumpHasNoBo
 
 TEST_F(SurvivalContent, EverySpriteRowMatchesItsActorAndEveryPathIsListed)
 {
-    const Core::String root;
-    for (const LayerTable& table : Levels::SurvivalTables())
-    {
-        Strings paths = {Levels::StaticCollisionPath(root, table.level, table.layer).ToStd()};
-        for (std::uint32_t k = 1; k <= table.rows.size(); ++k)
-        {
-            const Levels::ObjectRow& row = table.rows[k - 1];
-            if (const auto* text = std::get_if<Levels::TextRow>(&row))
-            {
-                paths.push_back(Levels::FontPath(root, text->font).ToStd() + ".png");
-                paths.push_back(Levels::FontPath(root, text->font).ToStd() + ".fbf");
-            }
-            else if (const auto* sprite = std::get_if<Levels::SpriteRow>(&row))
-            {
-                Collision2D::CollisionActor* actor = Levels::BuildCollisionActor(std::uint32_t(sprite->actorIndex));
-                EXPECT_TRUE(Levels::Testing::AnimationsMatchActor(*sprite, actor))
-                    << "layer " << table.layer << " k " << k;
-                Collision2D::DeleteCollisionActorTree(actor);
-                for (const Levels::AnimationRow& animation : sprite->animations)
-                    paths.push_back(Levels::AnimationPath(root, animation.file).ToStd());
-            }
-            else
-            {
-                paths.push_back(Levels::SoundPath(root, std::get<Levels::SoundRow>(row).file).ToStd());
-            }
-        }
-        for (const std::string& path : paths)
-            EXPECT_TRUE(Resgen::IsListed(path)) << path;
-    }
+    EXPECT_TRUE(Levels::Testing::EverySpriteRowMatchesItsActor(Levels::SurvivalTables()));
+    for (const std::string& path : Levels::Testing::PathsTheRowsRead(Levels::SurvivalTables()))
+        EXPECT_TRUE(Resgen::IsListed(path)) << path;
     EXPECT_TRUE(Levels::FindMissingMakers(Levels::SurvivalTables()).empty());
 }
 

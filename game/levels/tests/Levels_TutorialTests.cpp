@@ -130,44 +130,12 @@ TEST_F(TutorialContent, AClientsDumpLeavesOutTheBodiesRigidBodiesAndJointsOnly)
 
 TEST_F(TutorialContent, EverySpriteRowMatchesItsCollisionActor)
 {
-    for (const LayerTable& table : Levels::TutorialTables())
-        for (std::uint32_t k = 1; k <= table.rows.size(); ++k)
-            if (const auto* sprite = std::get_if<Levels::SpriteRow>(&table.rows[k - 1]))
-            {
-                Collision2D::CollisionActor* actor = Levels::BuildCollisionActor(std::uint32_t(sprite->actorIndex));
-                EXPECT_TRUE(Levels::Testing::AnimationsMatchActor(*sprite, actor))
-                    << "level 0 layer " << table.layer << " k " << k;
-                Collision2D::DeleteCollisionActorTree(actor);
-            }
+    EXPECT_TRUE(Levels::Testing::EverySpriteRowMatchesItsActor(Levels::TutorialTables()));
 }
 
 TEST_F(TutorialContent, EveryPathTheRowsBuildIsInTheManifestWithItsCase)
 {
-    const Core::String root;
-    Strings paths;
-    for (const LayerTable& table : Levels::TutorialTables())
-    {
-        paths.push_back(Levels::StaticCollisionPath(root, table.level, table.layer).ToStd());
-        for (const Levels::ObjectRow& row : table.rows)
-        {
-            if (const auto* text = std::get_if<Levels::TextRow>(&row))
-            {
-                const std::string font = Levels::FontPath(root, text->font).ToStd();
-                paths.push_back(font + ".png");
-                paths.push_back(font + ".fbf");
-            }
-            else if (const auto* sprite = std::get_if<Levels::SpriteRow>(&row))
-            {
-                for (const Levels::AnimationRow& animation : sprite->animations)
-                    paths.push_back(Levels::AnimationPath(root, animation.file).ToStd());
-            }
-            else
-            {
-                paths.push_back(Levels::SoundPath(root, std::get<Levels::SoundRow>(row).file).ToStd());
-            }
-        }
-    }
-    for (const std::string& path : paths)
+    for (const std::string& path : Levels::Testing::PathsTheRowsRead(Levels::TutorialTables()))
     {
         ASSERT_EQ(path.rfind("\\Resources\\", 0), 0u) << path;
         EXPECT_TRUE(Resgen::IsListed(path)) << path;
