@@ -2,7 +2,8 @@
 // a window (run under Xvfb, sound on OpenAL Soft's null driver).
 // - BM_SwitchIntoPlayLevel/<level>: from a running game on the game-mode screen, the switch into
 //   level 0, 1, 2 or 12 requested with GoToLevelByIndex and carried out by the next frame: the
-//   level built and its first frame run (goal: at most 300 ms each in Release).
+//   level built and its first frame run (goal: at most 300 ms each in Release). The level's
+//   sprite sheets are read cold: no texture of theirs lives on the game-mode screen.
 // - BM_StageTwoUpdate: one frame's update of level 12 with every object alive, drawing excluded:
 //   the game's hook, level passes 1 to 3, physics, collision, the after-collision hook and the
 //   transforms (goal: at most 2 ms in Release). BM_StageTwoWholeFrame times whole frames, drawing
@@ -99,7 +100,15 @@ void BM_SwitchIntoPlayLevel(benchmark::State& state)
     }
     state.counters["objects"] = static_cast<double>(setup.ObjectCount());
 }
-BENCHMARK(BM_SwitchIntoPlayLevel)->Arg(0)->Arg(1)->Arg(2)->Arg(12)->Unit(benchmark::kMillisecond)->Iterations(3);
+// The sheets are read on worker threads: the CPU column counts every thread of the process.
+BENCHMARK(BM_SwitchIntoPlayLevel)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(12)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->MeasureProcessCPUTime();
 
 // Level 12 after its first frames, every enemy, wall and potion in place.
 struct StageTwo : Setup

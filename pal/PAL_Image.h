@@ -55,8 +55,31 @@ bool LoadImageFile(std::string_view enginePath, Bitmap& out, std::string* reason
 bool DecodeImage(const std::uint8_t* data, std::size_t size, ImageKind kind, Bitmap& out,
                  std::string* reason = nullptr);
 
-// Redraws the whole picture at a new size with a high-quality filter.
+// Redraws the whole picture at a new size: bilinear between pixel centres, colours weighted by alpha.
 Bitmap ResizeBitmap(const Bitmap& source, int width, int height);
+
+// The same drawing one row at a time, so that a caller can work on each row while it is in the
+// cache. The source must outlive the resizer and stay unchanged.
+class BitmapResizer
+{
+public:
+    BitmapResizer(const Bitmap& source, int width, int height);
+    // Writes the width * 4 bytes of target row y (0 is the top); nothing for a row outside.
+    void DrawRow(int y, std::uint8_t* out) const;
+
+    struct Tap
+    {
+        int first;
+        int second;
+        float weight; // of the second
+    };
+
+private:
+    const Bitmap& source;
+    int width = 0;
+    std::vector<Tap> columns;
+    std::vector<Tap> rows;
+};
 
 // Writes a PNG (used for screenshots and generated resources).
 bool SavePng(std::string_view enginePath, const Bitmap& bitmap);

@@ -6,6 +6,7 @@
 #include "renderer/Renderer_GLCodes.h"
 #include "renderer/Renderer_GLExtensions.h"
 #include "renderer/Renderer_Light.h"
+#include "renderer/Renderer_PreparedTextures.h"
 #include "renderer/Renderer_PrimitiveType.h"
 #include "renderer/Renderer_States.h"
 #include "renderer/Renderer_Surface.h"
@@ -245,6 +246,7 @@ OGLRenderer::OGLRenderer(const RenderingContextSettings& settings_) : settings(s
 OGLRenderer::~OGLRenderer()
 {
     StopBeingCurrent();
+    DropPreparedTextures();
     TextureCache::Destroy();
     // Textures and buffers go while their context still exists.
     for (TextureHandle& texture : textures)

@@ -7,7 +7,9 @@
 #include "core/Core_Log.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstring>
 #include <fstream>
 #include <new>
 
@@ -186,22 +188,130 @@ Pixel PadTransparentPixel(const PAL::Bitmap& source, int x, int y)
             static_cast<std::uint8_t>(blue / count), 0};
 }
 
+namespace
+{
+
+// Pads the transparent texels of rows already in the surface's order: each takes the mean colour
+// of its visible neighbours. Done in place, one row at a time once the row below it is written: a
+// padded texel keeps alpha 0, so no neighbour ever reads its new colour. Sheets are mostly clear,
+// so each row is first scanned for the few texels next to a visible one.
+class RowPadder
+{
+public:
+    explicit RowPadder(int width)
+        : columns(static_cast<std::size_t>(std::max(width, 0))), clearRow(columns * 4, 0), visible(columns + 2, 0),
+          pad((columns + 7) / 8 * 8, 0)
+    {
+    }
+
+    // Rows outside the picture are null.
+    void PadRow(std::uint8_t* row, const std::uint8_t* above, const std::uint8_t* below)
+    {
+        if (!above)
+            above = clearRow.data();
+        if (!below)
+            below = clearRow.data();
+        std::uint32_t clearSeen = 0;
+        for (std::size_t x = 0; x < columns; ++x)
+        {
+            const std::uint32_t own = Texel(row, x);
+            clearSeen |= (own & kAlpha) == 0;
+            visible[x + 1] = ((own | Texel(above, x) | Texel(below, x)) & kAlpha) != 0;
+        }
+        if (!clearSeen)
+            return;
+        for (std::size_t x = 0; x < columns; ++x)
+            pad[x] = (Texel(row, x) & kAlpha) == 0 && (visible[x] | visible[x + 1] | visible[x + 2]) != 0;
+        for (std::size_t word = 0; word < columns; word += 8)
+        {
+            std::uint64_t flags;
+            std::memcpy(&flags, pad.data() + word, 8);
+            if (flags == 0)
+                continue;
+            for (std::size_t x = word; x < std::min(word + 8, columns); ++x)
+                if (pad[x])
+                    PadTexel(row, above, below, x);
+        }
+    }
+
+private:
+    static constexpr std::uint32_t kAlpha = 0xFF000000u; // the fourth byte of a little-endian load
+    static_assert(std::endian::native == std::endian::little);
+
+    static std::uint32_t Texel(const std::uint8_t* line, std::size_t x)
+    {
+        std::uint32_t value;
+        std::memcpy(&value, line + x * 4, 4);
+        return value;
+    }
+
+    void PadTexel(std::uint8_t* row, const std::uint8_t* above, const std::uint8_t* below, std::size_t x) const
+    {
+        int count = 0;
+        int red = 0;
+        int green = 0;
+        int blue = 0;
+        // The texel itself is clear and adds nothing.
+        for (const std::uint8_t* line : {above, static_cast<const std::uint8_t*>(row), below})
+            for (std::size_t n = x == 0 ? 0 : x - 1; n <= x + 1 && n < columns; ++n)
+            {
+                const std::uint8_t* neighbour = line + n * 4;
+                if (neighbour[3] == 0)
+                    continue;
+                ++count;
+                red += neighbour[0];
+                green += neighbour[1];
+                blue += neighbour[2];
+            }
+        std::uint8_t* target = row + x * 4;
+        target[0] = static_cast<std::uint8_t>(red / count);
+        target[1] = static_cast<std::uint8_t>(green / count);
+        target[2] = static_cast<std::uint8_t>(blue / count);
+    }
+
+    std::size_t columns;
+    std::vector<std::uint8_t> clearRow;
+    // visible[x + 1]: a visible texel in column x of the row or the rows next to it.
+    std::vector<std::uint8_t> visible;
+    // Padded to whole words so the scan reads eight flags at a time.
+    std::vector<std::uint8_t> pad;
+};
+
+// Fills `out` (bottom row first) with the rows that drawTopRow(y, target) draws, y counted from the
+// top, and pads each row while it and its neighbours are still in the cache.
+template <class DrawTopRow>
+void DrawSurfaceRows(int width, int height, std::uint8_t* out, DrawTopRow drawTopRow)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    const std::size_t stride = static_cast<std::size_t>(width) * 4;
+    const auto row = [&](int r) { return out + static_cast<std::size_t>(r) * stride; };
+    RowPadder padder(width);
+    for (int r = 0; r < height; ++r)
+    {
+        drawTopRow(height - 1 - r, row(r));
+        if (r > 0)
+            padder.PadRow(row(r - 1), r > 1 ? row(r - 2) : nullptr, row(r));
+    }
+    padder.PadRow(row(height - 1), height > 1 ? row(height - 2) : nullptr, nullptr);
+}
+
+void CopySurfaceRows(const PAL::Bitmap& source, std::uint8_t* out)
+{
+    const std::size_t stride = static_cast<std::size_t>(source.width) * 4;
+    DrawSurfaceRows(source.width, source.height, out,
+                    [&](int y, std::uint8_t* target)
+                    { std::memcpy(target, source.pixels.data() + static_cast<std::size_t>(y) * stride, stride); });
+}
+
+} // namespace
+
 std::vector<std::uint8_t> SurfacePixelsFromBitmap(const PAL::Bitmap& source)
 {
-    std::vector<std::uint8_t> out(static_cast<std::size_t>(std::max(source.width, 0)) * std::max(source.height, 0) * 4);
-    std::size_t index = 0;
-    for (int y = source.height - 1; y >= 0; --y)
-        for (int x = 0; x < source.width; ++x)
-        {
-            const std::uint8_t* texel = source.Pixel(x, y);
-            Pixel p{texel[0], texel[1], texel[2], texel[3]};
-            if (p.a == 0)
-                p = PadTransparentPixel(source, x, y);
-            out[index++] = p.r;
-            out[index++] = p.g;
-            out[index++] = p.b;
-            out[index++] = p.a;
-        }
+    if (source.IsEmpty())
+        return {};
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(source.width) * source.height * 4);
+    CopySurfaceRows(source, out.data());
     return out;
 }
 
@@ -239,8 +349,17 @@ std::vector<TextureLevel> BuildTextureLevels(const PAL::Bitmap& source, bool mip
     std::vector<TextureLevel> levels;
     for (auto [w, h] : ComputeTextureLevelSizes(source.width, source.height, mipmaps, freeSizes, maximum))
     {
-        PAL::Bitmap scaled = PAL::ResizeBitmap(source, w, h);
-        levels.push_back({w, h, SurfacePixelsFromBitmap(scaled)});
+        // Every byte is written below: the buffer is not cleared first.
+        TextureLevel level{w, h, TexelBuffer(static_cast<std::size_t>(w) * h * 4)};
+        if (w == source.width && h == source.height)
+            CopySurfaceRows(source, level.pixels.data());
+        else
+        {
+            const PAL::BitmapResizer resizer(source, w, h);
+            DrawSurfaceRows(w, h, level.pixels.data(),
+                            [&](int y, std::uint8_t* target) { resizer.DrawRow(y, target); });
+        }
+        levels.push_back(std::move(level));
     }
     return levels;
 }

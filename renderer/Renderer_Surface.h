@@ -5,6 +5,8 @@
 #include "core/Core_String.h"
 
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -76,11 +78,38 @@ std::vector<std::uint8_t> SurfacePixelsFromBitmap(const PAL::Bitmap& source);
 std::vector<std::pair<int, int>> ComputeTextureLevelSizes(int width, int height, bool mipmaps, bool freeSizes,
                                                           int maximum);
 
+// Bytes that a resize leaves uninitialised: for buffers that are written whole right after.
+template <class T>
+struct UninitialisedAllocator : std::allocator<T>
+{
+    template <class U>
+    struct rebind
+    {
+        using other = UninitialisedAllocator<U>;
+    };
+    UninitialisedAllocator() = default;
+    template <class U>
+    UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept
+    {
+    }
+    template <class U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using TexelBuffer = std::vector<std::uint8_t, UninitialisedAllocator<std::uint8_t>>;
+
 struct TextureLevel
 {
     int width = 0;
     int height = 0;
-    std::vector<std::uint8_t> pixels;
+    TexelBuffer pixels;
 };
 
 // Each level redrawn from the source picture (never from the previous level).

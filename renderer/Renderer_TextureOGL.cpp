@@ -3,6 +3,7 @@
 #include "renderer/Renderer_GLExtensions.h"
 #include "renderer/Renderer_IRenderer.h"
 #include "renderer/Renderer_PowerOfTwo.h"
+#include "renderer/Renderer_PreparedTextures.h"
 #include "renderer/Renderer_TextureCache.h"
 
 #include "pal/PAL_Image.h"
@@ -40,6 +41,11 @@ TextureMaker SetTextureMaker(TextureMaker maker)
     TextureMaker previous = g_textureMaker;
     g_textureMaker = maker;
     return previous;
+}
+
+TextureMaker GetTextureMaker()
+{
+    return g_textureMaker;
 }
 
 TextureHandle CreateTexture(const Core::String& fileName, bool mipmaps)
@@ -112,6 +118,14 @@ void TextureOGL::Load()
 bool TextureOGL::LoadScaled(bool mipmaps, bool freeSizes, int maximum)
 {
     width = height = format = 0;
+    PreparedTexture prepared;
+    if (TakePreparedTexture(fileName, mipmaps, freeSizes, maximum, prepared))
+    {
+        width = prepared.width;
+        height = prepared.height;
+        UploadLevels(prepared.levels);
+        return true;
+    }
     PAL::Bitmap bitmap;
     if (!PAL::LoadImageFile(fileName, bitmap))
         return false;

@@ -53,6 +53,7 @@ TextureHandle CreateTexture(const Core::String& fileName, bool mipmaps);
 // null puts the OpenGL textures back.
 using TextureMaker = TextureHandle (*)(const Core::String& fileName, bool mipmaps);
 TextureMaker SetTextureMaker(TextureMaker maker);
+TextureMaker GetTextureMaker();
 
 // Whether the driver takes textures of any size (test switch aside).
 bool TexturesMayHaveFreeSizes();

@@ -7,6 +7,7 @@
 #include "game/levels/Levels_ClassMakers.h"
 #include "game/levels/Levels_Recipes.h"
 #include "physics/Physics_Forces.h"
+#include "renderer/Renderer_PreparedTextures.h"
 
 #include <string>
 
@@ -67,6 +68,17 @@ void EngineSteps::MakeAnimation(const Core::String& path, std::int32_t columns, 
                                 const std::vector<float>& durations)
 {
     animations.emplace_back(new Marrowbeck::SpriteAnimation(path, columns, rows, durations));
+}
+
+void EngineSteps::PrepareSheets(const std::vector<Core::String>& paths)
+{
+    // The sprite animations ask for mipmapped textures.
+    Renderer::PrepareTextures(paths, true);
+}
+
+void EngineSteps::EndPreparedSheets()
+{
+    Renderer::DropPreparedTextures();
 }
 
 void EngineSteps::NameAnimation(const Core::String& name)

@@ -13,6 +13,8 @@ class EngineSteps : public RecipeSteps
 {
 public:
     LEVELS_RECIPE_STEPS_OVERRIDES
+    void PrepareSheets(const std::vector<Core::String>& paths) override;
+    void EndPreparedSheets() override;
 
 private:
     // The creator's animation list, handed to the next sprite.

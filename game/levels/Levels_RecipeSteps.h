@@ -110,6 +110,12 @@ public:
 
     // The layer's statics.
     virtual void ReadStaticCollisionFile(Marrowbeck::Layer& layer, const Core::String& path) = 0;
+
+    // Not steps of any recipe: before a level's layers are built, the sheets its sprites will
+    // load, which the engine reads ahead on worker threads; after the build, the end of that
+    // (what no sprite took is freed). Recorders ignore both.
+    virtual void PrepareSheets(const std::vector<Core::String>& paths) { (void)paths; }
+    virtual void EndPreparedSheets() {}
 };
 
 } // namespace Levels

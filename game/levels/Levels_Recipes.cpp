@@ -2,6 +2,7 @@
 
 #include "physics/Physics_MassProperties.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -241,6 +242,20 @@ void LoadLayerCollision(std::uint32_t level, std::uint32_t layer, BuildContext& 
     if (!target)
         return;
     steps.ReadStaticCollisionFile(*target, StaticCollisionPath(steps.GetProgramDirectory(), level, layer));
+}
+
+std::vector<Core::String> SheetPaths(const LayerTable& table, const Core::String& programDirectory)
+{
+    std::vector<Core::String> paths;
+    for (const ObjectRow& row : table.rows)
+        if (const auto* sprite = std::get_if<SpriteRow>(&row))
+            for (const AnimationRow& animation : sprite->animations)
+            {
+                Core::String path = AnimationPath(programDirectory, animation.file);
+                if (std::find(paths.begin(), paths.end(), path) == paths.end())
+                    paths.push_back(std::move(path));
+            }
+    return paths;
 }
 
 void BuildLayer(const LayerTable& table, BuildContext& context, RecipeSteps& steps)

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace Levels
 {
@@ -53,6 +54,9 @@ void CreateJoint(const LayerTable& table, std::uint32_t pinnedK, BuildContext& c
 
 // Reads the layer's static-collision file into layer slot M.
 void LoadLayerCollision(std::uint32_t level, std::uint32_t layer, BuildContext& context, RecipeSteps& steps);
+
+// The sheets the table's sprites load, each once, in the order of their first use.
+std::vector<Core::String> SheetPaths(const LayerTable& table, const Core::String& programDirectory);
 
 // The layer builder: every row in creation order, then under the network guard (asked even
 // when the layer has no joints) its joints in order, then its static-collision file.

@@ -19,6 +19,7 @@
 #include "gui/Gui_HUD.h"
 #include "math/Math_Random.h"
 
+#include <algorithm>
 #include <ctime>
 #include <string>
 
@@ -126,6 +127,14 @@ Marrowbeck::Level* MyLevelFactory::BuildLevel(std::uint32_t index)
         return nullptr;
     const Levels::LevelRow& row = rows[index];
 
+    // The sheets are read ahead while the level takes shape; the sprites take them as they are made.
+    std::vector<Core::String> sheets;
+    for (std::uint32_t m = 0; m < row.layerCount; ++m)
+        for (Core::String& path : Levels::SheetPaths(FindTable(index, m), steps->GetProgramDirectory()))
+            if (std::find(sheets.begin(), sheets.end(), path) == sheets.end())
+                sheets.push_back(std::move(path));
+    steps->PrepareSheets(sheets);
+
     Marrowbeck::Level* level = MakeLevel(row.levelClass);
     levels[index] = level;
     level->SetNameValue(Core::String(row.name));
@@ -165,6 +174,7 @@ Marrowbeck::Level* MyLevelFactory::BuildLevel(std::uint32_t index)
 
     for (std::uint32_t m = 0; m < row.layerCount; ++m)
         BuildLayer(index, m);
+    steps->EndPreparedSheets();
 
     // The hero comes from the layer-1 builder; while a level's content is not compiled in its
     // slot stays empty and the camera stays where it was put.
@@ -194,19 +204,18 @@ void MyLevelFactory::CreateJukeBox(std::uint32_t index)
     jukeBox->SetMusicVolumeValue(row->volume, 0.0f);
 }
 
+Levels::LayerTable MyLevelFactory::FindTable(std::uint32_t level, std::uint32_t layer) const
+{
+    for (const Levels::LayerTable& compiled : tables)
+        if (compiled.level == level && compiled.layer == layer)
+            return compiled;
+    return Levels::LayerTable{level, layer, {}, {}};
+}
+
 void MyLevelFactory::BuildLayer(std::uint32_t level, std::uint32_t layer)
 {
     // A layer whose rows are not compiled in still asks the guard and reads its file.
-    Levels::LayerTable table{level, layer, {}, {}};
-    for (const Levels::LayerTable& compiled : tables)
-    {
-        if (compiled.level == level && compiled.layer == layer)
-        {
-            table = compiled;
-            break;
-        }
-    }
-    Levels::BuildLayer(table, context, *steps);
+    Levels::BuildLayer(FindTable(level, layer), context, *steps);
 }
 
 void MyLevelFactory::OnLevelCreated(std::uint32_t index)

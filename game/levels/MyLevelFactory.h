@@ -53,6 +53,8 @@ public:
     Marrowbeck::Level* BuildLevel(std::uint32_t level);
     void CreateJukeBox(std::uint32_t level);
     void BuildLayer(std::uint32_t level, std::uint32_t layer);
+    // The compiled-in table of the layer, or an empty one.
+    Levels::LayerTable FindTable(std::uint32_t level, std::uint32_t layer) const;
 
     // The slots.
     Collision2D::CollisionActor* GetActorSlot(std::uint32_t i) const { return context.ActorSlot(std::int32_t(i)); }

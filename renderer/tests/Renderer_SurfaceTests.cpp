@@ -1,11 +1,14 @@
 #include "renderer/Renderer_PowerOfTwo.h"
 #include "renderer/Renderer_Surface.h"
 
+#include "math/Math_Random.h"
 #include "pal/PAL_Image.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <unistd.h>
 
 #include <filesystem>
@@ -211,6 +214,132 @@ TEST(TextureLevelsTest, EachLevelIsDrawnFromTheSource)
         ASSERT_EQ(level.pixels.size(), static_cast<std::size_t>(level.width) * level.height * 4);
         EXPECT_NEAR(level.pixels[1], 180, 1);
         EXPECT_EQ(level.pixels[3], 255);
+    }
+}
+
+// ---- The fast level builder against the straightforward drawing ----
+
+// The bilinear, alpha-weighted resize written plainly, one target pixel at a time.
+PAL::Bitmap ReferenceResize(const PAL::Bitmap& source, int width, int height)
+{
+    if (width == source.width && height == source.height)
+        return source;
+    PAL::Bitmap out;
+    out.width = width;
+    out.height = height;
+    out.pixels.assign(static_cast<std::size_t>(width) * height * 4, 0);
+    const auto tap = [](int i, int target, int sourceSize, int& first, int& second)
+    {
+        double at = (i + 0.5) * (static_cast<double>(sourceSize) / target) - 0.5;
+        at = std::clamp(at, 0.0, static_cast<double>(sourceSize - 1));
+        first = static_cast<int>(at);
+        second = std::min(first + 1, sourceSize - 1);
+        return static_cast<float>(at - first);
+    };
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            int x0, x1, y0, y1;
+            const float wx = tap(x, width, source.width, x0, x1);
+            const float wy = tap(y, height, source.height, y0, y1);
+            const std::uint8_t* texel[4] = {source.Pixel(x0, y0), source.Pixel(x1, y0), source.Pixel(x0, y1),
+                                            source.Pixel(x1, y1)};
+            const float weight[4] = {(1 - wx) * (1 - wy), wx * (1 - wy), (1 - wx) * wy, wx * wy};
+            float alpha = 0;
+            float colour[3] = {0, 0, 0};
+            float plain[3] = {0, 0, 0};
+            for (int t = 0; t < 4; ++t)
+            {
+                const float a = weight[t] * texel[t][3];
+                alpha += a;
+                for (int c = 0; c < 3; ++c)
+                {
+                    colour[c] += a * texel[t][c];
+                    plain[c] += weight[t] * texel[t][c];
+                }
+            }
+            std::uint8_t* target = out.Pixel(x, y);
+            for (int c = 0; c < 3; ++c)
+                target[c] = static_cast<std::uint8_t>(
+                    std::clamp((alpha > 0 ? colour[c] / alpha : plain[c]) + 0.5f, 0.0f, 255.0f));
+            target[3] = static_cast<std::uint8_t>(std::clamp(alpha + 0.5f, 0.0f, 255.0f));
+        }
+    return out;
+}
+
+// Rows flipped and each clear pixel padded from the unchanged picture, one pixel at a time.
+std::vector<std::uint8_t> ReferenceSurface(const PAL::Bitmap& source)
+{
+    std::vector<std::uint8_t> out;
+    for (int y = source.height - 1; y >= 0; --y)
+        for (int x = 0; x < source.width; ++x)
+        {
+            Pixel p = Renderer::FetchPixel(source, x, y);
+            if (p.a == 0)
+                p = Renderer::PadTransparentPixel(source, x, y);
+            out.insert(out.end(), {p.r, p.g, p.b, p.a});
+        }
+    return out;
+}
+
+// A sheet-like picture: clear texels (black or tinted), flat patches and noisy edges.
+PAL::Bitmap SheetLikePicture(int width, int height, int clearPercent)
+{
+    PAL::Bitmap b;
+    b.width = width;
+    b.height = height;
+    const std::array<std::uint8_t, 4> patch = {200, 40, 90, 255};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const int roll = Math::NextRandomValue() % 100;
+            std::array<std::uint8_t, 4> texel{};
+            if ((x / 5 + y / 3) % 4 == 0)
+                texel = patch;
+            else if (roll < clearPercent)
+                texel = roll % 3 == 0 ? std::array<std::uint8_t, 4>{10, 20, 30, 0} : std::array<std::uint8_t, 4>{};
+            else
+                for (std::uint8_t& channel : texel)
+                    channel = static_cast<std::uint8_t>(Math::NextRandomValue() & 0xFF);
+            b.pixels.insert(b.pixels.end(), texel.begin(), texel.end());
+        }
+    return b;
+}
+
+TEST(TextureLevelsTest, MatchTheStraightforwardDrawingBitForBit)
+{
+    struct Case
+    {
+        int width;
+        int height;
+        int clearPercent;
+        bool freeSizes;
+    };
+    const Case cases[] = {
+        {1, 1, 50, true},    {1, 9, 50, true},    {9, 1, 50, false},  {2, 2, 100, true},  {3, 3, 0, true},
+        {64, 33, 70, true},  {64, 33, 70, false}, {129, 65, 90, true}, {100, 60, 30, false}, {37, 200, 95, true},
+        {256, 128, 100, true}, {17, 17, 60, false},
+    };
+    Math::SeedRandomGenerator(4242);
+    for (const Case& c : cases)
+    {
+        const PAL::Bitmap source = SheetLikePicture(c.width, c.height, c.clearPercent);
+        const auto levels = Renderer::BuildTextureLevels(source, true, c.freeSizes, 2048);
+        const auto sizes = Renderer::ComputeTextureLevelSizes(c.width, c.height, true, c.freeSizes, 2048);
+        ASSERT_EQ(levels.size(), sizes.size());
+        for (std::size_t i = 0; i < levels.size(); ++i)
+        {
+            SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " level " + std::to_string(i));
+            ASSERT_EQ((std::pair{levels[i].width, levels[i].height}), sizes[i]);
+            const std::vector<std::uint8_t> expected =
+                ReferenceSurface(ReferenceResize(source, sizes[i].first, sizes[i].second));
+            ASSERT_TRUE(std::equal(levels[i].pixels.begin(), levels[i].pixels.end(), expected.begin(), expected.end()));
+        }
+        // A level at the picture's own size is the plain surface conversion too.
+        EXPECT_EQ(Renderer::SurfacePixelsFromBitmap(source), ReferenceSurface(source));
+        // And PAL's resize is the same drawing.
+        const PAL::Bitmap half = PAL::ResizeBitmap(source, std::max(c.width / 2, 1), std::max(c.height / 2, 1));
+        EXPECT_EQ(half.pixels, ReferenceResize(source, half.width, half.height).pixels);
     }
 }
 

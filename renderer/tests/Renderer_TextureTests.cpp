@@ -5,6 +5,7 @@
 #include "pal/PAL_Window.h"
 #include "renderer/Renderer_GLExtensions.h"
 #include "renderer/Renderer_OGLRenderer.h"
+#include "renderer/Renderer_PreparedTextures.h"
 #include "renderer/Renderer_TextureCache.h"
 #include "renderer/Renderer_TextureOGL.h"
 
@@ -14,6 +15,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -70,6 +73,23 @@ protected:
         std::string path = (folder / name).string();
         EXPECT_TRUE(PAL::SavePng(path, bitmap));
         return Core::String(path);
+    }
+
+    // Every level of the texture as OpenGL holds it.
+    static std::vector<std::vector<std::uint8_t>> ReadLevels(ITexture& texture)
+    {
+        std::vector<std::vector<std::uint8_t>> levels;
+        glBindTexture(GL_TEXTURE_2D, texture.GetTextureName());
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        for (int level = 0;; ++level)
+        {
+            const auto [w, h] = LevelSize(texture, level);
+            if (w <= 0 || h <= 0)
+                break;
+            levels.emplace_back(static_cast<std::size_t>(w) * h * 4);
+            glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, levels.back().data());
+        }
+        return levels;
     }
 
     static std::pair<int, int> LevelSize(ITexture& texture, int level)
@@ -203,6 +223,97 @@ TEST_F(TextureTest, SpriteSheetDrawnOnAQuadShowsItsColours)
     EXPECT_EQ(at(kWidth - 8, 8), kFour[3]);
     EXPECT_EQ(at(8, kHeight - 8), kFour[0]);
     EXPECT_EQ(at(kWidth - 8, kHeight - 8), kFour[1]);
+}
+
+// Sheets with clear parts, plain and tinted, so that the padding and the alpha weighting show.
+const Pixel kSheet[4] = {{255, 0, 0, 255}, {0, 0, 0, 0}, {10, 20, 30, 0}, {0, 255, 40, 128}};
+
+TEST_F(TextureTest, PreparedOnWorkerThreadsEqualsLoadedOnTheRenderingThread)
+{
+    struct Sheet
+    {
+        const char* name;
+        int width;
+        int height;
+    };
+    const Sheet sheets[] = {{"a.png", 100, 60}, {"b.png", 33, 17}, {"c.png", 64, 64}, {"d.png", 1, 1},
+                            {"e.png", 300, 7},  {"f.png", 7, 300}, {"g.png", 257, 129}};
+    std::vector<Core::String> names;
+    for (const Sheet& sheet : sheets)
+        names.push_back(WritePicture(sheet.name, sheet.width, sheet.height, kSheet));
+    // A file that is not there gets the stand-in both ways.
+    names.push_back(Core::String((folder / "missing.png").string()));
+
+    std::vector<std::vector<std::vector<std::uint8_t>>> serial;
+    std::vector<std::pair<int, int>> serialSizes;
+    for (const Core::String& name : names)
+    {
+        TextureHandle texture = CreateTexture(name, true);
+        serial.push_back(ReadLevels(*texture));
+        serialSizes.emplace_back(texture->GetWidth(), texture->GetHeight());
+    }
+    ASSERT_EQ(TextureCache::GetCount(), 0u);
+
+    for (const bool freeSizes : {true, false})
+    {
+        SetGLExtensionHidden(kNonPowerOfTwo, !freeSizes);
+        if (!freeSizes)
+        {
+            serial.clear();
+            serialSizes.clear();
+            for (const Core::String& name : names)
+            {
+                TextureHandle texture = CreateTexture(name, true);
+                serial.push_back(ReadLevels(*texture));
+                serialSizes.emplace_back(texture->GetWidth(), texture->GetHeight());
+            }
+        }
+        std::vector<Core::String> asked = names;
+        asked.push_back(names[0]); // named twice, prepared once
+        PrepareTextures(asked, true);
+        if (std::thread::hardware_concurrency() > 1)
+            EXPECT_GE(GetPreparationWorkerCount(), 1u);
+        // Taken last first: some are ready, some still on a worker, some not begun.
+        std::vector<TextureHandle> made(names.size());
+        for (std::size_t i = names.size(); i-- > 0;)
+        {
+            made[i] = CreateTexture(names[i], true);
+            EXPECT_EQ((std::pair{made[i]->GetWidth(), made[i]->GetHeight()}), serialSizes[i]) << names[i].ToStd();
+            EXPECT_TRUE(ReadLevels(*made[i]) == serial[i]) << names[i].ToStd() << (freeSizes ? "" : " in powers of two");
+        }
+        DropPreparedTextures();
+    }
+}
+
+TEST_F(TextureTest, PreparationSkipsLivingTexturesAndMakersAndFreesWhatIsNotTaken)
+{
+    const Core::String living = WritePicture("living.png", 20, 20, kSheet);
+    const Core::String ahead = WritePicture("ahead.png", 40, 20, kSheet);
+    const Core::String unused = WritePicture("unused.png", 500, 500, kSheet);
+    const bool freeSizes = TexturesMayHaveFreeSizes();
+    const int maximum = GetMaximumTextureSize();
+    TextureHandle held = CreateTexture(living, true);
+
+    PrepareTextures({living, ahead, unused}, true);
+    PreparedTexture taken;
+    EXPECT_FALSE(TakePreparedTexture(living, true, freeSizes, maximum, taken)) << "a living texture is not read again";
+    EXPECT_FALSE(TakePreparedTexture(ahead, false, freeSizes, maximum, taken)) << "prepared with other settings";
+    ASSERT_TRUE(TakePreparedTexture(ahead, true, freeSizes, maximum, taken));
+    EXPECT_EQ((std::pair{taken.width, taken.height}), (std::pair{40, 20}));
+    EXPECT_EQ(taken.levels.size(), 6u); // 40 x 20 down to 1 x 1
+    EXPECT_FALSE(TakePreparedTexture(ahead, true, freeSizes, maximum, taken)) << "taken once only";
+    // "unused" is freed with its workers (the sanitizers see any leak or late write).
+    DropPreparedTextures();
+    EXPECT_EQ(GetPreparationWorkerCount(), 0u);
+    EXPECT_FALSE(TakePreparedTexture(unused, true, freeSizes, maximum, taken));
+
+    // Textures a maker answers for are never read here.
+    const TextureMaker previous = SetTextureMaker([](const Core::String&, bool) { return TextureHandle(); });
+    PrepareTextures({ahead, unused}, true);
+    EXPECT_EQ(GetPreparationWorkerCount(), 0u);
+    EXPECT_FALSE(TakePreparedTexture(ahead, true, freeSizes, maximum, taken));
+    SetTextureMaker(previous);
+    DropPreparedTextures();
 }
 
 } // namespace

@@ -398,6 +398,29 @@ TEST_F(RecipeTest, ALayerBuiltTwiceLeavesTheNewObjectsInItsSlots)
     EXPECT_EQ(context.objects.Get(8, 0, 1), nullptr);
 }
 
+TEST_F(RecipeTest, TheSheetsNamedAheadAreTheSheetsTheLayerLoadsInTheOrderOfFirstUse)
+{
+    std::size_t sheetsSeen = 0;
+    for (const LayerTable& table : Levels::GetLayerTables())
+    {
+        RecordingSteps side;
+        // Actors the fixture lacks are reported; the sheets are asked for all the same.
+        testing::internal::CaptureStderr();
+        Levels::BuildLayer(table, context, side);
+        testing::internal::GetCapturedStderr();
+        Strings loaded;
+        for (const RecordedStep& step : side.Steps())
+            if (step.name == "MakeAnimation" && std::find(loaded.begin(), loaded.end(), step.arguments[0]) == loaded.end())
+                loaded.push_back(step.arguments[0]);
+        Strings named;
+        for (const Core::String& path : Levels::SheetPaths(table, Core::String(side.programDirectory)))
+            named.push_back(path.ToStd());
+        EXPECT_EQ(named, loaded) << "level " << table.level << " layer " << table.layer;
+        sheetsSeen += named.size();
+    }
+    EXPECT_GT(sheetsSeen, 0u);
+}
+
 TEST(LevelPaths, ResourcePathsAreTheProgramFolderAndTheResourcesPlaceByteForByte)
 {
     const Core::String dir("D:\\Games\\Emberhold");

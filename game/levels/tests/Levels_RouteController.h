@@ -2,8 +2,10 @@
 // The playability tests' driver: a small controller that reads the hero's pose every frame and
 // chooses the keys that take it toward the next point of its level's route (the level plan the
 // resources were generated from), jumping up steps, waiting for a moving platform to come
-// within reach, riding it, walking into a teleport and attacking an enemy or a wall that stands
-// in its way. No key timeline: what it presses follows from what it sees.
+// within reach, riding it, walking into a teleport and striking a wall that stands in its way.
+// It fights the enemies on its level as a player would: it waits for those that come, times its
+// blows so they meet them, and drinks a potion when hurt. No key timeline: what it presses
+// follows from what it sees.
 
 #include "framework/Marrowbeck_Layer.h"
 #include "game/HeroClass.h"
