@@ -6,7 +6,9 @@
 // ground. Now and then a body turns 5 degrees, and back the next time. Goal: at most 2 ms per update
 // in Release on one core.
 // The same bodies placed uniformly at random and moving through one another (many deep inside one
-// another, about 775 overlapping swept rectangles per update) are timed too, without a goal.
+// another, about 775 overlapping swept rectangles per update) are timed too, without a goal, and
+// the rows with every body's frame changing every sixth update, staggered (its attack circle
+// swinging further out and back), so the shapes a new frame brings in are also tested at rest.
 #include "collision/Collision_Engine.h"
 #include "collision/testing/Collision_TestBodies.h"
 #include "collision/testing/Collision_TileMapFiles.h"
@@ -45,6 +47,17 @@ FrameSpec GameLikeFrame()
     return frame;
 }
 
+// The same body with its attack circle swung further out.
+FrameSpec SwingFrame()
+{
+    FrameSpec frame = GameLikeFrame();
+    frame.circles[1].center = Vector2D(36, 14);
+    return frame;
+}
+
+// Updates between two frame changes of an animated body.
+constexpr int kFrameTime = 6;
+
 // How far the body's box reaches from its position: unturned, and turned by +-5 degrees.
 struct BoxReach
 {
@@ -68,7 +81,8 @@ enum class Placement
 
 struct Level
 {
-    explicit Level(Placement placement) : actor({{GameLikeFrame()}}), rows(placement == Placement::Rows)
+    explicit Level(Placement placement, bool animated_ = false)
+        : actor({{GameLikeFrame(), SwingFrame()}}), rows(placement == Placement::Rows), animated(animated_)
     {
         Math::SeedRandomGenerator(1234);
         engine.Clear();
@@ -191,6 +205,9 @@ struct Level
         {
             engine.SetObjectPosition(ids[k], positions[k]);
             engine.SetObjectOrientation(ids[k], orientations[k]);
+            if (animated)
+                engine.GetDynamicObject(ids[k])->SelectCollisionFrame(
+                    0, ((frame + static_cast<int>(k)) / kFrameTime) % 2, false, false);
         }
         ++frame;
         engine.Update(1.0f / 60.0f);
@@ -199,6 +216,7 @@ struct Level
     OwnedActor actor;
     CollisionEngine engine;
     bool rows;
+    bool animated;
     std::vector<CollisionId> ids;
     std::vector<Vector2D> positions;
     std::vector<Vector2D> velocities;
@@ -206,9 +224,9 @@ struct Level
     int frame = 0;
 };
 
-void RunLevel(benchmark::State& state, Placement placement)
+void RunLevel(benchmark::State& state, Placement placement, bool animated = false)
 {
-    Level level(placement);
+    Level level(placement, animated);
     for (int warm = 0; warm < 5; ++warm)
         level.Step();
     for (auto _ : state)
@@ -236,6 +254,12 @@ void BM_CollisionUpdateOverlapping(benchmark::State& state)
     RunLevel(state, Placement::Uniform);
 }
 BENCHMARK(BM_CollisionUpdateOverlapping)->Unit(benchmark::kMillisecond);
+
+void BM_CollisionUpdateAnimated(benchmark::State& state)
+{
+    RunLevel(state, Placement::Rows, true);
+}
+BENCHMARK(BM_CollisionUpdateAnimated)->Unit(benchmark::kMillisecond);
 
 constexpr int kMapBodies = 500;
 constexpr int kMapColumns = 1000;

@@ -112,6 +112,8 @@ void DynamicObject::AttachCollisionData(CollisionActor* actor, std::uint32_t ani
 {
     collisionActor = actor;
     currentCollisionFrame = actor ? actor->FindFrame(animation, frame) : nullptr;
+    placedFrame = nullptr;
+    freshShapes = false;
     if (currentCollisionFrame)
     {
         const BeckRect& rectangle = currentCollisionFrame->GetBoundingRectangle(VariantNoFlip);
@@ -214,6 +216,8 @@ void DynamicObject::DetachCollisionData()
     hotSpotDefinitions.clear();
     collisionActor = nullptr;
     currentCollisionFrame = nullptr;
+    placedFrame = nullptr;
+    freshShapes = false;
 }
 
 void DynamicObject::SelectCollisionFrame(std::int32_t animation, std::int32_t frame, bool horizontal, bool vertical)

@@ -143,6 +143,9 @@ public:
     BeckRect GetCurrentBoundingRectangleValue() const { return currentBoundingRectangle; }
     BeckRect GetSweptBoundingRectangleValue() const { return sweptBoundingRectangle; }
     bool HasMoved() const { return moved; }
+    // Whether the frame this update placed brought in shapes the previous update's frame did not
+    // have (another frame or flip whose shapes differ); such shapes may already lie over a partner.
+    bool HasFreshShapes() const { return freshShapes; }
     std::int32_t GetStepCount() const { return stepCount; }
     Math::Vector2D GetDisplacement() const { return displacement; }
     float GetAngleChange() const { return angleChange; }
@@ -271,8 +274,37 @@ public:
     bool boundingRectangleCheckingTileMap = true;
 
 private:
+    // Which pairs a rest test visits: all, or only those with a fresh shape on either side.
+    enum class RestPairs
+    {
+        All,
+        Fresh
+    };
+    bool IdleLineSegmentLineSegment(DynamicObject* partner, RestPairs pairs);
+    bool IdleLineSegmentCircle(DynamicObject* partner, RestPairs pairs);
+    bool IdleCircleLineSegment(DynamicObject* partner, RestPairs pairs);
+    bool IdleCircleCircle(DynamicObject* partner, RestPairs pairs);
+    bool CollideAtRest(DynamicObject* partner, RestPairs pairs);
+    // Flags the shapes of the frame about to be placed that the last placed frame did not have.
+    void MarkFreshShapes(const CollisionFrame& frame, FlipVariant variant);
+    bool IsFreshLineSegment(std::size_t index) const
+    {
+        return freshShapes && index < freshLineSegments.size() && freshLineSegments[index];
+    }
+    bool IsFreshCircle(std::size_t index) const
+    {
+        return freshShapes && index < freshCircles.size() && freshCircles[index];
+    }
+
     // Working values only: never saved or copied.
     mutable TurnCache turnCache;
+    // The frame and flip variant the last update placed (none after an attach or detach), and the
+    // shapes of this update's frame that it did not have.
+    const CollisionFrame* placedFrame = nullptr;
+    FlipVariant placedVariant = VariantNoFlip;
+    HeapVector<std::uint8_t> freshLineSegments;
+    HeapVector<std::uint8_t> freshCircles;
+    bool freshShapes = false;
 
     // v turned counter-clockwise by `degrees` (y up).
     Math::Vector2D Turned(const Math::Vector2D& v, float degrees) const

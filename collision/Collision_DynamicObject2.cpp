@@ -80,6 +80,7 @@ void DynamicObject::CollideWithDynamicObject(DynamicObject* partner, std::uint8_
         record.contactOrientation = body.oldOrientation;
     };
     bool contact = false;
+    bool restTested = false;
     if (moved && partner->moved)
     {
         const std::int32_t steps = stepCount > partner->stepCount ? stepCount : partner->stepCount;
@@ -160,15 +161,22 @@ void DynamicObject::CollideWithDynamicObject(DynamicObject* partner, std::uint8_
     }
     else if (updateOnIdle)
     {
-        contact = IdleLineSegmentLineSegment(partner, layerNumber);
-        contact = IdleLineSegmentCircle(partner, layerNumber) || contact;
-        contact = IdleCircleLineSegment(partner, layerNumber) || contact;
-        contact = IdleCircleCircle(partner, layerNumber) || contact;
+        contact = CollideAtRest(partner, RestPairs::All);
+        restTested = true;
         if (contact)
         {
             oldPose(*this, mine);
             oldPose(*partner, theirs);
         }
+    }
+    // The sweeps meet only shapes that move into each other: a shape that a new frame brings in
+    // over the partner is found by the rest tests at the start of the frame.
+    if (!restTested && (freshShapes || partner->freshShapes) && CollideAtRest(partner, RestPairs::Fresh) &&
+        !contact)
+    {
+        oldPose(*this, mine);
+        oldPose(*partner, theirs);
+        contact = true;
     }
     if (!contact)
         return;
@@ -265,6 +273,11 @@ Math::Vector2D DefinitionNormal(const Math::LineSegment2D* definition, bool left
 
 bool DynamicObject::IdleLineSegmentLineSegment(DynamicObject* partner, std::uint8_t)
 {
+    return IdleLineSegmentLineSegment(partner, RestPairs::All);
+}
+
+bool DynamicObject::IdleLineSegmentLineSegment(DynamicObject* partner, RestPairs pairs)
+{
     if (!partner)
         return false;
     DGEO_C& mine = resultBuffers.dgeoResults[static_cast<std::size_t>(resultBuffers.dgeoCount)];
@@ -276,6 +289,8 @@ bool DynamicObject::IdleLineSegmentLineSegment(DynamicObject* partner, std::uint
     for (std::size_t j = 0; j < own; ++j)
         for (std::size_t l = 0; l < other; ++l)
         {
+            if (pairs == RestPairs::Fresh && !IsFreshLineSegment(j) && !partner->IsFreshLineSegment(l))
+                continue;
             Math::Vector2D points[2];
             Math::LineSegment2D overlap;
             const Math::ClassifyResult code = oldLineSegments[j].IntersectLineSegment(partner->oldLineSegments[l],
@@ -302,6 +317,11 @@ bool DynamicObject::IdleLineSegmentLineSegment(DynamicObject* partner, std::uint
 
 bool DynamicObject::IdleLineSegmentCircle(DynamicObject* partner, std::uint8_t)
 {
+    return IdleLineSegmentCircle(partner, RestPairs::All);
+}
+
+bool DynamicObject::IdleLineSegmentCircle(DynamicObject* partner, RestPairs pairs)
+{
     if (!partner)
         return false;
     DGEO_C& mine = resultBuffers.dgeoResults[static_cast<std::size_t>(resultBuffers.dgeoCount)];
@@ -313,6 +333,8 @@ bool DynamicObject::IdleLineSegmentCircle(DynamicObject* partner, std::uint8_t)
     for (std::size_t j = 0; j < own; ++j)
         for (std::size_t l = 0; l < other; ++l)
         {
+            if (pairs == RestPairs::Fresh && !IsFreshLineSegment(j) && !partner->IsFreshCircle(l))
+                continue;
             Math::Vector2D points[2];
             const Math::ClassifyResult code = oldLineSegments[j].IntersectCircle(partner->oldCircles[l], points);
             const int count = code == Math::ClassifyTwoPoints
@@ -331,6 +353,11 @@ bool DynamicObject::IdleLineSegmentCircle(DynamicObject* partner, std::uint8_t)
 
 bool DynamicObject::IdleCircleLineSegment(DynamicObject* partner, std::uint8_t)
 {
+    return IdleCircleLineSegment(partner, RestPairs::All);
+}
+
+bool DynamicObject::IdleCircleLineSegment(DynamicObject* partner, RestPairs pairs)
+{
     if (!partner)
         return false;
     DGEO_C& mine = resultBuffers.dgeoResults[static_cast<std::size_t>(resultBuffers.dgeoCount)];
@@ -342,6 +369,8 @@ bool DynamicObject::IdleCircleLineSegment(DynamicObject* partner, std::uint8_t)
     for (std::size_t j = 0; j < own; ++j)
         for (std::size_t l = 0; l < other; ++l)
         {
+            if (pairs == RestPairs::Fresh && !IsFreshCircle(j) && !partner->IsFreshLineSegment(l))
+                continue;
             Math::Vector2D points[2];
             const Math::ClassifyResult code = oldCircles[j].IntersectLineSegment(partner->oldLineSegments[l], points);
             const int count = code == Math::ClassifyTwoPoints
@@ -360,6 +389,11 @@ bool DynamicObject::IdleCircleLineSegment(DynamicObject* partner, std::uint8_t)
 
 bool DynamicObject::IdleCircleCircle(DynamicObject* partner, std::uint8_t)
 {
+    return IdleCircleCircle(partner, RestPairs::All);
+}
+
+bool DynamicObject::IdleCircleCircle(DynamicObject* partner, RestPairs pairs)
+{
     if (!partner)
         return false;
     DGEO_C& mine = resultBuffers.dgeoResults[static_cast<std::size_t>(resultBuffers.dgeoCount)];
@@ -371,6 +405,8 @@ bool DynamicObject::IdleCircleCircle(DynamicObject* partner, std::uint8_t)
     for (std::size_t j = 0; j < own; ++j)
         for (std::size_t l = 0; l < other; ++l)
         {
+            if (pairs == RestPairs::Fresh && !IsFreshCircle(j) && !partner->IsFreshCircle(l))
+                continue;
             // The normal comes from the circles being intersected, the old-pose world circles.
             Math::Vector2D normal = oldCircles[j].center.Subtract(partner->oldCircles[l].center);
             normal.Normalize();
@@ -389,5 +425,13 @@ bool DynamicObject::IdleCircleCircle(DynamicObject* partner, std::uint8_t)
     return found;
 }
 
+
+bool DynamicObject::CollideAtRest(DynamicObject* partner, RestPairs pairs)
+{
+    bool contact = IdleLineSegmentLineSegment(partner, pairs);
+    contact = IdleLineSegmentCircle(partner, pairs) || contact;
+    contact = IdleCircleLineSegment(partner, pairs) || contact;
+    return IdleCircleCircle(partner, pairs) || contact;
+}
 
 } // namespace Collision2D

@@ -65,8 +65,57 @@ void TurnCache::Add(float degrees, std::uint32_t key, float& cosine, float& sine
         ++filled;
 }
 
+namespace
+{
+bool SameShape(const Math::LineSegment2D* a, const Math::LineSegment2D* b)
+{
+    return a == b || (a && b && a->pointA == b->pointA && a->pointB == b->pointB);
+}
+
+bool SameShape(const Math::Circle2D* a, const Math::Circle2D* b)
+{
+    return a == b || (a && b && a->center == b->center && a->radius == b->radius);
+}
+
+// Flags each shape of `now` that no shape of `before` matches in place, size and user id.
+template <class Shape>
+bool FlagFreshShapes(HeapVector<std::uint8_t>& fresh, const HeapVector<std::unique_ptr<Shape>>& now,
+                     FlipVariant variant, const HeapVector<std::unique_ptr<Shape>>& before, FlipVariant beforeVariant)
+{
+    if (fresh.size() < now.size())
+        fresh.resize(now.size());
+    bool any = false;
+    for (std::size_t i = 0; i < now.size(); ++i)
+    {
+        const auto* shape = now[i] ? now[i]->GetVariant(variant) : nullptr;
+        bool matched = !shape;
+        for (std::size_t k = 0; k < before.size() && !matched; ++k)
+            matched = before[k] && before[k]->GetUserIdValue() == now[i]->GetUserIdValue() &&
+                      SameShape(before[k]->GetVariant(beforeVariant), shape);
+        fresh[i] = matched ? 0 : 1;
+        any = any || !matched;
+    }
+    return any;
+}
+} // namespace
+
+void DynamicObject::MarkFreshShapes(const CollisionFrame& frame, FlipVariant variant)
+{
+    const CollisionFrame* before = placedFrame;
+    const FlipVariant beforeVariant = placedVariant;
+    placedFrame = &frame;
+    placedVariant = variant;
+    if (!before || (before == &frame && beforeVariant == variant))
+        return;
+    const bool segments =
+        FlagFreshShapes(freshLineSegments, frame.lineSegments, variant, before->lineSegments, beforeVariant);
+    const bool circles = FlagFreshShapes(freshCircles, frame.circles, variant, before->circles, beforeVariant);
+    freshShapes = segments || circles;
+}
+
 void DynamicObject::PrepareUpdate()
 {
+    freshShapes = false;
     if (!collisionActor)
         return;
     currentCollisionFrame = collisionActor->FindFrame(static_cast<std::uint32_t>(animationIndex),
@@ -95,6 +144,7 @@ void DynamicObject::PrepareUpdate()
     perStepAngle = angleChange * fraction;
 
     const FlipVariant variant = SelectFlipVariant(horizontalFlip, verticalFlip);
+    MarkFreshShapes(frame, variant);
     FillDefinitions(lineSegmentDefinitions, frame.lineSegments, variant);
     FillDefinitions(circleDefinitions, frame.circles, variant);
     FillDefinitions(hotSpotDefinitions, frame.hotSpots, variant);

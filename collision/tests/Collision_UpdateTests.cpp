@@ -282,4 +282,115 @@ TEST_F(UpdateTest, ATurningBodyFarFromTheOriginSweepsAboutItself)
     EXPECT_NEAR(record.contactOrientation, 90.0f / 20.0f, 1e-4f);
 }
 
+// A body whose new frame brings a shape in over a partner that stands still: the two bodies'
+// records hold the pair whether the bodies rest, tremble or one of them moves a little. A shape
+// that was already there, or the same shape in another frame, adds nothing the sweeps did not
+// find.
+TEST_F(UpdateTest, AShapeANewFrameBringsInOverAStillPartnerMakesThePair)
+{
+    // The striker: a body circle, then a strike (segment 13) reaching into the wall on its right;
+    // a third frame repeats the strike.
+    const FrameSpec guard{BeckRect(10, -10, 40, -10), {}, {CircleSpec{Vector2D(0, 0), 5.0f, 0}}, {}};
+    FrameSpec strike = guard;
+    strike.segments = {SegmentSpec{Vector2D(5, 5), Vector2D(35, 5), 13}};
+    const OwnedActor striker{{{guard, strike, strike}}};
+    // The wall: a 20 x 40 box of segments 7 centred 30 to the right of the striker.
+    const OwnedActor wall{{{FrameSpec{BeckRect(20, -10, 10, -20),
+                                      {SegmentSpec{Vector2D(-10, 20), Vector2D(-10, -20), 7},
+                                       SegmentSpec{Vector2D(-10, -20), Vector2D(10, -20), 7},
+                                       SegmentSpec{Vector2D(10, -20), Vector2D(10, 20), 7},
+                                       SegmentSpec{Vector2D(10, 20), Vector2D(-10, 20), 7}},
+                                      {},
+                                      {}}}}};
+    struct Shapes
+    {
+        std::int32_t frame;
+        bool flipped;
+    };
+    struct Case
+    {
+        const char* name;
+        Shapes before;
+        Shapes after;
+        Vector2D strikerMoves;
+        Vector2D wallMoves;
+        bool idle;
+        bool fresh; // the new frame brings in a shape the old one did not have
+        bool pair;
+    };
+    const Vector2D still(0, 0);
+    const Vector2D tremble(0, 0.001f);
+    const Case cases[] = {
+        {"both rest", {0, false}, {1, false}, still, still, true, true, true},
+        {"the striker trembles", {0, false}, {1, false}, tremble, still, true, true, true},
+        {"the wall trembles", {0, false}, {1, false}, still, tremble, true, true, true},
+        {"both tremble", {0, false}, {1, false}, tremble, tremble, true, true, true},
+        {"the striker moves, neither idles", {0, false}, {1, false}, Vector2D(0, 2), still, false, true, true},
+        {"the striker turns toward the wall", {1, true}, {1, false}, tremble, still, true, true, true},
+        {"the strike was already out", {1, false}, {1, false}, tremble, still, true, false, false},
+        {"the same strike in the next frame", {1, false}, {2, false}, tremble, still, true, false, false},
+        {"the guard again", {1, false}, {0, false}, tremble, still, true, false, false},
+    };
+    // Each case is checked whole, whatever an earlier one found.
+    const auto check = [&](const Case& c) {
+        engine.Clear();
+        engine.AddLayer();
+        int strikerOwner = 0;
+        int wallOwner = 0;
+        BodyPointer made = MakeBody(striker.Get(), {1, 2, {3}, 0.0f, c.idle});
+        DynamicObject* a = made.get();
+        engine.AddObject(made.release(), 0, Vector2D(0, 0));
+        made = MakeBody(wall.Get(), {1, 3, {2}, 0.0f, c.idle});
+        DynamicObject* b = made.get();
+        engine.AddObject(made.release(), 0, Vector2D(30, 0));
+        a->SetOwner(&strikerOwner);
+        b->SetOwner(&wallOwner);
+        a->SelectCollisionFrame(0, c.before.frame, c.before.flipped, false);
+        engine.Update(0.016f);
+
+        a->SelectCollisionFrame(0, c.after.frame, c.after.flipped, false);
+        a->SetPositionValue(c.strikerMoves);
+        b->SetPositionValue(Vector2D(30, 0).Add(c.wallMoves));
+        engine.Update(0.016f);
+        EXPECT_EQ(a->HasFreshShapes(), c.fresh);
+        EXPECT_FALSE(b->HasFreshShapes());
+        const CollisionResultBuffers& mine = a->GetResultBuffers();
+        const CollisionResultBuffers& theirs = b->GetResultBuffers();
+        if (!c.pair)
+        {
+            EXPECT_EQ(mine.dgeoCount, 0) << DescribeResults(*a);
+            EXPECT_EQ(theirs.dgeoCount, 0) << DescribeResults(*b);
+            return;
+        }
+        ASSERT_EQ(mine.dgeoCount, 1) << DescribeResults(*a);
+        ASSERT_EQ(theirs.dgeoCount, 1) << DescribeResults(*b);
+        const DGEO_C& strikerRecord = mine.dgeoResults[0];
+        const DGEO_C& wallRecord = theirs.dgeoResults[0];
+        EXPECT_EQ(strikerRecord.id, static_cast<std::int32_t>(EncodeCollisionId(b->GetSlotIndex() + 9535, 0, 3)));
+        EXPECT_EQ(wallRecord.id, static_cast<std::int32_t>(EncodeCollisionId(a->GetSlotIndex() + 9535, 0, 2)));
+        EXPECT_EQ(strikerRecord.partnerOwner, &wallOwner);
+        EXPECT_EQ(wallRecord.partnerOwner, &strikerOwner);
+        // The strike crosses the wall's left side once, where the frame began.
+        ASSERT_EQ(strikerRecord.currentLineSegmentsNumber, 1);
+        ASSERT_EQ(wallRecord.currentLineSegmentsNumber, 1);
+        EXPECT_EQ(strikerRecord.currentCirclesNumber, 0);
+        EXPECT_EQ(wallRecord.currentCirclesNumber, 0);
+        const LNS_C& struck = wallRecord.lineSegments[0];
+        EXPECT_EQ(struck.userId, 13u);
+        EXPECT_EQ(struck.myLineSegmentUserId[0], 7);
+        ASSERT_EQ(struck.numberOfIntersectedPoints, 1);
+        EXPECT_NEAR(struck.contactPoint[0].x, 20.0f, 1e-3f);
+        EXPECT_NEAR(struck.contactPoint[0].y, 5.0f, 1e-3f);
+        EXPECT_EQ(strikerRecord.lineSegments[0].userId, 7u);
+        EXPECT_EQ(strikerRecord.lineSegments[0].myLineSegmentUserId[0], 13);
+        EXPECT_EQ(strikerRecord.contactPosition, Vector2D(0, 0));
+        EXPECT_EQ(wallRecord.contactPosition, Vector2D(30, 0));
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        check(c);
+    }
+}
+
 } // namespace

@@ -1,6 +1,9 @@
 // Arbitrary bytes as a picture file: the image decoders, the raw-surface reader and the
-// stand-in picture, exactly as a texture reads a file. The first byte picks the extension.
+// stand-in picture, exactly as a texture reads a file, then the texture levels a decodable
+// picture gives (free sizes or powers of two, under a small maximum). The first byte picks the
+// extension and the level settings.
 
+#include "pal/PAL_Image.h"
 #include "renderer/Renderer_Surface.h"
 
 #include <unistd.h>
@@ -27,6 +30,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (surface.GetWidth() <= 0 || surface.GetHeight() <= 0 || surface.GetPixelVector().size() != bytes ||
         surface.GetPitch() != surface.GetWidth() * 4)
         __builtin_trap();
+    PAL::Bitmap bitmap;
+    if (PAL::LoadImageFile(path, bitmap))
+    {
+        const bool freeSizes = (data[0] & 4) != 0;
+        const int maximum = (data[0] & 8) != 0 ? 16 : 256;
+        const auto sizes = Renderer::ComputeTextureLevelSizes(bitmap.width, bitmap.height, true, freeSizes, maximum);
+        const auto levels = Renderer::BuildTextureLevels(bitmap, true, freeSizes, maximum);
+        if (levels.size() != sizes.size())
+            __builtin_trap();
+        for (std::size_t i = 0; i < levels.size(); ++i)
+            if (levels[i].width != sizes[i].first || levels[i].height != sizes[i].second ||
+                levels[i].pixels.size() != static_cast<std::size_t>(levels[i].width) * levels[i].height * 4)
+                __builtin_trap();
+    }
     std::remove(path.c_str());
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "framework/Marrowbeck_Viewport.h"
 #include "game/HeroClass.h"
 #include "game/MyGame.h"
+#include "game/Platforms.h"
 #include "game/levels/testing/Levels_ScreenChecks.h"
 #include "game/levels/testing/Levels_ScreenFixture.h"
 
@@ -177,8 +178,21 @@ protected:
         Marrowbeck::GameObjectList objects;
         Map()->CollectGameObjects(objects);
         for (Marrowbeck::GameObject* object : objects)
-            if (Levels::Testing::IsEnemyName(object->GetNameValue()) || Levels::Testing::IsWallName(object->GetNameValue()))
+            if (Levels::Testing::IsEnemyName(object->GetNameValue()))
                 object->RequestDestroy();
+    }
+
+    // The walls of the map that stand, or that crumble.
+    int Walls(bool crumbling) const
+    {
+        Marrowbeck::GameObjectList objects;
+        Map()->CollectGameObjects(objects);
+        int walls = 0;
+        for (const Marrowbeck::GameObject* object : objects)
+            if (Levels::Testing::IsWallName(object->GetNameValue()) && !object->IsDestroyRequestedValue() &&
+                Levels::Testing::IsCrumbling(*object) == crumbling)
+                ++walls;
+        return walls;
     }
 
     // One frame with the controller's keys.
@@ -218,6 +232,7 @@ struct LevelCase
     std::uint32_t level;
     std::uint32_t exit; // the level its exit asks for
     int routeFrames;    // the route is walked within this
+    int walls;          // the walls standing on the route, broken on the way
 };
 
 // One case a level, each its own test, so a slow run (ThreadSanitizer) stays within a test's time.
@@ -226,9 +241,9 @@ class PlayLevelTest : public PlayTest, public ::testing::WithParamInterface<Leve
 {
 };
 INSTANTIATE_TEST_SUITE_P(Levels, PlayLevelTest,
-                         ::testing::Values(LevelCase{0, MyGame::kControlsLevel, 40 * kSecond},
-                                           LevelCase{1, MyGame::kStageClearLevel, 50 * kSecond},
-                                           LevelCase{12, MyGame::kVictoryLevel, 40 * kSecond}),
+                         ::testing::Values(LevelCase{0, MyGame::kControlsLevel, 40 * kSecond, 2},
+                                           LevelCase{1, MyGame::kStageClearLevel, 50 * kSecond, 2},
+                                           LevelCase{12, MyGame::kVictoryLevel, 40 * kSecond, 3}),
                          [](const ::testing::TestParamInfo<LevelCase>& info) {
                              return "Level" + std::to_string(info.param.level);
                          });
@@ -284,6 +299,7 @@ TEST_P(PlayLevelTest, TheRouteTakesTheHeroToItsExitWithTheMapAndTheHudOnScreen)
     RouteController controller(*plan);
     // The first picture: the level as it starts.
     Step();
+    ASSERT_EQ(Walls(false), played.walls);
     const std::vector<Levels::Testing::Rgb> panel = ExpectPicture(PicturePath(played.level, "start"));
     Draw(false);
     bool teleported = false;
@@ -323,6 +339,9 @@ TEST_P(PlayLevelTest, TheRouteTakesTheHeroToItsExitWithTheMapAndTheHudOnScreen)
     ASSERT_TRUE(RequestedLevel().has_value()) << "no exit within " << frame << " frames; next point "
                                               << controller.NextPoint();
     EXPECT_EQ(*RequestedLevel(), played.exit);
+    // The controller smashed every wall on its way where it stood.
+    EXPECT_EQ(Walls(true), played.walls);
+    EXPECT_EQ(Walls(false), 0);
     EXPECT_EQ(teleported, plan->hasTeleportTarget);
     if (plan->hasTeleportTarget)
     {
@@ -382,6 +401,79 @@ TEST_P(FightTest, WithEveryEnemyTheHeroFightsAMinuteWithoutFallingThroughTheGrou
     }
 }
 
+
+// A wall pinned where it stands breaks under the smash of the hero beside it, struck standing
+// still or in a jump, facing either way: the smash's frames lie over the wall as they show, and one
+// blow fells it.
+TEST_F(PlayTest, AStillWallCrumblesUnderTheSmashOfTheHeroBesideIt)
+{
+    struct Case
+    {
+        float wallX; // the tutorial's walls on the upper row
+        bool fromTheRight;
+        bool jump;
+    };
+    // The smash's backswing reaches 250 behind the hero: neither meets the other wall standing.
+    const Case cases[] = {{2001.0f, false, false}, {2317.0f, true, true}};
+    ASSERT_NO_FATAL_FAILURE(Enter(0));
+    RemoveEnemies();
+    Draw(false);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "wall at " << c.wallX << (c.fromTheRight ? " from the right" : " from the left")
+                                        << (c.jump ? ", in a jump" : ", standing"));
+        Core::ObjectHandle<WallClass> wall;
+        Marrowbeck::GameObjectList objects;
+        Map()->CollectGameObjects(objects);
+        for (Marrowbeck::GameObject* object : objects)
+            if (Levels::Testing::IsWallName(object->GetNameValue()) && object->GetPositionXValue() == c.wallX)
+                wall = dynamic_cast<WallClass*>(object);
+        ASSERT_NE(wall.Get(), nullptr);
+        // The hero is put on the row 80 before the wall (the controller's reach), turned to it,
+        // and comes to rest there.
+        HeroClass* hero = Hero();
+        for (int frame = 0; frame < 2 * kSecond && hero->GetCurrentAnimationIndexValue() != HeroClass::kStand; ++frame)
+            Step();
+        const float x = c.wallX + (c.fromTheRight ? 80.0f : -80.0f);
+        hero->SetPositionXY(x, 918.0f);
+        hero->GetCollisionObjectPtr()->ResetMotion();
+        if (c.fromTheRight)
+        {
+            PressKey(HeroClass::kKeyLeft);
+            Step();
+            stepper->ReleaseAll();
+        }
+        Step(kSecond);
+        ASSERT_FALSE(hero->inTheAir);
+        ASSERT_TRUE(hero->TouchesGround());
+        ASSERT_EQ(hero->GetCurrentAnimationIndexValue(), HeroClass::kStand);
+        ASSERT_EQ(hero->facingLeft, c.fromTheRight);
+        EXPECT_NEAR(hero->GetPositionXValue(), x, 8.0f);
+        EXPECT_FALSE(hero->GetCollisionObjectPtr()->HasMoved());
+        ASSERT_EQ(wall->hitPoints, WallClass::kHitPoints);
+        const Math::Vector2D wallAt = wall->GetPositionValue();
+        const std::int32_t score = running->score;
+        if (c.jump)
+        {
+            PressKey(HeroClass::kKeyUp);
+            Step();
+            stepper->ReleaseAll();
+            ASSERT_TRUE(hero->inTheAir);
+        }
+        TapKey(HeroClass::kKeyA);
+        ASSERT_EQ(hero->GetCurrentAnimationIndexValue(), HeroClass::kSmash);
+        int frames = 0;
+        for (; frames < kSecond && wall->GetCurrentAnimationIndexValue() != WallClass::kCrumbling; ++frames)
+        {
+            EXPECT_FALSE(wall->GetCollisionObjectPtr()->HasMoved()) << frames;
+            Step();
+        }
+        EXPECT_EQ(wall->GetCurrentAnimationIndexValue(), WallClass::kCrumbling) << "after " << frames << " frames";
+        EXPECT_LE(wall->hitPoints, 0);
+        EXPECT_GE(running->score, score + 20);
+        EXPECT_EQ(wall->GetPositionValue(), wallAt);
+    }
+}
 
 // ---- The survival level ----
 

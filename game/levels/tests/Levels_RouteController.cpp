@@ -1,7 +1,9 @@
 #include "game/levels/tests/Levels_RouteController.h"
 
 #include "framework/Marrowbeck_Camera.h"
+#include "framework/Marrowbeck_Sprite.h"
 #include "framework/Marrowbeck_Viewport.h"
+#include "game/Platforms.h"
 #include "math/Math_Frustum.h"
 
 #include <algorithm>
@@ -140,6 +142,12 @@ bool IsLivingEnemy(const Marrowbeck::GameObject& object)
     const auto* sprite = dynamic_cast<const Marrowbeck::Sprite*>(&object);
     const std::int32_t death = object.GetNameValue() == Core::String("sleepypig") ? 2 : 1;
     return !sprite || sprite->GetCurrentAnimationIndexValue() != death;
+}
+
+bool IsCrumbling(const Marrowbeck::GameObject& wall)
+{
+    const auto* sprite = dynamic_cast<const Marrowbeck::Sprite*>(&wall);
+    return sprite && sprite->GetCurrentAnimationIndexValue() == WallClass::kCrumbling;
 }
 
 namespace
@@ -304,7 +312,9 @@ const Marrowbeck::GameObject* RouteController::ObstacleAhead(const HeroClass& he
     float closestAhead = kWallAhead;
     for (const Marrowbeck::GameObject* object : objects)
     {
-        if (!object || object->IsDestroyRequestedValue() || !IsWallName(object->GetNameValue()))
+        // A broken wall crumbles away under the hero's feet: no longer in the way.
+        if (!object || object->IsDestroyRequestedValue() || !IsWallName(object->GetNameValue()) ||
+            IsCrumbling(*object))
             continue;
         const Vector2D position = object->GetPositionValue();
         const float ahead = (position.x - at.x) * static_cast<float>(way);
@@ -543,6 +553,11 @@ std::optional<std::size_t> RouteController::RisingPoint(Vector2D hero) const
         const Resgen::Plans::RoutePoint& point = plan.route[i];
         if (point.ride || IsTeleportPoint(i))
             return std::nullopt;
+        // A point that boards a moving platform is jumped to only from the point before it,
+        // once the platform is in reach.
+        const bool boarding = i + 1 < plan.route.size() && plan.route[i + 1].ride && !IsTeleportPoint(i + 1);
+        if (boarding && i > next)
+            return std::nullopt;
         const float rise = point.position.y - hero.y;
         if (rise > kJumpRise)
             return (point.position.x - hero.x) * static_cast<float>(direction) > 0 ? std::optional<std::size_t>(i)
@@ -613,7 +628,7 @@ FrameKeys RouteController::Decide(const HeroClass& hero, const Marrowbeck::Layer
         return *drink;
 
     // A wall in the way is struck: facing it, then the smash (only it breaks one).
-    if (const Marrowbeck::GameObject* obstacle = ObstacleAhead(hero, map, direction))
+    if (ObstacleAhead(hero, map, direction))
     {
         const bool facesIt = hero.facingLeft == (direction < 0);
         if (!facesIt)
@@ -621,17 +636,12 @@ FrameKeys RouteController::Decide(const HeroClass& hero, const Marrowbeck::Layer
             (direction < 0 ? keys.left : keys.right) = true;
             return keys;
         }
-        if (IsWallName(obstacle->GetNameValue()))
+        // The smash breaks it where it stands.
+        if (ready && onGround && sinceTap > kTapGap)
         {
-            // Shapes meet only while they move into each other: the smash is struck in a jump.
-            if (ready && onGround)
-                keys.up = true;
-            else if (!onGround && animation != HeroClass::kSmash && sinceTap > kTapGap)
-            {
-                keys.tap = HeroClass::kKeyA;
-                sinceTap = 0;
-                ++strikes;
-            }
+            keys.tap = HeroClass::kKeyA;
+            sinceTap = 0;
+            ++strikes;
         }
         ++attackFrames;
         return keys;

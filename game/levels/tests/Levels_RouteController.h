@@ -57,6 +57,8 @@ bool IsEnemyName(const Core::String& name);
 bool IsWallName(const Core::String& name);
 // An enemy that neither leaves its layer nor shows its death.
 bool IsLivingEnemy(const Marrowbeck::GameObject& object);
+// A wall broken by the hero, showing its crumbling.
+bool IsCrumbling(const Marrowbeck::GameObject& wall);
 
 // The height of the lowest ground of the plan (floors, platform tops and moving platforms at
 // their lowest stop) under the span x +- halfWidth; none where nothing lies under it.
