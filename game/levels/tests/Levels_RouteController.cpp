@@ -451,15 +451,16 @@ std::optional<FrameKeys> RouteController::Fight(const HeroClass& hero, const Mar
     const std::vector<Foe> foes = FoesAround(hero, map);
     const std::int32_t animation = hero.GetCurrentAnimationIndexValue();
     const bool onGround = !hero.inTheAir;
-    // A smash runs its course: an arrow or a jump would end it.
-    if (animation == HeroClass::kSmash && hero.GetCurrentFrameIndexValue() < kSmashBladeFrames &&
-        !hero.IsEndOfAnimationValue())
-        return keys;
     if (foes.empty())
     {
         waited = 0;
         return std::nullopt;
     }
+    // A smash among enemies runs its course: an arrow or a jump would end it. (Without enemies
+    // the route goes on; a wall's smash ends when the wall crumbles.)
+    if (animation == HeroClass::kSmash && hero.GetCurrentFrameIndexValue() < kSmashBladeFrames &&
+        !hero.IsEndOfAnimationValue())
+        return keys;
     const int facing = hero.facingLeft ? -1 : 1;
     // In the air the hero lets the jump carry it: a blow there would stop it over a gap or short
     // of a step. Only an enemy about to meet it is struck, and a sleeping pig the jump passes (the
