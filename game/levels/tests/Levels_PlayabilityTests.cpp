@@ -162,6 +162,16 @@ protected:
     }
     Marrowbeck::Layer* Map() const { return running->GetCurrentLevelPtr()->GetLayerAt(1); }
 
+    // The enemies of the map that neither leave nor show their death.
+    int LivingEnemies() const
+    {
+        Marrowbeck::GameObjectList objects;
+        Map()->CollectGameObjects(objects);
+        return static_cast<int>(std::count_if(objects.begin(), objects.end(), [](const Marrowbeck::GameObject* object) {
+            return object && Levels::Testing::IsLivingEnemy(*object);
+        }));
+    }
+
     // Every enemy of the map leaves before the next frame.
     void RemoveEnemies()
     {
@@ -250,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, PlayingTest, ::testing::Values(0u, 1u, 2u, 12u)
 class FightTest : public PlayTest, public ::testing::WithParamInterface<std::uint32_t>
 {
 };
-INSTANTIATE_TEST_SUITE_P(Levels, FightTest, ::testing::Values(0u),
+INSTANTIATE_TEST_SUITE_P(Levels, FightTest, ::testing::Values(0u, 1u),
                          [](const ::testing::TestParamInfo<std::uint32_t>& info) {
                              return "Level" + std::to_string(info.param);
                          });
@@ -354,7 +364,9 @@ TEST_P(FightTest, WithEveryEnemyTheHeroFightsAMinuteWithoutFallingThroughTheGrou
     ASSERT_NO_FATAL_FAILURE(Enter(level));
     RouteController controller(*plan);
     Draw(false);
+    const int enemies = LivingEnemies();
     int lowestClearance = 1000;
+    std::optional<Math::Vector2D> lastFeet;
     for (int frame = 0; frame < 60 * kSecond && !RequestedLevel(); ++frame)
     {
         Drive(controller);
@@ -362,14 +374,27 @@ TEST_P(FightTest, WithEveryEnemyTheHeroFightsAMinuteWithoutFallingThroughTheGrou
         ASSERT_NE(hero, nullptr) << "frame " << frame;
         const Math::Vector2D at = hero->GetPositionValue();
         ASSERT_GT(at.y, HeroClass::kFallHeight) << "frame " << frame << " x " << at.x << " next " << controller.NextPoint();
-        const std::optional<float> ground = Levels::Testing::LowestGroundUnder(*plan, at.x);
+        const std::optional<float> ground = Levels::Testing::LowestGroundUnder(*plan, at.x, Resgen::Plans::kHeroRadius);
         ASSERT_TRUE(ground.has_value()) << "off the map at " << at.x;
         const float feet = at.y + Resgen::Plans::kHeroCircleY - Resgen::Plans::kHeroRadius;
         lowestClearance = std::min(lowestClearance, static_cast<int>(feet - *ground));
+        // Nor does it go down through a floor it stood on or fell onto.
+        const Math::Vector2D feetAt(at.x, feet);
+        if (lastFeet)
+        {
+            const std::optional<float> passed = Levels::Testing::GroundPassedDownward(*plan, *lastFeet, feetAt, 6.0f);
+            EXPECT_FALSE(passed.has_value())
+                << "frame " << frame << ": down through the ground at " << passed.value_or(0.0f) << " x " << at.x;
+        }
+        lastFeet = feetAt;
     }
     // Never below the lowest ground under it (within the shapes' overlap).
     EXPECT_GE(lowestClearance, -6);
     EXPECT_GT(controller.AttackFrames(), 0) << "it met no enemy";
+    EXPECT_GT(controller.Strikes(), 0);
+    // The strikes tell: enemies died (the level spawns none). A level asked for takes over only
+    // at the next frame, so the map is still this level's.
+    EXPECT_LT(LivingEnemies(), enemies);
     if (RequestedLevel())
     {
         EXPECT_NE(*RequestedLevel(), MyGame::kGameOverLevel);
