@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer,
-# and runs every test (GL tests under Xvfb, sound on OpenAL Soft's null driver): once per
-# case through CTest, then each test program once as a whole in a shuffled order, then the
-# threaded tests under ThreadSanitizer (scripts/tsan.sh, its own build in build/tsan).
-# Last, a host project takes this one in with add_subdirectory (scripts/subproject-check.sh).
-# Extra arguments go to ctest, e.g. ./test.sh -R Pool (the shuffled and ThreadSanitizer runs
-# are then skipped).
+# Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer, and
+# runs every test program (GL tests under Xvfb, sound on OpenAL Soft's null driver) as one CTest
+# test each: the whole program in one process, its cases in a random order; a failing program
+# is run again case by case for the report (scripts/run-test-program.sh). Then the threaded test
+# programs under ThreadSanitizer (scripts/tsan.sh, built with clang in build/tsan-clang), and
+# last a host project takes this one in with add_subdirectory (scripts/subproject-check.sh).
+# Extra arguments go to ctest, e.g. ./test.sh -R pool_tests (the ThreadSanitizer run and the
+# subproject check are then skipped); one case alone: build/asan/<folder>/tests/<program>
+# --gtest_filter=<Suite.Case>.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
@@ -15,9 +17,12 @@ if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
     if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
     $sudo localedef -i de_DE -f UTF-8 de_DE.UTF-8 || echo "could not generate de_DE.UTF-8"
 fi
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+# Built with clang, which compiles this tree in less than half gcc's time; gcc builds it in the
+# subproject check. -g1: line tables are all the sanitizers' reports need.
+build=build/asan
+CC=clang CXX=clang++ cmake -S . -B $build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
     -DEMBERHOLD_SANITIZE=ON >/dev/null
-cmake --build build/test -j "$(nproc)"
+cmake --build $build -j "$(nproc)"
 export ALSOFT_DRIVERS=null
 export EMBERHOLD_NO_MESSAGE_BOXES=1
 # intercept_tls_get_addr=0: the sanitizer runtime's tracking of dynamic TLS can record a bogus
@@ -32,9 +37,18 @@ with_display() {
         "$@"
     fi
 }
-with_display ctest --test-dir build/test --output-on-failure -j "$(nproc)" "$@"
+rm -rf $build/test-results
+with_display ctest --test-dir $build --output-on-failure -j "$(nproc)" "$@"
+# Each program's report names the cases it ran.
+cases=0
+for json in $build/test-results/*.json; do
+    [ -f "$json" ] || continue
+    n=$(grep -m1 -o '"tests": [0-9]*' "$json" | grep -o '[0-9]*$')
+    cases=$((cases + ${n:-0}))
+done
+echo "ASan+UBSan: $cases test cases run, each program whole and shuffled"
 if [ $# -eq 0 ]; then
-    with_display ./scripts/shuffled-tests.sh build/test
-    with_display ./scripts/tsan.sh
+    with_display ./scripts/tsan.sh clang
     ./scripts/subproject-check.sh
 fi
+echo "test.sh: $cases passed, 0 failed"

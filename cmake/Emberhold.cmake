@@ -1,5 +1,5 @@
 # Shared build helpers: every module is one static library named eh_<folder>,
-# its tests live in <folder>/tests and run one case per process through CTest.
+# its tests live in <folder>/tests and each test program is one CTest test, run whole.
 
 set(EMBERHOLD_WARNINGS -Wall -Wextra)
 
@@ -48,22 +48,22 @@ function(emberhold_module name)
     target_link_libraries(eh_${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# emberhold_tests(<name> [THREADED] [LABELS <label>] SOURCES ... [LIBS ...]): a GoogleTest
-# program, one CTest case per test. THREADED programs start threads: their cases carry the CTest
-# label "threaded", which scripts/tsan.sh runs under ThreadSanitizer. LABELS gives the cases a
-# label of their own instead (netns: tests run inside network namespaces).
+# emberhold_tests(<name> [THREADED] [LABELS <label>] [COST <n>] SOURCES ... [LIBS ...]): a
+# GoogleTest program, one CTest test that runs the whole program with its cases shuffled
+# (scripts/run-test-program.sh; a failing program is run again case by case for the report).
+# THREADED programs start threads: they carry the CTest label "threaded", which scripts/tsan.sh
+# runs under ThreadSanitizer. LABELS gives a label of its own instead (netns: tests run inside
+# network namespaces). COST orders the programs: the long ones start first in a parallel run.
 function(emberhold_tests name)
     if(NOT EMBERHOLD_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "THREADED" "" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "THREADED" "COST" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_compile_options(${name} PRIVATE ${EMBERHOLD_WARNINGS})
     # eh_testmain sets the headless environment (null sound driver, no message boxes,
     # sanitizer options) so plain ctest and hand-run test programs behave like ./test.sh.
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} eh_testmain)
-    # Listed for the whole-program shuffled runs of the test script.
-    set_property(GLOBAL APPEND PROPERTY EMBERHOLD_TEST_PROGRAMS "$<TARGET_FILE:${name}>")
     set(labels unit)
     if(ARG_THREADED)
         set(labels threaded)
@@ -73,7 +73,13 @@ function(emberhold_tests name)
     if(ARG_LABELS)
         set(labels ${ARG_LABELS})
     endif()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES PROPERTIES TIMEOUT 300 LABELS ${labels})
+    if(NOT ARG_COST)
+        set(ARG_COST 1)
+    endif()
+    add_test(NAME ${name}
+        COMMAND ${PROJECT_SOURCE_DIR}/scripts/run-test-program.sh ${PROJECT_BINARY_DIR}/test-results
+            $<TARGET_FILE:${name}>)
+    set_tests_properties(${name} PROPERTIES LABELS "${labels}" COST ${ARG_COST} TIMEOUT 2400)
 endfunction()
 
 # emberhold_benchmark(<name> SOURCES ... [LIBS ...]): built, never run as a test.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks that another project can take this one in with add_subdirectory: a host project in
 # build/subproject adds the repository under a folder named like the game, links the core
-# library into a program of its own and builds that program and the game's.
+# library into a program of its own and builds that program and the game's, with gcc.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -23,7 +23,9 @@ int main()
     return object->GetReferenceCount() == 1 ? 0 : 1;
 }
 CPP
-cmake -S "$host/source" -B "$host/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DEMBERHOLD_BENCHMARKS=OFF >/dev/null
+# Built with gcc (the sanitizer builds use clang), in the plain configuration a host project gets
+# when it names no build type: the check is that the tree builds and links here, not its speed.
+CC=gcc CXX=g++ cmake -S "$host/source" -B "$host/build" -G Ninja -DEMBERHOLD_BENCHMARKS=OFF >/dev/null
 cmake --build "$host/build" -j "$(nproc)" --target host emberhold >/dev/null
 "$host/build/host"
 [ -x "$host/build/emberhold/emberhold" ] || { echo "the game's program is not in its own binary folder" >&2; exit 1; }

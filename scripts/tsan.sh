@@ -1,20 +1,20 @@
 #!/usr/bin/env bash
 # Builds the test programs declared THREADED (thread manager, pool, sound engine with its
-# streaming thread, ...) with ThreadSanitizer and runs their cases.
-# Usage: scripts/tsan.sh [gcc|clang] [extra ctest arguments]; builds in build/tsan (gcc) or
-# build/tsan-clang. Reports from libraries that are not ours go in testing/tsan.supp with a
-# reason each.
+# streaming thread, ...) with ThreadSanitizer and runs them, each program whole and shuffled.
+# Usage: scripts/tsan.sh [clang|gcc] [extra ctest arguments]; builds in build/tsan-clang (the
+# default: ./test.sh's pass, which also keeps the tree building with clang) or build/tsan (gcc).
+# Reports from libraries that are not ours go in testing/tsan.supp with a reason each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-compiler=${1:-gcc}
+compiler=${1:-clang}
 shift $(( $# >= 1 ? 1 : 0 ))
 case "$compiler" in
     gcc) cc=gcc cxx=g++ build=build/tsan ;;
     clang) cc=clang cxx=clang++ build=build/tsan-clang ;;
-    *) echo "usage: scripts/tsan.sh [gcc|clang]" >&2; exit 2 ;;
+    *) echo "usage: scripts/tsan.sh [clang|gcc]" >&2; exit 2 ;;
 esac
 ./scripts/install-deps.sh
-CC=$cc CXX=$cxx cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+CC=$cc CXX=$cxx cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
     -DEMBERHOLD_TSAN=ON -DEMBERHOLD_SANITIZE=OFF -DEMBERHOLD_BENCHMARKS=OFF >/dev/null
 mapfile -t targets < <(grep -v '^$' "$build/threaded_test_targets.txt")
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"

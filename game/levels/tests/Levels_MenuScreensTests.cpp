@@ -18,6 +18,7 @@
 #include "game/GameFinders.h"
 #include "game/MyGame.h"
 #include "pal/PAL_Window.h"
+#include "sound/Sound_SoundSource.h"
 
 #include <gtest/gtest.h>
 
@@ -173,9 +174,11 @@ protected:
         Marrowbeck::Sound* sound = FindSound("cursor_select_sound");
         if (!sound)
             return false;
-        const bool playing = sound->IsPlayingValue();
+        // Started, not playing: the short sound may already have ended on a busy machine.
+        const SoundSource* source = sound->GetSoundSourcePtr();
+        const bool started = source && source->IsStarted();
         sound->StopSource();
-        return playing;
+        return started;
     }
     // Serves a pending request for level `level` instead (the last request wins) and settles.
     void Back(std::uint32_t level)
