@@ -359,18 +359,26 @@ TEST_P(PlayLevelTest, TheRouteTakesTheHeroToItsExitWithTheMapAndTheHudOnScreen)
     }
 }
 
-// A player who holds the way toward the exit and jumps now and then, heedless of the route.
-class HeadlongTest : public PlayTest, public ::testing::WithParamInterface<std::uint32_t>
+// A player who holds one way and jumps now and then, heedless of the route: toward the exit, or
+// (the tutorial) along its lower row onto the lift.
+struct HeadlongCase
+{
+    std::uint32_t level;
+    bool towardExit;
+};
+class HeadlongTest : public PlayTest, public ::testing::WithParamInterface<HeadlongCase>
 {
 };
-INSTANTIATE_TEST_SUITE_P(Levels, HeadlongTest, ::testing::Values(0u, 1u, 12u),
-                         [](const ::testing::TestParamInfo<std::uint32_t>& info) {
-                             return "Level" + std::to_string(info.param);
+INSTANTIATE_TEST_SUITE_P(Levels, HeadlongTest,
+                         ::testing::Values(HeadlongCase{0, true}, HeadlongCase{0, false}, HeadlongCase{1, true},
+                                           HeadlongCase{12, true}),
+                         [](const ::testing::TestParamInfo<HeadlongCase>& info) {
+                             return "Level" + std::to_string(info.param.level) + (info.param.towardExit ? "" : "AwayFromTheExit");
                          });
 
-TEST_P(HeadlongTest, HoldingTowardTheExitAndJumpingReachesNoExitWithinAMinuteAndStaysInView)
+TEST_P(HeadlongTest, HoldingOneWayAndJumpingReachesNoExitWithinAMinuteAndStaysInView)
 {
-    const std::uint32_t level = GetParam();
+    const std::uint32_t level = GetParam().level;
     ASSERT_NO_FATAL_FAILURE(Enter(level));
     // Only the ground stands in the way: no enemy, and the hero is kept alive.
     RemoveEnemies();
@@ -379,7 +387,8 @@ TEST_P(HeadlongTest, HoldingTowardTheExitAndJumpingReachesNoExitWithinAMinuteAnd
         return piece.kind == Resgen::Plans::PieceKind::Exit;
     });
     ASSERT_NE(exit, plan->pieces.end());
-    const int toward = exit->points.front().x < Hero()->GetPositionXValue() ? HeroClass::kKeyLeft : HeroClass::kKeyRight;
+    const bool exitLeft = exit->points.front().x < Hero()->GetPositionXValue();
+    const int toward = exitLeft == GetParam().towardExit ? HeroClass::kKeyLeft : HeroClass::kKeyRight;
     // Jumps of several lengths at several intervals.
     int jumps = 0;
     int nextJump = 20;
@@ -409,6 +418,13 @@ TEST_P(HeadlongTest, HoldingTowardTheExitAndJumpingReachesNoExitWithinAMinuteAnd
         ASSERT_TRUE(HeroInView()) << "frame " << frame << ": the hero at (" << at.x << ", " << at.y << ") off screen";
     }
     EXPECT_GT(jumps, 60);
+    if (level == MyGame::kTutorialLevel && !GetParam().towardExit)
+    {
+        // The run took the hero onto the lift, which carried it up.
+        const Marrowbeck::GameObject* lift = Map()->FindGameObjectByName("tutorial_float1");
+        ASSERT_NE(lift, nullptr);
+        EXPECT_GT(lift->GetPositionYValue(), 449.0f + 150.0f);
+    }
 }
 
 TEST_P(FightTest, WithEveryEnemyTheHeroFightsAMinuteWithoutFallingThroughTheGround)
