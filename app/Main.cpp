@@ -19,7 +19,8 @@ int main(int argc, char** argv)
     // An empty folder is one the system did not tell.
     const char* folder = PAL::GetExecutableDirectory();
     if (*folder && !PAL::SetWorkingDirectory(folder))
-        std::fprintf(stderr, "%s: cannot enter the program's folder \"%s\"; staying in the working directory\n",
+        std::fprintf(stderr,
+                     "%s: cannot enter the program's folder \"%s\"; staying in the working directory\n",
                      argc > 0 ? argv[0] : "emberhold", folder);
     return Engine::RunProgram(argc, argv);
 }

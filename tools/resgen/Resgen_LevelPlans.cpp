@@ -51,15 +51,18 @@ void HeroBounds(std::vector<Piece>& pieces, float cameraLeft, float cameraRight,
 {
     const float left = cameraLeft - kViewHalfWidth + kHeroBoundInset;
     const float right = cameraRight + kViewHalfWidth - kHeroBoundInset;
-    pieces.push_back(Make(PieceKind::MapEdge, Ids::kMapEdge, Ids::kHazardGroup, {{left, top}, {left, bottom}}));
-    pieces.push_back(Make(PieceKind::MapEdge, Ids::kMapEdge, Ids::kHazardGroup, {{right, bottom}, {right, top}}));
+    pieces.push_back(
+        Make(PieceKind::MapEdge, Ids::kMapEdge, Ids::kHazardGroup, {{left, top}, {left, bottom}}));
+    pieces.push_back(
+        Make(PieceKind::MapEdge, Ids::kMapEdge, Ids::kHazardGroup, {{right, bottom}, {right, top}}));
 }
 
 // A block of rock from `left` to `right` hanging from `top` down to `bottom`, solid on its three
 // open sides; its top lies under a floor's ground.
 Piece HangingRock(float left, float right, float bottom, float top)
 {
-    return Make(PieceKind::Rock, Ids::kMapEdge, 0, {{right, top}, {right, bottom}, {left, bottom}, {left, top}});
+    return Make(PieceKind::Rock, Ids::kMapEdge, 0,
+                {{right, top}, {right, bottom}, {left, bottom}, {left, top}});
 }
 
 // Turn markers face the beat they bound: a left end faces right, a right end faces left.

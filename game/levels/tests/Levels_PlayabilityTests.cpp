@@ -318,7 +318,8 @@ TEST_P(PlayLevelTest, TheRouteTakesTheHeroToItsExitWithTheMapAndTheHudOnScreen)
         const Math::Vector2D at = hero->GetPositionValue();
         ASSERT_GT(at.y, HeroClass::kFallHeight) << "frame " << frame << " x " << at.x << " next " << controller.NextPoint();
         ASSERT_GT(hero->health, 0) << "frame " << frame;
-        ASSERT_TRUE(HeroInView()) << "frame " << frame << ": the hero at (" << at.x << ", " << at.y << ") off screen";
+        ASSERT_TRUE(HeroInView()) << "frame " << frame << ": the hero at (" << at.x << ", " << at.y
+                                  << ") off screen";
         if (plan->hasTeleportTarget && !teleported && std::fabs(at.x - last.x) > 500.0f)
         {
             teleported = true;
@@ -370,10 +371,11 @@ class HeadlongTest : public PlayTest, public ::testing::WithParamInterface<Headl
 {
 };
 INSTANTIATE_TEST_SUITE_P(Levels, HeadlongTest,
-                         ::testing::Values(HeadlongCase{0, true}, HeadlongCase{0, false}, HeadlongCase{1, true},
-                                           HeadlongCase{12, true}),
+                         ::testing::Values(HeadlongCase{0, true}, HeadlongCase{0, false},
+                                           HeadlongCase{1, true}, HeadlongCase{12, true}),
                          [](const ::testing::TestParamInfo<HeadlongCase>& info) {
-                             return "Level" + std::to_string(info.param.level) + (info.param.towardExit ? "" : "AwayFromTheExit");
+                             return "Level" + std::to_string(info.param.level) +
+                                    (info.param.towardExit ? "" : "AwayFromTheExit");
                          });
 
 TEST_P(HeadlongTest, HoldingOneWayAndJumpingReachesNoExitWithinAMinuteAndStaysInView)
@@ -383,9 +385,9 @@ TEST_P(HeadlongTest, HoldingOneWayAndJumpingReachesNoExitWithinAMinuteAndStaysIn
     // Only the ground stands in the way: no enemy, and the hero is kept alive.
     RemoveEnemies();
     Draw(false);
-    const auto exit = std::find_if(plan->pieces.begin(), plan->pieces.end(), [](const Resgen::Plans::Piece& piece) {
-        return piece.kind == Resgen::Plans::PieceKind::Exit;
-    });
+    const auto exit = std::find_if(plan->pieces.begin(), plan->pieces.end(),
+                                   [](const Resgen::Plans::Piece& piece)
+                                   { return piece.kind == Resgen::Plans::PieceKind::Exit; });
     ASSERT_NE(exit, plan->pieces.end());
     const bool exitLeft = exit->points.front().x < Hero()->GetPositionXValue();
     const int toward = exitLeft == GetParam().towardExit ? HeroClass::kKeyLeft : HeroClass::kKeyRight;
@@ -412,10 +414,11 @@ TEST_P(HeadlongTest, HoldingOneWayAndJumpingReachesNoExitWithinAMinuteAndStaysIn
         hero = Hero();
         ASSERT_NE(hero, nullptr) << "frame " << frame;
         const Math::Vector2D at = hero->GetPositionValue();
-        ASSERT_FALSE(RequestedLevel().has_value())
-            << "frame " << frame << ": level " << *RequestedLevel() << " asked for at (" << at.x << ", " << at.y << ")";
+        ASSERT_FALSE(RequestedLevel().has_value()) << "frame " << frame << ": level " << *RequestedLevel()
+                                                   << " asked for at (" << at.x << ", " << at.y << ")";
         ASSERT_GT(at.y, HeroClass::kFallHeight) << "frame " << frame << " x " << at.x;
-        ASSERT_TRUE(HeroInView()) << "frame " << frame << ": the hero at (" << at.x << ", " << at.y << ") off screen";
+        ASSERT_TRUE(HeroInView()) << "frame " << frame << ": the hero at (" << at.x << ", " << at.y
+                                  << ") off screen";
     }
     EXPECT_GT(jumps, 60);
     if (level == MyGame::kTutorialLevel && !GetParam().towardExit)

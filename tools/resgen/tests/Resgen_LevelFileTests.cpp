@@ -116,7 +116,18 @@ bool FloorYAt(const StaticSegmentRecord& s, float x, float& y)
 const std::map<int, std::set<std::pair<std::uint32_t, int>>>& AllowedPairs()
 {
     static const std::map<int, std::set<std::pair<std::uint32_t, int>>> allowed = {
-        {0, {{0, 0}, {99, 0}, {99, 50}, {1, 1}, {55, 50}, {70, 70}, {71, 71}, {72, 72}, {73, 73}, {74, 74}, {75, 75}}},
+        {0,
+         {{0, 0},
+          {99, 0},
+          {99, 50},
+          {1, 1},
+          {55, 50},
+          {70, 70},
+          {71, 71},
+          {72, 72},
+          {73, 73},
+          {74, 74},
+          {75, 75}}},
         {1, {{0, 0}, {99, 0}, {99, 50}, {1, 1}, {56, 50}, {60, 50}}},
         {2, {{0, 0}, {99, 0}, {99, 50}, {1, 1}, {10, 10}, {60, 50}}},
         {12, {{0, 0}, {99, 0}, {99, 50}, {1, 1}, {57, 50}, {58, 50}, {60, 50}}},
@@ -339,10 +350,13 @@ TEST(ResgenLevelFileTest, StageTwosExitLedgeIsWalledOffFromTheStartUpToTheTopRow
     const float floor = plan.heroStart.y + kHeroCircleY - kHeroRadius;
     for (float y = floor; y + 2 * kHeroRadius <= 1905.0f; y += 5.0f)
     {
-        const bool walled = std::any_of(read.segments.begin(), read.segments.end(), [&](const StaticSegmentRecord& s) {
-            return s.userId == Ids::kMapEdge && s.z == 0 && s.a.x == s.b.x && s.a.x > plan.heroStart.x && s.a.x < door &&
-                   s.a.y < s.b.y && y >= s.a.y && y <= s.b.y;
-        });
+        const bool walled = std::any_of(read.segments.begin(), read.segments.end(),
+                                        [&](const StaticSegmentRecord& s)
+                                        {
+                                            return s.userId == Ids::kMapEdge && s.z == 0 && s.a.x == s.b.x &&
+                                                   s.a.x > plan.heroStart.x && s.a.x < door &&
+                                                   s.a.y < s.b.y && y >= s.a.y && y <= s.b.y;
+                                        });
         EXPECT_TRUE(walled) << "open at y " << y;
     }
 }
