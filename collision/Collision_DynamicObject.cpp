@@ -346,7 +346,7 @@ void DynamicObject::Load(Core::File& file, LoadBudget& budget)
     Core::ReadInt32(file, slot);
     if (file.HasFailed())
         return;
-    if (slot < 0 || slot > kLargestIndex - kDynamicObjectBase)
+    if (slot < 0 || slot > kLargestIndex - kDynamicObjectBase || steps > kMaximumLoadedInterpolationSteps)
     {
         file.MarkFailed();
         return;

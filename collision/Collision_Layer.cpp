@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <utility>
 
 namespace Collision2D
 {
@@ -29,6 +31,30 @@ template <class T> T* SlotOf(const HeapVector<T*>& array, std::int32_t count, in
     if (slot <= 0 || slot >= count || static_cast<std::size_t>(slot) >= array.size())
         return nullptr;
     return array[static_cast<std::size_t>(slot)];
+}
+
+// Whether the segment a-b meets the closed box [left, right] x [bottom, top], whose bounds may be
+// infinite: the segment's parameter range is clipped against each axis in turn.
+bool SegmentMeetsBox(const Math::Vector2D& a, const Math::Vector2D& b, double left, double right, double bottom,
+                     double top)
+{
+    if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y))
+        return false;
+    double t0 = 0.0;
+    double t1 = 1.0;
+    const auto clip = [&t0, &t1](double start, double delta, double low, double high) {
+        if (delta == 0.0)
+            return low <= start && start <= high;
+        double enter = (low - start) / delta;
+        double leave = (high - start) / delta;
+        if (enter > leave)
+            std::swap(enter, leave);
+        t0 = std::max(t0, enter);
+        t1 = std::min(t1, leave);
+        return t0 <= t1;
+    };
+    return clip(a.x, static_cast<double>(b.x) - a.x, left, right) &&
+           clip(a.y, static_cast<double>(b.y) - a.y, bottom, top);
 }
 
 // Truncation toward zero after clamping in float, so no conversion overflows; NaN gives 0.
@@ -377,14 +403,22 @@ void CollisionLayer::AddStaticLineSegmentToGrid(const StaticCollisionLineSegment
     const int r1 = TruncateClamped(p1.y / s);
     const int c2 = TruncateClamped(p2.x / s);
     const int r2 = TruncateClamped(p2.y / s);
-    const int firstColumn = std::max(std::min(c1, c2), 0);
-    const int lastColumn = std::min(std::max(c1, c2), grid.columns - 1);
-    const int firstRow = std::max(std::min(r1, r2), 0);
-    const int lastRow = std::min(std::max(r1, r2), grid.rows - 1);
+    // Both ends of each range are clamped: a segment beside the grid still reaches the border
+    // cells, into which bodies beyond the grid are sorted.
+    const int firstColumn = std::clamp(std::min(c1, c2), 0, grid.columns - 1);
+    const int lastColumn = std::clamp(std::max(c1, c2), 0, grid.columns - 1);
+    const int firstRow = std::clamp(std::min(r1, r2), 0, grid.rows - 1);
+    const int lastRow = std::clamp(std::max(r1, r2), 0, grid.rows - 1);
     const int slot = staticLineSegmentCount;
     const auto inside = [](const Math::Vector2D& p, float left, float right, float bottom, float top) {
         return left <= p.x && p.x <= right && bottom <= p.y && p.y <= top;
     };
+    const float gridRight = static_cast<float>(grid.columns) * s;
+    const float gridTop = static_cast<float>(grid.rows) * s;
+    // Only a segment that leaves the grid is tested against the space beyond the border cells, so
+    // segments within the grid are placed by the cell tests alone.
+    const bool leavesGrid = !inside(p1, 0.0f, gridRight, 0.0f, gridTop) || !inside(p2, 0.0f, gridRight, 0.0f, gridTop);
+    constexpr double kBeyond = std::numeric_limits<double>::infinity();
     const auto meets = [&](const Math::LineSegment2D& edge) {
         const Math::ClassifyResult result = relative.TestLineSegment(edge);
         return result == Math::ClassifyIntersecting || result == Math::ClassifyOverlapping;
@@ -401,6 +435,10 @@ void CollisionLayer::AddStaticLineSegmentToGrid(const StaticCollisionLineSegment
             const float top = static_cast<float>(row + 1) * s;
             if (inside(p1, left, right, bottom, top) || inside(p2, left, right, bottom, top) || meets(cell->topEdge) ||
                 meets(cell->leftEdge) || meets(cell->rightEdge) || meets(cell->bottomEdge))
+                grid.AddStaticLineSegmentId(column, row, slot);
+            else if (leavesGrid &&
+                     SegmentMeetsBox(p1, p2, column == 0 ? -kBeyond : left, column == grid.columns - 1 ? kBeyond : right,
+                                     row == 0 ? -kBeyond : bottom, row == grid.rows - 1 ? kBeyond : top))
                 grid.AddStaticLineSegmentId(column, row, slot);
         }
 }

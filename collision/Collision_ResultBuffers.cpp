@@ -108,18 +108,33 @@ void LoadRecord(TMAP_C& record, Core::File& file, LoadBudget& budget)
     record.Load(file, budget);
 }
 
-// Records and entries one default record of the kind creates.
-template <class T> constexpr std::int64_t kEntriesPerRecord = 1;
-template <> constexpr std::int64_t kEntriesPerRecord<DGEO_C> = 1 + 2 * DGEO_C::kInitialEntries;
-template <> constexpr std::int64_t kEntriesPerRecord<TMAP_C> = 1 + 2 * TMAP_C::kInitialEntries;
+// Budget entries one default record of the kind takes, with the entries it holds from the start.
+template <class T> constexpr std::int64_t kEntriesPerRecord = BudgetEntriesOf<T>();
+template <>
+constexpr std::int64_t kEntriesPerRecord<DGEO_C> =
+    BudgetEntriesOf<DGEO_C>() + DGEO_C::kInitialEntries * (BudgetEntriesOf<LNS_C>() + BudgetEntriesOf<CIR_C>());
+template <>
+constexpr std::int64_t kEntriesPerRecord<TMAP_C> =
+    BudgetEntriesOf<TMAP_C>() +
+    TMAP_C::kInitialEntries * (BudgetEntriesOf<TMAP_DATA>() + BudgetEntriesOf<TMAP_DATA_BASE>());
 
+// Stream bytes of the smallest image of a record: a DGEO_C or TMAP_C without entries.
+template <class T> constexpr std::size_t kSmallestRecordBytes = 0;
+template <> constexpr std::size_t kSmallestRecordBytes<BRECT_C> = 4 + 16 + 8 + 4;
+template <> constexpr std::size_t kSmallestRecordBytes<DGEO_C> = 20 + 8 + 8 + 4;
+template <> constexpr std::size_t kSmallestRecordBytes<CIR_C> = 20 + 4 * 24 + 8;
+template <> constexpr std::size_t kSmallestRecordBytes<LNS_C> = 20 + 4 * 24 + 8;
+template <> constexpr std::size_t kSmallestRecordBytes<TMAP_C> = 20 + 5 * 4;
+
+// The count must fit in what the file still holds before the buffer is reserved.
 template <class T>
 bool LoadKind(Core::File& file, LoadBudget& budget, HeapVector<T>& records, std::int32_t& buffer,
               std::int32_t& count)
 {
+    static_assert(kSmallestRecordBytes<T> > 0);
     std::int32_t readBuffer = 0;
     std::int32_t readCount = 0;
-    if (!ReadBufferAndCount(file, readBuffer, readCount) ||
+    if (!ReadBufferAndCount(file, readBuffer, readCount) || !file.CheckLength(readCount, kSmallestRecordBytes<T>) ||
         !budget.Take(readBuffer * kEntriesPerRecord<T>, file))
         return false;
     HeapVector<T> fresh(static_cast<std::size_t>(readBuffer));

@@ -19,14 +19,23 @@ void ReadVector(Core::File& file, Math::Vector2D& v)
     Core::ReadFloat(file, v.y);
 }
 
+// Stream bytes of the smallest record image: the base part, then four points of two vectors and
+// two user ids, the point count and the user id.
+constexpr std::size_t kBaseBytes = 20;
+constexpr std::size_t kShapeContactBytes = kBaseBytes + 4 * 24 + 8;
+constexpr std::size_t kTileEntryBaseBytes = 17;
+constexpr std::size_t kTileEntryBytes = kTileEntryBaseBytes + 20;
+
 // Reads `count` entries in place after making room for `buffer` more default records at the end.
+// The count must fit in what the file still holds before anything is reserved.
 template <class T>
 bool LoadEntries(Core::File& file, LoadBudget& budget, HeapVector<T>& array, std::int32_t& buffer,
                  std::int32_t& count)
 {
     std::int32_t readBuffer = 0;
     std::int32_t readCount = 0;
-    if (!ReadBufferAndCount(file, readBuffer, readCount) || !budget.Take(readBuffer, file))
+    if (!ReadBufferAndCount(file, readBuffer, readCount) || !file.CheckLength(readCount, kShapeContactBytes) ||
+        !budget.Take(readBuffer * BudgetEntriesOf<T>(), file))
         return false;
     array.resize(array.size() + static_cast<std::size_t>(readBuffer));
     buffer = readBuffer;
@@ -266,7 +275,7 @@ void TMAP_C::Load(Core::File& file, LoadBudget& budget)
         file.MarkFailed();
         return;
     }
-    if (!budget.Take(newBuffer, file))
+    if (!file.CheckLength(newCount, kTileEntryBytes) || !budget.Take(newBuffer * BudgetEntriesOf<TMAP_DATA>(), file))
         return;
     newEntries.resize(newEntries.size() + static_cast<std::size_t>(newBuffer));
     deltaBuffer = step;
@@ -274,7 +283,8 @@ void TMAP_C::Load(Core::File& file, LoadBudget& budget)
     currentNewIdsNumber = newCount;
     for (std::int32_t i = 0; i < newCount && !file.HasFailed(); ++i)
         newEntries[static_cast<std::size_t>(i)].Load(file);
-    if (file.HasFailed() || !budget.Take(staticBuffer, file))
+    if (file.HasFailed() || !file.CheckLength(staticCount, kTileEntryBaseBytes) ||
+        !budget.Take(staticBuffer * BudgetEntriesOf<TMAP_DATA_BASE>(), file))
         return;
     staticEntries.resize(staticEntries.size() + static_cast<std::size_t>(staticBuffer));
     buffer_StaticIds = staticBuffer;

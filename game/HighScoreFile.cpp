@@ -1,6 +1,7 @@
 #include "game/HighScoreFile.h"
 
 #include "core/Core_String.h"
+#include "pal/PAL_File.h"
 
 #include <cstdio>
 #include <limits>
@@ -22,10 +23,11 @@ struct FileCloser
 
 using FilePointer = std::unique_ptr<std::FILE, FileCloser>;
 
-// "r+b" asks for writing too and never creates: the form rewrites the file it read.
+// Asks for writing too and never creates: the form rewrites the file it read. Only a plain file
+// is taken: a pipe there would hang the reader and a link would redirect the rewrite.
 FilePointer OpenForUpdate(const std::string& enginePath)
 {
-    return FilePointer(std::fopen(Core::ToNativePath(enginePath).c_str(), "r+b"));
+    return FilePointer(PAL::OpenRegularFileForUpdate(Core::ToNativePath(enginePath).c_str()));
 }
 
 HighScoreLines ReadOpenFile(std::FILE* file)

@@ -92,6 +92,14 @@ void SetExecutableDirectoryOverride(const char* directory)
     g_directoryOverride = directory ? directory : "";
 }
 
+bool SetWorkingDirectory(const char* folder)
+{
+    if (!folder)
+        return false;
+    const std::string native = *folder ? Core::ToNativePath(folder) : std::string("/");
+    return chdir(native.c_str()) == 0;
+}
+
 bool IsDirectory(const char* path)
 {
     const mode_t type = FileType(path);

@@ -23,6 +23,9 @@ const char* GetExecutableDirectory();
 // Makes GetExecutableDirectory answer `directory` (copied) instead of the program's folder,
 // so tests can give the program a folder of their own; null goes back to the real folder.
 void SetExecutableDirectoryOverride(const char* directory);
+// Makes `folder` the process's working directory; false, with the directory unchanged, when it
+// cannot be entered. The empty folder is the root folder (GetExecutableDirectory's answer there).
+bool SetWorkingDirectory(const char* folder);
 
 // True for a folder. Like the attribute test they stand for, both answer true for a path
 // that does not exist.

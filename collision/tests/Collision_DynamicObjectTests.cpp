@@ -1,11 +1,14 @@
 #include "collision/Collision_DynamicObject.h"
+#include "collision/Collision_Engine.h"
 #include "collision/testing/Collision_TestBodies.h"
 #include "core/Core_File.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace
@@ -261,6 +264,8 @@ TEST_F(DynamicObjectTest, CorruptStreamsFailSafely)
         {"huge candidate capacity", kCapacity, 0x7FFFFFFF, true},
         {"candidate count at capacity", kCapacity + 4, 5, true},
         {"step cap of 1 is ignored", kSteps, 1, false},
+        {"step cap above the bound", kSteps, kMaximumLoadedInterpolationSteps + 1, true},
+        {"huge step cap", kSteps, std::numeric_limits<std::int32_t>::max(), true},
     };
     for (const Case& c : cases)
     {
@@ -282,6 +287,61 @@ TEST_F(DynamicObjectTest, CorruptStreamsFailSafely)
         loaded.Load(in);
         EXPECT_TRUE(in.HasFailed()) << length;
     }
+}
+
+// A saved engine whose body carries the sub-step cap: a cap within the bound is taken, a larger
+// one refuses the save and leaves the cap, so the next update sub-steps as before.
+TEST_F(DynamicObjectTest, ASavedSubStepCapAboveTheBoundIsRefused)
+{
+    OwnedActor actor({{Frame(1, 1, 0)}});
+    CollisionEngine engine;
+    engine.Clear();
+    engine.AddLayer();
+    BodyPointer owned = MakeBody(actor.Get(), {1, 0, {0}});
+    DynamicObject* body = owned.get();
+    const CollisionId id = engine.AddObject(owned.release(), 0, Vector2D(0, 0));
+    constexpr std::int32_t kMarked = 777;
+    maximumInterpolationSteps = kMarked;
+    Core::MemoryFile saved;
+    engine.Save(saved);
+    maximumInterpolationSteps = 20;
+    std::vector<std::uint8_t> good = saved.GetBuffer().bytes;
+    const std::uint8_t mark[4] = {kMarked & 0xFF, kMarked >> 8, 0, 0};
+    const auto at = std::search(good.begin(), good.end(), mark, mark + 4);
+    ASSERT_NE(at, good.end());
+    ASSERT_EQ(std::search(at + 1, good.end(), mark, mark + 4), good.end()) << "the cap is written once";
+    const std::size_t offset = static_cast<std::size_t>(at - good.begin());
+
+    struct Case
+    {
+        std::int32_t cap;
+        bool refused;
+        std::int32_t after;
+    };
+    const Case cases[] = {{kMarked, false, kMarked},
+                          {kMaximumLoadedInterpolationSteps, false, kMaximumLoadedInterpolationSteps},
+                          {kMaximumLoadedInterpolationSteps + 1, true, 20},
+                          {std::numeric_limits<std::int32_t>::max(), true, 20}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.cap);
+        maximumInterpolationSteps = 20;
+        std::vector<std::uint8_t> bytes = good;
+        std::memcpy(bytes.data() + offset, &c.cap, 4);
+        Core::MemoryFile in(bytes.data(), bytes.size());
+        CollisionEngine loaded;
+        loaded.Load(in);
+        EXPECT_EQ(in.HasFailed(), c.refused);
+        EXPECT_EQ(CollisionEngine::GetMaximumInterpolationSteps(), c.after);
+        loaded.Clear();
+    }
+
+    // A fast move takes as many sub-steps as the cap allows, and no more.
+    maximumInterpolationSteps = 20;
+    engine.SetObjectPosition(id, Vector2D(100000, 0));
+    engine.Update(1.0f / 60.0f);
+    EXPECT_EQ(body->GetStepCount(), 20);
+    engine.Clear();
 }
 
 } // namespace

@@ -332,6 +332,16 @@ TEST_F(LayerTest, StaticsEnterTheCellsTheyTouch)
         {"along a border", Vector2D(0, 100), Vector2D(100, 100), {{0, 1}, {1, 1}}},
         {"diagonal", Vector2D(50, 50), Vector2D(250, 150), {{0, 0}, {1, 0}, {1, 1}, {2, 1}}},
         {"beyond the grid", Vector2D(-500, 50), Vector2D(50, 50), {{0, 0}}},
+        // Wholly beside the grid: the border cells it faces, as bodies out there are sorted.
+        {"left of the grid", Vector2D(-300, 250), Vector2D(-200, 250), {{0, 2}}},
+        {"right of the grid", Vector2D(700, 250), Vector2D(800, 250), {{5, 2}}},
+        {"below the grid", Vector2D(250, -300), Vector2D(350, -300), {{2, 0}, {3, 0}}},
+        {"above the grid", Vector2D(150, 900), Vector2D(250, 900), {{1, 5}, {2, 5}}},
+        {"beside the grid across rows", Vector2D(-100, 50), Vector2D(-100, 350), {{0, 0}, {0, 1}, {0, 2}, {0, 3}}},
+        {"beyond a corner", Vector2D(-200, -200), Vector2D(-100, -150), {{0, 0}}},
+        {"on the grid's right edge", Vector2D(600, 150), Vector2D(600, 250), {{5, 1}, {5, 2}}},
+        // Leaving the grid: the cells inside as before, and the border cells it faces outside.
+        {"out through the left", Vector2D(50, 50), Vector2D(-150, 350), {{0, 0}, {0, 1}, {0, 2}, {0, 3}}},
     };
     slot = 1;
     for (const SegmentCase& c : segments)

@@ -632,6 +632,67 @@ TEST(ResultBuffersTest, CorruptStoresFailWithoutHugeAllocations)
     buffers.Load(file, budget);
     EXPECT_TRUE(file.HasFailed());
     EXPECT_GE(budget.GetRemaining(), 0);
+    // The budget is charged by memory: what the failed load reserved stays within four bytes for
+    // each entry of the allowance, however large the records are.
+    std::size_t held = buffers.dgeoResults.capacity() * sizeof(DGEO_C) + buffers.tmapResults.capacity() * sizeof(TMAP_C);
+    for (const DGEO_C& record : buffers.dgeoResults)
+        held += record.lineSegments.capacity() * sizeof(LNS_C) + record.circles.capacity() * sizeof(CIR_C);
+    for (const TMAP_C& record : buffers.tmapResults)
+        held += record.newEntries.capacity() * sizeof(TMAP_DATA) + record.staticEntries.capacity() * sizeof(TMAP_DATA_BASE);
+    EXPECT_LE(held, static_cast<std::size_t>(LoadBudget::kDefaultAllowance) * 4);
+
+    // The same with records of pair contacts, whose entries are larger still.
+    Image pairs;
+    pairs.I32(5).I32(0).I32(4096).I32(4095);
+    for (int i = 0; i < 4095; ++i)
+        pairs.I32(9536).F32(0).F32(0).F32(0).F32(0).I32(4096).I32(0).I32(4096).I32(0).I32(5);
+    for (int kind = 0; kind < 3; ++kind)
+        pairs.I32(5).I32(0);
+    pairs.I32(5).I32(20);
+    CollisionResultBuffers pairBuffers;
+    Core::MemoryFile pairFile(pairs.bytes.data(), pairs.bytes.size());
+    pairBuffers.Load(pairFile);
+    EXPECT_TRUE(pairFile.HasFailed());
+    std::size_t pairHeld = pairBuffers.dgeoResults.capacity() * sizeof(DGEO_C);
+    for (const DGEO_C& record : pairBuffers.dgeoResults)
+        pairHeld += record.lineSegments.capacity() * sizeof(LNS_C) + record.circles.capacity() * sizeof(CIR_C);
+    EXPECT_LE(pairHeld, static_cast<std::size_t>(LoadBudget::kDefaultAllowance) * 4);
+
+    // Counts the file cannot hold fail before their buffers are reserved.
+    struct Short
+    {
+        const char* name;
+        Image image;
+    };
+    const auto kinds = [](int before) {
+        Image image;
+        for (int kind = 0; kind < before; ++kind)
+            image.I32(5).I32(0);
+        return image;
+    };
+    Image innerCount = kinds(1);
+    innerCount.I32(5).I32(1).I32(9536).F32(0).F32(0).F32(0).F32(0).I32(4096).I32(4095);
+    Image tileCount = kinds(4);
+    tileCount.I32(5).I32(1).I32(8536).F32(0).F32(0).F32(0).F32(0).I32(5).I32(4095).I32(0).I32(4096).I32(20);
+    const Short shorts[] = {
+        {"bounding rectangles", kinds(0).I32(4096).I32(4095)},
+        {"records with other objects", kinds(1).I32(4096).I32(4095)},
+        {"static circles", kinds(2).I32(4096).I32(4095)},
+        {"static segments", kinds(3).I32(4096).I32(4095)},
+        {"tile maps", kinds(4).I32(4096).I32(4095)},
+        {"a record's segment entries", innerCount},
+        {"a record's tile entries", tileCount},
+    };
+    for (const Short& c : shorts)
+    {
+        SCOPED_TRACE(c.name);
+        CollisionResultBuffers fresh;
+        Core::MemoryFile in(c.image.bytes.data(), c.image.bytes.size());
+        LoadBudget charged;
+        fresh.Load(in, charged);
+        EXPECT_TRUE(in.HasFailed());
+        EXPECT_GT(charged.GetRemaining(), LoadBudget::kDefaultAllowance - 4096) << "nothing large was reserved";
+    }
 }
 
 } // namespace

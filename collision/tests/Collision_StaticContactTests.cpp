@@ -493,4 +493,56 @@ TEST(StaticContactEngineTest, WalkingAlongGroundIntoAWall)
     engine.Clear();
 }
 
+// Bodies beyond the layer's grid are sorted into its border cells, and so is the ground they
+// stand on out there, however far beside the grid it lies.
+TEST(StaticContactEngineTest, BodiesLandOnGroundBesideTheGrid)
+{
+    struct Case
+    {
+        const char* where;
+        Vector2D from; // the ground, left to right so that it faces up
+        Vector2D to;
+    };
+    // The grid covers (0, 0) to (700, 500): 7 columns and 5 rows of 100.
+    const Case cases[] = {
+        {"left", Vector2D(-400, 100), Vector2D(-200, 100)},
+        {"right", Vector2D(900, 100), Vector2D(1100, 100)},
+        {"below", Vector2D(250, -300), Vector2D(450, -300)},
+        {"above", Vector2D(250, 800), Vector2D(450, 800)},
+        {"beyond a corner", Vector2D(-400, 900), Vector2D(-200, 900)},
+        {"sloping beside it", Vector2D(-400, 50), Vector2D(-200, 450)},
+    };
+    FrameSpec foot;
+    foot.rectangle = BeckRect(10, -5, 5, -10);
+    foot.segments = {{Vector2D(5, -10), Vector2D(-5, -10), 10}};
+    OwnedActor actor({{foot}});
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.where);
+        CollisionEngine engine;
+        engine.Clear();
+        engine.AddLayer();
+        engine.SetLayerGrid(0, Vector2D(0, 0), 600, 400, 100);
+        auto* segment = new StaticCollisionLineSegment();
+        segment->SetLineSegmentValue(new Math::LineSegment2D(c.from, c.to));
+        segment->SetUserIdValue(7);
+        engine.AddObject(segment, 0, Vector2D());
+
+        // The foot, 10 below the body, falls from 12 above the ground's middle to 4 below it.
+        const Vector2D middle((c.from.x + c.to.x) / 2, (c.from.y + c.to.y) / 2);
+        BodyPointer owned = MakeBody(actor.Get(), {1, 0, {0}, 0.0f});
+        DynamicObject* body = owned.get();
+        const CollisionId id = engine.AddObject(owned.release(), 0, Vector2D(middle.x, middle.y + 22));
+        body->ResetMotion();
+        engine.SetObjectPosition(id, Vector2D(middle.x, middle.y + 6));
+        engine.Update(1.0f / 60.0f);
+
+        const CollisionResultBuffers& results = *engine.GetResultBuffers(id);
+        ASSERT_EQ(results.lnsCount, 1) << DescribeResults(*body);
+        EXPECT_EQ(results.lnsResults[0].userId, 7u);
+        EXPECT_GE(results.lnsResults[0].numberOfIntersectedPoints, 1);
+        engine.Clear();
+    }
+}
+
 } // namespace

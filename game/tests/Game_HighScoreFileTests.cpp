@@ -1,4 +1,5 @@
 #include "game/HighScoreFile.h"
+#include "game/tests/Game_PipeWatchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -148,6 +151,41 @@ TEST_F(HighScoreFileTest, AReadOnlyFileIsNotRead)
     HighScoreLines lines = Untouched();
     EXPECT_FALSE(ReadHighScoreFile(Marrowbeck::kHighScoreFilePath, lines));
     EXPECT_EQ(lines.lines[0], "as built");
+}
+
+TEST_F(HighScoreFileTest, APipeOrALinkUnderTheNameIsNeitherReadNorWritten)
+{
+    // The link leads to a file of the same form that the merge would rewrite if it followed.
+    const std::string target = (folder / "elsewhere.txt").string();
+    const std::string targetBytes = "ann\r\n10\r\nbob\r\n20\r\ncid\r\n30\r\ndee\r\n40\r\neve\r\n50\r\n";
+    struct Case
+    {
+        const char* what;
+        bool pipe;
+    };
+    for (const Case& c : {Case{"named pipe", true}, Case{"symbolic link", false}})
+    {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove("Saves/highscores.txt");
+        std::ofstream(target, std::ios::binary | std::ios::trunc) << targetBytes;
+        if (c.pipe)
+            ASSERT_EQ(mkfifo("Saves/highscores.txt", 0600), 0);
+        else
+            std::filesystem::create_symlink(target, "Saves/highscores.txt");
+        HighScoreLines lines = Untouched();
+        bool read = true;
+        HighScoreMerge merged = HighScoreMerge::Written;
+        EXPECT_TRUE(GameTesting::ReturnsWithoutThePipe("Saves/highscores.txt", [&] {
+            read = ReadHighScoreFile(Marrowbeck::kHighScoreFilePath, lines);
+            merged = Marrowbeck::MergeIntoHighScoreFile(Marrowbeck::kHighScoreFilePath, "neo", 45);
+        }));
+        EXPECT_FALSE(read);
+        EXPECT_EQ(lines.lines[0], "as built");
+        EXPECT_EQ(lines.count, 1);
+        EXPECT_EQ(merged, HighScoreMerge::NotOpened);
+        std::ifstream in(target, std::ios::binary);
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), targetBytes);
+    }
 }
 
 TEST(HighScoreValue, ReadsAsAtoiDoes)

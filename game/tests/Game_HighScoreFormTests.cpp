@@ -6,6 +6,7 @@
 #include "game/HighScoreFile.h"
 #include "game/HighScoreForm.h"
 #include "game/MyGame.h"
+#include "game/tests/Game_PipeWatchdog.h"
 #include "game/tests/Game_ScreensFixture.h"
 
 #include "core/Core_ClassRegistry.h"
@@ -26,6 +27,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -350,6 +353,29 @@ TEST_F(HighScoreFormTest, AMissingFileIsNotCreatedAndTheTableStillFollows)
     stepper->Step(*game);
     EXPECT_EQ(game->GetCurrentLevelIndexValue(), MyGame::kHighscoreLevel);
     EXPECT_FALSE(std::filesystem::exists("Saves/highscores.txt"));
+}
+
+TEST_F(HighScoreFormTest, APipeOrALinkIsNotWrittenAndTheTableFollowsAtOnce)
+{
+    const std::string target = (folder / "elsewhere.txt").string();
+    MyGame* game = StartOnForm(60);
+    for (bool pipe : {true, false})
+    {
+        SCOPED_TRACE(pipe ? "named pipe" : "symbolic link");
+        std::filesystem::remove("Saves/highscores.txt");
+        std::ofstream(target, std::ios::binary | std::ios::trunc) << kBase;
+        if (pipe)
+            ASSERT_EQ(mkfifo("Saves/highscores.txt", 0600), 0);
+        else
+            std::filesystem::create_symlink(target, "Saves/highscores.txt");
+        GoTo(*game, MyGame::kEnterNameLevel);
+        ASSERT_NE(Form(), nullptr);
+        Form()->nameTextBox->SetTextValue("neo");
+        EXPECT_TRUE(GameTesting::ReturnsWithoutThePipe("Saves/highscores.txt", [] { Form()->okButton->OnClick(); }));
+        stepper->Step(*game);
+        EXPECT_EQ(game->GetCurrentLevelIndexValue(), MyGame::kHighscoreLevel);
+        EXPECT_EQ(ReadBytes(target.c_str()), kBase);
+    }
 }
 
 TEST_F(HighScoreFormTest, AReadOnlyFileIsNotWrittenAndTheTableStillFollows)

@@ -6,6 +6,7 @@
 
 #include "game/LevelClasses.h"
 #include "game/StandInLevelFactory.h"
+#include "game/tests/Game_PipeWatchdog.h"
 #include "game/tests/Game_ScreensFixture.h"
 
 #include "core/Core_ClassRegistry.h"
@@ -18,6 +19,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -666,6 +669,25 @@ TEST_F(HighScoreTableTest, AReadOnlyFileLeavesTheTableAsBuilt)
     MyGame* game = StartScreens(MyGame::kHighscoreLevel);
     stepper->Step(*game);
     EXPECT_EQ(Table(), Expected({}));
+}
+
+TEST_F(HighScoreTableTest, APipeOrALinkUnderTheNameLeavesTheTableAsBuiltAtOnce)
+{
+    std::ofstream("elsewhere.txt", std::ios::binary) << "ann\n100\n";
+    MyGame* game = StartScreens(MyGame::kStartMenuLevel);
+    for (bool pipe : {true, false})
+    {
+        SCOPED_TRACE(pipe ? "named pipe" : "symbolic link");
+        std::filesystem::remove("Saves/highscores.txt");
+        if (pipe)
+            ASSERT_EQ(mkfifo("Saves/highscores.txt", 0600), 0);
+        else
+            std::filesystem::create_symlink(folder / "elsewhere.txt", "Saves/highscores.txt");
+        EXPECT_TRUE(GameTesting::ReturnsWithoutThePipe("Saves/highscores.txt",
+                                                       [&] { GoTo(*game, MyGame::kHighscoreLevel); }));
+        EXPECT_EQ(Table(), Expected({}));
+        GoTo(*game, MyGame::kStartMenuLevel);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

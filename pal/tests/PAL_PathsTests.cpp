@@ -45,6 +45,28 @@ TEST(PathsTest, AnOverriddenProgramFolderStandsUntilCleared)
     EXPECT_EQ(std::string(PAL::GetExecutableDirectory()), real);
 }
 
+TEST(PathsTest, TheWorkingDirectoryIsEnteredOnlyWhenItExists)
+{
+    const fs::path before = fs::current_path();
+    TempFolder folder;
+    fs::create_directory(fs::path(folder.path) / "Saves");
+    // Engine paths keep their backslashes.
+    EXPECT_TRUE(PAL::SetWorkingDirectory((folder.path + "\\Saves").c_str()));
+    EXPECT_EQ(fs::current_path(), fs::path(folder.path) / "Saves");
+    EXPECT_TRUE(PAL::SetWorkingDirectory(PAL::GetExecutableDirectory()));
+    EXPECT_EQ(fs::current_path(), fs::read_symlink("/proc/self/exe").parent_path());
+    EXPECT_TRUE(PAL::SetWorkingDirectory(""));
+    EXPECT_EQ(fs::current_path(), fs::path("/"));
+    // A folder that cannot be entered leaves the working directory as it was.
+    const fs::path kept = fs::current_path();
+    EXPECT_FALSE(PAL::SetWorkingDirectory((folder.path + "/missing").c_str()));
+    EXPECT_FALSE(PAL::SetWorkingDirectory(nullptr));
+    std::ofstream(fs::path(folder.path) / "file") << "x";
+    EXPECT_FALSE(PAL::SetWorkingDirectory((folder.path + "/file").c_str()));
+    EXPECT_EQ(fs::current_path(), kept);
+    fs::current_path(before);
+}
+
 TEST(PathsTest, FileNameIsTheLastComponent)
 {
     const std::pair<const char*, const char*> cases[] = {

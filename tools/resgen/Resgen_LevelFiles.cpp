@@ -151,6 +151,29 @@ void PaintGround(cairo_t* cr, const Piece& piece)
     }
 }
 
+// Earth like the ground's, closed by its outline; its faces are not walked on, so no bright edge.
+void PaintRock(cairo_t* cr, const Piece& piece)
+{
+    double bottom = piece.points.front().y;
+    double top = bottom;
+    for (const Math::Vector2D& point : piece.points)
+    {
+        bottom = std::min(bottom, static_cast<double>(point.y));
+        top = std::max(top, static_cast<double>(point.y));
+    }
+    cairo_pattern_t* earth = cairo_pattern_create_linear(0, top, 0, bottom);
+    cairo_pattern_add_color_stop_rgb(earth, 0, 0.46, 0.29, 0.16);
+    cairo_pattern_add_color_stop_rgb(earth, 1, 0.36, 0.22, 0.12);
+    cairo_set_source(cr, earth);
+    PolylinePath(cr, piece);
+    cairo_close_path(cr);
+    cairo_fill_preserve(cr);
+    cairo_pattern_destroy(earth);
+    cairo_set_source_rgb(cr, 0.25, 0.14, 0.08);
+    cairo_set_line_width(cr, kEdgeWidth);
+    cairo_stroke(cr);
+}
+
 void PaintEdge(cairo_t* cr, const Piece& piece)
 {
     // The hint sections shine a little greener than plain ground.
@@ -226,6 +249,10 @@ void PaintPlans(cairo_t* cr, const std::vector<const LevelPlan*>& plans, const V
         for (const Piece& piece : plan->pieces)
             if (piece.kind == PieceKind::Floor)
                 PaintGround(cr, piece);
+    for (const LevelPlan* plan : plans)
+        for (const Piece& piece : plan->pieces)
+            if (piece.kind == PieceKind::Rock)
+                PaintRock(cr, piece);
     for (const LevelPlan* plan : plans)
         for (const Piece& piece : plan->pieces)
             if (piece.kind == PieceKind::Fire)

@@ -45,6 +45,26 @@ Piece RightEdge(float x, float bottom, float top)
     return Make(PieceKind::MapEdge, Ids::kMapEdge, 0, {{x, bottom}, {x, top}});
 }
 
+// Where the hero turns back at the sides: beyond them the camera, which stops at `cameraLeft`
+// and `cameraRight`, would lose it. Only the hero meets them, so platforms ride across.
+void HeroBounds(std::vector<Piece>& pieces, float cameraLeft, float cameraRight, float bottom, float top)
+{
+    const float left = cameraLeft - kViewHalfWidth + kHeroBoundInset;
+    const float right = cameraRight + kViewHalfWidth - kHeroBoundInset;
+    pieces.push_back(
+        Make(PieceKind::MapEdge, Ids::kMapEdge, Ids::kHazardGroup, {{left, top}, {left, bottom}}));
+    pieces.push_back(
+        Make(PieceKind::MapEdge, Ids::kMapEdge, Ids::kHazardGroup, {{right, bottom}, {right, top}}));
+}
+
+// A block of rock from `left` to `right` hanging from `top` down to `bottom`, solid on its three
+// open sides; its top lies under a floor's ground.
+Piece HangingRock(float left, float right, float bottom, float top)
+{
+    return Make(PieceKind::Rock, Ids::kMapEdge, 0,
+                {{right, top}, {right, bottom}, {left, bottom}, {left, top}});
+}
+
 // Turn markers face the beat they bound: a left end faces right, a right end faces left.
 Piece LeftEndMarker(float x, float bottom, float top)
 {
@@ -163,6 +183,7 @@ LevelPlan Tutorial()
     p.push_back(ExitFacingRight(Ids::kExitTutorial, 310, 845, 155)); // at "tp" (265, 864)
     p.push_back(LeftEdge(5, 5, 1195));
     p.push_back(RightEdge(3340, 5, 1195));
+    HeroBounds(p, 480, 2680, 5, 1195);
     Beat(p, 1750, 2450, 540, 680); // imp (2115, 600)
     Beat(p, 2470, 2890, 560, 680); // miniwraith (2685, 603)
     Beat(p, 560, 1060, 848, 1070);  // imp, minipig and miniwraiths of the upper left
@@ -223,6 +244,7 @@ LevelPlan SurvivalArena()
     }
     p.push_back(LeftEdge(1, 0, 598));
     p.push_back(RightEdge(1598, 0, 598));
+    HeroBounds(p, 450, 1140, 0, 598);
     // Walking left every enemy turns at id 1, walking right at id 10: the arena's ends, full
     // height, and the masters' parking place below it.
     Beat(p, 30, 1570, 10, 590, true);
@@ -310,6 +332,7 @@ LevelPlan StageOne()
     p.push_back(ExitFacingLeft(Ids::kExitStageI, 2140, 1205, 155)); // at "tp1" (2159, 1233)
     p.push_back(LeftEdge(5, 0, 1795));
     p.push_back(RightEdge(3195, 0, 1795));
+    HeroBounds(p, 530, 2680, 0, 1795);
     Beat(p, 1060, 2240, 430, 560); // imps and a minipig on the first ledge
     Beat(p, 2252, 2372, 420, 560); // two miniwraiths over the gap
     Beat(p, 2055, 2560, 690, 800); // minipigs by the lift's top stop
@@ -377,11 +400,16 @@ LevelPlan StageTwo()
     // gap roofs the exit.
     FloorWithFire(p, 380, 2800, 1905, {741, 1023, 1346, 1643, 1942, 2269, 2650}, 25);
     FloorWithFire(p, 2900, 3193, 1905, {2970, 3168}, 25);
-    p.push_back(ExitFacingLeft(Ids::kExitStageII, 3122, 1670, 160)); // at "endpoint" (3122, 1744)
+    // The exit's ledge is reached only from the top row: rock hangs from it between the start
+    // and the ledge, deeper than a jump from the start reaches.
+    p.push_back(HangingRock(2690, 2750, 1600, 1895));
+    // Short of "endpoint" (3122, 1744), so that the door stands where the camera shows it.
+    p.push_back(ExitFacingLeft(Ids::kExitStageII, 3095, 1670, 160));
     Portal(p, 2159, 1205, 155); // the "tp" markers
     Portal(p, 3075, 1197, 163);
     p.push_back(LeftEdge(5, 600, 2395));
     p.push_back(RightEdge(3195, 600, 2395));
+    HeroBounds(p, 550, 2680, 600, 2395);
     Beat(p, 420, 1425, 1880, 2140);  // before the first wall
     Beat(p, 1555, 2485, 1880, 2140); // between the walls
     Beat(p, 2540, 2880, 1260, 1420); // the wraith by the lower wall
@@ -408,7 +436,7 @@ LevelPlan StageTwo()
     plan.hasTeleportTarget = true;
     plan.teleportTarget = {463, 2050};
     plan.route = {{{2430, 1741}}, {{2590, 1741}}, {{2640, 1268}}, {{3040, 1268}}, {{463, 2050}, true},
-                  {{463, 1976}},  {{2790, 1976}}, {{2820, 1741}}, {{3100, 1741}}};
+                  {{463, 1976}},  {{2790, 1976}}, {{2820, 1741}}, {{3080, 1741}}};
     for (int n = 1; n <= 12; ++n)
         plan.tiles.push_back(CampaignTile(n));
     return plan;

@@ -24,7 +24,8 @@ enum class PieceKind
 {
     Floor,    // ground, id 0 (or a hint section 70-75 of the tutorial), painted with its ground mass
     Surface,  // the top of a platform sprite that has no shapes of its own: ground, not painted
-    MapEdge,  // a wall at the map's edge, id 99: solid, not ground
+    MapEdge,  // a wall at the map's edge, id 99: solid, not ground; not painted
+    Rock,     // a closed mass of rock, id 99: solid all round, not ground; painted as earth
     Marker,   // a turn marker, ids 1 and 10: invisible
     Exit,     // ids 55, 56, 58: solid, no ground; a door
     Teleport, // id 57: solid, no ground; a portal
@@ -45,7 +46,7 @@ constexpr std::uint32_t kFire = 60;
 constexpr std::uint32_t kFirstHint = 70;
 constexpr std::uint32_t kLastHint = 75;
 constexpr std::uint32_t kMapEdge = 99; // a value the game never reads: touching it is not ground
-constexpr std::uint8_t kHazardGroup = 50; // every hero enables it, no body holds it
+constexpr std::uint8_t kHazardGroup = 50; // every hero enables it, no body holds it: the hero's alone
 } // namespace Ids
 
 struct Piece
@@ -122,6 +123,11 @@ constexpr float kHeroCircleY = -50.0f;
 constexpr float kHeroRadius = 20.0f;
 // The highest step up a route asks the hero to jump.
 constexpr float kMaxStepUp = 104.0f;
+// What a play level's camera shows beside its position: half the width of the map seen with its
+// 50 degree field of view from 724.264 away (450.3). The hero's bounds stand this much inside
+// the view at the camera's farthest positions, so the body stays on screen.
+constexpr float kViewHalfWidth = 450.0f;
+constexpr float kHeroBoundInset = 20.0f;
 // The heights the levels share in the campaign: level 1's upper rows are level 12's lower ones.
 constexpr float kSharedRowsBottom = 600.0f;
 constexpr float kSharedRowsTop = 1800.0f;

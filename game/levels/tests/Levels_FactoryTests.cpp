@@ -9,9 +9,11 @@
 #include "core/Core_ClassRegistry.h"
 #include "framework/Marrowbeck_Game.h"
 #include "framework/Marrowbeck_Layer.h"
+#include "framework/Marrowbeck_StaticCollisionFile.h"
 #include "framework/Marrowbeck_Text.h"
 #include "framework/testing/Marrowbeck_GameFixture.h"
 #include "game/MyGame.h"
+#include "game/levels/Levels_LevelRows.h"
 #include "game/levels/Levels_Rows.h"
 #include "game/testing/Game_TestSupport.h"
 #include "gui/Gui_Form.h"
@@ -23,7 +25,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -291,6 +296,62 @@ TEST(LevelFactory, CountsNineteenLevelsAndFindsThemByExactName)
         EXPECT_FALSE(made->GetLevelIndexByName(miss.name, index)) << miss.name;
         EXPECT_EQ(index, 77u) << miss.name;
     }
+}
+
+// Every generated static segment reaches into its layer's grid (the cells SetLayerGrid makes:
+// width / cell + 1 columns, height / cell + 1 rows), so it is entered where bodies meet it.
+TEST(LevelFactory, EveryGeneratedStaticSegmentReachesItsLayersGrid)
+{
+    struct Segments : Marrowbeck::StaticCollisionSink
+    {
+        void OnLineSegment(const Marrowbeck::StaticSegmentRecord& record) override { list.push_back(record); }
+        void OnCircle(const Marrowbeck::StaticCircleRecord&) override {}
+        std::vector<Marrowbeck::StaticSegmentRecord> list;
+    };
+    // The segment clipped against the closed box keeps some part of it.
+    const auto reaches = [](Math::Vector2D a, Math::Vector2D b, double left, double right, double bottom, double top) {
+        double t0 = 0.0;
+        double t1 = 1.0;
+        const auto clip = [&](double start, double delta, double low, double high) {
+            if (delta == 0.0)
+                return low <= start && start <= high;
+            const double enter = (low - start) / delta;
+            const double leave = (high - start) / delta;
+            t0 = std::max(t0, std::min(enter, leave));
+            t1 = std::min(t1, std::max(enter, leave));
+            return t0 <= t1;
+        };
+        return clip(a.x, static_cast<double>(b.x) - a.x, left, right) &&
+               clip(a.y, static_cast<double>(b.y) - a.y, bottom, top);
+    };
+    std::size_t files = 0;
+    for (std::uint32_t level = 0; level < Levels::kLevelCount; ++level)
+    {
+        const Levels::LevelRow& row = Levels::GetLevelRows()[level];
+        for (std::uint32_t m = 0; m < row.layerCount; ++m)
+        {
+            const std::filesystem::path path = std::filesystem::path(RESGEN_OUTPUT_FOLDER) / "Resources" /
+                                               "Layers Collisions" /
+                                               ("level" + std::to_string(level) + "_layer" + std::to_string(m) + ".txt");
+            std::ifstream in(path, std::ios::binary);
+            if (!in)
+                continue;
+            ++files;
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            Segments segments;
+            Marrowbeck::ParseStaticCollisionText(text, Marrowbeck::StaticCollisionFormat::WithUserIds, segments);
+            const Levels::GridRow& grid = row.layers[m].grid;
+            const double left = grid.origin.x;
+            const double bottom = grid.origin.y;
+            const double right = left + (grid.width / Levels::kGridCellSize + 1) * Levels::kGridCellSize;
+            const double top = bottom + (grid.height / Levels::kGridCellSize + 1) * Levels::kGridCellSize;
+            for (const Marrowbeck::StaticSegmentRecord& segment : segments.list)
+                EXPECT_TRUE(reaches(segment.a, segment.b, left, right, bottom, top))
+                    << path.filename() << ": (" << segment.a.x << ", " << segment.a.y << ") to (" << segment.b.x
+                    << ", " << segment.b.y << ")";
+        }
+    }
+    EXPECT_GT(files, 0u);
 }
 
 TEST(LevelFactory, ResetBeforeAnyBuildAndTwiceIsHarmless)

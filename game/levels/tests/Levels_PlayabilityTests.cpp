@@ -318,6 +318,8 @@ TEST_P(PlayLevelTest, TheRouteTakesTheHeroToItsExitWithTheMapAndTheHudOnScreen)
         const Math::Vector2D at = hero->GetPositionValue();
         ASSERT_GT(at.y, HeroClass::kFallHeight) << "frame " << frame << " x " << at.x << " next " << controller.NextPoint();
         ASSERT_GT(hero->health, 0) << "frame " << frame;
+        ASSERT_TRUE(HeroInView()) << "frame " << frame << ": the hero at (" << at.x << ", " << at.y
+                                  << ") off screen";
         if (plan->hasTeleportTarget && !teleported && std::fabs(at.x - last.x) > 500.0f)
         {
             teleported = true;
@@ -355,6 +357,76 @@ TEST_P(PlayLevelTest, TheRouteTakesTheHeroToItsExitWithTheMapAndTheHudOnScreen)
         EXPECT_EQ(panelAtExit[i].r, panel[i].r) << i;
         EXPECT_EQ(panelAtExit[i].g, panel[i].g) << i;
         EXPECT_EQ(panelAtExit[i].b, panel[i].b) << i;
+    }
+}
+
+// A player who holds one way and jumps now and then, heedless of the route: toward the exit, or
+// (the tutorial) along its lower row onto the lift.
+struct HeadlongCase
+{
+    std::uint32_t level;
+    bool towardExit;
+};
+class HeadlongTest : public PlayTest, public ::testing::WithParamInterface<HeadlongCase>
+{
+};
+INSTANTIATE_TEST_SUITE_P(Levels, HeadlongTest,
+                         ::testing::Values(HeadlongCase{0, true}, HeadlongCase{0, false},
+                                           HeadlongCase{1, true}, HeadlongCase{12, true}),
+                         [](const ::testing::TestParamInfo<HeadlongCase>& info) {
+                             return "Level" + std::to_string(info.param.level) +
+                                    (info.param.towardExit ? "" : "AwayFromTheExit");
+                         });
+
+TEST_P(HeadlongTest, HoldingOneWayAndJumpingReachesNoExitWithinAMinuteAndStaysInView)
+{
+    const std::uint32_t level = GetParam().level;
+    ASSERT_NO_FATAL_FAILURE(Enter(level));
+    // Only the ground stands in the way: no enemy, and the hero is kept alive.
+    RemoveEnemies();
+    Draw(false);
+    const auto exit = std::find_if(plan->pieces.begin(), plan->pieces.end(),
+                                   [](const Resgen::Plans::Piece& piece)
+                                   { return piece.kind == Resgen::Plans::PieceKind::Exit; });
+    ASSERT_NE(exit, plan->pieces.end());
+    const bool exitLeft = exit->points.front().x < Hero()->GetPositionXValue();
+    const int toward = exitLeft == GetParam().towardExit ? HeroClass::kKeyLeft : HeroClass::kKeyRight;
+    // Jumps of several lengths at several intervals.
+    int jumps = 0;
+    int nextJump = 20;
+    int jumpEnds = 0;
+    for (int frame = 0; frame < 60 * kSecond; ++frame)
+    {
+        HeroClass* hero = Hero();
+        ASSERT_NE(hero, nullptr) << "frame " << frame;
+        hero->health = hero->maxHealth;
+        stepper->ReleaseAll();
+        PressKey(toward);
+        if (frame == nextJump)
+        {
+            jumpEnds = frame + (jumps % 2 == 0 ? 6 : 24);
+            nextJump = frame + 35 + (jumps % 3) * 20;
+            ++jumps;
+        }
+        if (frame < jumpEnds)
+            PressKey(HeroClass::kKeyUp);
+        Step();
+        hero = Hero();
+        ASSERT_NE(hero, nullptr) << "frame " << frame;
+        const Math::Vector2D at = hero->GetPositionValue();
+        ASSERT_FALSE(RequestedLevel().has_value()) << "frame " << frame << ": level " << *RequestedLevel()
+                                                   << " asked for at (" << at.x << ", " << at.y << ")";
+        ASSERT_GT(at.y, HeroClass::kFallHeight) << "frame " << frame << " x " << at.x;
+        ASSERT_TRUE(HeroInView()) << "frame " << frame << ": the hero at (" << at.x << ", " << at.y
+                                  << ") off screen";
+    }
+    EXPECT_GT(jumps, 60);
+    if (level == MyGame::kTutorialLevel && !GetParam().towardExit)
+    {
+        // The run took the hero onto the lift, which carried it up.
+        const Marrowbeck::GameObject* lift = Map()->FindGameObjectByName("tutorial_float1");
+        ASSERT_NE(lift, nullptr);
+        EXPECT_GT(lift->GetPositionYValue(), 449.0f + 150.0f);
     }
 }
 

@@ -116,10 +116,21 @@ bool FloorYAt(const StaticSegmentRecord& s, float x, float& y)
 const std::map<int, std::set<std::pair<std::uint32_t, int>>>& AllowedPairs()
 {
     static const std::map<int, std::set<std::pair<std::uint32_t, int>>> allowed = {
-        {0, {{0, 0}, {99, 0}, {1, 1}, {55, 50}, {70, 70}, {71, 71}, {72, 72}, {73, 73}, {74, 74}, {75, 75}}},
-        {1, {{0, 0}, {99, 0}, {1, 1}, {56, 50}, {60, 50}}},
-        {2, {{0, 0}, {99, 0}, {1, 1}, {10, 10}, {60, 50}}},
-        {12, {{0, 0}, {99, 0}, {1, 1}, {57, 50}, {58, 50}, {60, 50}}},
+        {0,
+         {{0, 0},
+          {99, 0},
+          {99, 50},
+          {1, 1},
+          {55, 50},
+          {70, 70},
+          {71, 71},
+          {72, 72},
+          {73, 73},
+          {74, 74},
+          {75, 75}}},
+        {1, {{0, 0}, {99, 0}, {99, 50}, {1, 1}, {56, 50}, {60, 50}}},
+        {2, {{0, 0}, {99, 0}, {99, 50}, {1, 1}, {10, 10}, {60, 50}}},
+        {12, {{0, 0}, {99, 0}, {99, 50}, {1, 1}, {57, 50}, {58, 50}, {60, 50}}},
         {5, {{0, 0}}},
     };
     return allowed;
@@ -297,7 +308,58 @@ TEST_P(PlayLevelTest, NoStepUpOnTheRouteIsHigherThanTheJump)
     }
 }
 
+TEST_P(PlayLevelTest, TheHerosSideBoundsHoldItsStartAndRouteBetweenThem)
+{
+    float left = -1e9f, right = 1e9f;
+    int bounds = 0;
+    for (const StaticSegmentRecord& s : read.segments)
+    {
+        if (s.userId != Ids::kMapEdge || s.z != Ids::kHazardGroup || s.a.x != s.b.x)
+            continue;
+        ++bounds;
+        // Facing right runs down; facing left runs up.
+        if (s.a.y > s.b.y)
+            left = std::max(left, s.a.x);
+        else
+            right = std::min(right, s.a.x);
+    }
+    ASSERT_EQ(bounds, 2);
+    std::vector<Vector2D> places = {Plan().heroStart};
+    for (const RoutePoint& point : Plan().route)
+        places.push_back(point.position);
+    for (Vector2D at : places)
+    {
+        EXPECT_GE(at.x - kHeroRadius, left) << "(" << at.x << ", " << at.y << ")";
+        EXPECT_LE(at.x + kHeroRadius, right) << "(" << at.x << ", " << at.y << ")";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, PlayLevelTest, ::testing::Values(0, 1, 2, 12));
+
+TEST(ResgenLevelFileTest, StageTwosExitLedgeIsWalledOffFromTheStartUpToTheTopRow)
+{
+    // At any height the hero's body can pass under the top row, from the start's floor up, the
+    // way straight across from the start to the exit meets solid rock first.
+    const LevelPlan& plan = *GetPlan(12);
+    const Collected read = ReadLayer(12, 1);
+    float door = 0;
+    for (const StaticSegmentRecord& s : read.segments)
+        if (s.userId == Ids::kExitStageII)
+            door = s.a.x;
+    ASSERT_GT(door, plan.heroStart.x);
+    const float floor = plan.heroStart.y + kHeroCircleY - kHeroRadius;
+    for (float y = floor; y + 2 * kHeroRadius <= 1905.0f; y += 5.0f)
+    {
+        const bool walled = std::any_of(read.segments.begin(), read.segments.end(),
+                                        [&](const StaticSegmentRecord& s)
+                                        {
+                                            return s.userId == Ids::kMapEdge && s.z == 0 && s.a.x == s.b.x &&
+                                                   s.a.x > plan.heroStart.x && s.a.x < door &&
+                                                   s.a.y < s.b.y && y >= s.a.y && y <= s.b.y;
+                                        });
+        EXPECT_TRUE(walled) << "open at y " << y;
+    }
+}
 
 TEST(ResgenLevelFileTest, PlatformsWithoutShapesGetASurfaceAtTheirDrawnTop)
 {
