@@ -664,24 +664,46 @@ void Arrow(const Frame& f)
 void Flames(const Frame& f)
 {
     cairo_t* cr = f.cr;
-    // Drawn light (the game tints them): tongues that flicker in turn.
+    // Drawn light (the game tints them). The fire stands a little below the cell's middle, where
+    // the maps' floors meet it, and keeps to a narrow column of thin, see-through tongues: what
+    // stands in the fire or behind it still shows through.
+    constexpr double kBase = -15;
     const double p = f.Phase();
-    for (int tongue = 0; tongue < 5; ++tongue)
+    // Embers glowing under the fire, fading away downward.
+    cairo_save(cr);
+    cairo_translate(cr, 0, kBase);
+    cairo_scale(cr, 1, 0.45);
+    cairo_pattern_t* embers = cairo_pattern_create_radial(0, 0, 0, 0, 0, 62);
+    cairo_pattern_add_color_stop_rgba(embers, 0, 1, 1, 0.9, 0.22 + 0.06 * std::sin(2 * kPi * p));
+    cairo_pattern_add_color_stop_rgba(embers, 1, 1, 0.9, 0.6, 0.0);
+    cairo_set_source(cr, embers);
+    Disc(cr, 0, 0, 62);
+    cairo_fill(cr);
+    cairo_pattern_destroy(embers);
+    cairo_restore(cr);
+    for (int tongue = 0; tongue < 4; ++tongue)
     {
-        const double x = -60 + tongue * 30;
-        const double height = 130 + 80 * std::sin(2 * kPi * p + tongue * 1.7) * (tongue % 2 == 0 ? 1 : 0.7);
-        cairo_pattern_t* heat = cairo_pattern_create_linear(0, -140, 0, -140 + height);
-        cairo_pattern_add_color_stop_rgba(heat, 0, 1, 1, 0.95, 0.95);
-        cairo_pattern_add_color_stop_rgba(heat, 0.6, 1, 0.9, 0.6, 0.8);
-        cairo_pattern_add_color_stop_rgba(heat, 1, 1, 0.8, 0.5, 0.0);
-        cairo_set_source(cr, heat);
-        const double lean = 12 * std::sin(2 * kPi * p * 2 + tongue);
-        cairo_move_to(cr, x - 28, -140);
-        cairo_curve_to(cr, x - 30, -140 + height * 0.5, x + lean - 6, -140 + height * 0.8, x + lean, -140 + height);
-        cairo_curve_to(cr, x + lean + 6, -140 + height * 0.8, x + 30, -140 + height * 0.5, x + 28, -140);
-        cairo_close_path(cr);
-        cairo_fill(cr);
-        cairo_pattern_destroy(heat);
+        const double x = -36 + tongue * 24;
+        const double reach = (tongue == 1 || tongue == 2 ? 120 : 85) +
+                             40 * std::sin(2 * kPi * p + tongue * 1.7) * (tongue % 2 == 0 ? 1 : 0.7);
+        const double lean = 10 * std::sin(2 * kPi * p * 2 + tongue);
+        for (const auto& [half, alpha] : {std::pair{13.0, 0.42}, std::pair{5.5, 0.5}})
+        {
+            cairo_pattern_t* heat = cairo_pattern_create_linear(0, kBase - 6, 0, kBase + reach);
+            cairo_pattern_add_color_stop_rgba(heat, 0, 1, 1, 0.95, 0.0);
+            cairo_pattern_add_color_stop_rgba(heat, 0.08, 1, 1, 0.95, alpha);
+            cairo_pattern_add_color_stop_rgba(heat, 0.55, 1, 0.92, 0.7, alpha * 0.7);
+            cairo_pattern_add_color_stop_rgba(heat, 1, 1, 0.85, 0.6, 0.0);
+            cairo_set_source(cr, heat);
+            const double tipX = x + lean, tipY = kBase + reach * (half > 10 ? 1.0 : 0.8);
+            cairo_move_to(cr, x - half, kBase - 6);
+            cairo_curve_to(cr, x - half * 1.1, kBase + reach * 0.45, tipX - half * 0.3, kBase + reach * 0.75, tipX, tipY);
+            cairo_curve_to(cr, tipX + half * 0.3, kBase + reach * 0.75, x + half * 1.1, kBase + reach * 0.45, x + half,
+                           kBase - 6);
+            cairo_close_path(cr);
+            cairo_fill(cr);
+            cairo_pattern_destroy(heat);
+        }
     }
 }
 
