@@ -289,23 +289,31 @@ void Eye(cairo_t* cr, double x, double y, double r, bool closed)
     cairo_fill(cr);
 }
 
-// Death: the body sinks, shrinks and fades into a puff of smoke.
+// Death: the body sinks, shrinks and fades into a puff of smoke, and the puff fades away. The
+// last frame is the one the game holds for long after the enemy is beaten: it is left empty,
+// so nothing of the enemy lingers on the floor.
 void Dying(const Frame& f, double cx, double cy, double r, const std::function<void()>& body)
 {
+    if (f.index >= f.count - 1)
+    {
+        return;
+    }
     cairo_t* cr = f.cr;
-    const double p = static_cast<double>(f.index) / std::max(1, f.count - 1);
+    const double p = static_cast<double>(f.index) / std::max(1, f.count - 2);
     cairo_push_group(cr);
     cairo_translate(cr, cx, cy - r * 0.3 * p);
     cairo_scale(cr, 1 + 0.3 * p, 1 - 0.6 * p);
     cairo_translate(cr, -cx, -cy);
     body();
     cairo_pop_group_to_source(cr);
-    cairo_paint_with_alpha(cr, 1 - 0.75 * p);
+    cairo_paint_with_alpha(cr, 1 - 0.9 * std::min(1.0, p * 1.4));
+    // The smoke thickens while the body goes, then thins out as it spreads.
+    const double smoke = p < 0.35 ? 0.3 + p : 1.06 - p;
     for (int puff = 0; puff < 5; ++puff)
     {
         const double a = 2 * kPi * puff / 5 + p;
-        cairo_set_source_rgba(cr, 0.7, 0.7, 0.72, 0.25 + 0.35 * p);
-        Disc(cr, cx + r * (0.4 + p) * std::cos(a), cy + r * (0.3 + 0.8 * p) * std::sin(a), r * (0.15 + 0.3 * p));
+        cairo_set_source_rgba(cr, 0.7, 0.7, 0.72, smoke);
+        Disc(cr, cx + r * (0.4 + 0.5 * p) * std::cos(a), cy + r * (0.3 + 0.5 * p) * std::sin(a), r * (0.15 + 0.25 * p));
         cairo_fill(cr);
     }
 }
