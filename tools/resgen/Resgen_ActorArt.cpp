@@ -995,9 +995,9 @@ void Flames(const Frame& f)
         const double lean = 10 * std::sin(2 * kPi * p * 2 + tongue);
         for (const auto& [half, alpha] : {std::pair{13.0, 0.42}, std::pair{5.5, 0.5}})
         {
-            cairo_pattern_t* heat = cairo_pattern_create_linear(0, kBase - 6, 0, kBase + reach);
+            cairo_pattern_t* heat = cairo_pattern_create_linear(0, kBase - 12, 0, kBase + reach);
             cairo_pattern_add_color_stop_rgba(heat, 0, 1, 1, 0.95, 0.0);
-            cairo_pattern_add_color_stop_rgba(heat, 0.08, 1, 1, 0.95, alpha);
+            cairo_pattern_add_color_stop_rgba(heat, 0.15, 1, 1, 0.95, alpha);
             cairo_pattern_add_color_stop_rgba(heat, 0.55, 1, 0.92, 0.7, alpha * 0.7);
             cairo_pattern_add_color_stop_rgba(heat, 1, 1, 0.85, 0.6, 0.0);
             cairo_set_source(cr, heat);
@@ -1006,6 +1006,8 @@ void Flames(const Frame& f)
             cairo_curve_to(cr, x - half * 1.1, kBase + reach * 0.45, tipX - half * 0.3, kBase + reach * 0.75, tipX, tipY);
             cairo_curve_to(cr, tipX + half * 0.3, kBase + reach * 0.75, x + half * 1.1, kBase + reach * 0.45, x + half,
                            kBase - 6);
+            // A rounded foot, fading into the embers.
+            cairo_curve_to(cr, x + half * 0.6, kBase - 12, x - half * 0.6, kBase - 12, x - half, kBase - 6);
             cairo_close_path(cr);
             cairo_fill(cr);
             cairo_pattern_destroy(heat);
