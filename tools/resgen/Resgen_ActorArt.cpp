@@ -993,7 +993,7 @@ void Flames(const Frame& f)
         const double reach = (tongue == 1 || tongue == 2 ? 120 : 85) +
                              40 * std::sin(2 * kPi * p + tongue * 1.7) * (tongue % 2 == 0 ? 1 : 0.7);
         const double lean = 10 * std::sin(2 * kPi * p * 2 + tongue);
-        for (const auto& [half, alpha] : {std::pair{13.0, 0.42}, std::pair{5.5, 0.5}})
+        for (const auto& [half, alpha] : {std::pair{13.0, 0.28}, std::pair{5.5, 0.32}})
         {
             cairo_pattern_t* heat = cairo_pattern_create_linear(0, kBase - 12, 0, kBase + reach);
             cairo_pattern_add_color_stop_rgba(heat, 0, 1, 1, 0.95, 0.0);

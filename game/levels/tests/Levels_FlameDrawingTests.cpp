@@ -13,6 +13,7 @@
 #include "game/MyGame.h"
 #include "game/levels/testing/Levels_ScreenChecks.h"
 #include "game/levels/testing/Levels_ScreenFixture.h"
+#include "pal/PAL_Image.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -75,13 +77,14 @@ protected:
         return flames.empty() ? nullptr : flames[flames.size() / 2];
     }
 
-    // Every flame held on one frame, so two pictures taken apart show the same fire.
-    void HoldFlames()
+    // Every flame held on one frame of its animation, so two pictures taken apart show the same
+    // fire.
+    void HoldFlames(int frame = 3)
     {
         for (Marrowbeck::Sprite* flame : Flames())
         {
             flame->SetAnimationSpeedValue(0.0f);
-            flame->SetCurrentFrameIndexValue(3, true);
+            flame->SetCurrentFrameIndexValue(frame, true);
         }
     }
 
@@ -124,15 +127,56 @@ protected:
                 static_cast<int>((at.y - area->bottom) / (area->top - area->bottom) * 600.0f - 300.0f)};
     }
 
-    std::vector<std::uint8_t> Picture(const std::string& name)
+    static std::string PicturePath(const std::string& name)
     {
         const std::filesystem::path folder = std::filesystem::path(EMBERHOLD_PICTURE_FOLDER);
         std::filesystem::create_directories(folder);
-        return Levels::Testing::SavePicture(*running, (folder / (name + ".png")).string());
+        return (folder / (name + ".png")).string();
     }
 
-    // Pixels of the box (x0..x1, y0..y1, screen pixels from the centre) that differ between two
-    // pictures by more than `threshold` in some channel.
+    std::vector<std::uint8_t> Picture(const std::string& name)
+    {
+        return Levels::Testing::SavePicture(*running, PicturePath(name));
+    }
+
+    // A frame read back earlier (800 x 600 RGB rows, bottom row first), saved upright.
+    static void SavePicture(const std::vector<std::uint8_t>& rgb, const std::string& name)
+    {
+        constexpr int kWidth = 800, kHeight = 600;
+        if (rgb.size() < static_cast<std::size_t>(kWidth) * kHeight * 3)
+            return;
+        PAL::Bitmap picture;
+        picture.width = kWidth;
+        picture.height = kHeight;
+        picture.pixels.resize(static_cast<std::size_t>(kWidth) * kHeight * 4);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+            {
+                const std::uint8_t* from = rgb.data() + (static_cast<std::size_t>(kHeight - 1 - y) * kWidth + x) * 3;
+                std::uint8_t* to = picture.Pixel(x, y);
+                std::copy(from, from + 3, to);
+                to[3] = 255;
+            }
+        EXPECT_TRUE(PAL::SavePng(PicturePath(name), picture)) << name;
+    }
+
+    // How much two pictures differ over the box (x0..x1, y0..y1, screen pixels from the centre):
+    // the largest channel difference of each pixel, summed.
+    static long Contrast(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int x0, int y0, int x1,
+                         int y1)
+    {
+        long sum = 0;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+            {
+                const Rgb p = PixelAt(a, x, y), q = PixelAt(b, x, y);
+                if (p.r >= 0 && q.r >= 0)
+                    sum += std::max({std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)});
+            }
+        return sum;
+    }
+
+    // Pixels of the box that differ between two pictures by more than `threshold` in some channel.
     static int Differing(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int x0, int y0,
                          int x1, int y1, int threshold)
     {
@@ -149,25 +193,41 @@ protected:
         return count;
     }
 
-    // How many of the hero's pixels reach the screen where it stands: a picture with the hero
-    // and one without, with the fire held still; the rest of the screen must not change.
-    int HeroPixelsAt(float x, float y, const std::string& name)
+    // How much of the hero reaches the screen where it stands, at the fire's thickest: with the
+    // fire held on each of its frames in turn, a picture with the hero and one without, and the
+    // contrast between them where the figure stands. The pair with the least is saved.
+    long HeroContrastAt(float x, float y, const std::string& name)
     {
         StandHeroAt(x, y);
-        HoldFlames();
-        FindHero()->SetVisibleValue(true);
-        Step();
-        const std::vector<std::uint8_t> with = Picture(name + "_hero");
-        const auto [sx, sy] = HeroOnScreen();
-        FindHero()->SetVisibleValue(false);
-        Step();
-        const std::vector<std::uint8_t> without = Picture(name + "_no_hero");
-        FindHero()->SetVisibleValue(true);
-        EXPECT_EQ(HeroOnScreen(), std::make_pair(sx, sy)) << name << ": the view moved between the pictures";
-        // The figure stands within 40 pixels either side of its position, from its soles 70
-        // below to its head.
-        return Differing(with, without, sx - 40, sy - 75, sx + 40, sy, 24);
+        long fewest = std::numeric_limits<long>::max();
+        for (int frame = 0; frame < kFlameFrames; ++frame)
+        {
+            HoldFlames(frame);
+            FindHero()->SetVisibleValue(true);
+            Step();
+            std::vector<std::uint8_t> with;
+            running->GetRenderer()->ReadPixels(with);
+            const auto [sx, sy] = HeroOnScreen();
+            FindHero()->SetVisibleValue(false);
+            Step();
+            std::vector<std::uint8_t> without;
+            running->GetRenderer()->ReadPixels(without);
+            FindHero()->SetVisibleValue(true);
+            EXPECT_EQ(HeroOnScreen(), std::make_pair(sx, sy)) << name << ": the view moved between the pictures";
+            // The figure stands within 40 pixels either side of its position, from its soles 70
+            // below to its head.
+            const long shown = Contrast(with, without, sx - 40, sy - 75, sx + 40, sy);
+            if (shown < fewest)
+            {
+                fewest = shown;
+                SavePicture(with, name + "_hero");
+                SavePicture(without, name + "_no_hero");
+            }
+        }
+        return fewest;
     }
+
+    static constexpr int kFlameFrames = 10;
 
     const Resgen::Plans::LevelPlan* plan = nullptr;
 };
@@ -179,10 +239,25 @@ TEST_F(FlameDrawingTest, TheHeroStaysInSightBesideAndWithinTheFlameColumns)
         SCOPED_TRACE("level " + std::to_string(level));
         Enter(level);
         const std::vector<Marrowbeck::Sprite*> flames = Flames();
-        ASSERT_NE(MiddleFlame(), nullptr);
-        const float flameX = MiddleFlame()->GetPositionXValue();
+        ASSERT_FALSE(flames.empty());
+        // The flame that stands highest over its floor: there the hero's figure meets the
+        // lower, thicker part of the fire.
+        const Marrowbeck::Sprite* flame = nullptr;
+        float highest = -1e9f;
+        for (const Marrowbeck::Sprite* each : flames)
+        {
+            const std::optional<float> ground =
+                GroundUnder(each->GetPositionXValue(), each->GetPositionYValue() + 200.0f);
+            if (ground && each->GetPositionYValue() - *ground > highest)
+            {
+                highest = each->GetPositionYValue() - *ground;
+                flame = each;
+            }
+        }
+        ASSERT_NE(flame, nullptr);
+        const float flameX = flame->GetPositionXValue();
         // Above the floor the flames burn on.
-        const float above = MiddleFlame()->GetPositionYValue() + 200.0f;
+        const float above = flame->GetPositionYValue() + 200.0f;
         const std::optional<float> floor = GroundUnder(flameX, above);
         ASSERT_TRUE(floor.has_value());
         // In the open on that floor, clear of any fire's picture (a cell 200 wide at scale 1):
@@ -201,11 +276,13 @@ TEST_F(FlameDrawingTest, TheHeroStaysInSightBesideAndWithinTheFlameColumns)
         }
         ASSERT_NE(openX, flameX) << "no open ground near the flame";
         const std::string prefix = "flames_level" + std::to_string(level);
-        const int open = HeroPixelsAt(openX, above, prefix + "_open");
-        ASSERT_GT(open, 200) << "the hero's figure on screen";
-        // Beside a column of fire and inside one, most of the figure still shows.
-        EXPECT_GT(HeroPixelsAt(flameX + 60.0f, above, prefix + "_beside"), open * 6 / 10);
-        EXPECT_GT(HeroPixelsAt(flameX, above, prefix + "_within"), open * 4 / 10);
+        const long open = HeroContrastAt(openX, above, prefix + "_open");
+        ASSERT_GT(open, 20000) << "the hero's figure on screen";
+        // Beside a column of fire and inside one, the figure still stands out clearly.
+        const long beside = HeroContrastAt(flameX + 60.0f, above, prefix + "_beside");
+        const long within = HeroContrastAt(flameX, above, prefix + "_within");
+        EXPECT_GT(beside, open * 6 / 10);
+        EXPECT_GT(within, open * 45 / 100);
     }
 }
 
