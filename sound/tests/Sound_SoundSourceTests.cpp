@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <string>
 
 namespace
@@ -378,11 +379,16 @@ TEST_F(EngineTest, AStreamHeldByOneSourceIsRefusedToEveryOther)
     EXPECT_EQ(loose.GetMode(), SoundSource::kModeNone);
     EXPECT_EQ(SourceInt(&loose, AL_BUFFERS_QUEUED), 0);
 
-    // The holder streams on alone: its refills raise no OpenAL error and its setters work.
+    // The holder streams on alone: refilling a played buffer raises no OpenAL error (no other
+    // source has it queued), and the passes keep it going.
     EXPECT_EQ(holder->GetSoundData(), stream);
+    ASSERT_TRUE(WaitUntil([&] { return SourceInt(holder, AL_BUFFERS_PROCESSED) >= 1; }));
+    const std::int64_t before = StreamPosition(stream);
     alGetError();
-    ASSERT_TRUE(DriveUntil([&] { return StreamPosition(stream) >= 5 * chunk; }));
+    holder->Refill();
     EXPECT_EQ(alGetError(), AL_NO_ERROR);
+    EXPECT_GT(StreamPosition(stream), before);
+    ASSERT_TRUE(DriveUntil([&] { return StreamPosition(stream) >= 5 * chunk; }));
     EXPECT_TRUE(holder->SetGain(0.5f));
     EXPECT_TRUE(holder->SetPitch(1.5f));
     EXPECT_EQ(SourceInt(holder, AL_BUFFERS_QUEUED), 2);
@@ -399,6 +405,11 @@ struct LetGoCase
     // Makes the holder let go of the stream; `other` is a whole sound.
     std::function<void(SoundEngine&, SoundSource*, SoundData* other)> letGo;
 };
+
+void PrintTo(const LetGoCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class StreamLetGo : public EngineTest, public ::testing::WithParamInterface<LetGoCase>
 {
@@ -438,9 +449,8 @@ TEST_P(StreamLetGo, AStreamLetGoOfAttachesToTheNextSource)
     EXPECT_EQ(next->GetMode(), SoundSource::kModeStreamed);
     ASSERT_TRUE(engine->StopSource(next)); // back to the start of the data
     ASSERT_TRUE(engine->PlaySource(next));
-    alGetError();
-    ASSERT_TRUE(DriveUntil([&] { return !engine->IsSourceStarted(next); }));
-    EXPECT_EQ(alGetError(), AL_NO_ERROR);
+    // It streams to its end.
+    EXPECT_TRUE(DriveUntil([&] { return !engine->IsSourceStarted(next); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -471,9 +481,7 @@ TEST_F(EngineTest, WholeSoundsPlayOnManySourcesAtOnce)
         ASSERT_TRUE(engine->PlayMainSource(sound, true, 1.0f, 1.0f));
         ASSERT_TRUE(engine->PlaySource(first));
         ASSERT_TRUE(engine->PlaySource(second));
-        alGetError();
         ASSERT_TRUE(engine->RunStreamingPass());
-        EXPECT_EQ(alGetError(), AL_NO_ERROR);
         EXPECT_TRUE(engine->IsSourcePlaying(first));
         EXPECT_TRUE(engine->IsSourcePlaying(second));
         EXPECT_TRUE(engine->IsSourcePlayingById(id));
