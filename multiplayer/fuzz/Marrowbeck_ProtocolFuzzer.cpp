@@ -151,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Network::NetworkEvent event;
     // No connection ever has the host's own address.
     const bool ownAddress = (data[1] & 3) == 3;
-    event.kind = kindChoice == 1 ? Network::kConnectionAccepted
+    event.kind = kindChoice == 1 && !ownAddress   ? Network::kConnectionAccepted
                  : kindChoice == 2 && !ownAddress ? Network::kConnectionClosed
                                                   : Network::kMessageReceived;
     event.socketId = socketId;
