@@ -122,6 +122,7 @@ bool BeckNet::Start(bool server, NetworkEventCallback eventCallback, const Core:
 
     serverFlag = server ? 1 : 0;
     admittedConnections.clear();
+    silentConnections.clear();
     droppedReports = 0;
     ownStreamCloses = 0;
     totalBudget = total;
@@ -283,6 +284,7 @@ void BeckNet::Update(float dt)
         session->ProcessEvents(totalBudget, idleBudget, nullptr, nullptr);
         if (!IsStartedLayer())
             return;
+        CloseSilentConnections(dt);
         if (sendTimer >= sendPeriod)
         {
             RunSendTick(dt);
@@ -511,6 +513,7 @@ void BeckNet::EndSession(bool hostSide)
     {
         hostingFlag = 0;
         admittedConnections.clear();
+        silentConnections.clear();
         session->CloseSocket(kHostStream, false);
         session->CloseSocket(kHostDatagram, false);
     }
@@ -628,15 +631,27 @@ bool BeckNet::OnClientEvent(Network::NetworkEvent* event)
     return event ? layer->HandleClientEvent(*event) : true;
 }
 
-void BeckNet::ReportDrop(const Network::NetworkEvent& event, const char* reason)
+bool BeckNet::TakeReport()
 {
-    if (droppedReports < kReportedDrops)
-        std::fprintf(stderr, "Multiplayer: dropped message %u on socket %d from %s: %s\n", event.messageType,
-                     event.socketId, event.address.ToString().c_str(), reason);
-    else if (droppedReports == kReportedDrops)
-        std::fprintf(stderr, "Multiplayer: further dropped messages of this session are not reported\n");
+    const bool report = droppedReports < kReportedDrops;
+    if (droppedReports == kReportedDrops)
+        std::fprintf(stderr, "Multiplayer: further drops of this session are not reported\n");
     if (droppedReports <= kReportedDrops)
         ++droppedReports;
+    return report;
+}
+
+void BeckNet::ReportDrop(const Network::NetworkEvent& event, const char* reason)
+{
+    if (TakeReport())
+        std::fprintf(stderr, "Multiplayer: dropped message %u on socket %d from %s: %s\n", event.messageType,
+                     event.socketId, event.address.ToString().c_str(), reason);
+}
+
+void BeckNet::ReportClosedConnection(const Network::NetAddress& address, const char* reason)
+{
+    if (TakeReport())
+        std::fprintf(stderr, "Multiplayer: closed the connection from %s: %s\n", address.ToString().c_str(), reason);
 }
 
 BeckPlayer* BeckNet::SenderOf(const Network::NetworkEvent& event, std::uint32_t playerId)
@@ -683,7 +698,7 @@ bool BeckNet::HandleHostEvent(Network::NetworkEvent& event)
             RemoveSessionPlayer(localPlayer.Get());
         break;
     case Network::kConnectionClosed:
-        std::erase(admittedConnections, event.address);
+        ForgetConnection(event.address);
         if (BeckPlayer* player = defaultGroup->QueryPlayerByAddress(event.address))
             RemoveSessionPlayer(player);
         break;
@@ -695,17 +710,39 @@ bool BeckNet::HandleHostEvent(Network::NetworkEvent& event)
 
 void BeckNet::HandleConnectionAccepted(const Network::NetworkEvent& event)
 {
-    if (event.socketId != kHostStream || event.failed || !session)
+    if (event.socketId != kHostStream || event.failed || !session ||
+        std::find(admittedConnections.begin(), admittedConnections.end(), event.address) != admittedConnections.end())
         return;
-    // Joined players and those awaiting an answer; one more than fits still hears its refusal.
-    const std::size_t limit = std::max<std::uint32_t>(maximumPlayers, 1);
-    if (admittedConnections.size() >= limit)
-    {
-        ReportDrop(event, "connection above the player limit closed");
-        session->CloseConnection(kHostStream, event.address, false);
-        return;
-    }
+    // Not counted against the maximum until it asks to join (a full session answers -1 then);
+    // one that never asks is closed after the join-request time-out.
     admittedConnections.push_back(event.address);
+    silentConnections.push_back({event.address, 0.0f});
+}
+
+void BeckNet::ForgetConnection(const Network::NetAddress& address)
+{
+    std::erase(admittedConnections, address);
+    std::erase_if(silentConnections, [&address](const SilentConnection& silent) { return silent.address == address; });
+}
+
+void BeckNet::CloseSilentConnections(float dt)
+{
+    if (!hostingFlag || !session)
+        return;
+    std::vector<Network::NetAddress> expired;
+    for (SilentConnection& silent : silentConnections)
+    {
+        silent.age += dt;
+        if (silent.age >= joinRequestTimeOut)
+            expired.push_back(silent.address);
+    }
+    for (const Network::NetAddress& address : expired)
+    {
+        ReportClosedConnection(address, "no join request in time");
+        // Forgotten at once, so that nothing it still sends is taken.
+        ForgetConnection(address);
+        session->CloseConnection(kHostStream, address, false);
+    }
 }
 
 void BeckNet::HandleHostMessage(Network::NetworkEvent& event)
@@ -860,6 +897,9 @@ void BeckNet::HandleJoinRequest(Network::NetworkEvent& event)
         ReportDrop(event, "malformed join request");
         return;
     }
+    // It has asked: from now on it counts as a player or is refused and closed below.
+    std::erase_if(silentConnections,
+                  [&event](const SilentConnection& silent) { return silent.address == event.address; });
     std::int32_t answer = 0;
     Core::ObjectHandle<BeckPlayer> player;
     if (GetSessionPlayersCount() >= maximumPlayers)

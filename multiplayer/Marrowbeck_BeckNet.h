@@ -168,6 +168,10 @@ public:
     void AgeBroadcasts(float dt);
     float GetBroadcastTimeOutValue() const { return broadcastTimeOut; }
     void SetBroadcastTimeOut(float seconds) { broadcastTimeOut = seconds; }
+    // Host: a connection that has not asked to join within this time (in frame time) is closed.
+    // Only connections that asked count against the maximum players; joined players never time out.
+    float GetJoinRequestTimeOutValue() const { return joinRequestTimeOut; }
+    void SetJoinRequestTimeOut(float seconds) { joinRequestTimeOut = seconds; }
 
     std::uint32_t GetMeasuredSendRate() const { return measuredSendRate; }
     std::int32_t GetIntegerSettingValue() const { return integerSetting; }
@@ -218,10 +222,16 @@ private:
     void HandleClientMessage(Network::NetworkEvent& event);
     void HandleJoinRequest(Network::NetworkEvent& event);
     void HandleConnectionAccepted(const Network::NetworkEvent& event);
+    // Host, every frame: ages the connections that have not asked to join and closes those past
+    // the join-request time-out.
+    void CloseSilentConnections(float dt);
+    void ForgetConnection(const Network::NetAddress& address);
     // The player the payload names, when the message came from that player's address.
     BeckPlayer* SenderOf(const Network::NetworkEvent& event, std::uint32_t playerId);
-    // One line on stderr per dropped message, for the first few of a session.
+    // One line on stderr per dropped message or closed connection, for the first few of a session.
     void ReportDrop(const Network::NetworkEvent& event, const char* reason);
+    void ReportClosedConnection(const Network::NetAddress& address, const char* reason);
+    bool TakeReport();
     // Passes a group's text or data message from its sender on to the group (the host's relay).
     // Answers the sender, held, when the local player is in the group and the message is to be
     // delivered here too; null otherwise (also for an unknown sender or group).
@@ -276,8 +286,16 @@ private:
     std::list<Core::ObjectHandle<BeckObjectComponent>> componentSets;
     Core::String networkId;
     std::vector<PingRecord> pingRecords;
-    // Client connections the host keeps (joined or awaiting their answer), in accept order.
+    // Client connections the host keeps (joined, or not yet asked to join), in accept order.
     std::vector<Network::NetAddress> admittedConnections;
+    // Of those, the ones that have not asked to join yet, with their age in seconds.
+    struct SilentConnection
+    {
+        Network::NetAddress address;
+        float age = 0.0f;
+    };
+    std::vector<SilentConnection> silentConnections;
+    float joinRequestTimeOut = 5.0f;
     int droppedReports = 0;
     // Closes of socket 3 this side asked for whose events have not come yet.
     int ownStreamCloses = 0;

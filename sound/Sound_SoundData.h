@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <vector>
 
+class SoundSource;
+
 // Result codes of the loading operations.
 constexpr int kSoundOk = 0;
 constexpr int kSoundCannotOpen = -1;       // name shorter than 3 characters, or the file cannot be opened
@@ -100,6 +102,11 @@ public:
     float GetLoopPoint() const { return loopPoint; }
     void SetLoopPoint(float value) { loopPoint = value; }
 
+    // The one source a stream is attached to, or null: its buffers and read position belong to
+    // that source alone. Kept by the sources under the engine's source lock.
+    const SoundSource* GetStreamHolder() const { return streamHolder; }
+    void SetStreamHolder(const SoundSource* source) { streamHolder = source; }
+
     // The process-wide vorbisfile function table: set up by the sound engine's constructor,
     // cleared by its destructor. Setting it up while ready does nothing.
     static void SetUpVorbisFunctions();
@@ -127,4 +134,5 @@ private:
     std::vector<ALuint> buffers;
     std::uint32_t chunkSize = 0;
     float loopPoint = 0.0f;
+    const SoundSource* streamHolder = nullptr;
 };

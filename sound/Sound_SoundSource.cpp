@@ -2,6 +2,8 @@
 
 #include "sound/Sound_SoundData.h"
 
+#include "core/Core_Log.h"
+
 #include <vector>
 
 namespace
@@ -62,11 +64,19 @@ bool SoundSource::Attach(SoundData* data)
 {
     if (!data)
         return Detach();
+    const std::uint32_t count = data->GetBufferCount();
+    const bool streamed = count > 2 || (count == 2 && data->GetLoopPoint() == 0.0f);
+    // Two sources would refill the same buffers from one read position.
+    const SoundSource* holder = data->GetStreamHolder();
+    if (streamed && holder && holder != this)
+    {
+        Core::ReportRefusedFile("stream", data->GetFileName().ToStd(), "already attached to another source");
+        return false;
+    }
     Stop();
     if (soundData && !Detach())
         return false;
 
-    const std::uint32_t count = data->GetBufferCount();
     if (count < 1)
         return false;
     if (count == 1)
@@ -90,7 +100,9 @@ bool SoundSource::Attach(SoundData* data)
         alSourceQueueBuffers(source, static_cast<ALsizei>(count), data->GetBuffers());
         if (!Succeeded())
             return false;
-        mode.store(count == 2 && data->GetLoopPoint() != 0.0f ? kModeIntroThenLoop : kModeStreamed);
+        mode.store(streamed ? kModeStreamed : kModeIntroThenLoop);
+        if (streamed)
+            data->SetStreamHolder(this);
     }
     soundData = data;
     return true;
@@ -104,6 +116,8 @@ bool SoundSource::Detach()
     if (!Succeeded())
         return false;
     mode.store(kModeNone);
+    if (soundData && soundData->GetStreamHolder() == this)
+        soundData->SetStreamHolder(nullptr);
     soundData = nullptr;
     return true;
 }

@@ -39,7 +39,8 @@ public:
 
     // Generates the OpenAL source and takes the next process-wide id; false when created already.
     bool Create(bool relative, bool looping);
-    // Null data detaches.
+    // Null data detaches. A stream attached to another source is refused (one line on stderr);
+    // whole sounds attach to any number of sources.
     bool Attach(SoundData* data);
     bool Detach();
 

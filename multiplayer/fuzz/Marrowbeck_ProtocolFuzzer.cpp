@@ -8,6 +8,7 @@
 #include "network/Marrowbeck_NetMessage.h"
 #include "network/Network_Session.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -63,6 +64,7 @@ struct BeckNetTesting
         layer.groups.clear();
         layer.groups.push_back(layer.defaultGroup);
         layer.pingRecords.clear();
+        layer.silentConnections.clear();
         layer.ownStreamCloses = 0;
         // Keep stderr quiet after the first reports.
         layer.droppedReports = 1000;
@@ -74,6 +76,12 @@ struct BeckNetTesting
         const std::vector<BeckPlayer*> players = layer.defaultGroup->GetPlayers();
         for (std::size_t i = 1; i < players.size(); ++i)
             if (players[i - 1]->GetIDValue() >= players[i]->GetIDValue())
+                return false;
+        // A connection that has not asked to join is kept and has no player.
+        for (const BeckNet::SilentConnection& silent : layer.silentConnections)
+            if (std::find(layer.admittedConnections.begin(), layer.admittedConnections.end(), silent.address) ==
+                    layer.admittedConnections.end() ||
+                layer.defaultGroup->QueryPlayerByAddress(silent.address))
                 return false;
         return true;
     }
@@ -143,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Network::NetworkEvent event;
     // No connection ever has the host's own address.
     const bool ownAddress = (data[1] & 3) == 3;
-    event.kind = kindChoice == 1 ? Network::kConnectionAccepted
+    event.kind = kindChoice == 1 && !ownAddress   ? Network::kConnectionAccepted
                  : kindChoice == 2 && !ownAddress ? Network::kConnectionClosed
                                                   : Network::kMessageReceived;
     event.socketId = socketId;

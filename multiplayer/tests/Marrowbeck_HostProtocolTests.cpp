@@ -1,6 +1,7 @@
 // A hosting layer in a Game against raw clients of the test process: the join answers, the
-// session state sent to newcomers, the connection cap, the relay rules of texts and data,
-// groups, pings, remote input, and hostile traffic that must change nothing.
+// session state sent to newcomers, which connections count and when silent ones are closed, the
+// relay rules of texts and data, groups, pings, remote input, and hostile traffic that must
+// change nothing.
 
 #include "multiplayer/tests/Marrowbeck_BeckNetFixture.h"
 #include "multiplayer/testing/Marrowbeck_RawPeer.h"
@@ -168,30 +169,65 @@ TEST_F(HostProtocolTest, NewcomerHearsEveryPlayerAndThePresentOnesHearIt)
     EXPECT_EQ(layer->GetSessionPlayersCount(), 2u);
 }
 
-TEST_F(HostProtocolTest, ConnectionsAboveTheCapAreClosedAtOnce)
+TEST_F(HostProtocolTest, OnlyConnectionsThatAskToJoinCountAgainstTheMaximum)
 {
-    // Two players: the host and one client; two connections are kept, the second to hear -1.
-    ASSERT_NE(HostLayer("", 2), nullptr);
-    RawPeer joined;
-    ASSERT_GT(Join(joined, "Ann"), 0);
-    std::vector<std::unique_ptr<RawPeer>> burst;
+    // Four players: the host and three clients. Frames run faster than the clock here, so the
+    // time-out is far away: this is about counting, not timing.
+    ASSERT_NE(HostLayer("", 4), nullptr);
+    layer->SetJoinRequestTimeOut(3600.0f);
+    std::vector<std::unique_ptr<RawPeer>> silent;
     for (int i = 0; i < 4; ++i)
     {
-        burst.push_back(std::make_unique<RawPeer>());
-        ASSERT_TRUE(burst.back()->Connect(layer->GetServerAddress()));
+        silent.push_back(std::make_unique<RawPeer>());
+        ASSERT_TRUE(silent.back()->Connect(layer->GetServerAddress()));
     }
-    for (int i = 0; i < 20; ++i)
-        Frame();
-    // The first of the burst is kept (and hears the refusal when it asks); the rest are closed.
-    for (std::size_t i = 1; i < burst.size(); ++i)
-        EXPECT_TRUE(burst[i]->WaitFor([&] { return burst[i]->Count(Network::kSocketClosed) > 0; }, Pump())) << i;
-    EXPECT_EQ(burst[0]->Count(Network::kSocketClosed), 0u);
-    burst[0]->SendReliable(JoinRequest,
-                           NetProtocol::BuildJoinRequest("", BeckPlayer("Late", false, false, burst[0]->Address())));
-    ASSERT_TRUE(burst[0]->WaitForMessages(JoinAnswer, 1, Pump()));
-    EXPECT_EQ(AnswerOf(burst[0]->Messages(JoinAnswer)[0]), kJoinSessionFull);
+    silent.back()->Settle(Pump());
+
+    // Four connections that say nothing take no place.
+    RawPeer ann;
+    ASSERT_GT(Join(ann, "Ann"), 0);
+    const auto ask = [&](RawPeer& peer, const char* name) {
+        peer.SendReliable(JoinRequest, NetProtocol::BuildJoinRequest("", BeckPlayer(name, false, false, peer.Address())));
+        return peer.WaitForMessages(JoinAnswer, 1, Pump()) ? AnswerOf(peer.Messages(JoinAnswer)[0]) : 0;
+    };
+    // Those that ask take the places left; then the session is full for the next one.
+    EXPECT_GT(ask(*silent[0], "Bo"), 0);
+    EXPECT_GT(ask(*silent[1], "Cy"), 0);
+    EXPECT_EQ(ask(*silent[2], "Di"), kJoinSessionFull);
+    EXPECT_EQ(layer->GetSessionPlayersCount(), 4u);
+    EXPECT_TRUE(silent[2]->WaitFor([&] { return silent[2]->Count(Network::kSocketClosed) > 0; }, Pump()));
+    // The one that has still not asked is kept, and so are the players.
+    EXPECT_EQ(silent[3]->Count(Network::kSocketClosed), 0u);
+    EXPECT_EQ(ann.Count(Network::kSocketClosed), 0u);
+    EXPECT_EQ(silent[0]->Count(Network::kSocketClosed), 0u);
+}
+
+TEST_F(HostProtocolTest, AConnectionThatDoesNotAskToJoinIsClosedAfterTheTimeOut)
+{
+    ASSERT_NE(HostLayer(), nullptr);
+    EXPECT_EQ(layer->GetJoinRequestTimeOutValue(), 5.0f);
+    // Measured in frame time: 30 frames of 1/60 s.
+    layer->SetJoinRequestTimeOut(0.5f);
+    RawPeer ann;
+    ASSERT_GT(Join(ann, "Ann"), 0);
+
+    RawPeer quiet;
+    ASSERT_TRUE(quiet.Connect(layer->GetServerAddress()));
+    // Half the time-out: still open.
+    quiet.Settle(Pump(), 15);
+    EXPECT_EQ(quiet.Count(Network::kSocketClosed), 0u);
+
+    testing::internal::CaptureStderr();
+    const bool closed = quiet.WaitFor([&] { return quiet.Count(Network::kSocketClosed) > 0; }, Pump());
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(closed);
+    EXPECT_NE(said.find("closed the connection from " + quiet.Address().ToString().ToStd()), std::string::npos) << said;
+
+    // A joined player that stays silent keeps its place long after the time-out.
+    ann.Settle(Pump(), 90);
+    EXPECT_EQ(ann.Count(Network::kSocketClosed), 0u);
     EXPECT_EQ(layer->GetSessionPlayersCount(), 2u);
-    EXPECT_EQ(joined.Count(Network::kSocketClosed), 0u);
+    ASSERT_NE(HostPlayerOf(ann), nullptr);
 }
 
 TEST_F(HostProtocolTest, TextsAndDataFollowTheRelayRules)

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <string>
 
 namespace
@@ -336,6 +338,155 @@ TEST_F(EngineTest, OneShotSourcesTakeTheirSettings)
     EXPECT_GT(refusedId, cone);
     EXPECT_EQ(engine->FindSource(refusedId), nullptr);
     EXPECT_EQ(engine->GetOneShotSourceCount(), 3u);
+}
+
+// ---- a stream belongs to one source; whole sounds are shared ----
+
+// Lines written to stderr while `attempts` runs.
+std::string StderrOf(const std::function<void()>& attempts)
+{
+    testing::internal::CaptureStderr();
+    attempts();
+    return testing::internal::GetCapturedStderr();
+}
+
+TEST_F(EngineTest, AStreamHeldByOneSourceIsRefusedToEveryOther)
+{
+    // 8 chunks of 50 ms.
+    const std::string path = MonoWav("theme.wav", kRate * 4 / 10);
+    SoundData* stream = engine->CreateStream(path.c_str(), 0.05f, 2);
+    ASSERT_NE(stream, nullptr);
+    const std::int64_t chunk = stream->GetChunkSize();
+    SoundSource* holder = engine->CreateSource(stream, true, false);
+    ASSERT_NE(holder, nullptr);
+    ASSERT_TRUE(engine->PlaySource(holder));
+    const std::size_t managed = engine->GetManagedSourceCount();
+
+    SoundSource loose;
+    ASSERT_TRUE(loose.Create(true, false));
+    const std::string said = StderrOf([&] {
+        EXPECT_EQ(engine->CreateSource(stream, true, false), nullptr);
+        EXPECT_FALSE(engine->Play2D(stream, nullptr, true, 1.0f, 1.0f));
+        EXPECT_FALSE(engine->PlayMainSource(stream, true, 1.0f, 1.0f));
+        EXPECT_FALSE(loose.Attach(stream));
+    });
+    // One line for each refusal, naming the sound.
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 4) << said;
+    EXPECT_NE(said.find("Refused stream \"" + path + "\""), std::string::npos) << said;
+    EXPECT_EQ(engine->GetManagedSourceCount(), managed);
+    EXPECT_EQ(engine->GetOneShotSourceCount(), 0u);
+    EXPECT_EQ(loose.GetSoundData(), nullptr);
+    EXPECT_EQ(loose.GetMode(), SoundSource::kModeNone);
+    EXPECT_EQ(SourceInt(&loose, AL_BUFFERS_QUEUED), 0);
+
+    // The holder streams on alone: refilling a played buffer raises no OpenAL error (no other
+    // source has it queued), and the passes keep it going.
+    EXPECT_EQ(holder->GetSoundData(), stream);
+    ASSERT_TRUE(WaitUntil([&] { return SourceInt(holder, AL_BUFFERS_PROCESSED) >= 1; }));
+    const std::int64_t before = StreamPosition(stream);
+    alGetError();
+    holder->Refill();
+    EXPECT_EQ(alGetError(), AL_NO_ERROR);
+    EXPECT_GT(StreamPosition(stream), before);
+    ASSERT_TRUE(DriveUntil([&] { return StreamPosition(stream) >= 5 * chunk; }));
+    EXPECT_TRUE(holder->SetGain(0.5f));
+    EXPECT_TRUE(holder->SetPitch(1.5f));
+    EXPECT_EQ(SourceInt(holder, AL_BUFFERS_QUEUED), 2);
+    EXPECT_TRUE(DriveUntil([&] { return engine->IsSourcePlaying(holder); }));
+    // Its own stream attaches to it again.
+    EXPECT_TRUE(holder->Attach(stream));
+    EXPECT_EQ(holder->GetMode(), SoundSource::kModeStreamed);
+}
+
+struct LetGoCase
+{
+    const char* name;
+    bool oneShot;
+    // Makes the holder let go of the stream; `other` is a whole sound.
+    std::function<void(SoundEngine&, SoundSource*, SoundData* other)> letGo;
+};
+
+void PrintTo(const LetGoCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class StreamLetGo : public EngineTest, public ::testing::WithParamInterface<LetGoCase>
+{
+};
+
+TEST_P(StreamLetGo, AStreamLetGoOfAttachesToTheNextSource)
+{
+    const LetGoCase& c = GetParam();
+    // Three chunks of 50 ms.
+    SoundData* stream = engine->CreateStream(MonoWav("let.wav", kRate * 3 / 20).c_str(), 0.05f, 2);
+    SoundData* other = engine->LoadSound(MonoWav("other.wav", kRate / 10).c_str(), SoundEngine::kWholeSoundThreshold);
+    ASSERT_NE(stream, nullptr);
+    ASSERT_NE(other, nullptr);
+    SoundSource* holder = nullptr;
+    std::int32_t id = 0;
+    if (c.oneShot)
+    {
+        ASSERT_TRUE(engine->Play2D(stream, &id, false, 1.0f, 1.0f));
+        holder = engine->FindSource(id); // only this test's passes erase one-shots
+    }
+    else
+    {
+        holder = engine->CreateSource(stream, true, false);
+        ASSERT_TRUE(engine->PlaySource(holder));
+    }
+    ASSERT_NE(holder, nullptr);
+    StderrOf([&] { EXPECT_EQ(engine->CreateSource(stream, true, false), nullptr); });
+
+    c.letGo(*engine, holder, other);
+    if (c.oneShot)
+    {
+        ASSERT_TRUE(DriveUntil([&] { return engine->FindSource(id) == nullptr; }));
+    }
+
+    SoundSource* next = engine->CreateSource(stream, true, false);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->GetMode(), SoundSource::kModeStreamed);
+    ASSERT_TRUE(engine->StopSource(next)); // back to the start of the data
+    ASSERT_TRUE(engine->PlaySource(next));
+    // It streams to its end.
+    EXPECT_TRUE(DriveUntil([&] { return !engine->IsSourceStarted(next); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, StreamLetGo,
+    ::testing::Values(
+        LetGoCase{"Removed", false, [](SoundEngine& e, SoundSource* s, SoundData*) { ASSERT_TRUE(e.RemoveSource(s)); }},
+        LetGoCase{"Detached", false, [](SoundEngine&, SoundSource* s, SoundData*) { ASSERT_TRUE(s->Attach(nullptr)); }},
+        LetGoCase{"GivenAWholeSound", false,
+                  [](SoundEngine&, SoundSource* s, SoundData* other) { ASSERT_TRUE(s->Attach(other)); }},
+        LetGoCase{"OneShotEnded", true, [](SoundEngine&, SoundSource*, SoundData*) {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EngineTest, WholeSoundsPlayOnManySourcesAtOnce)
+{
+    const std::string path = MonoWav("shared.wav", kRate / 2);
+    SoundData* sounds[] = {engine->LoadSound(path.c_str(), SoundEngine::kWholeSoundThreshold),
+                           engine->CreateSound(path.c_str(), 0.5f)};
+    for (SoundData* sound : sounds)
+    {
+        ASSERT_NE(sound, nullptr);
+        SCOPED_TRACE(sound->GetBufferCount());
+        SoundSource* first = engine->CreateSource(sound, true, true);
+        SoundSource* second = engine->CreateSource(sound, true, true);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        std::int32_t id = 0;
+        ASSERT_TRUE(engine->Play2D(sound, &id, true, 1.0f, 1.0f));
+        ASSERT_TRUE(engine->PlayMainSource(sound, true, 1.0f, 1.0f));
+        ASSERT_TRUE(engine->PlaySource(first));
+        ASSERT_TRUE(engine->PlaySource(second));
+        ASSERT_TRUE(engine->RunStreamingPass());
+        EXPECT_TRUE(engine->IsSourcePlaying(first));
+        EXPECT_TRUE(engine->IsSourcePlaying(second));
+        EXPECT_TRUE(engine->IsSourcePlayingById(id));
+        EXPECT_TRUE(engine->IsMainSourcePlaying());
+    }
 }
 
 } // namespace

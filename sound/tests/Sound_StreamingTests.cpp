@@ -270,7 +270,8 @@ TEST(SoundEngineDestruction, WhileStreamsAndOneShotsPlay)
             ASSERT_TRUE(sounds.Play2D(sounds.CreateStream(path.c_str(), 0.05f, 3), nullptr, true, 1.0f, 1.0f));
             ASSERT_TRUE(sounds.Play2D(sounds.CreateSound(path.c_str(), 0.5f), nullptr, true, 1.0f, 1.0f));
         }
-        ASSERT_TRUE(sounds.PlayMainSource(sounds.GetSound(0), true, 1.0f, 1.0f));
+        // The third sound is whole (the two streams before it are held by their sources).
+        ASSERT_TRUE(sounds.PlayMainSource(sounds.GetSound(2), true, 1.0f, 1.0f));
         const std::uint64_t passes = sounds.GetStreamingPassCount();
         if (period == 1)
         {

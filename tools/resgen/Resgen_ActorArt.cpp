@@ -5,6 +5,9 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 namespace Resgen::Art
 {
@@ -140,51 +143,346 @@ void Hero(cairo_t* cr, const Pose& pose)
     cairo_restore(cr);
 }
 
-// The blows: slash and combo circles, flurry and smash segments, as in the collision data.
+// ---- the blows ------------------------------------------------------------------------------
+// Drawn over the attack shapes of the collision data, so what is seen is what hits: the slash's
+// circles as one blade arc through them, the flurry's and smash's outlines as filled, bowed
+// swooshes, the combo's circles as bursts of fire. Every shape has a soft edge that feathers
+// outward, so the shape itself is inked to its border.
+
+using Point = std::pair<double, double>;
+
+struct Palette
+{
+    Rgb edge;  // the soft outer light
+    Rgb core;  // the bright inner light
+};
+
+constexpr Palette kBladeLight{{0.45, 0.7, 1.0}, {0.92, 0.97, 1.0}};
+constexpr Palette kSmashLight{{1.0, 0.5, 0.12}, {1.0, 0.93, 0.7}};
+
+// A Catmull-Rom curve through the points, sampled densely (the points themselves included).
+std::vector<Point> SmoothThrough(const std::vector<Point>& points, int steps)
+{
+    if (points.size() < 3)
+    {
+        return points;
+    }
+    std::vector<Point> curve;
+    for (std::size_t i = 0; i + 1 < points.size(); ++i)
+    {
+        const Point& p0 = points[i == 0 ? 0 : i - 1];
+        const Point& p1 = points[i];
+        const Point& p2 = points[i + 1];
+        const Point& p3 = points[std::min(points.size() - 1, i + 2)];
+        for (int s = 0; s < steps; ++s)
+        {
+            const double t = static_cast<double>(s) / steps, t2 = t * t, t3 = t2 * t;
+            auto at = [&](double a0, double a1, double a2, double a3) {
+                return 0.5 * (2 * a1 + (-a0 + a2) * t + (2 * a0 - 5 * a1 + 4 * a2 - a3) * t2 +
+                              (-a0 + 3 * a1 - 3 * a2 + a3) * t3);
+            };
+            curve.emplace_back(at(p0.first, p1.first, p2.first, p3.first),
+                               at(p0.second, p1.second, p2.second, p3.second));
+        }
+    }
+    curve.push_back(points.back());
+    return curve;
+}
+
+// A crescent along the curve: half-width `width(t)` on either side, t from 0 (tail) to 1 (tip).
+void CrescentPath(cairo_t* cr, const std::vector<Point>& curve, const std::function<double(double)>& width)
+{
+    const std::size_t n = curve.size();
+    std::vector<Point> left, right;
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        const Point& a = curve[i == 0 ? 0 : i - 1];
+        const Point& b = curve[std::min(n - 1, i + 1)];
+        double dx = b.first - a.first, dy = b.second - a.second;
+        const double length = std::max(1e-6, std::hypot(dx, dy));
+        dx /= length;
+        dy /= length;
+        const double w = width(n > 1 ? static_cast<double>(i) / (n - 1) : 1.0);
+        left.emplace_back(curve[i].first - dy * w, curve[i].second + dx * w);
+        right.emplace_back(curve[i].first + dy * w, curve[i].second - dx * w);
+    }
+    cairo_new_sub_path(cr);
+    cairo_move_to(cr, left[0].first, left[0].second);
+    for (const Point& p : left)
+    {
+        cairo_line_to(cr, p.first, p.second);
+    }
+    for (auto p = right.rbegin(); p != right.rend(); ++p)
+    {
+        cairo_line_to(cr, p->first, p->second);
+    }
+    cairo_close_path(cr);
+}
+
+// The slash: a blade arc through the chain of circles, thin at the tail, full at the leading
+// circle, in three layers of light from a soft wide edge to a white core.
+void BladeArc(cairo_t* cr, const std::vector<AttackCircle>& chain)
+{
+    std::vector<Point> centres;
+    double radius = 0;
+    for (const AttackCircle& c : chain)
+    {
+        centres.emplace_back(c.x, c.y);
+        radius = std::max(radius, static_cast<double>(c.radius));
+    }
+    const std::vector<Point> curve = SmoothThrough(centres, 8);
+    // Narrowing layers, each a little brighter: the light thickens smoothly toward the edge of
+    // the blade.
+    constexpr int kLayers = 8;
+    cairo_push_group(cr);
+    for (int layer = 0; layer < kLayers; ++layer)
+    {
+        const double k = static_cast<double>(layer) / (kLayers - 1);
+        const double scale = 1.15 - 1.0 * k;
+        const Rgb colour = k < 0.5 ? Rgb{kBladeLight.edge.r + (kBladeLight.core.r - kBladeLight.edge.r) * 2 * k,
+                                         kBladeLight.edge.g + (kBladeLight.core.g - kBladeLight.edge.g) * 2 * k,
+                                         kBladeLight.edge.b + (kBladeLight.core.b - kBladeLight.edge.b) * 2 * k}
+                                   : Rgb{kBladeLight.core.r + (1 - kBladeLight.core.r) * (2 * k - 1),
+                                         kBladeLight.core.g + (1 - kBladeLight.core.g) * (2 * k - 1),
+                                         kBladeLight.core.b + (1 - kBladeLight.core.b) * (2 * k - 1)};
+        Colour(cr, colour, 0.12 + 0.3 * k);
+        CrescentPath(cr, curve, [&](double t) { return radius * scale * (0.3 + 0.7 * std::sin(kPi * (0.1 + 0.8 * t))); });
+        cairo_fill(cr);
+        // Round ends, so each end circle's centre carries light.
+        Disc(cr, curve.front().first, curve.front().second, radius * scale * 0.35);
+        Disc(cr, curve.back().first, curve.back().second, radius * scale * 0.35);
+        cairo_fill(cr);
+    }
+    cairo_pop_group_to_source(cr);
+    cairo_paint(cr);
+}
+
+// The combo: a burst of fire on each circle, flame licks around a white-hot heart, turning from
+// frame to frame.
+void FireBurst(cairo_t* cr, const AttackCircle& c, int frame)
+{
+    const double r = c.radius;
+    constexpr int kLicks = 9;
+    cairo_pattern_t* heat = cairo_pattern_create_radial(c.x, c.y, 0, c.x, c.y, r * 1.25);
+    cairo_pattern_add_color_stop_rgba(heat, 0, 1, 0.98, 0.8, 0.95);
+    cairo_pattern_add_color_stop_rgba(heat, 0.35, 1, 0.75, 0.25, 0.85);
+    cairo_pattern_add_color_stop_rgba(heat, 0.75, 0.95, 0.35, 0.05, 0.5);
+    cairo_pattern_add_color_stop_rgba(heat, 1, 0.7, 0.1, 0.0, 0.0);
+    cairo_set_source(cr, heat);
+    const double turn = 0.45 * frame + 0.07 * (c.x + c.y);
+    cairo_new_sub_path(cr);
+    for (int i = 0; i <= 2 * kLicks; ++i)
+    {
+        const double a = turn + kPi * i / kLicks;
+        const double reach = (i % 2 == 0 ? 1.22 : 0.72) * r * (1 + 0.08 * std::sin(3.0 * i + frame));
+        const double x = c.x + reach * std::cos(a), y = c.y + reach * std::sin(a);
+        if (i == 0)
+        {
+            cairo_move_to(cr, x, y);
+        }
+        else
+        {
+            // Curving in to each notch, out to each tip: licks, not spikes.
+            const double mid = turn + kPi * (i - 0.5) / kLicks;
+            const double bend = 0.95 * r;
+            cairo_curve_to(cr, c.x + bend * std::cos(mid - 0.05), c.y + bend * std::sin(mid - 0.05),
+                           c.x + bend * std::cos(mid + 0.05), c.y + bend * std::sin(mid + 0.05), x, y);
+        }
+    }
+    cairo_close_path(cr);
+    cairo_fill(cr);
+    cairo_pattern_destroy(heat);
+}
+
+// The closed outlines among a frame's segments (ends joined within a few units), and the
+// segments left over.
+std::vector<std::vector<Point>> Outlines(std::vector<AttackSegment> segments, std::vector<AttackSegment>& loose)
+{
+    constexpr double kJoin = 6.0;
+    auto near = [](Point a, Point b) { return std::hypot(a.first - b.first, a.second - b.second) <= kJoin; };
+    std::vector<std::vector<Point>> outlines;
+    while (!segments.empty())
+    {
+        const AttackSegment first = segments.front();
+        segments.erase(segments.begin());
+        std::vector<Point> chain = {{first.ax, first.ay}, {first.bx, first.by}};
+        std::vector<AttackSegment> used = {first};
+        bool grew = true;
+        while (grew && !(chain.size() > 3 && near(chain.front(), chain.back())))
+        {
+            grew = false;
+            for (auto s = segments.begin(); s != segments.end(); ++s)
+            {
+                const Point a{s->ax, s->ay}, b{s->bx, s->by};
+                if (near(chain.back(), a) || near(chain.back(), b))
+                {
+                    chain.push_back(near(chain.back(), a) ? b : a);
+                    used.push_back(*s);
+                    segments.erase(s);
+                    grew = true;
+                    break;
+                }
+            }
+        }
+        if (chain.size() > 3 && near(chain.front(), chain.back()))
+        {
+            chain.pop_back();
+            outlines.push_back(chain);
+        }
+        else
+        {
+            loose.insert(loose.end(), used.begin(), used.end());
+        }
+    }
+    return outlines;
+}
+
+// A closed outline as a swoosh: its edges bowed outward into curves that meet in blade tips,
+// filled with light that is brightest at the heart, over a feathered rim. The straight outline
+// is filled too, so every part of the shape carries ink.
+void Swoosh(cairo_t* cr, const std::vector<Point>& outline, const Palette& palette)
+{
+    double cx = 0, cy = 0;
+    for (const Point& p : outline)
+    {
+        cx += p.first;
+        cy += p.second;
+    }
+    cx /= static_cast<double>(outline.size());
+    cy /= static_cast<double>(outline.size());
+    double reach = 1;
+    for (const Point& p : outline)
+    {
+        reach = std::max(reach, std::hypot(p.first - cx, p.second - cy));
+    }
+    auto bowed = [&](double bow) {
+        cairo_new_sub_path(cr);
+        cairo_move_to(cr, outline[0].first, outline[0].second);
+        for (std::size_t i = 0; i < outline.size(); ++i)
+        {
+            const Point& a = outline[i];
+            const Point& b = outline[(i + 1) % outline.size()];
+            const double mx = (a.first + b.first) / 2, my = (a.second + b.second) / 2;
+            const double qx = mx + (mx - cx) * bow, qy = my + (my - cy) * bow;
+            // The quadratic through a, q, b as a cubic.
+            cairo_curve_to(cr, a.first + 2.0 / 3 * (qx - a.first), a.second + 2.0 / 3 * (qy - a.second),
+                           b.first + 2.0 / 3 * (qx - b.first), b.second + 2.0 / 3 * (qy - b.second), b.first, b.second);
+        }
+        cairo_close_path(cr);
+    };
+    cairo_push_group(cr);
+    // The feathered rim: wide faint strokes under the body.
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    for (const auto& [width, alpha] : {std::pair{14.0, 0.12}, std::pair{8.0, 0.2}, std::pair{4.0, 0.3}})
+    {
+        Colour(cr, palette.edge, alpha);
+        cairo_set_line_width(cr, width);
+        bowed(0.45);
+        cairo_stroke(cr);
+    }
+    cairo_pattern_t* light = cairo_pattern_create_radial(cx, cy, 0, cx, cy, reach);
+    cairo_pattern_add_color_stop_rgba(light, 0, palette.core.r, palette.core.g, palette.core.b, 0.9);
+    cairo_pattern_add_color_stop_rgba(light, 0.55, palette.edge.r, palette.edge.g, palette.edge.b, 0.65);
+    cairo_pattern_add_color_stop_rgba(light, 1, palette.edge.r, palette.edge.g, palette.edge.b, 0.4);
+    cairo_set_source(cr, light);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    bowed(0.45);
+    for (std::size_t i = 0; i < outline.size(); ++i)
+    {
+        i == 0 ? cairo_move_to(cr, outline[i].first, outline[i].second)
+               : cairo_line_to(cr, outline[i].first, outline[i].second);
+    }
+    cairo_close_path(cr);
+    cairo_fill(cr);
+    cairo_pattern_destroy(light);
+    // The cutting edge: a bright thin curve along the longest side.
+    std::size_t longest = 0;
+    double longestLength = 0;
+    for (std::size_t i = 0; i < outline.size(); ++i)
+    {
+        const Point& a = outline[i];
+        const Point& b = outline[(i + 1) % outline.size()];
+        const double length = std::hypot(b.first - a.first, b.second - a.second);
+        if (length > longestLength)
+        {
+            longestLength = length;
+            longest = i;
+        }
+    }
+    const Point& a = outline[longest];
+    const Point& b = outline[(longest + 1) % outline.size()];
+    const double mx = (a.first + b.first) / 2, my = (a.second + b.second) / 2;
+    const double qx = mx + (mx - cx) * 0.3, qy = my + (my - cy) * 0.3;
+    Colour(cr, {1, 1, 1}, 0.85);
+    cairo_set_line_width(cr, 2.5);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_move_to(cr, a.first, a.second);
+    cairo_curve_to(cr, a.first + 2.0 / 3 * (qx - a.first), a.second + 2.0 / 3 * (qy - a.second),
+                   b.first + 2.0 / 3 * (qx - b.first), b.second + 2.0 / 3 * (qy - b.second), b.first, b.second);
+    cairo_stroke(cr);
+    cairo_pop_group_to_source(cr);
+    cairo_paint(cr);
+}
+
+// A lone segment as a streak of light: a lens, widest at its middle, over a soft glow.
+void Streak(cairo_t* cr, const AttackSegment& s, const Palette& palette)
+{
+    std::vector<Point> curve;
+    for (int i = 0; i <= 16; ++i)
+    {
+        const double t = i / 16.0;
+        curve.emplace_back(s.ax + (s.bx - s.ax) * t, s.ay + (s.by - s.ay) * t);
+    }
+    cairo_push_group(cr);
+    for (const auto& [half, colour, alpha] :
+         {std::tuple{11.0, palette.edge, 0.3}, std::tuple{6.0, palette.edge, 0.6}, std::tuple{2.5, palette.core, 0.95}})
+    {
+        Colour(cr, colour, alpha);
+        CrescentPath(cr, curve, [h = half](double t) { return h * (0.3 + 0.7 * std::sin(kPi * t)); });
+        cairo_fill(cr);
+    }
+    cairo_pop_group_to_source(cr);
+    cairo_paint(cr);
+}
+
 void Blows(cairo_t* cr, int animation, int frame)
 {
+    std::vector<AttackCircle> circles;
     for (const AttackCircle& c : GetAttackCircles())
     {
-        if (c.animation != animation || c.frame != frame)
+        if (c.animation == animation && c.frame == frame)
         {
-            continue;
+            circles.push_back(c);
         }
-        cairo_pattern_t* glow = cairo_pattern_create_radial(c.x, c.y, 0, c.x, c.y, c.radius);
-        if (animation == 6) // fire
-        {
-            cairo_pattern_add_color_stop_rgba(glow, 0, 1, 0.95, 0.6, 0.95);
-            cairo_pattern_add_color_stop_rgba(glow, 0.5, 1, 0.55, 0.1, 0.8);
-            cairo_pattern_add_color_stop_rgba(glow, 1, 0.8, 0.15, 0.0, 0.15);
-        }
-        else // blade light
-        {
-            cairo_pattern_add_color_stop_rgba(glow, 0, 0.9, 0.97, 1, 0.9);
-            cairo_pattern_add_color_stop_rgba(glow, 0.6, 0.5, 0.8, 1, 0.55);
-            cairo_pattern_add_color_stop_rgba(glow, 1, 0.3, 0.5, 1, 0.1);
-        }
-        cairo_set_source(cr, glow);
-        Disc(cr, c.x, c.y, c.radius);
-        cairo_fill(cr);
-        cairo_pattern_destroy(glow);
     }
+    if (animation == 6)
+    {
+        for (const AttackCircle& c : circles)
+        {
+            FireBurst(cr, c, frame);
+        }
+    }
+    else if (!circles.empty())
+    {
+        BladeArc(cr, circles);
+    }
+    std::vector<AttackSegment> segments;
     for (const AttackSegment& s : GetAttackSegments())
     {
-        if (s.animation != animation || s.frame != frame)
+        if (s.animation == animation && s.frame == frame)
         {
-            continue;
+            segments.push_back(s);
         }
-        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-        const Rgb outer = animation == 5 ? Rgb{0.95, 0.55, 0.15} : Rgb{0.55, 0.8, 1.0};
-        Colour(cr, outer, 0.6);
-        cairo_set_line_width(cr, 7);
-        cairo_move_to(cr, s.ax, s.ay);
-        cairo_line_to(cr, s.bx, s.by);
-        cairo_stroke(cr);
-        Colour(cr, {1, 0.97, 0.85}, 0.9);
-        cairo_set_line_width(cr, 2.5);
-        cairo_move_to(cr, s.ax, s.ay);
-        cairo_line_to(cr, s.bx, s.by);
-        cairo_stroke(cr);
+    }
+    const Palette& palette = animation == 5 ? kSmashLight : kBladeLight;
+    std::vector<AttackSegment> loose;
+    for (const std::vector<Point>& outline : Outlines(segments, loose))
+    {
+        Swoosh(cr, outline, palette);
+    }
+    for (const AttackSegment& s : loose)
+    {
+        Streak(cr, s, palette);
     }
 }
 
@@ -289,23 +587,31 @@ void Eye(cairo_t* cr, double x, double y, double r, bool closed)
     cairo_fill(cr);
 }
 
-// Death: the body sinks, shrinks and fades into a puff of smoke.
+// Death: the body sinks, shrinks and fades into a puff of smoke, and the puff fades away. The
+// last frame is the one the game holds for long after the enemy is beaten: it is left empty,
+// so nothing of the enemy lingers on the floor.
 void Dying(const Frame& f, double cx, double cy, double r, const std::function<void()>& body)
 {
+    if (f.index >= f.count - 1)
+    {
+        return;
+    }
     cairo_t* cr = f.cr;
-    const double p = static_cast<double>(f.index) / std::max(1, f.count - 1);
+    const double p = static_cast<double>(f.index) / std::max(1, f.count - 2);
     cairo_push_group(cr);
     cairo_translate(cr, cx, cy - r * 0.3 * p);
     cairo_scale(cr, 1 + 0.3 * p, 1 - 0.6 * p);
     cairo_translate(cr, -cx, -cy);
     body();
     cairo_pop_group_to_source(cr);
-    cairo_paint_with_alpha(cr, 1 - 0.75 * p);
+    cairo_paint_with_alpha(cr, 1 - 0.9 * std::min(1.0, p * 1.4));
+    // The smoke thickens while the body goes, then thins out as it spreads.
+    const double smoke = p < 0.35 ? 0.3 + p : 1.06 - p;
     for (int puff = 0; puff < 5; ++puff)
     {
         const double a = 2 * kPi * puff / 5 + p;
-        cairo_set_source_rgba(cr, 0.7, 0.7, 0.72, 0.25 + 0.35 * p);
-        Disc(cr, cx + r * (0.4 + p) * std::cos(a), cy + r * (0.3 + 0.8 * p) * std::sin(a), r * (0.15 + 0.3 * p));
+        cairo_set_source_rgba(cr, 0.7, 0.7, 0.72, smoke);
+        Disc(cr, cx + r * (0.4 + 0.5 * p) * std::cos(a), cy + r * (0.3 + 0.5 * p) * std::sin(a), r * (0.15 + 0.25 * p));
         cairo_fill(cr);
     }
 }
@@ -664,24 +970,48 @@ void Arrow(const Frame& f)
 void Flames(const Frame& f)
 {
     cairo_t* cr = f.cr;
-    // Drawn light (the game tints them): tongues that flicker in turn.
+    // Drawn light (the game tints them). The fire stands a little below the cell's middle, where
+    // the maps' floors meet it, and keeps to a narrow column of thin, see-through tongues: what
+    // stands in the fire or behind it still shows through.
+    constexpr double kBase = -15;
     const double p = f.Phase();
-    for (int tongue = 0; tongue < 5; ++tongue)
+    // Embers glowing under the fire, fading away downward.
+    cairo_save(cr);
+    cairo_translate(cr, 0, kBase);
+    cairo_scale(cr, 1, 0.45);
+    cairo_pattern_t* embers = cairo_pattern_create_radial(0, 0, 0, 0, 0, 62);
+    cairo_pattern_add_color_stop_rgba(embers, 0, 1, 1, 0.9, 0.22 + 0.06 * std::sin(2 * kPi * p));
+    cairo_pattern_add_color_stop_rgba(embers, 1, 1, 0.9, 0.6, 0.0);
+    cairo_set_source(cr, embers);
+    Disc(cr, 0, 0, 62);
+    cairo_fill(cr);
+    cairo_pattern_destroy(embers);
+    cairo_restore(cr);
+    for (int tongue = 0; tongue < 4; ++tongue)
     {
-        const double x = -60 + tongue * 30;
-        const double height = 130 + 80 * std::sin(2 * kPi * p + tongue * 1.7) * (tongue % 2 == 0 ? 1 : 0.7);
-        cairo_pattern_t* heat = cairo_pattern_create_linear(0, -140, 0, -140 + height);
-        cairo_pattern_add_color_stop_rgba(heat, 0, 1, 1, 0.95, 0.95);
-        cairo_pattern_add_color_stop_rgba(heat, 0.6, 1, 0.9, 0.6, 0.8);
-        cairo_pattern_add_color_stop_rgba(heat, 1, 1, 0.8, 0.5, 0.0);
-        cairo_set_source(cr, heat);
-        const double lean = 12 * std::sin(2 * kPi * p * 2 + tongue);
-        cairo_move_to(cr, x - 28, -140);
-        cairo_curve_to(cr, x - 30, -140 + height * 0.5, x + lean - 6, -140 + height * 0.8, x + lean, -140 + height);
-        cairo_curve_to(cr, x + lean + 6, -140 + height * 0.8, x + 30, -140 + height * 0.5, x + 28, -140);
-        cairo_close_path(cr);
-        cairo_fill(cr);
-        cairo_pattern_destroy(heat);
+        const double x = -36 + tongue * 24;
+        const double reach = (tongue == 1 || tongue == 2 ? 120 : 85) +
+                             40 * std::sin(2 * kPi * p + tongue * 1.7) * (tongue % 2 == 0 ? 1 : 0.7);
+        const double lean = 10 * std::sin(2 * kPi * p * 2 + tongue);
+        for (const auto& [half, alpha] : {std::pair{13.0, 0.28}, std::pair{5.5, 0.32}})
+        {
+            cairo_pattern_t* heat = cairo_pattern_create_linear(0, kBase - 12, 0, kBase + reach);
+            cairo_pattern_add_color_stop_rgba(heat, 0, 1, 1, 0.95, 0.0);
+            cairo_pattern_add_color_stop_rgba(heat, 0.15, 1, 1, 0.95, alpha);
+            cairo_pattern_add_color_stop_rgba(heat, 0.55, 1, 0.92, 0.7, alpha * 0.7);
+            cairo_pattern_add_color_stop_rgba(heat, 1, 1, 0.85, 0.6, 0.0);
+            cairo_set_source(cr, heat);
+            const double tipX = x + lean, tipY = kBase + reach * (half > 10 ? 1.0 : 0.8);
+            cairo_move_to(cr, x - half, kBase - 6);
+            cairo_curve_to(cr, x - half * 1.1, kBase + reach * 0.45, tipX - half * 0.3, kBase + reach * 0.75, tipX, tipY);
+            cairo_curve_to(cr, tipX + half * 0.3, kBase + reach * 0.75, x + half * 1.1, kBase + reach * 0.45, x + half,
+                           kBase - 6);
+            // A rounded foot, fading into the embers.
+            cairo_curve_to(cr, x + half * 0.6, kBase - 12, x - half * 0.6, kBase - 12, x - half, kBase - 6);
+            cairo_close_path(cr);
+            cairo_fill(cr);
+            cairo_pattern_destroy(heat);
+        }
     }
 }
 

@@ -12,7 +12,9 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -120,6 +122,11 @@ std::string NameOf(const ResourceRecord& record)
 
 } // namespace
 
+// The enemies' death animations: the game holds their last frame long after the enemy is
+// beaten, so that frame is drawn empty.
+const std::set<std::string, std::less<>> kDeathSheets = {"IMP_DEATH", "PIG_DEATH", "MINI_PIG_DEATH",
+                                                         "WRAITH_DEATH", "MINI_WRAITH_DEATH"};
+
 TEST(ResgenSheetTest, EveryUsedFrameHasInkAndSpareCellsStayEmpty)
 {
     for (const ResourceRecord& record : Resgen::GetManifest())
@@ -130,10 +137,38 @@ TEST(ResgenSheetTest, EveryUsedFrameHasInkAndSpareCellsStayEmpty)
         }
         const Sheet& sheet = Load(NameOf(record));
         ASSERT_FALSE(sheet.image.IsEmpty()) << record.path;
+        const int inked = kDeathSheets.contains(NameOf(record)) ? record.grid.frames - 1 : record.grid.frames;
         for (int cell = 0; cell < record.grid.columns * record.grid.rows; ++cell)
         {
-            EXPECT_EQ(sheet.CellHasInk(cell), cell < record.grid.frames) << record.path << " cell " << cell;
+            EXPECT_EQ(sheet.CellHasInk(cell), cell < inked) << record.path << " cell " << cell;
         }
+    }
+}
+
+TEST(ResgenSheetTest, ADeathPuffFadesOutBeforeTheHeldLastFrame)
+{
+    for (const std::string& name : kDeathSheets)
+    {
+        const Sheet& sheet = Load(name);
+        const Resgen::SheetGrid& g = sheet.record->grid;
+        std::vector<double> ink; // summed alpha of each frame
+        for (int frame = 0; frame < g.frames; ++frame)
+        {
+            double sum = 0;
+            for (int y = -g.frameHeight / 2; y < g.frameHeight - g.frameHeight / 2; ++y)
+            {
+                for (int x = -g.frameWidth / 2; x < g.frameWidth - g.frameWidth / 2; ++x)
+                {
+                    sum += sheet.Alpha(frame, x, y);
+                }
+            }
+            ink.push_back(sum);
+        }
+        // The frame before the held one is a faint wisp of what the body was; each of the last
+        // frames shows less than the one before.
+        EXPECT_LT(ink[g.frames - 2], ink[0] * 0.25) << name;
+        EXPECT_LT(ink[g.frames - 2], ink[g.frames - 3]) << name;
+        EXPECT_EQ(ink[g.frames - 1], 0.0) << name;
     }
 }
 
