@@ -26,8 +26,9 @@ struct FontSettings
     // The line height written to the metrics; 0 takes the face's.
     int lineHeight = 0;
     // Rows from the cell's bottom edge up to the baseline; -1 takes the face's descender plus the
-    // outline, so the lowest ink and its outline stay in the cell. A larger value lifts the ink
-    // off the bottom of the line (a text box's line stands below its centre piece).
+    // outline and one clear row, so the lowest ink and its outline stay off the cell's edge. A
+    // larger value lifts the ink off the bottom of the line (a text box's line stands below its
+    // centre piece).
     int baseline = -1;
 };
 
