@@ -109,6 +109,12 @@ bool GenerateFont(const FontSettings& settings, GeneratedFont& out, std::string*
         SetReason(reason, "cannot read the face \"" + settings.faceFile + "\"");
         return false;
     }
+    if (settings.widthScale != 1.0)
+    {
+        // Applied to the outlines and the advances after hinting at the face's size.
+        FT_Matrix narrow{static_cast<FT_Fixed>(settings.widthScale * 0x10000), 0, 0, 0x10000};
+        FT_Set_Transform(face.handle, &narrow, nullptr);
+    }
     const FT_Size_Metrics& size = face.handle->size->metrics;
     const int ascender = Pixels(size.ascender);
     const int outline = std::max(0, settings.outline);

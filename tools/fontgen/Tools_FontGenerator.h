@@ -23,6 +23,8 @@ struct FontSettings
     // glyph's own cell (0: none).
     std::uint8_t red = 255, green = 255, blue = 255;
     int outline = 0;
+    // The glyphs' width and advances times this (below 1: a narrower face), the height kept.
+    double widthScale = 1.0;
     // The line height written to the metrics; 0 takes the face's.
     int lineHeight = 0;
     // Rows from the cell's bottom edge up to the baseline; -1 takes the face's descender plus the

@@ -152,8 +152,8 @@ void PowerSquare(const Frame& f)
 }
 
 // The panel picture's grey and the backdrop's behind it: their half-and-half mix is 117.5 of 255.
-constexpr double kPanelGrey = 200.0 / 255.0;
-constexpr double kBehindPanelGrey = 35.0 / 255.0;
+constexpr double kPanelGrey = 204.0 / 255.0;
+constexpr double kBehindPanelGrey = 31.0 / 255.0;
 
 void Fill(const Frame& f, Rgb colour)
 {

@@ -445,6 +445,26 @@ TEST_F(MenuScreensTest, TheLoadingScreensTextsAreReadable)
     }
 }
 
+// Where each loading screen leads: the play level's HUD texts (fixed on the screen over its black
+// bands and panels) at the level's start.
+TEST_F(MenuScreensTest, ThePlayLevelsHudTextsAreReadableAtTheirStart)
+{
+    BuildLevel(15);
+    Step();
+    for (const std::uint32_t level : {0u, 1u, 12u, 2u})
+    {
+        SCOPED_TRACE(level);
+        running->GoToLevelByIndex(level);
+        Step(3);
+        ASSERT_EQ(CurrentLevel(), level);
+        const std::vector<std::uint8_t> frame = Picture(*running, "readable_" + std::to_string(level) + "_start");
+        const std::vector<Levels::Testing::TextReading> texts = Levels::Testing::ReadTexts(*running, frame, true);
+        EXPECT_GE(texts.size(), 1u);
+        for (const Levels::Testing::TextReading& text : texts)
+            Levels::Testing::ExpectReadable(text, "level " + std::to_string(level));
+    }
+}
+
 // The main menu's entries are pictures of words: while the clouds drift over them, each entry's
 // light letters keep their contrast to its dark outline and panel.
 TEST_F(MenuScreensTest, TheMenuEntriesStayReadableUnderTheDriftingClouds)
