@@ -74,7 +74,7 @@ TEST_F(KeptHandleScriptTest, ALevelSwitchLeavesEveryKeptHandleOfTheOldLevelGone)
     EXPECT_EQ(game->GetCurrentLevelPtr()->GetNameValue(), "other");
     // The new level's objects answer as ever.
     EXPECT_EQ(Call("return Game:GetCurrentLevel():GetName()"), "other");
-    EXPECT_EQ(Call("return Game:GetCurrentLevel():GetLayerByName('map'):GetName()"), "map");
+    EXPECT_EQ(Call("return Game:GetCurrentLevel():GetLayer('map'):GetName()"), "map");
 }
 
 TEST_F(KeptHandleScriptTest, ObjectsReleasedByTheirLastHandleReadAsGone)
