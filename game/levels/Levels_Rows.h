@@ -73,6 +73,16 @@ struct PhysicsRow
 
 inline constexpr PhysicsRow kUnitMass{};
 
+// A copy of a row with one field set. A namespace-scope template, defined before the rows: a
+// member template that the row's own constexpr setters call is not yet defined when clang
+// evaluates them in a constant initialiser.
+template <class Row, class T, class V> constexpr Row CopyWith(const Row& row, T Row::*field, V value)
+{
+    Row copy = row;
+    copy.*field = value;
+    return copy;
+}
+
 struct TextRow
 {
     std::string_view className = "Marrowbeck::Text";
@@ -88,23 +98,21 @@ struct TextRow
     float zOrder = 0.0f;
     const Rgba* colour = nullptr;
 
-    constexpr TextRow Named(std::string_view value) const { return With(&TextRow::name, value); }
-    constexpr TextRow Saying(std::string_view value) const { return With(&TextRow::text, value); }
-    constexpr TextRow At(float x, float y) const { return With(&TextRow::position, Math::Vector2D(x, y)); }
-    constexpr TextRow Visible(bool value) const { return With(&TextRow::visible, value); }
-    constexpr TextRow Rotated(float degrees) const { return With(&TextRow::rotation, degrees); }
-    constexpr TextRow Scaled(float x, float y) const { return With(&TextRow::scale, Math::Vector2D(x, y)); }
-    constexpr TextRow Opacity(float value) const { return With(&TextRow::opacity, value); }
-    constexpr TextRow Z(float value) const { return With(&TextRow::zOrder, value); }
-    constexpr TextRow Coloured(const Rgba* value) const { return With(&TextRow::colour, value); }
-
-private:
-    template <class T, class V> constexpr TextRow With(T TextRow::*field, V value) const
+    constexpr TextRow Named(std::string_view value) const { return CopyWith(*this, &TextRow::name, value); }
+    constexpr TextRow Saying(std::string_view value) const { return CopyWith(*this, &TextRow::text, value); }
+    constexpr TextRow At(float x, float y) const
     {
-        TextRow copy = *this;
-        copy.*field = value;
-        return copy;
+        return CopyWith(*this, &TextRow::position, Math::Vector2D(x, y));
     }
+    constexpr TextRow Visible(bool value) const { return CopyWith(*this, &TextRow::visible, value); }
+    constexpr TextRow Rotated(float degrees) const { return CopyWith(*this, &TextRow::rotation, degrees); }
+    constexpr TextRow Scaled(float x, float y) const
+    {
+        return CopyWith(*this, &TextRow::scale, Math::Vector2D(x, y));
+    }
+    constexpr TextRow Opacity(float value) const { return CopyWith(*this, &TextRow::opacity, value); }
+    constexpr TextRow Z(float value) const { return CopyWith(*this, &TextRow::zOrder, value); }
+    constexpr TextRow Coloured(const Rgba* value) const { return CopyWith(*this, &TextRow::colour, value); }
 };
 
 struct SpriteRow
@@ -128,28 +136,50 @@ struct SpriteRow
     const Rgba* colour = nullptr;
     const PhysicsRow* physics = nullptr;
 
-    constexpr SpriteRow Named(std::string_view value) const { return With(&SpriteRow::name, value); }
-    constexpr SpriteRow Actor(std::int32_t value) const { return With(&SpriteRow::actorIndex, value); }
-    constexpr SpriteRow Body(const BodyRow* value) const { return With(&SpriteRow::body, value); }
-    constexpr SpriteRow Opacity(float value) const { return With(&SpriteRow::opacity, value); }
-    constexpr SpriteRow At(float x, float y) const { return With(&SpriteRow::position, Math::Vector2D(x, y)); }
-    constexpr SpriteRow StartFrame(std::int32_t value) const { return With(&SpriteRow::startFrame, value); }
-    constexpr SpriteRow Speed(float value) const { return With(&SpriteRow::speed, value); }
-    constexpr SpriteRow FlipHorizontal(bool value) const { return With(&SpriteRow::flipHorizontal, value); }
-    constexpr SpriteRow FlipVertical(bool value) const { return With(&SpriteRow::flipVertical, value); }
-    constexpr SpriteRow Visible(bool value) const { return With(&SpriteRow::visible, value); }
-    constexpr SpriteRow Rotated(float degrees) const { return With(&SpriteRow::rotation, degrees); }
-    constexpr SpriteRow Scaled(float x, float y) const { return With(&SpriteRow::scale, Math::Vector2D(x, y)); }
-    constexpr SpriteRow Z(float value) const { return With(&SpriteRow::zOrder, value); }
-    constexpr SpriteRow Coloured(const Rgba* value) const { return With(&SpriteRow::colour, value); }
-    constexpr SpriteRow Physics(const PhysicsRow* value) const { return With(&SpriteRow::physics, value); }
-
-private:
-    template <class T, class V> constexpr SpriteRow With(T SpriteRow::*field, V value) const
+    constexpr SpriteRow Named(std::string_view value) const
     {
-        SpriteRow copy = *this;
-        copy.*field = value;
-        return copy;
+        return CopyWith(*this, &SpriteRow::name, value);
+    }
+    constexpr SpriteRow Actor(std::int32_t value) const
+    {
+        return CopyWith(*this, &SpriteRow::actorIndex, value);
+    }
+    constexpr SpriteRow Body(const BodyRow* value) const { return CopyWith(*this, &SpriteRow::body, value); }
+    constexpr SpriteRow Opacity(float value) const { return CopyWith(*this, &SpriteRow::opacity, value); }
+    constexpr SpriteRow At(float x, float y) const
+    {
+        return CopyWith(*this, &SpriteRow::position, Math::Vector2D(x, y));
+    }
+    constexpr SpriteRow StartFrame(std::int32_t value) const
+    {
+        return CopyWith(*this, &SpriteRow::startFrame, value);
+    }
+    constexpr SpriteRow Speed(float value) const { return CopyWith(*this, &SpriteRow::speed, value); }
+    constexpr SpriteRow FlipHorizontal(bool value) const
+    {
+        return CopyWith(*this, &SpriteRow::flipHorizontal, value);
+    }
+    constexpr SpriteRow FlipVertical(bool value) const
+    {
+        return CopyWith(*this, &SpriteRow::flipVertical, value);
+    }
+    constexpr SpriteRow Visible(bool value) const { return CopyWith(*this, &SpriteRow::visible, value); }
+    constexpr SpriteRow Rotated(float degrees) const
+    {
+        return CopyWith(*this, &SpriteRow::rotation, degrees);
+    }
+    constexpr SpriteRow Scaled(float x, float y) const
+    {
+        return CopyWith(*this, &SpriteRow::scale, Math::Vector2D(x, y));
+    }
+    constexpr SpriteRow Z(float value) const { return CopyWith(*this, &SpriteRow::zOrder, value); }
+    constexpr SpriteRow Coloured(const Rgba* value) const
+    {
+        return CopyWith(*this, &SpriteRow::colour, value);
+    }
+    constexpr SpriteRow Physics(const PhysicsRow* value) const
+    {
+        return CopyWith(*this, &SpriteRow::physics, value);
     }
 };
 
