@@ -21,8 +21,20 @@ Object::Object(const Object&) : Base(), refcount(0)
     ++s_liveObjects;
 }
 
+namespace
+{
+std::atomic<ScriptFollowFunction> g_scriptFollow{nullptr};
+std::atomic<ScriptGoneFunction> g_scriptGone{nullptr};
+} // namespace
+
 Object::~Object()
 {
+    if (followedByScripts)
+    {
+        ScriptGoneFunction gone = g_scriptGone.load();
+        if (gone)
+            gone(this);
+    }
     --s_liveObjects;
 }
 
@@ -50,9 +62,29 @@ int PushPointerToScript(lua_State* state, void* object, const char* metatableNam
     return 1;
 }
 
+ScriptObjectHooks SetScriptObjectHooks(ScriptObjectHooks hooks)
+{
+    ScriptObjectHooks previous;
+    previous.follow = g_scriptFollow.exchange(hooks.follow);
+    previous.gone = g_scriptGone.exchange(hooks.gone);
+    return previous;
+}
+
+int PushObjectToScript(lua_State* state, Object* object, void* pointer, const char* metatableName)
+{
+    if (!object)
+        return 0;
+    if (!Core::PushPointerToScript(state, pointer ? pointer : object, metatableName))
+        return 0;
+    ScriptFollowFunction follow = g_scriptFollow.load();
+    if (follow && follow(state, object))
+        object->followedByScripts = true;
+    return 1;
+}
+
 void Object::PushPointerToScript(lua_State* state, void* object, const char* metatableName)
 {
-    Core::PushPointerToScript(state, object, metatableName);
+    PushObjectToScript(state, this, object, metatableName);
 }
 
 void Object::PushToScript(lua_State* state)

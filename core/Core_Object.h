@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <type_traits>
 
 struct lua_State;
 class LuaScript;
@@ -51,14 +52,23 @@ public:
     static void operator delete(void* pointer, std::size_t size);
     static void operator delete(void* pointer, const char* file, int line);
 
+    // Set once a script holds a userdata of this object: its going is then told to the script
+    // host (see SetScriptObjectHooks).
+    bool IsFollowedByScripts() const { return followedByScripts; }
+
 protected:
-    // Pushes a userdata holding `object` with the registry metatable `metatableName`.
-    static void PushPointerToScript(lua_State* state, void* object, const char* metatableName);
+    // Pushes a userdata holding `object` (this object, as the class whose methods scripts call)
+    // with the registry metatable `metatableName`; the userdata reads as gone once this object is.
+    void PushPointerToScript(lua_State* state, void* object, const char* metatableName);
 
 private:
+    friend int PushObjectToScript(lua_State* state, Object* object, void* pointer, const char* metatableName);
+
     // Atomic: objects are made and handed over on the sound and network threads, and a handle
     // copied on two threads at once must not lose a count (pool_benchmark measures the cost).
     std::atomic<int> refcount;
+    // Main thread only, as scripts are; sits in the padding after the count.
+    bool followedByScripts = false;
     // Objects are also made on the sound and network threads.
     static std::atomic<int> s_liveObjects;
 };
@@ -69,8 +79,35 @@ private:
 using ScriptPushFunction = void (*)(lua_State* state, void* object, const char* metatableName);
 // Answers the function installed before.
 ScriptPushFunction SetScriptPushFunction(ScriptPushFunction push);
-// Answers 1 when a value was pushed, 0 when no script host is installed.
+// Answers 1 when a value was pushed, 0 when no script host is installed. The userdata is not
+// followed: for values that are not Objects (shapes, records, copies a userdata owns).
 int PushPointerToScript(lua_State* state, void* object, const char* metatableName);
+
+// Following the userdata of pushed Objects, so a script that keeps one past the object's life
+// never reaches freed memory. The script host installs both: `follow` is told of the userdata it
+// just pushed for `object` (on top of the stack); `gone` is told, from the destructor, when an
+// object that was followed goes, and makes every userdata naming it hold null. Objects never
+// pushed pay one flag test.
+using ScriptFollowFunction = bool (*)(lua_State* state, Object* object);
+using ScriptGoneFunction = void (*)(Object* object);
+struct ScriptObjectHooks
+{
+    ScriptFollowFunction follow = nullptr;
+    ScriptGoneFunction gone = nullptr;
+};
+// Answers the hooks installed before.
+ScriptObjectHooks SetScriptObjectHooks(ScriptObjectHooks hooks);
+// Pushes `object` seen as `pointer` (the object as the class whose methods scripts call; null
+// means `object` itself) with the registry metatable `metatableName`, followed as its own pushes
+// are. Answers 1 when a value was pushed.
+int PushObjectToScript(lua_State* state, Object* object, void* pointer, const char* metatableName);
+// Objects pushed by pointer are followed too.
+template <class T>
+    requires std::is_base_of_v<Object, T>
+int PushPointerToScript(lua_State* state, T* object, const char* metatableName)
+{
+    return PushObjectToScript(state, object, object, metatableName);
+}
 
 // Shared trivial bodies for virtual slots that answer nothing.
 inline Object* ReturnZero() { return nullptr; }

@@ -287,8 +287,11 @@ GameObject* Layer::FindGameObjectByNameAndType(const std::type_info& type, const
     if (found == objectsByName.end())
         return nullptr;
     for (const GameObjectHandle& handle : found->second)
-        if (typeid(*handle) == type)
+    {
+        const GameObject& object = *handle;
+        if (typeid(object) == type)
             return handle.Get();
+    }
     return nullptr;
 }
 
@@ -313,8 +316,11 @@ void Layer::CollectGameObjectsByNameAndType(const std::type_info& type, const Co
     if (found == objectsByName.end())
         return;
     for (const GameObjectHandle& handle : found->second)
-        if (typeid(*handle) == type)
+    {
+        const GameObject& object = *handle;
+        if (typeid(object) == type)
             list.push_back(handle.Get());
+    }
 }
 
 GameObjectList Layer::GetObjectsFiledUnder(const Core::String& objectName) const

@@ -85,7 +85,8 @@ void KeyboardImp::Update()
     if (mode != PollingMode)
         return;
     std::uint8_t buffer[256] = {};
-    PAL::GetInputDevice().GetKeyboardState(buffer);
+    // Keys tapped since the last poll read as held, so they are seen for this frame.
+    PAL::GetInputDevice().PollKeyboardState(buffer);
 
     if (waitingForRelease)
     {

@@ -30,7 +30,11 @@ public:
 
     // 256 virtual-key bytes as of the last message pump: bit 7 held, bit 0 toggled on.
     virtual void GetKeyboardState(std::uint8_t state[256]) = 0;
-    // Cursor position in screen pixels, read now.
+    // The same for the keyboard's once-a-frame poll, where a key that went down since the
+    // previous poll reads as held even when it is up again: a tap shorter than a frame counts.
+    virtual void PollKeyboardState(std::uint8_t state[256]) { GetKeyboardState(state); }
+    // Cursor position in screen pixels: where the pointer's last motion in one of our windows
+    // put it, or the system's pointer while it is outside them.
     virtual Point GetCursorPosition() = 0;
     virtual void SetCursorPosition(Point screen) = 0;
     // Button state read now, not as of the last message pump.

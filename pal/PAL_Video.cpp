@@ -36,6 +36,9 @@ bool InitializeVideo()
     {
         SetProcessHints();
         state = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 ? 1 : -1;
+        // Before SDL_Quit is registered, so the watch outlives SDL at exit.
+        if (state == 1)
+            WatchInputEvents();
         // Windows still open at exit are gone by then: their destructors run before this.
         if (state == 1)
             std::atexit(&SDL_Quit);

@@ -12,6 +12,8 @@ namespace PAL
 bool InitializeEvents();
 // Starts SDL video once per process (events included); false without a usable display.
 bool InitializeVideo();
+// Installs the input device's watch on queued events (key presses, pointer motion).
+void WatchInputEvents();
 
 // A handle carries the SDL window id, so a handle that outlived its window finds nothing
 // instead of pointing at freed memory.

@@ -328,12 +328,18 @@ bool ScriptClassAnswersTo(const char* name, const char* expected)
 void* LuaCheckObject(lua_State* state, int index, const char* className)
 {
     void* object = nullptr;
+    bool gone = false;
     if (lua_type(state, index) == LUA_TUSERDATA && lua_objlen(state, index) == sizeof(void*))
     {
         const std::string name(MetatableName(state, index));
         if (!name.empty() && ScriptClassAnswersTo(name.c_str(), className))
+        {
             object = *static_cast<void**>(lua_touserdata(state, index));
+            gone = !object;
+        }
     }
+    if (gone)
+        luaL_argerror(state, index, ObjectGoneMessage);
     if (!object)
     {
         const char* given = lua_type(state, index) == LUA_TUSERDATA && !MetatableName(state, index).empty()
@@ -478,7 +484,11 @@ int LuaPropertySetObject(lua_State* state, void* field)
     void* object = nullptr;
     if (lua_type(state, 3) == LUA_TUSERDATA && lua_objlen(state, 3) == sizeof(void*) &&
         !MetatableName(state, 3).empty())
+    {
         object = *static_cast<void**>(lua_touserdata(state, 3));
+        if (!object)
+            luaL_argerror(state, 3, ObjectGoneMessage);
+    }
     if (!object)
         luaL_argerror(state, 3, "object expected");
     *static_cast<Core::Object**>(field) = static_cast<Core::Object*>(object);

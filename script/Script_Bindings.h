@@ -76,10 +76,13 @@ int CountScriptMethods(const ScriptClass& scriptClass);
 // True when objects of script name `name` answer to `expected` (the same name, or listed).
 bool ScriptClassAnswersTo(const char* name, const char* expected);
 
+// The argument error of a userdata whose object is gone (it holds null).
+inline constexpr const char* ObjectGoneMessage = "object no longer exists";
+
 // The project's luaL_checkudata: the object held by the userdata at `index`, which must be a full
-// userdata of class `className` or of a class that answers to it, holding an object; anything
-// else (another class, a light userdata, a userdata holding null, any other value) raises the
-// Lua argument error naming the expected class.
+// userdata of class `className` or of a class that answers to it, holding an object; a userdata of
+// such a class whose object is gone raises the Lua argument error ObjectGoneMessage, anything else
+// (another class, a light userdata, any other value) the one naming the expected class.
 void* LuaCheckObject(lua_State* state, int index, const char* className);
 // True when the value at `index` is a userdata that LuaCheckObject would accept for `className`.
 bool LuaIsObject(lua_State* state, int index, const char* className);

@@ -35,6 +35,9 @@ struct Host
     int helpers[HelperCount] = {};
     int sharedGlobals = -2;
     Core::ScriptPushFunction previousPush = nullptr;
+    Core::ScriptObjectHooks previousHooks;
+    // The registry every thread of the state shares: tells the host's states from others.
+    const void* registry = nullptr;
 };
 
 Host& GetHost();
@@ -77,6 +80,13 @@ void TrackPushedObject(lua_State* state, void* object);
 
 // Core's script-push function: a pointer-sized userdata with the registry metatable `name`.
 void PushObject(lua_State* state, void* object, const char* metatableName);
+// Makes the table of followed objects (under lua_cpcall at Init).
+void CreateFollowedObjects(lua_State* state);
+// Core's object hooks: FollowObject notes the userdata on top of the stack as naming `object`
+// (false when the state is not the host's); ForgetObject makes every userdata naming `object`
+// hold null, so a script still keeping one gets an argument error instead of another object.
+bool FollowObject(lua_State* state, Core::Object* object);
+void ForgetObject(Core::Object* object);
 // Pushes the registry metatable of script name `name`, making it when it does not exist yet.
 void PushClassMetatable(lua_State* state, const char* name);
 // True when the value at `index` is a pointer-sized userdata carrying an engine metatable.

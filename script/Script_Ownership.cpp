@@ -130,7 +130,11 @@ Core::Object* LuaToCoreObject(lua_State* state, int index)
     {
         const std::string name = EngineClassName(state, index);
         if (!name.empty() && IsScriptObjectClass(name.c_str()))
+        {
             object = *static_cast<void**>(lua_touserdata(state, index));
+            if (!object)
+                luaL_argerror(state, index, ObjectGoneMessage);
+        }
     }
     if (!object)
         luaL_argerror(state, index, "engine object expected");

@@ -35,5 +35,6 @@ int GetOwnedScriptValueCount();
 void DeclareScriptObjectClasses(std::initializer_list<const char*> names);
 bool IsScriptObjectClass(const char* name);
 // The engine object held by the userdata at `index`: its class must be a declared object class and
-// it must hold an object; anything else raises the Lua argument error "engine object expected".
+// it must hold an object; one whose object went raises the Lua argument error ObjectGoneMessage,
+// anything else "engine object expected".
 Core::Object* LuaToCoreObject(lua_State* state, int index);

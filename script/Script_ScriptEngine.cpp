@@ -68,6 +68,7 @@ int InitBody(lua_State* state)
     }
     lua_pushvalue(state, LUA_GLOBALSINDEX);
     host.sharedGlobals = luaL_ref(state, LUA_REGISTRYINDEX);
+    CreateFollowedObjects(state);
     DefineConstructors(state);
     return 0;
 }
@@ -149,7 +150,9 @@ void Init()
     lua_settop(state, 0);
     host.state = state;
     host.depth = 0;
+    host.registry = lua_topointer(state, LUA_REGISTRYINDEX);
     host.previousPush = Core::SetScriptPushFunction(&Detail::PushObject);
+    host.previousHooks = Core::SetScriptObjectHooks({&Detail::FollowObject, &Detail::ForgetObject});
 }
 
 lua_State* GetLuaState()
@@ -236,7 +239,9 @@ void Shutdown()
     }
     DestroyAll();
     FreeScriptMadeObjects();
+    // Objects that go while the state closes (values its userdata own) have no userdata left to clear.
     Core::SetScriptPushFunction(host.previousPush);
+    Core::SetScriptObjectHooks(host.previousHooks);
     lua_close(host.state);
     host = Detail::Host();
 }

@@ -47,7 +47,9 @@ extern "C" const char* __lsan_default_suppressions()
 namespace
 {
 // What the script host installs: a full userdata holding the pointer, with the metatable
-// registered under the given name.
+// registered under the given name. The states it serves are the tests' own, which the host never
+// sees, so no object hooks stand beside it: the running host installs its own push and hooks and
+// puts this one back when it shuts down.
 void PushWithLua(lua_State* state, void* object, const char* metatableName)
 {
     void** slot = static_cast<void**>(lua_newuserdata(state, sizeof(void*)));

@@ -166,7 +166,8 @@ TEST_F(DynamicObjectTest, CopyAndAssignmentTakeSettingsAndLeaveResultsFresh)
     DynamicObject* clone = source->Clone();
     EXPECT_EQ(clone->GetCollisionActor(), actor.Get());
     delete clone;
-    assigned = assigned;
+    auto& self = assigned;
+    assigned = self;
     EXPECT_EQ(assigned.GetCurrentLineSegmentList().size(), 2u);
 }
 

@@ -536,7 +536,8 @@ TEST(ResultBuffersTest, CopiesAreIndependent)
     }
     source.dgeoResults[0].circles[0].userId = 6;
     EXPECT_EQ(copy.dgeoResults[0].circles[0].userId, 5u);
-    assigned = assigned;
+    auto& self = assigned;
+    assigned = self;
     EXPECT_EQ(assigned.dgeoCount, 6);
 }
 

@@ -442,7 +442,8 @@ TEST_F(TileMapTest, CloneAndAssignmentCopyGeometryButNoContents)
     EXPECT_EQ(assigned.GetIdValue(), ownId);
     EXPECT_EQ(assigned.GetNumberOfColumnsValue(), 3);
     EXPECT_FALSE(assigned.IsCellUsed(2, 1));
-    assigned = assigned;
+    auto& self = assigned;
+    assigned = self;
     EXPECT_EQ(assigned.GetNumberOfColumnsValue(), 3);
 }
 

@@ -196,4 +196,83 @@ TEST(ObjectTest, PushToScriptMakesUserdataWithRegistryMetatable)
     lua_close(state);
 }
 
+
+// What the script host installs, recorded: the follow accepts only the state it was given.
+struct HookLog
+{
+    lua_State* hostState = nullptr;
+    std::vector<const Core::Object*> followed;
+    std::vector<const Core::Object*> gone;
+};
+HookLog* g_hookLog = nullptr;
+
+bool RecordFollow(lua_State* state, Core::Object* object)
+{
+    if (state != g_hookLog->hostState || lua_type(state, -1) != LUA_TUSERDATA)
+        return false;
+    g_hookLog->followed.push_back(object);
+    return true;
+}
+
+void RecordGone(Core::Object* object)
+{
+    g_hookLog->gone.push_back(object);
+}
+
+// A class whose Object part does not start it: the userdata holds the class's own address,
+// while the host hears of the Object.
+struct Payload
+{
+    double first = 1.0;
+    virtual ~Payload() = default;
+};
+class Mixed : public Payload, public Core::Object
+{
+public:
+    void PushToScript(lua_State* state) override { PushPointerToScript(state, this, "Mixed"); }
+};
+
+TEST(ObjectTest, OnlyObjectsPushedToTheHostsStateTellTheirGoing)
+{
+    HookLog log;
+    g_hookLog = &log;
+    lua_State* state = luaL_newstate();
+    lua_State* other = luaL_newstate();
+    log.hostState = state;
+    const Core::ScriptObjectHooks before = Core::SetScriptObjectHooks({&RecordFollow, &RecordGone});
+
+    auto* never = new Tracked();
+    auto* elsewhere = new Tracked();
+    auto* pushed = new Tracked();
+    auto* mixed = new Mixed();
+    elsewhere->PushToScript(other);
+    pushed->PushToScript(state);
+    Core::PushPointerToScript(state, pushed, "Tracked"); // pushed by pointer: followed as well
+    mixed->PushToScript(state);
+    EXPECT_EQ(*static_cast<Mixed**>(lua_touserdata(state, -1)), mixed);
+    EXPECT_FALSE(never->IsFollowedByScripts());
+    EXPECT_FALSE(elsewhere->IsFollowedByScripts());
+    EXPECT_TRUE(pushed->IsFollowedByScripts());
+    EXPECT_TRUE(mixed->IsFollowedByScripts());
+    EXPECT_EQ(log.followed, (std::vector<const Core::Object*>{pushed, pushed, mixed}));
+
+    // A plain value pushed by pointer is not followed.
+    double value = 0.0;
+    Core::PushPointerToScript(state, &value, "Value");
+    EXPECT_EQ(log.followed.size(), 3u);
+
+    const Core::Object* pushedObject = pushed;
+    const Core::Object* mixedObject = mixed;
+    delete never;
+    delete elsewhere;
+    delete pushed;
+    delete mixed;
+    EXPECT_EQ(log.gone, (std::vector<const Core::Object*>{pushedObject, mixedObject}));
+
+    EXPECT_EQ(Core::SetScriptObjectHooks(before).gone, &RecordGone);
+    g_hookLog = nullptr;
+    lua_close(other);
+    lua_close(state);
+}
+
 } // namespace

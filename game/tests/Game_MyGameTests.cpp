@@ -288,7 +288,7 @@ TEST_F(MyGameKeysTest, TheStandInFactoryKnowsTheLevelsByIndexAndName)
     {
         SCOPED_TRACE(index);
         std::uint32_t found = 99;
-        const Core::String name(std::string(kLevelNames[index]));
+        const Core::String name = Core::String(std::string(kLevelNames[index]));
         ASSERT_TRUE(standIn->GetLevelIndexByName(name, found));
         EXPECT_EQ(found, index);
         Marrowbeck::LevelHandle level = standIn->CreateLevel(index);

@@ -406,6 +406,19 @@ TEST_F(GuiTextTest, KeysTypeTheirCharactersThroughTheKeyTable)
     }
 }
 
+TEST_F(GuiTextTest, KeysTappedWithinOneFrameAreTypedOnce)
+{
+    TextBoxHandle box = AddFocusedTextBox();
+    // Each key pressed and released again between two frames, as fast typing does.
+    for (int key : {kA + 7, kA + 8, 27, kA + 7})
+    {
+        device.Tap(Input::GetVirtualKey(key));
+        Step();
+    }
+    Step();
+    EXPECT_EQ(box->GetTextValue(), "hi h");
+}
+
 TEST_F(GuiTextTest, BackspaceInsideALineAndOnTheOnlyEmptyLine)
 {
     TextBoxHandle box = AddFocusedTextBox();

@@ -16,6 +16,14 @@ public:
     ~FakeInputDevice() override { PAL::SetInputDevice(previous == this ? nullptr : previous); }
 
     void GetKeyboardState(std::uint8_t state[256]) override { std::memcpy(state, keys, 256); }
+    void PollKeyboardState(std::uint8_t state[256]) override
+    {
+        for (int code = 0; code < 256; ++code)
+        {
+            state[code] = keys[code] | tapped[code];
+            tapped[code] = 0;
+        }
+    }
     PAL::Point GetCursorPosition() override { return cursor; }
     void SetCursorPosition(PAL::Point screen) override { cursor = screen; }
     bool IsButtonDown(PAL::MouseButton button) override { return buttons[static_cast<int>(button)]; }
@@ -32,6 +40,8 @@ public:
 
     void Hold(int code) { keys[code] |= 0x80; }
     void Release(int code) { keys[code] &= ~0x80; }
+    // Pressed and released again before the next poll.
+    void Tap(int code) { tapped[code] = 0x80; }
     void ReleaseAll()
     {
         for (std::uint8_t& key : keys)
@@ -40,6 +50,7 @@ public:
     void SetToggle(int code, bool on) { keys[code] = on ? (keys[code] | 0x01) : (keys[code] & ~0x01); }
 
     std::uint8_t keys[256] = {};
+    std::uint8_t tapped[256] = {};
     PAL::Point cursor;
     bool buttons[3] = {};
     std::map<PAL::WindowHandle, PAL::ClientArea> areas;

@@ -97,6 +97,45 @@ TEST_F(KeyboardTest, HeldKeyIsListedEveryFrameAndReleasedKeyOnce)
     EXPECT_FALSE(keyboard.GetRecording(codes, states));
 }
 
+TEST_F(KeyboardTest, AKeyTappedBetweenTwoPollsIsDownForOneFrameAndUpTheNext)
+{
+    keyboard.Update();
+    device.Tap(kA); // pressed and released again before the poll
+    const KeyState expected[] = {Flags(1, 1, 1, 1, 0), Flags(0, 0, 0, 0, 1)};
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        keyboard.Update();
+        EXPECT_EQ(keyboard.GetRecord(kA), expected[frame]);
+        EXPECT_EQ(keyboard.IsKeyTriggered(kIndexA), frame == 0);
+        EXPECT_EQ(keyboard.IsKeyUp(kIndexA), frame == 1);
+        // Recorded and sent like any other key of the frame.
+        Input::KeyCodeList codes;
+        Input::KeyStateList states;
+        ASSERT_TRUE(keyboard.GetRecording(codes, states));
+        EXPECT_EQ(codes, Input::KeyCodeList{kA});
+        EXPECT_EQ(states[0], expected[frame]);
+        const std::uint8_t* entries = nullptr;
+        std::size_t size = 0;
+        keyboard.GetChanges(entries, size);
+        ASSERT_EQ(size, 12u);
+        EXPECT_EQ(std::vector<std::uint8_t>(entries, entries + 12), ChangeEntry(expected[frame], kA));
+    }
+    keyboard.Update();
+    EXPECT_EQ(keyboard.GetRecord(kA), KeyState());
+
+    // A tap while the keyboard waits for release is not kept for later.
+    device.Hold(0x42);
+    keyboard.ClearAndWaitForRelease();
+    keyboard.Update();
+    device.Tap(kA);
+    keyboard.Update();
+    device.ReleaseAll();
+    keyboard.Update();
+    EXPECT_FALSE(keyboard.IsWaitingForRelease());
+    EXPECT_FALSE(keyboard.IsKeyTriggered(kIndexA));
+}
+
 TEST_F(KeyboardTest, WaitForReleaseSkipsAtMost120UpdatesAndIsNotRestarted)
 {
     keyboard.Update(); // nothing held: the initial wait ends at once

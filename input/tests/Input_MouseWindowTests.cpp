@@ -1,14 +1,27 @@
 // The mouse over a real window and the SDL device (Xvfb in the test script); skipped
 // without a display.
 
+#include "input/Input_Keyboard.h"
 #include "input/Input_Mouse.h"
 #include "pal/PAL_InputDevice.h"
 #include "pal/PAL_Window.h"
+#include "pal/testing/PAL_InputEvents.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace
 {
+
+// Updates until the mouse's wait for a still cursor is over (a few frames).
+void UpdateUntilStill(Input::MouseImp& mouse)
+{
+    for (int frame = 0; frame < 10 && (frame < 2 || mouse.IsWaitingUntilStill()); ++frame)
+        mouse.Update();
+    EXPECT_FALSE(mouse.IsWaitingUntilStill());
+}
 
 TEST(MouseWindowTest, SetPositionPutsTheCursorOnTheClientPixel)
 {
@@ -43,6 +56,83 @@ TEST(MouseWindowTest, SetPositionPutsTheCursorOnTheClientPixel)
     window.Destory();
     EXPECT_FALSE(mouse.IsCursorInWindow());
     EXPECT_EQ(mouse.GetCursorX(), 0);
+}
+
+TEST(MouseWindowTest, TheCursorFollowsTheWindowsMotionWithoutAnyButton)
+{
+    PAL::Window window(320, 200);
+    if (!window.GetHandle())
+        GTEST_SKIP() << "no display";
+    window.SetPosition(30, 40);
+    window.SetVisible(true);
+    PAL::PumpMessages();
+    Input::MouseImp mouse(Input::PollingMode);
+    mouse.SetWindow(window.GetHandle());
+
+    // The pointer is put in the window first, so the server's own events are over.
+    mouse.SetPosition(5, 5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    do
+    {
+        PAL::PumpMessages();
+        mouse.Update();
+        if (mouse.GetCursorX() == 5 && mouse.GetCursorY() == 5)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (std::chrono::steady_clock::now() < deadline);
+    UpdateUntilStill(mouse);
+
+    // Motion events carry client pixels with y from the top; the mouse counts y from the bottom.
+    struct Case
+    {
+        int eventX, eventY;
+        int x, y;
+    };
+    const Case cases[] = {{10, 0, 10, 199}, {0, 199, 0, 0}, {319, 100, 319, 99}, {160, 50, 160, 149}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.eventX << ", " << c.eventY);
+        ASSERT_TRUE(PAL::Testing::QueuePointerMotion(window.GetHandle(), c.eventX, c.eventY));
+        PAL::PumpMessages();
+        mouse.Update();
+        EXPECT_TRUE(mouse.HasCursorMoved());
+        EXPECT_EQ(mouse.GetCursorX(), c.x);
+        EXPECT_EQ(mouse.GetCursorY(), c.y);
+        EXPECT_TRUE(mouse.IsCursorInWindow());
+        EXPECT_FALSE(mouse.IsButtonPressed(Input::LeftButton));
+    }
+    PAL::PumpMessages();
+    mouse.Update();
+    EXPECT_FALSE(mouse.HasCursorMoved());
+}
+
+TEST(KeyboardWindowTest, AKeyTappedBetweenTwoPollsIsDownForOneFrame)
+{
+    PAL::Window window(64, 64);
+    if (!window.GetHandle())
+        GTEST_SKIP() << "no display";
+    Input::KeyboardImp keyboard(Input::PollingMode);
+    PAL::PumpMessages();
+    keyboard.Update(); // ends the first wait for release
+    ASSERT_FALSE(keyboard.IsWaitingForRelease());
+
+    constexpr int kIndexA = 53;
+    ASSERT_TRUE(PAL::Testing::QueueKeyTap(Input::GetVirtualKey(kIndexA)));
+    PAL::PumpMessages();
+    keyboard.Update();
+    EXPECT_TRUE(keyboard.IsKeyPressed(kIndexA));
+    EXPECT_TRUE(keyboard.IsKeyTriggered(kIndexA));
+    EXPECT_TRUE(keyboard.IsKeyDown(kIndexA));
+    EXPECT_EQ(keyboard.KeyToChar(kIndexA), 'a');
+
+    PAL::PumpMessages();
+    keyboard.Update();
+    EXPECT_FALSE(keyboard.IsKeyPressed(kIndexA));
+    EXPECT_TRUE(keyboard.IsKeyUp(kIndexA));
+
+    PAL::PumpMessages();
+    keyboard.Update();
+    EXPECT_FALSE(keyboard.IsKeyUp(kIndexA));
 }
 
 TEST(KeyboardWindowTest, NothingIsHeldOnAFreshDisplay)

@@ -110,7 +110,8 @@ TEST(NodeSaveTest, TreeRoundTripRestoresRecordsAndParents)
 
     auto loaded = ReadBack<TransformationGroup>(layer.Get());
     ASSERT_TRUE(loaded);
-    EXPECT_EQ(typeid(*loaded), typeid(TransformationGroup));
+    const Node& loadedNode = *loaded;
+    EXPECT_EQ(typeid(loadedNode), typeid(TransformationGroup));
     EXPECT_EQ(loaded->GetName(), "layer");
     EXPECT_EQ(loaded->GetParent(), nullptr);
     ExpectMatrixNear(Translation(-4.0f, 6.0f, 0.0f), *loaded->GetTransformMatrix());
@@ -150,11 +151,13 @@ TEST(NodeSaveTest, EachKindAnswersItsClassNameAndReadsBackAsIt)
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(typeid(*c.node).name());
+        const Node& node = *c.node;
+        SCOPED_TRACE(typeid(node).name());
         EXPECT_STREQ(c.node->GetClassName(), c.className);
         auto loaded = ReadBack<Node>(c.node.Get());
         ASSERT_TRUE(loaded);
-        EXPECT_EQ(typeid(*loaded), c.readBackAs);
+        const Node& loadedNode = *loaded;
+        EXPECT_EQ(typeid(loadedNode), c.readBackAs);
     }
 }
 

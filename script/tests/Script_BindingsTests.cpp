@@ -172,7 +172,7 @@ TEST_F(ScriptBindingsTest, TheObjectOfAMethodIsChecked)
         {"probe.Echo(probe)", ""},
         {"probe.Echo(base)", "Probe expected"},
         {"probe.Echo(light)", "Probe expected, got userdata"},
-        {"probe.Echo(null)", "Probe expected"},
+        {"probe.Echo(null)", "object no longer exists"}, // its object went
         {"probe.Echo(5)", "Probe expected, got number"},
         {"probe.Echo(io.stdout)", "Probe expected"},
         {"probe.Echo()", "Probe expected, got no value"},
@@ -194,13 +194,13 @@ TEST_F(ScriptBindingsTest, ObjectArgumentsAnswerToTheExpectedClass)
     struct Case
     {
         const char* argument;
-        const char* result; // "error" for a Lua argument error
+        const char* result; // "error: <part of the message>" for a Lua argument error
         ProbeBase* taken;
     };
     const Case cases[] = {
         {"base", "true", &base},     {"probe", "true", &probe}, // a Probe also answers to ProbeBase
-        {"record", "error", nullptr}, {"light", "error", nullptr},
-        {"null", "error", nullptr},  {"io.stdout", "error", nullptr},
+        {"record", "error: ProbeBase expected", nullptr}, {"light", "error: ProbeBase expected", nullptr},
+        {"null", "error: object no longer exists", nullptr},  {"io.stdout", "error: ProbeBase expected", nullptr},
         {"5", "nil", nullptr}, // not a userdata: the method does nothing
         {"'text'", "nil", nullptr},
     };
@@ -208,8 +208,9 @@ TEST_F(ScriptBindingsTest, ObjectArgumentsAnswerToTheExpectedClass)
     {
         probe.other = nullptr;
         const std::string result = Eval(std::string("(probe:Adopt(") + c.argument + "))");
-        if (std::string(c.result) == "error")
-            EXPECT_NE(result.find("ProbeBase expected"), std::string::npos) << c.argument << ": " << result;
+        const std::string expected = c.result;
+        if (expected.rfind("error: ", 0) == 0)
+            EXPECT_NE(result.find(expected.substr(7)), std::string::npos) << c.argument << ": " << result;
         else
             EXPECT_EQ(result, c.result) << c.argument;
         EXPECT_EQ(probe.other, c.taken) << c.argument;
@@ -449,12 +450,64 @@ TEST_F(ScriptBindingsTest, ScriptConstructorsAreSharedGlobalsAndTheirObjectsAreF
     EXPECT_EQ(GetScriptMadeObjectCount(), 0);
     EXPECT_EQ(Core::Object::GetLiveObjectCount(), before + 2);
     // Userdata of a freed object hold null: using one is an argument error, not a crash.
-    EXPECT_NE(Run("madeBase:GetValue()").find("ProbeBase expected"), std::string::npos);
+    EXPECT_NE(Run("madeBase:GetValue()").find("object no longer exists"), std::string::npos);
     EXPECT_EQ(Eval("made:Value()"), "7");
     EXPECT_EQ(Eval("madeBase2:GetValue()"), "7");
     delete made;
     held->Release();
     EXPECT_EQ(Core::Object::GetLiveObjectCount(), before);
+}
+
+
+TEST_F(ScriptBindingsTest, UserdataOfAnObjectThatWentReadAsGone)
+{
+    auto* kept = new Probe();
+    kept->value = 3;
+    ASSERT_TRUE(SetSharedGlobalObject("kept", kept));
+    ASSERT_TRUE(SetSharedGlobalObject("again", kept));
+    EXPECT_EQ(Run("copy = kept"), "");
+    EXPECT_EQ(Eval("kept:Value() + again:Value()"), "6");
+    EXPECT_TRUE(kept->IsFollowedByScripts());
+    delete kept;
+    // The pool hands the memory to the next object of the size.
+    auto* next = new Probe();
+    next->value = 9;
+
+    struct Case
+    {
+        const char* code;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"return kept:Value()", "object no longer exists"},
+        {"return again:Echo()", "object no longer exists"},
+        {"kept:SetValue(1)", "object no longer exists"},
+        {"return copy.Value(copy)", "object no longer exists"},
+        {"probe:Adopt(kept)", "object no longer exists"},
+        {"record.object = kept", "object no longer exists"},
+    };
+    for (const Case& c : cases)
+        EXPECT_NE(Run(c.code).find(c.error), std::string::npos) << c.code << ": " << Run(c.code);
+    EXPECT_EQ(Eval("type(kept)"), "userdata");
+    EXPECT_EQ(next->value, 9);
+    EXPECT_EQ(probe.other, nullptr);
+    // Pushed again, a live object at the same place answers as ever.
+    ASSERT_TRUE(SetSharedGlobalObject("kept", next));
+    EXPECT_EQ(Eval("kept:Value()"), "9");
+    delete next;
+    EXPECT_NE(Run("return kept:Value()").find("object no longer exists"), std::string::npos);
+}
+
+TEST_F(ScriptBindingsTest, OnlyTheHostsStateFollowsObjects)
+{
+    // A state of its own (a test's, a tool's) is not the host's: nothing there is cleared.
+    lua_State* other = luaL_newstate();
+    Probe elsewhere;
+    elsewhere.PushToScript(other);
+    EXPECT_FALSE(elsewhere.IsFollowedByScripts());
+    Probe unpushed;
+    EXPECT_FALSE(unpushed.IsFollowedByScripts());
+    lua_close(other);
 }
 
 TEST_F(ScriptBindingsTest, ClassesRegisteredLaterGetTheirConstructorAtOnce)

@@ -109,11 +109,18 @@ bool GenerateFont(const FontSettings& settings, GeneratedFont& out, std::string*
         SetReason(reason, "cannot read the face \"" + settings.faceFile + "\"");
         return false;
     }
+    if (settings.widthScale != 1.0)
+    {
+        // Applied to the outlines and the advances after hinting at the face's size.
+        FT_Matrix narrow{static_cast<FT_Fixed>(settings.widthScale * 0x10000), 0, 0, 0x10000};
+        FT_Set_Transform(face.handle, &narrow, nullptr);
+    }
     const FT_Size_Metrics& size = face.handle->size->metrics;
     const int ascender = Pixels(size.ascender);
     const int outline = std::max(0, settings.outline);
-    // Rows from the cell's bottom edge to the baseline.
-    const int descender = settings.baseline >= 0 ? settings.baseline : -Pixels(size.descender) + outline;
+    // Rows from the cell's bottom edge to the baseline. No ink touches a cell's top or bottom
+    // edge: a filtered sample on a cell's edge would take in the ink of the cell next to it.
+    const int descender = settings.baseline >= 0 ? settings.baseline : -Pixels(size.descender) + outline + 1;
     const int lineHeight = settings.lineHeight > 0 ? settings.lineHeight : Pixels(size.height);
 
     const int side = PowerOfTwoAtLeast(10 * cell);
@@ -162,7 +169,7 @@ bool GenerateFont(const FontSettings& settings, GeneratedFont& out, std::string*
         glyph.kerning = 0;
         if (inkWidth > 0 && inkHeight > 0)
         {
-            if (left + inkWidth + outline > cell || topRow - outline < 0 || topRow + inkHeight + outline > cell)
+            if (left + inkWidth + outline > cell || topRow - outline < 1 || topRow + inkHeight + outline > cell - 1)
             {
                 SetReason(reason, "glyph " + std::to_string(code) + " does not fit in a cell of " +
                                       std::to_string(cell) + " pixels");

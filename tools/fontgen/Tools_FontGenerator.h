@@ -23,11 +23,14 @@ struct FontSettings
     // glyph's own cell (0: none).
     std::uint8_t red = 255, green = 255, blue = 255;
     int outline = 0;
+    // The glyphs' width and advances times this (below 1: a narrower face), the height kept.
+    double widthScale = 1.0;
     // The line height written to the metrics; 0 takes the face's.
     int lineHeight = 0;
     // Rows from the cell's bottom edge up to the baseline; -1 takes the face's descender plus the
-    // outline, so the lowest ink and its outline stay in the cell. A larger value lifts the ink
-    // off the bottom of the line (a text box's line stands below its centre piece).
+    // outline and one clear row, so the lowest ink and its outline stay off the cell's edge. A
+    // larger value lifts the ink off the bottom of the line (a text box's line stands below its
+    // centre piece).
     int baseline = -1;
 };
 

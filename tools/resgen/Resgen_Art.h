@@ -64,6 +64,7 @@ void BarFrame(const Frame& f);
 void Bar(const Frame& f);
 void PowerSquare(const Frame& f);
 void Fill(const Frame& f, Rgb colour);
+void PanelPicture(const Frame& f);
 void Screen(const Frame& f);
 void MenuEntry(const Frame& f);
 void Cursor(const Frame& f);

@@ -101,16 +101,25 @@ struct FontSize
     int outline;
     int lineHeight = 0; // 0: the face's
     int baseline = -1;  // rows from the cell's bottom to the baseline; -1: the face's descender
+    double widthScale = 1.0;
+    bool bold = false; // the bold face beside the default one
 };
 constexpr std::array<FontSize, 9> kFontSizes = {{
     // Buttons 75 x 25 (centre 19 high), captions, labels and text boxes one line high.
     {"DefaultFont", 16, 24, {255, 255, 255}, 0, SkinGen::DefaultFontLineHeight, 6},
-    {"FPS font", 12, 16, {255, 255, 255}, 1},      // a corner of the black HUD band
-    {"Help_font", 13, 18, {255, 255, 255}, 1},     // help texts inside the 800-pixel screen, the credits
-    {"HIT_FONT", 20, 28, {255, 90, 60}, 1},        // pop-ups, the high-score table, "Back" and "Play"
+    // Every text's capitals stand at least 10 pixels high on the 800 x 600 screen at the scale
+    // its row gives it.
+    {"FPS font", 15, 22, {255, 255, 255}, 1},      // a corner of the black HUD band
+    {"Help_font", 18, 26, {255, 255, 255}, 1},     // help texts inside the 800-pixel screen, the credits
+    // Pop-ups, the high-score table, the options' legend at half scale (capitals 10 pixels
+    // high), and "Back" and "Play" inside their cursors' boxes (about 60 x 30 pixels): the bold
+    // face narrowed, without outline, so its strokes keep a core of full colour at half scale.
+    // White: its texts stand on the black HUD band, the loading screens' dimmed picture and the
+    // panels' mid grey alike.
+    {"HIT_FONT", 27, 40, {255, 255, 255}, 0, 0, -1, 0.8, true},
     {"HEALTH_FONT", 20, 28, {110, 255, 120}, 1},
     {"COMBO_FONT", 20, 28, {255, 220, 70}, 1},
-    {"IMMUNE_FONT", 16, 22, {160, 210, 255}, 1},   // also the name-entry form's one-line labels
+    {"IMMUNE_FONT", 15, 22, {160, 210, 255}, 1, 20},   // also the name-entry form's one-line labels
     {"Tutorial font", 14, 20, {255, 255, 255}, 1}, // intro lines inside the HUD band
     // The name-entry form's 120 x 17 text box and 58 x 20 OK button (centre 16 high).
     {"DefaultFont0", 14, 20, {255, 255, 255}, 0, SkinGen::DefaultFont0LineHeight, 5},
@@ -129,6 +138,9 @@ bool MakeFont(const ResourceRecord& record, Tools::GeneratedFont& font, std::str
     }
     Tools::FontSettings settings;
     settings.faceFile = RESGEN_DEFAULT_FACE;
+    settings.widthScale = size->widthScale;
+    if (size->bold)
+        settings.faceFile = (std::filesystem::path(RESGEN_DEFAULT_FACE).parent_path() / "DejaVuSans-Bold.ttf").string();
     settings.pixelSize = size->pixels;
     settings.cellSize = size->cell;
     settings.name = std::string(name);

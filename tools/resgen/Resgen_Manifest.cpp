@@ -1,6 +1,5 @@
 #include "tools/resgen/Resgen_Manifest.h"
 
-#include <array>
 #include <string>
 
 namespace Resgen
@@ -26,7 +25,8 @@ constexpr ResourceRecord Track(std::string_view path, bool repeats, std::string_
 }
 
 // Sheets: grid from the level tables, cell from the collision actor's bounding rectangle.
-constexpr std::array kRecords = {
+// A built-in array: deducing a std::array of this many records exceeds clang's nesting limit.
+constexpr ResourceRecord kRecords[] = {
     Sheet("Animations\\BLACK.png", ResourceKind::Sheet, 1, 1, 1, 800, 100, 0, 0, "tutorial, campaign and survival HUD layers: black bands; start screen backdrop"),
     Sheet("Animations\\F12.png", ResourceKind::Sheet, 1, 1, 1, 200, 200, 1, 0, "tutorial, campaign and survival HUD layers: full-screen key cap; options shortcut legend"),
     Sheet("Animations\\white_bg.png", ResourceKind::Sheet, 1, 1, 1, 64, 64, 2, 0, "tutorial, campaign and survival HUD layers: pause background; controls, high-score, credits and options panels"),

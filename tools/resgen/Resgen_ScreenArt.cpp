@@ -13,7 +13,10 @@ namespace Resgen::Art
 void KeyCap(const Frame& f)
 {
     cairo_t* cr = f.cr;
-    const double w = f.width / 2 - 3, h = f.height / 2 - 3;
+    // The function keys' cells are large; their rows set them beside captions and one above the
+    // other, so the key itself keeps to the middle of the cell.
+    const double side = f.name.starts_with("F") ? std::min(f.width, f.height) * 0.62 : 0.0;
+    const double w = (side > 0 ? side : f.width) / 2 - 3, h = (side > 0 ? side : f.height) / 2 - 3;
     const double corner = std::min(w, h) * 0.25;
     RoundRect(cr, -w, -h, w, h, corner);
     cairo_set_source_rgb(cr, 0.3, 0.3, 0.34);
@@ -148,10 +151,29 @@ void PowerSquare(const Frame& f)
     cairo_fill(cr);
 }
 
+// The panel picture's grey and the backdrop's behind it: their half-and-half mix is 117.5 of 255.
+constexpr double kPanelGrey = 204.0 / 255.0;
+constexpr double kBehindPanelGrey = 31.0 / 255.0;
+
 void Fill(const Frame& f, Rgb colour)
 {
     Colour(f.cr, colour);
     cairo_paint(f.cr);
+}
+
+void PanelPicture(const Frame& f)
+{
+    // Light grey, shown at half opacity as the screens' panel over the backdrop's dark grey: the
+    // mix is the mid grey on which both the credits' black ink and the white HIT_FONT texts
+    // keep a contrast of 4.5 : 1. Its bronze frame lies on its own edge: each screen places and
+    // stretches the panel differently over one backdrop, and the frame follows the panel.
+    Fill(f, {kPanelGrey, kPanelGrey, kPanelGrey});
+    cairo_t* cr = f.cr;
+    const double line = 1.5;
+    cairo_rectangle(cr, -f.width / 2 + line / 2, -f.height / 2 + line / 2, f.width - line, f.height - line);
+    cairo_set_source_rgb(cr, 0.55, 0.38, 0.12);
+    cairo_set_line_width(cr, line);
+    cairo_stroke(cr);
 }
 
 // ---- screens and menus -------------------------------------------------------------------------
@@ -197,8 +219,15 @@ void Screen(const Frame& f)
     }
     else if (f.name == "HIGHSCORE")
     {
-        Backdrop(cr, {0.08, 0.1, 0.2}, {0.2, 0.12, 0.22});
-        Panel(cr, -360, -260, 360, 260, {0.05, 0.05, 0.08}, 0.45);
+        // Flat dark grey where the screens lay their panels and texts (the panel's grey is
+        // measured against it), darkening towards the corners.
+        Fill(f, {kBehindPanelGrey, kBehindPanelGrey, kBehindPanelGrey});
+        cairo_pattern_t* shade = cairo_pattern_create_radial(0, 0, 420, 0, 0, 560);
+        cairo_pattern_add_color_stop_rgba(shade, 0, 0, 0, 0, 0);
+        cairo_pattern_add_color_stop_rgba(shade, 1, 0, 0, 0, 0.6);
+        cairo_set_source(cr, shade);
+        cairo_paint(cr);
+        cairo_pattern_destroy(shade);
     }
     else if (f.name == "GAME_OVER")
     {
@@ -252,19 +281,23 @@ void Cursor(const Frame& f)
 
 void Cloud(const Frame& f)
 {
+    // Nine clouds drift over the main menu's title and entries for seconds at a time: thin,
+    // soft wisps in the middle of the cell, never dense enough to hide what lies below.
     cairo_t* cr = f.cr;
     const bool red = f.name == "RED_CLOUD1";
     const double sx = f.width / 560, sy = f.height / 336;
     cairo_save(cr);
     cairo_scale(cr, sx, sy);
-    const std::array<std::array<double, 3>, 7> puffs = {{
-        {-170, -40, 80}, {-80, 10, 110}, {40, 30, 120}, {160, -20, 90}, {-40, -60, 90}, {100, -70, 80}, {210, -60, 60},
+    const std::array<std::array<double, 3>, 5> puffs = {{
+        {-120, -6, 46}, {-50, 8, 58}, {30, 10, 62}, {105, -4, 48}, {0, -14, 52},
     }};
+    const Rgb core = red ? Rgb{1.0, 0.62, 0.5} : Rgb{1.0, 1.0, 1.0};
     for (const auto& puff : puffs)
     {
-        cairo_pattern_t* shade = cairo_pattern_create_radial(puff[0], puff[1] + puff[2] * 0.4, 0, puff[0], puff[1], puff[2]);
-        cairo_pattern_add_color_stop_rgba(shade, 0, red ? 1.0 : 1.0, red ? 0.6 : 1.0, red ? 0.5 : 1.0, 0.9);
-        cairo_pattern_add_color_stop_rgba(shade, 1, red ? 0.6 : 0.75, red ? 0.2 : 0.78, red ? 0.25 : 0.88, 0.0);
+        cairo_pattern_t* shade = cairo_pattern_create_radial(puff[0], puff[1], 0, puff[0], puff[1], puff[2]);
+        cairo_pattern_add_color_stop_rgba(shade, 0, core.r, core.g, core.b, 0.07);
+        cairo_pattern_add_color_stop_rgba(shade, 0.6, core.r, core.g, core.b, 0.04);
+        cairo_pattern_add_color_stop_rgba(shade, 1, core.r, core.g, core.b, 0.0);
         cairo_set_source(cr, shade);
         Disc(cr, puff[0], puff[1], puff[2]);
         cairo_fill(cr);

@@ -28,7 +28,7 @@ struct Look
 
 constexpr std::array kLooks = {
     Look{"BLACK", true, [](const Frame& f) { Fill(f, {0, 0, 0}); }},
-    Look{"white_bg", true, [](const Frame& f) { Fill(f, {1, 1, 1}); }},
+    Look{"white_bg", true, PanelPicture},
     Look{"STATE_BAR", false, BarFrame},
     Look{"HP", true, Bar},
     Look{"POW", true, Bar},

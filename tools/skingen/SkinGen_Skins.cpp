@@ -102,11 +102,14 @@ const std::vector<SkinSpec>& GetSkinTable()
         {"DefaultLabelSkin", 120, {{16, 16, 2, 2, 2, 2, 0}}},
         {"DefaultTextBoxSkin", 0, {{32, DefaultFontLineHeight, 1, 1, 1, 1, 0}}},
         {"DefaultRadioButtonSkin", 90, radio},
-        {"DefaultFormSkin1", 225, form},
-        {"DefaultButtonSkin1", 200, smallButton},
+        // The name-entry form's skins carry white text and take the form's strong blue tint:
+        // drawn dark, so the text reads and the tint stays a deep shade; the frame's green
+        // balances the tint's blue into a slate.
+        {"DefaultFormSkin1", 115, form, 0.4f},
+        {"DefaultButtonSkin1", 200, smallButton, 0.4f},
         {"DefaultLabelSkin1", 150, {{16, 16, 2, 2, 2, 2, 0}}},
         {"DefaultLabelSkin00", 170, {{16, 16, 2, 2, 2, 2, 0}}},
-        {"DefaultTextBoxSkin1", 40, {{32, DefaultFont0LineHeight, 1, 1, 1, 1, 0}}},
+        {"DefaultTextBoxSkin1", 40, {{32, DefaultFont0LineHeight, 1, 1, 1, 1, 0}}, 0.25f},
     };
     return table;
 }
@@ -115,9 +118,9 @@ Shades GetStateShades(const SkinSpec& spec, int state)
 {
     Shades shades{};
     const int hue = spec.hue + state * 37;
-    HueColor(hue, 0.45f, shades.rgba[0]);
-    HueColor(hue, 0.7f, shades.rgba[1]);
-    HueColor(hue, 1.0f, shades.rgba[2]);
+    HueColor(hue, 0.45f * spec.brightness, shades.rgba[0]);
+    HueColor(hue, 0.7f * spec.brightness, shades.rgba[1]);
+    HueColor(hue, 1.0f * spec.brightness, shades.rgba[2]);
     return shades;
 }
 
@@ -261,18 +264,18 @@ PAL::Bitmap DrawComboArrow(bool enabled)
 
 PAL::Bitmap DrawFormPicture()
 {
-    // The name-entry form's client area: a dark blue panel (its texts are white) with a lighter
-    // inner frame, stretched over the form.
+    // The name-entry form's client area, stretched over the form: a dark slate panel under its
+    // light texts, with a bronze inner frame like the other screens' panels.
     PAL::Bitmap bitmap = Blank(256, 256);
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 256; ++x)
         {
             std::uint8_t* pixel = bitmap.Pixel(x, y);
             const bool frame = x == 6 || y == 6 || x == 249 || y == 249;
-            const int shade = y / 16;
-            pixel[0] = static_cast<std::uint8_t>(frame ? 110 : 18 + shade);
-            pixel[1] = static_cast<std::uint8_t>(frame ? 140 : 28 + 2 * shade);
-            pixel[2] = static_cast<std::uint8_t>(frame ? 200 : 60 + 3 * shade);
+            const int shade = y / 32;
+            pixel[0] = static_cast<std::uint8_t>(frame ? 150 : 26 + shade);
+            pixel[1] = static_cast<std::uint8_t>(frame ? 115 : 30 + shade);
+            pixel[2] = static_cast<std::uint8_t>(frame ? 60 : 60 + shade);
             pixel[3] = 255;
         }
     return bitmap;

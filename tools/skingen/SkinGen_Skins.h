@@ -31,6 +31,8 @@ struct SkinSpec
     const char* name;
     int hue; // degrees; each state turns it further
     std::vector<RegionSpec> regions;
+    // Scales every shade: below 1 for skins under light text.
+    float brightness = 1.0f;
 };
 
 // Line heights of the GUI's fonts, which the text-box skins are drawn one line high for.

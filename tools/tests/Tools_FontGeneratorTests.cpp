@@ -319,6 +319,31 @@ TEST_F(ToolsTest, AnOutlineIsNeverCutByTheCellAndLeavesTheInkWhereItWas)
     }
 }
 
+TEST_F(ToolsTest, NoInkLiesOnACellsTopOrBottomRow)
+{
+    // A text's glyph quads take their cells whole, and a filtered sample on a cell's edge takes
+    // in the neighbouring cell's edge: ink there shows as a stray mark over or under a glyph.
+    if (std::string(EMBERHOLD_DEFAULT_FACE).empty())
+        GTEST_SKIP() << "no face";
+    struct Case
+    {
+        int pixels, cell, outline;
+    };
+    for (const Case& c : {Case{20, 28, 0}, Case{20, 28, 1}, Case{28, 40, 2}, Case{15, 22, 1}})
+    {
+        SCOPED_TRACE(std::to_string(c.pixels) + " in " + std::to_string(c.cell) + ", outline " + std::to_string(c.outline));
+        const Tools::GeneratedFont font = Generate(c.pixels, c.cell, 0, -1, c.outline);
+        for (int i = 0; i < Engine::GlyphCount; ++i)
+        {
+            const int cellX = (i % 10) * c.cell, cellY = (i / 10) * c.cell;
+            for (int x = 0; x < c.cell; ++x)
+                for (const int row : {0, c.cell - 1})
+                    EXPECT_EQ(font.picture.Pixel(cellX + x, cellY + row)[3], 0)
+                        << "'" << static_cast<char>(i + 32) << "' row " << row;
+        }
+    }
+}
+
 TEST_F(ToolsTest, FixedFontsCarryTheGivenMetricsAndInkOnTheirMeasuredBoxes)
 {
     Tools::FixedFontSettings settings;

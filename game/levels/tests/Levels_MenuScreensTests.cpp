@@ -8,6 +8,7 @@
 #include "game/levels/Levels_Rows.h"
 #include "game/levels/MyLevelFactory.h"
 #include "game/levels/testing/Levels_LayerDump.h"
+#include "game/levels/testing/Levels_Legibility.h"
 #include "game/levels/testing/Levels_ScreenChecks.h"
 #include "game/levels/testing/Levels_ScreenFixture.h"
 
@@ -420,6 +421,73 @@ TEST_F(MenuScreensTest, EachLoadingScreenShowsItsSayingAndLeadsToItsPlayLevel)
         EXPECT_EQ(RequestedLevel(), std::nullopt);
         Step();
         EXPECT_EQ(RequestedLevel(), std::optional<std::uint32_t>(load.playLevel));
+    }
+}
+
+// The frame as drawn, saved in the build folder.
+std::vector<std::uint8_t> Picture(MyGame& game, const std::string& name);
+
+// ---- Readable screens ----
+
+TEST_F(MenuScreensTest, TheLoadingScreensTextsAreReadable)
+{
+    BuildLevel(15);
+    Step();
+    for (const std::uint32_t level : {10u, 16u, 17u, 18u})
+    {
+        SCOPED_TRACE(level);
+        running->GoToLevelByIndex(level);
+        Step(3);
+        ASSERT_EQ(CurrentLevel(), level);
+        const std::vector<std::uint8_t> frame =
+            Picture(*running, "readable_" + std::to_string(level) + "_loading");
+        const std::vector<Levels::Testing::TextReading> texts = Levels::Testing::ReadTexts(*running, frame);
+        ASSERT_EQ(texts.size(), 2u) << "the line and the saying";
+        for (const Levels::Testing::TextReading& text : texts)
+            Levels::Testing::ExpectReadable(text, "level " + std::to_string(level));
+    }
+}
+
+// Where each loading screen leads: the play level's HUD texts (fixed on the screen over its black
+// bands and panels) at the level's start.
+TEST_F(MenuScreensTest, ThePlayLevelsHudTextsAreReadableAtTheirStart)
+{
+    BuildLevel(15);
+    Step();
+    for (const std::uint32_t level : {0u, 1u, 12u, 2u})
+    {
+        SCOPED_TRACE(level);
+        running->GoToLevelByIndex(level);
+        Step(3);
+        ASSERT_EQ(CurrentLevel(), level);
+        const std::vector<std::uint8_t> frame = Picture(*running, "readable_" + std::to_string(level) + "_start");
+        const std::vector<Levels::Testing::TextReading> texts = Levels::Testing::ReadTexts(*running, frame, true);
+        EXPECT_GE(texts.size(), 1u);
+        for (const Levels::Testing::TextReading& text : texts)
+            Levels::Testing::ExpectReadable(text, "level " + std::to_string(level));
+    }
+}
+
+// The main menu's entries are pictures of words: while the clouds drift over them, each entry's
+// light letters keep their contrast to its dark outline and panel.
+TEST_F(MenuScreensTest, TheMenuEntriesStayReadableUnderTheDriftingClouds)
+{
+    BuildLevel(3);
+    Step(2);
+    MoveMouse(-390, 290); // the cursor in a corner
+    for (const int seconds : {0, 2, 5})
+    {
+        SCOPED_TRACE(seconds);
+        Step(seconds * 60 + 1);
+        const std::vector<std::uint8_t> frame = Picture(*running, "readable_3_menu_" + std::to_string(seconds) + "s");
+        for (const char* name : {"menu_play", "menu_credits", "menu_htp", "menu_highscores", "menu_exit", "menu_tutorial"})
+        {
+            const Marrowbeck::Sprite* entry = FindSprite(name);
+            ASSERT_NE(entry, nullptr) << name;
+            const Levels::Testing::PictureWords words = Levels::Testing::ReadPictureWords(*entry, frame);
+            EXPECT_GE(words.contrast, 4.5) << name;
+            EXPECT_GE(words.capHeight, 10.0) << name;
+        }
     }
 }
 

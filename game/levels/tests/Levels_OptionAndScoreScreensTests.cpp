@@ -8,6 +8,7 @@
 #include "game/levels/Levels_Rows.h"
 #include "game/levels/MyLevelFactory.h"
 #include "game/levels/testing/Levels_LayerDump.h"
+#include "game/levels/testing/Levels_Legibility.h"
 #include "game/levels/testing/Levels_ScreenChecks.h"
 #include "game/levels/testing/Levels_ScreenFixture.h"
 
@@ -21,6 +22,8 @@
 #include "game/MyGame.h"
 #include "gui/Gui_HUD.h"
 #include "gui/Gui_TextBox.h"
+#include "pal/PAL_Image.h"
+#include "pal/PAL_Paths.h"
 
 #include <gtest/gtest.h>
 
@@ -571,6 +574,108 @@ TEST_F(ScoreFileScreensTest, TheNameEntryHoldsOnePictureAndTheFormWhoseOkFillsTh
     EXPECT_EQ(ScoresOnDisk(), lines);
 }
 
+// ---- Readable screens ----
+
+// The panel's frame lies on the panel's own edge: two pixels inside each edge differ from the
+// panel's middle, and three pixels outside it the backdrop shows alone.
+void ExpectPanelInsideItsFrame(const Marrowbeck::Sprite& panel, const std::vector<std::uint8_t>& shown,
+                               const std::vector<std::uint8_t>& backdrop)
+{
+    const Math::Vector2D at = panel.GetPositionValue();
+    const float halfWidth = panel.GetScaleXValue() * panel.GetFrameWidthValue(0) / 2.0f;
+    const float halfHeight = panel.GetScaleYValue() * panel.GetFrameHeightValue(0) / 2.0f;
+    const int left = static_cast<int>(std::lround(at.x - halfWidth)), right = static_cast<int>(std::lround(at.x + halfWidth));
+    const int bottom = static_cast<int>(std::lround(at.y - halfHeight)), top = static_cast<int>(std::lround(at.y + halfHeight));
+    const Rgb middle = PixelAt(shown, static_cast<int>(at.x), static_cast<int>(at.y));
+    struct Edge
+    {
+        const char* side;
+        int insideX, insideY, outsideX, outsideY;
+    };
+    const int cx = static_cast<int>(at.x) + 40, cy = static_cast<int>(at.y) + 40; // off the frame's middle marks
+    const Edge edges[] = {{"left", left + 2, cy, left - 3, cy},
+                          {"right", right - 3, cy, right + 2, cy},
+                          {"bottom", cx, bottom + 2, cx, bottom - 3},
+                          {"top", cx, top - 3, cx, top + 2}};
+    for (const Edge& e : edges)
+    {
+        const Rgb frame = PixelAt(shown, e.insideX, e.insideY);
+        EXPECT_GT(std::abs(frame.r - middle.r) + std::abs(frame.g - middle.g) + std::abs(frame.b - middle.b), 24)
+            << e.side << ": the frame on the panel's edge";
+        if (e.outsideY <= -300 || e.outsideY >= 300)
+            continue;
+        const Rgb outside = PixelAt(shown, e.outsideX, e.outsideY);
+        const Rgb bare = PixelAt(backdrop, e.outsideX, e.outsideY);
+        EXPECT_EQ(std::tie(outside.r, outside.g, outside.b), std::tie(bare.r, bare.g, bare.b))
+            << e.side << ": nothing of the panel past its frame";
+    }
+}
+
+TEST_F(ScoreFileScreensTest, TheControlsOptionsAndHighScoreScreensAreReadable)
+{
+    WriteScores({"ann", "10", "bob", "20", "cid", "30", "dee", "40", "eve", "123456789"});
+    struct Screen
+    {
+        std::uint32_t level;
+        const char* picture;
+        std::size_t texts;
+    };
+    for (const Screen& s : {Screen{5, "readable_5_controls", 2}, Screen{14, "readable_14_options", 9},
+                            Screen{6, "readable_6_high_scores", 12}})
+    {
+        SCOPED_TRACE(s.picture);
+        BuildLevel(s.level);
+        Step(2);
+        MoveMouse(-390, -290); // the cursor in a corner, off the texts
+        Step(2);
+        const std::vector<std::uint8_t> shown = Picture(s.picture);
+        const std::vector<Levels::Testing::TextReading> texts = Levels::Testing::ReadTexts(*running, shown);
+        EXPECT_EQ(texts.size(), s.texts);
+        for (const Levels::Testing::TextReading& text : texts)
+            Levels::Testing::ExpectReadable(text, s.picture);
+        Marrowbeck::Sprite* panel = FindSprite("white_bg");
+        ASSERT_NE(panel, nullptr);
+        panel->SetVisibleValue(false);
+        Step();
+        const std::vector<std::uint8_t> backdrop = Picture(std::string(s.picture) + "_no_panel");
+        panel->SetVisibleValue(true);
+        Step();
+        ExpectPanelInsideItsFrame(*panel, Picture(std::string(s.picture) + "_again"), backdrop);
+    }
+}
+
+TEST_F(ScoreFileScreensTest, TheNameEntryFormsTextsAreReadable)
+{
+    BuildLevel(MyGame::kStartMenuLevel);
+    Step(2);
+    running->score = 35;
+    running->GoToLevelByIndex(MyGame::kEnterNameLevel);
+    Step(2);
+    auto* form = dynamic_cast<HighScoreForm*>(GUI::HUD::GetInstance()->FindFormByName("form"));
+    ASSERT_NE(form, nullptr);
+    // Letters with ascenders, as high as capitals.
+    for (const int key : {53 + ('h' - 'a'), 53 + ('i' - 'a'), 53 + ('l' - 'a'), 53 + ('d' - 'a')})
+    {
+        TapKey(key);
+        Step();
+    }
+    stepper->SetMouse(*running, 700, 550); // the GUI cursor away from the form
+    Step(2);
+    const std::vector<std::uint8_t> frame = Picture("readable_13_enter_name");
+    for (GUI::Control* control : std::initializer_list<GUI::Control*>{form->scoreCaptionLabel, form->scoreLabel,
+                                                                       form->namePromptLabel, form->okButton,
+                                                                       form->nameTextBox})
+    {
+        const GUI::NRectangle& r = control->GetRectangle();
+        // The text box's caret blinks at its right; its text stands at its left.
+        const Levels::Testing::PictureWords words = Levels::Testing::ReadWordsInRectangle(
+            static_cast<int>(r.GetLeft()) + 1, static_cast<int>(r.GetBottom()) + 1, static_cast<int>(r.GetRight()) - 1,
+            static_cast<int>(r.GetTop()) - 1, frame);
+        EXPECT_GE(words.contrast, 4.5) << control->GetTextValue().ToStd();
+        EXPECT_GE(words.capHeight, 10.0) << control->GetTextValue().ToStd();
+    }
+}
+
 // ---- The pictures ----
 
 // Every layer-1 object of the level hidden but the named ones.
@@ -581,12 +686,22 @@ void ShowOnly(std::uint32_t level, MyLevelFactory& factory, std::uint32_t count,
             object->SetVisibleValue(std::find(names.begin(), names.end(), object->GetNameValue().ToStd()) != names.end());
 }
 
-// Each channel of `over` is the half-and-half mix of white and `under`.
-void ExpectHalfWhiteOver(const Rgb& over, const Rgb& under, const std::string& where)
+// The panel picture's colour in its middle, as the game reads it from the program folder.
+Rgb PanelColour()
 {
-    EXPECT_NEAR(over.r, (under.r + 255) / 2.0, 3.0) << where;
-    EXPECT_NEAR(over.g, (under.g + 255) / 2.0, 3.0) << where;
-    EXPECT_NEAR(over.b, (under.b + 255) / 2.0, 3.0) << where;
+    PAL::Bitmap panel;
+    if (!PAL::LoadImageFile(std::string(PAL::GetExecutableDirectory()) + "\\Resources\\Animations\\white_bg.png", panel))
+        return {};
+    const std::uint8_t* middle = panel.Pixel(panel.width / 2, panel.height / 2);
+    return Rgb{middle[0], middle[1], middle[2]};
+}
+
+// Each channel of `over` is the half-and-half mix of the panel's colour and `under`.
+void ExpectHalfPanelOver(const Rgb& over, const Rgb& under, const Rgb& panel, const std::string& where)
+{
+    EXPECT_NEAR(over.r, (under.r + panel.r) / 2.0, 3.0) << where;
+    EXPECT_NEAR(over.g, (under.g + panel.g) / 2.0, 3.0) << where;
+    EXPECT_NEAR(over.b, (under.b + panel.b) / 2.0, 3.0) << where;
 }
 
 TEST_F(ScoreFileScreensTest, EachScreensPanelIsHalfTransparentOverItsBackground)
@@ -616,8 +731,10 @@ TEST_F(ScoreFileScreensTest, EachScreensPanelIsHalfTransparentOverItsBackground)
         Step();
         const std::vector<std::uint8_t> backdrop = Picture(std::string(s.picture) + "_backdrop");
         ASSERT_FALSE(panel.empty());
+        const Rgb colour = PanelColour();
+        ASSERT_GE(colour.r, 0);
         for (const auto& [x, y] : {std::pair{0, 30}, std::pair{-250, 200}, std::pair{250, -150}, std::pair{-100, -200}})
-            ExpectHalfWhiteOver(PixelAt(panel, x, y), PixelAt(backdrop, x, y),
+            ExpectHalfPanelOver(PixelAt(panel, x, y), PixelAt(backdrop, x, y), colour,
                                 std::to_string(x) + ", " + std::to_string(y));
         // Outside the panel only the background shows.
         const Rgb corner = PixelAt(panel, 390, -290);

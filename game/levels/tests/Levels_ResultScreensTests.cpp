@@ -9,6 +9,7 @@
 #include "game/levels/Levels_Rows.h"
 #include "game/levels/MyLevelFactory.h"
 #include "game/levels/testing/Levels_LayerDump.h"
+#include "game/levels/testing/Levels_Legibility.h"
 #include "game/levels/testing/Levels_RowChecks.h"
 #include "game/levels/testing/Levels_ScreenFixture.h"
 
@@ -469,6 +470,29 @@ TEST_F(ResultScreensTest, TheCreditsScreenShowsItsTextAndGoesBackToTheMenu)
     ASSERT_NE(notice, nullptr);
     EXPECT_EQ(notice->GetCollisionActorIndexValue(), 81);
     EXPECT_EQ(notice->GetCollisionIdValue(), 0u);
+}
+
+TEST_F(ResultScreensTest, TheVictoryStageClearedAndCreditsTextsAreReadable)
+{
+    struct Screen
+    {
+        std::uint32_t level;
+        const char* name;
+        std::size_t texts;
+    };
+    for (const Screen& s : {Screen{9, "readable_9_victory", 2}, Screen{11, "readable_11_stage_cleared", 2},
+                            Screen{7, "readable_7_credits", 2}})
+    {
+        SCOPED_TRACE(s.name);
+        Open(s.level);
+        ASSERT_TRUE(PointAt(-280, -280)); // the cursor in a corner, off the texts
+        const std::vector<std::uint8_t> frame = ReadFrame(*running);
+        SavePicture(frame, s.name);
+        const std::vector<Levels::Testing::TextReading> texts = Levels::Testing::ReadTexts(*running, frame);
+        EXPECT_EQ(texts.size(), s.texts);
+        for (const Levels::Testing::TextReading& text : texts)
+            Levels::Testing::ExpectReadable(text, s.name);
+    }
 }
 
 TEST_F(ResultScreensTest, EachScreenIsPicturedAndTheCreditsInkShowsOnThePanel)

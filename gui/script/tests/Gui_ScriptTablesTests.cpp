@@ -614,6 +614,27 @@ TEST_F(GuiScriptTest, DestroyAndCloseTakeEffectAtTheManagersUpdate)
     EXPECT_EQ(Run("return hud:GetForm('Main')"), "");
 }
 
+TEST_F(GuiScriptTest, AKeptControlErrorsOnceItsFormLetItGo)
+{
+    Add<GUI::Label>("extra", 10, 190); // only the form holds it
+    Step();
+    RunRows({
+        {"kept = form:GetControl('extra') return kept:GetName()", "extra"},
+        {"kept:Destroy()", ""},
+    });
+    StepFrames(2);
+    ASSERT_EQ(form->FindControlByName("extra"), nullptr);
+    // The next control of the size may take the memory.
+    Core::ObjectHandle<GUI::Label> newcomer = Add<GUI::Label>("newcomer", 10, 190);
+    RunRows({
+        {"return kept:GetName()", "error: object no longer exists"},
+        {"kept:SetText('x')", "error: object no longer exists"},
+        {"form:AddControl(kept)", "error: object no longer exists"},
+        {"return type(kept)", "userdata"},
+    });
+    EXPECT_EQ(newcomer->GetNameValue(), "newcomer");
+}
+
 TEST_F(GuiScriptTest, RectanglesAreCopiesOwnedByTheirUserdata)
 {
     form->UpdateRectangles();

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -183,11 +184,13 @@ TEST_F(BeckNetScriptTest, AHostingLayerServesScriptsAndItsTextsReachThePeer)
     EXPECT_EQ(heard[3], "echoed@1");
     EXPECT_EQ(Hooks()->log, (std::vector<std::string>{"text:Host:echoed"}));
     ExpectRows(state, {
-                          // The layer let go of the group it took: the script's value names a freed group
-                          // from here on (userdata hold no reference), so the script forgets it.
-                          {"local id = pair:GetID() local destroyed = net:DestroyGroup(pair) pair = nil "
+                          // The layer let go of the group it took and freed it: a value the script
+                          // kept reads as gone.
+                          {"local id = pair:GetID() local destroyed = net:DestroyGroup(pair) "
                            "return destroyed, net:QueryGroup(id)",
                            "true nil"},
+                          {"return pair:GetName()", "error: object no longer exists"},
+                          {"return net:SendTextMessage(true, 'gone', pair, false)", "error: object no longer exists"},
                       });
 }
 
@@ -210,6 +213,31 @@ TEST_F(BeckNetScriptTest, NetworkedTemplatesAndTheirOwners)
                           {"return net:RemoveNetObjectsControlledBy(base)", "error: (BeckPlayer expected"},
                       });
     EXPECT_EQ(layer->FindBaseNetObject("Imp"), base.Get());
+}
+
+
+TEST_F(BeckNetScriptTest, AKeptPlayerErrorsOnceThePlayerLeft)
+{
+    ASSERT_TRUE(Host());
+    RawPeer peer;
+    ASSERT_GT(Join(peer, "Bo"), 0u);
+    ExpectRows(state, {{"kept = net:QueryPlayer('Bo') listed = net:GetSessionPlayers() return kept:GetName()",
+                        "Bo"}});
+    peer.Disconnect();
+    // Bounded by time, not frames: a loaded machine may need many frames to see the close.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (layer->GetSessionPlayersCount() != 1 && std::chrono::steady_clock::now() < deadline)
+        Frame();
+    ASSERT_EQ(layer->GetSessionPlayersCount(), 1u);
+
+    ExpectRows(state, {
+                          {"return kept:GetName()", "error: object no longer exists"},
+                          {"return listed[2]:GetID()", "error: object no longer exists"},
+                          {"return net:SendTextMessageToPlayer(true, 'hi', kept)", "error: object no longer exists"},
+                          {"return type(kept), net:QueryPlayer('Bo')", "userdata nil"},
+                          // The one who stays answers as ever.
+                          {"return listed[1]:GetName(), net:GetLocalPlayer():GetName()", "Host Host"},
+                      });
 }
 
 } // namespace

@@ -213,8 +213,8 @@ TEST_F(NetScriptTest, ScriptConstructorsMakeEmptyValues)
     EXPECT_EQ(GetScriptMadeObjectCount(), 0);
     // Their userdata now hold nothing: a call is an argument error, not a use of freed memory.
     ExpectRows(state, {
-                          {"return p:GetName()", "error: (BeckPlayer expected"},
-                          {"return g:GetSize()", "error: (BeckGroup expected"},
+                          {"return p:GetName()", "error: (object no longer exists)"},
+                          {"return g:GetSize()", "error: (object no longer exists)"},
                           {"return e:GetHostName()", ""},
                       });
 }

@@ -372,8 +372,8 @@ TEST_F(PhysicsScriptTest, ForcesMadeByScriptsAreFreedOrOwnedOnce)
     EXPECT_EQ(GetScriptMadeObjectCount(), 0);
     ExpectRows({
         {"return kept:GetVector()", "(1, 0)"},
-        {"return other:GetTime()", "error:Force expected"},
-        {"return b:AddForce(lost)", "error:Force expected"},
+        {"return other:GetTime()", "error:object no longer exists"},
+        {"return b:AddForce(lost)", "error:object no longer exists"},
     });
     EXPECT_EQ(bodies[0]->GetForces().GetSlots().size(), 1u);
 }

@@ -370,7 +370,8 @@ TEST(ResgenLevelFileTest, PlatformsWithoutShapesGetASurfaceAtTheirDrawnTop)
     for (const auto& [level, at, top] : platforms)
     {
         const Collected read = ReadLayer(level, 1);
-        const bool found = std::any_of(read.segments.begin(), read.segments.end(), [&](const StaticSegmentRecord& s) {
+        // Bindings are captured through copies: clang 14 cannot capture them directly.
+        const bool found = std::any_of(read.segments.begin(), read.segments.end(), [&, at = at, top = top](const StaticSegmentRecord& s) {
             return IsGround(s) && s.a == Vector2D(at.x - 67, at.y + top) && s.b == Vector2D(at.x + 61, at.y + top);
         });
         EXPECT_TRUE(found) << "level " << level << " platform at (" << at.x << ", " << at.y << ")";
@@ -427,7 +428,7 @@ TEST(ResgenLevelFileTest, FireLiesUnderEveryFlamesAndDoorsStandAtTheirMarkers)
         const Collected read = ReadLayer(level, 1);
         for (Vector2D at : places)
         {
-            const bool burning = std::any_of(read.segments.begin(), read.segments.end(), [&](const StaticSegmentRecord& s) {
+            const bool burning = std::any_of(read.segments.begin(), read.segments.end(), [&, level = level](const StaticSegmentRecord& s) {
                 const float half = level == 1 ? 216.0f : 144.0f;
                 return s.userId == Ids::kFire && s.a.x <= at.x && s.b.x >= at.x && std::abs(s.a.y - at.y) < half;
             });
@@ -441,7 +442,7 @@ TEST(ResgenLevelFileTest, FireLiesUnderEveryFlamesAndDoorsStandAtTheirMarkers)
     for (const auto& [level, id, at] : doors)
     {
         const Collected read = ReadLayer(level, 1);
-        const bool found = std::any_of(read.segments.begin(), read.segments.end(), [&](const StaticSegmentRecord& s) {
+        const bool found = std::any_of(read.segments.begin(), read.segments.end(), [&, id = id, at = at](const StaticSegmentRecord& s) {
             // Upright, from below the marker's centre to above the body of a hero standing there.
             return s.userId == id && std::abs(s.a.x - at.x) < 60 && s.a.x == s.b.x && std::min(s.a.y, s.b.y) <= at.y &&
                    std::max(s.a.y, s.b.y) >= at.y + 50;

@@ -1,0 +1,120 @@
+// Userdata that scripts keep after their engine object went: every kind reads as gone and a call
+// through it is an argument error, never a call on the freed object or on the one that took its
+// memory.
+
+#include "framework/script/tests/Marrowbeck_ScriptTableFixture.h"
+
+#include "framework/Marrowbeck_JukeBox.h"
+#include "framework/Marrowbeck_SpriteAnimation.h"
+
+#include <functional>
+
+namespace
+{
+
+using Marrowbeck::Testing::ScriptRow;
+
+constexpr const char* kGone = "object no longer exists";
+
+class KeptHandleScriptTest : public Marrowbeck::Testing::ScriptTableTest
+{
+protected:
+    void ExpectGone(const std::string& chunk)
+    {
+        const std::string got = Call(chunk);
+        EXPECT_NE(got.find(kGone), std::string::npos) << chunk << " gave " << got;
+    }
+};
+
+TEST_F(KeptHandleScriptTest, AKeptObjectOfEveryKindErrorsOnceItsLayerLetItGo)
+{
+    // A fresh object then takes the freed memory. (The camera lives on in its viewport.)
+    for (const char* name : {"plain", "hero", "label", "beep"})
+    {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(Call(std::string("held = Game:GetCurrentLevel():GetGameObjects('") + name + "')[1] return held:GetName()"),
+                  name);
+        ASSERT_EQ(Call("map:RemoveGameObject(held)"), "nil");
+        Frame();
+        ASSERT_EQ(map->FindGameObjectByName(name), nullptr);
+        auto* newcomer = new Marrowbeck::GameObject();
+        newcomer->SetNameValue("newcomer");
+        map->Add(newcomer);
+        Frame();
+
+        ExpectGone("return held:GetName()");
+        ExpectGone("held:SetName('x')");
+        ExpectGone("return held.GetName(held)");
+        // As an argument too.
+        ExpectGone("map:RemoveGameObject(held)");
+        EXPECT_EQ(Call("return S(held)"), "[object]");
+        EXPECT_EQ(newcomer->GetNameValue(), "newcomer");
+        EXPECT_EQ(Call("return Game:GetCurrentLevel():GetGameObjects('newcomer')[1]:GetName()"), "newcomer");
+        ASSERT_EQ(Call("map:RemoveGameObject(Game:GetCurrentLevel():GetGameObjects('newcomer')[1]) held = nil"),
+                  "nil");
+        Frame();
+    }
+}
+
+TEST_F(KeptHandleScriptTest, ALevelSwitchLeavesEveryKeptHandleOfTheOldLevelGone)
+{
+    ASSERT_EQ(Call("kept = {Game:GetCurrentLevel(), Game:GetCurrentLevel():GetGameObjects('mount')[1], map, view, "
+                   "Game:GetCurrentLevel():GetGameObjects('hero')[1], eye} return #kept"),
+              "6");
+    // Many userdata of one object: each reads as gone.
+    ASSERT_EQ(Call("again = Game:GetCurrentLevel():GetGameObjects('mount')[1] return again:GetName()"), "mount");
+    ASSERT_EQ(Call("Game:GoToLevel(1)"), "nil");
+    Frame();
+    ASSERT_EQ(game->GetCurrentLevelPtr()->GetNameValue(), "other");
+
+    for (int i = 1; i <= 6; ++i)
+        ExpectGone("return kept[" + std::to_string(i) + "]:GetName()");
+    ExpectGone("return again:GetName()");
+    ExpectGone("kept[1]:SetName('x')");
+    EXPECT_EQ(game->GetCurrentLevelPtr()->GetNameValue(), "other");
+    // The new level's objects answer as ever.
+    EXPECT_EQ(Call("return Game:GetCurrentLevel():GetName()"), "other");
+    EXPECT_EQ(Call("return Game:GetCurrentLevel():GetLayer('map'):GetName()"), "map");
+}
+
+TEST_F(KeptHandleScriptTest, ObjectsReleasedByTheirLastHandleReadAsGone)
+{
+    // Objects the engine made and held alone: the release that frees them clears the userdata.
+    struct Case
+    {
+        const char* global;
+        const char* call;
+        std::function<Core::Object*()> make;
+    };
+    const std::vector<Case> cases = {
+        {"box", "box:IsPlaying()", [] { return new Marrowbeck::JukeBox(); }},
+        {"strip", "strip:GetName()", [] { return new Marrowbeck::SpriteAnimation(); }},
+        {"sheet", "sheet:GetName()", [] { return new Marrowbeck::Layer(0.0f); }},
+        {"port", "port:GetName()", [] { return new Marrowbeck::Viewport(0, 0, 10, 10); }},
+        {"world", "world:GetName()", [] { return new Marrowbeck::Level(); }},
+        {"thing", "thing:GetName()", [] { return new Marrowbeck::GameObject(); }},
+    };
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.global);
+        Core::ObjectHandle<Core::Object> held(row.make());
+        ASSERT_TRUE(SetSharedGlobalObject(row.global, held.Get()));
+        EXPECT_EQ(Call(std::string("return type(") + row.global + ")"), "userdata");
+        EXPECT_EQ(Call(std::string("return ") + row.call).rfind("error", 0), std::string::npos);
+        held = Core::ObjectHandle<Core::Object>();
+        ExpectGone(std::string("return ") + row.call);
+    }
+}
+
+TEST_F(KeptHandleScriptTest, ALiveObjectPushedManyTimesStaysTheSame)
+{
+    // Following adds nothing a script sees: each push is still a userdata of the one object.
+    EXPECT_EQ(Call("local a = Game:GetCurrentLevel():GetGameObjects('plain')[1] "
+                   "local b = Game:GetCurrentLevel():GetGameObjects('plain')[1] "
+                   "a:SetName('renamed') return b:GetName()"),
+              "renamed");
+    EXPECT_EQ(plain->GetNameValue(), "renamed");
+    EXPECT_EQ(Call("return plain:GetName()"), "renamed");
+}
+
+} // namespace
