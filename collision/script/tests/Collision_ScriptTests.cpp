@@ -386,8 +386,8 @@ TEST_F(CollisionScriptTest, FramesAnimationsAndActorsMadeByScripts)
     loose->DetachCollisionData();
     FreeScriptMadeObjects();
     EXPECT_EQ(GetScriptMadeValueCount(), 0);
-    ExpectRows({{"return f:AddCollisionData({X = 1, Y = 1}, true)", "error:CollisionFrame expected"},
-                {"return anim:AddCollisionFrame(frame)", "error:CollisionAnimation expected"}});
+    ExpectRows({{"return f:AddCollisionData({X = 1, Y = 1}, true)", "error:object no longer exists"},
+                {"return anim:AddCollisionFrame(frame)", "error:object no longer exists"}});
 }
 
 TEST_F(CollisionScriptTest, FrameShapesAndTheirVariants)
