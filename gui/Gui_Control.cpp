@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace GUI
 {
@@ -981,11 +982,39 @@ void Control::TakeApart()
     parent = nullptr;
 }
 
+std::vector<Core::ObjectHandle<Core::Object>> Control::TakeTreeUserData()
+{
+    std::vector<Core::ObjectHandle<Core::Object>> taken;
+    // Trees are acyclic (adding refuses cycles, a load repairs them); the visited set and the
+    // depth only keep the walk finite whatever happened.
+    std::unordered_set<const Control*> visited;
+    std::vector<std::pair<Control*, int>> pending{{this, 0}};
+    while (!pending.empty())
+    {
+        const auto [control, depth] = pending.back();
+        pending.pop_back();
+        if (!control || !visited.insert(control).second)
+            continue;
+        if (control->userData)
+        {
+            taken.push_back(std::move(control->userData));
+            control->userData = nullptr;
+        }
+        if (depth >= MaximumTreeDepth)
+            continue;
+        for (const ControlHandle& child : control->children)
+            pending.emplace_back(child.Get(), depth + 1);
+    }
+    return taken;
+}
+
 void Control::DestroyControl(Control* control)
 {
     if (!control)
         return;
     ControlHandle keep(control);
+    // Released last, once the tree has left the manager.
+    const std::vector<Core::ObjectHandle<Core::Object>> userData = control->TakeTreeUserData();
     HUD* hud = HUD::GetInstance();
     {
         // Released at the end of this block, after every control of the tree left the manager.

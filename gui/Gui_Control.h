@@ -294,6 +294,10 @@ public:
     std::vector<ControlHandle> TakeChildren();
     // Lets go of every control and object it holds (children, removals, user data).
     void TakeApart();
+    // Empties the user data of this control and of every control below it, answering what they
+    // held: a script may give a control its own form as user data, and that cycle would keep the
+    // tree alive once the manager lets go of it. The caller releases the answer when done.
+    std::vector<Core::ObjectHandle<Core::Object>> TakeTreeUserData();
 
     // Repairs a tree read from a file: each child's parent is the control whose children hold
     // it; children already in `visited` (met elsewhere) and children deeper than

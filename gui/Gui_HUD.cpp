@@ -7,6 +7,7 @@
 #include "scene/Engine_RenderQueue.h"
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_set>
 
 namespace GUI
@@ -218,6 +219,18 @@ void HUD::Clear()
         releasing.swap(forms);
         std::vector<ControlHandle> releasingRemovals;
         releasingRemovals.swap(pendingFormRemovals);
+        // The forms end here: no user data (a form held by its own tree, say) keeps them alive.
+        std::vector<Core::ObjectHandle<Core::Object>> userData;
+        for (const auto* list : {&releasing, &releasingRemovals})
+        {
+            for (const ControlHandle& form : *list)
+            {
+                if (!form)
+                    continue;
+                auto taken = form->TakeTreeUserData();
+                std::move(taken.begin(), taken.end(), std::back_inserter(userData));
+            }
+        }
     }
     // Releasing may have run destructors; nothing they did is kept.
     allControls.clear();

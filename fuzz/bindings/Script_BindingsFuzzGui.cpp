@@ -61,8 +61,13 @@ struct Controls
         World& world = GetWorld();
         world.hud->Update(1.0f / 60.0f);
         world.hud->Clear();
+        // The loose label belongs to no form, so the manager never ends it: its owner takes it
+        // apart (a script may have made it its own user data).
+        if (loose)
+            loose->TakeApart();
     }
     std::vector<GUI::ControlHandle> held;
+    GUI::ControlHandle loose;
 };
 
 template <class W> W* Make(Controls& controls, GUI::Control* parent, const char* name)
@@ -91,6 +96,7 @@ std::shared_ptr<void> MakeGui(std::vector<BindingsFuzz::Target>& targets)
         Make<GUI::RadioButton>(*controls, form, "3"),
         Make<GUI::Label>(*controls, nullptr, "loose"),
     };
+    controls->loose = widgets[std::size(widgets) - 1];
     const char* const classes[] = {"Form",        "Label",       "Button", "TextBox",
                                    "RadioButton", "RadioButton", "Label"};
     for (std::size_t i = 0; i < std::size(widgets); ++i)

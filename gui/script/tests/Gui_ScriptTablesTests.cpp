@@ -635,6 +635,40 @@ TEST_F(GuiScriptTest, AKeptControlErrorsOnceItsFormLetItGo)
     EXPECT_EQ(newcomer->GetNameValue(), "newcomer");
 }
 
+TEST_F(GuiScriptTest, AFormHeldByItsOwnUserDataStillGoes)
+{
+    struct Case
+    {
+        const char* holding; // makes the cycle
+        bool close;          // closed by its script, or dropped by a level change
+    };
+    for (const Case& c : {Case{"other:SetUserData(other)", true}, Case{"inside:SetUserData(other)", true},
+                          Case{"other:SetUserData(other)", false}, Case{"inside:SetUserData(other)", false}})
+    {
+        SCOPED_TRACE(std::string(c.holding) + (c.close ? " closed" : " cleared"));
+        {
+            // Only the manager holds the form; only the form holds its label.
+            Core::ObjectHandle<GUI::Form> other(CORE_NEW GUI::Form());
+            other->SetNameValue("Other");
+            Hud().AddFormPtr(other);
+            Core::ObjectHandle<GUI::Label> inside(CORE_NEW GUI::Label());
+            other->AddControlPtr(inside);
+            Bind("other", other.Get());
+            Bind("inside", inside.Get());
+        }
+        ASSERT_EQ(Run(c.holding), "");
+        if (c.close)
+            EXPECT_EQ(Run("other:Close()"), "");
+        else
+            Hud().Clear();
+        StepFrames(2);
+        RunRows({
+            {"return other:GetName()", "error: object no longer exists"},
+            {"return inside:GetName()", "error: object no longer exists"},
+        });
+    }
+}
+
 TEST_F(GuiScriptTest, RectanglesAreCopiesOwnedByTheirUserdata)
 {
     form->UpdateRectangles();
