@@ -44,6 +44,8 @@ function(emberhold_module name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
     add_library(eh_${name} STATIC ${ARG_SOURCES})
     target_include_directories(eh_${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    # The headers are C++20: a host project that takes a library in compiles them as C++20 too.
+    target_compile_features(eh_${name} PUBLIC cxx_std_20)
     target_compile_options(eh_${name} PRIVATE ${EMBERHOLD_WARNINGS})
     target_link_libraries(eh_${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
