@@ -48,6 +48,18 @@ function(emberhold_module name)
     target_compile_features(eh_${name} PUBLIC cxx_std_20)
     target_compile_options(eh_${name} PRIVATE ${EMBERHOLD_WARNINGS})
     target_link_libraries(eh_${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+    # Every binding file has its own Self and accessor helpers of the same names.
+    if(name MATCHES "_script$")
+        set_target_properties(eh_${name} PROPERTIES UNITY_BUILD OFF)
+    endif()
+endfunction()
+
+# The test programs' own code is mostly GoogleTest's expanded assertions, which take several times
+# longer to optimise than to compile; the engine code they run keeps the build's flags.
+function(emberhold_unoptimized target)
+    if(EMBERHOLD_UNOPTIMIZED_TESTS)
+        target_compile_options(${target} PRIVATE -O0)
+    endif()
 endfunction()
 
 # emberhold_tests(<name> [THREADED] [LABELS <label>] [COST <n>] SOURCES ... [LIBS ...]): a
@@ -63,6 +75,7 @@ function(emberhold_tests name)
     cmake_parse_arguments(ARG "THREADED" "COST" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_compile_options(${name} PRIVATE ${EMBERHOLD_WARNINGS})
+    emberhold_unoptimized(${name})
     # eh_testmain sets the headless environment (null sound driver, no message boxes,
     # sanitizer options) so plain ctest and hand-run test programs behave like ./test.sh.
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} eh_testmain)
@@ -93,6 +106,7 @@ function(emberhold_benchmark name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_compile_options(${name} PRIVATE ${EMBERHOLD_WARNINGS})
+    emberhold_unoptimized(${name})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
 

@@ -37,7 +37,7 @@ struct SlotList
     std::int32_t count = 0;
 };
 
-class GridCell
+class GridCell final
 {
 public:
     GridCell() = default;

@@ -14,7 +14,7 @@ class File;
 namespace Physics2D
 {
 
-class MassProperties
+class MassProperties final
 {
 public:
     MassProperties() = default;

@@ -24,8 +24,9 @@ int main()
 }
 CPP
 # Built with gcc (the sanitizer builds use clang), in the plain configuration a host project gets
-# when it names no build type: the check is that the tree builds and links here, not its speed.
-CC=gcc CXX=g++ cmake -S "$host/source" -B "$host/build" -G Ninja -DEMBERHOLD_BENCHMARKS=OFF >/dev/null
+# when it names no build type, each target's sources in batches: the check is that the tree
+# builds and links here, not its speed.
+CC=gcc CXX=g++ cmake -S "$host/source" -B "$host/build" -G Ninja -DEMBERHOLD_BENCHMARKS=OFF -DEMBERHOLD_UNITY=ON >/dev/null
 cmake --build "$host/build" -j "$(nproc)" --target host emberhold >/dev/null
 "$host/build/host"
 [ -x "$host/build/emberhold/emberhold" ] || { echo "the game's program is not in its own binary folder" >&2; exit 1; }
