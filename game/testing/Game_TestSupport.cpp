@@ -1,6 +1,7 @@
 #include "game/testing/Game_TestSupport.h"
 
 #include "framework/Marrowbeck_JukeBox.h"
+#include "game/GameFinders.h"
 #include "game/HeroClass.h"
 #include "game/HudTexts.h"
 #include "game/HighScoreForm.h"
@@ -12,7 +13,10 @@
 #include "game/LevelNames.h"
 #include "gui/Gui_HUD.h"
 #include "input/Input_Keyboard.h"
+#include "sound/Sound_SoundSource.h"
 #include "sound/testing/Sound_TestSupport.h"
+
+#include <AL/al.h>
 
 #include <filesystem>
 #include <fstream>
@@ -346,6 +350,17 @@ void MyGameTest::GoTo(MyGame& game, std::uint32_t index)
 {
     game.GoToLevelByIndex(index);
     stepper->Step(game);
+}
+
+bool Playing(const char* name)
+{
+    Marrowbeck::Sound* sound = FindSound(name);
+    if (!sound || !sound->GetSoundSourcePtr())
+        return false;
+    const SoundSource* source = sound->GetSoundSourcePtr();
+    ALint state = 0;
+    alGetSourcei(source->GetSourceName(), AL_SOURCE_STATE, &state);
+    return state == AL_PLAYING || (state == AL_STOPPED && source->IsStarted());
 }
 
 } // namespace GameTesting

@@ -178,4 +178,8 @@ protected:
     std::unique_ptr<FrameStepper> stepper;
 };
 
+// Whether the level's sound of that name is playing, or was started and ran to its end without
+// being stopped: a one-second tone can end before a loaded machine comes to look.
+bool Playing(const char* name);
+
 } // namespace GameTesting

@@ -29,6 +29,7 @@ using Collision2D::Testing::CircleSpec;
 using Collision2D::Testing::FrameSpec;
 using Collision2D::Testing::SegmentSpec;
 using GameTesting::LevelSpec;
+using GameTesting::Playing;
 using GameTesting::SpriteSpec;
 using Math::Vector2D;
 
@@ -78,14 +79,6 @@ inline SpriteSpec Shape(const std::string& name, bool circle, std::uint32_t user
     return spec;
 }
 
-inline bool Playing(const char* name)
-{
-    Marrowbeck::Sound* sound = FindSound(name);
-    ALint state = 0;
-    if (sound && sound->GetSoundSourcePtr())
-        alGetSourcei(sound->GetSoundSourcePtr()->GetSourceName(), AL_SOURCE_STATE, &state);
-    return state == AL_PLAYING;
-}
 
 inline Vector2D VelocityOf(const Marrowbeck::GameObject* object)
 {

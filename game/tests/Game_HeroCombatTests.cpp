@@ -20,6 +20,7 @@ namespace
 {
 
 using GameTesting::LevelSpec;
+using GameTesting::Playing;
 using GameTesting::SpriteSpec;
 using Math::Vector2D;
 
@@ -35,14 +36,6 @@ const std::vector<std::string> kSounds = {
     "slash", "overhead_sound", "rumble",          "smash",        "fire",          "note",
     "heal",  "jump",           "dmg_from_ground", "dmg_from_air", "took_heavy_dmg"};
 
-bool Playing(const char* name)
-{
-    Marrowbeck::Sound* sound = FindSound(name);
-    ALint state = 0;
-    if (sound && sound->GetSoundSourcePtr())
-        alGetSourcei(sound->GetSoundSourcePtr()->GetSourceName(), AL_SOURCE_STATE, &state);
-    return state == AL_PLAYING;
-}
 
 void StopAll()
 {

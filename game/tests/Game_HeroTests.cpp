@@ -439,7 +439,7 @@ TEST_F(HeroTest, TutorialHintsAndTheChimeFollowTheGroundSections)
             EXPECT_EQ(FindText(name.c_str())->GetVisibleValue(), shown || intro0Kept) << name;
         }
         const bool chimes = test.segment == 72;
-        EXPECT_EQ(StateOf(FindSound("note")) == AL_PLAYING, chimes);
+        EXPECT_EQ(GameTesting::Playing("note"), chimes);
         EXPECT_EQ(hero->noteToggle, chimes ? 1 : 0);
         DestroyGame();
     }
@@ -458,11 +458,11 @@ TEST_F(HeroTest, TheChimeAlternatesBetweenItsTwoSectionsAndMissingTextsAreSkippe
     EXPECT_FALSE(FindText("text0")->GetVisibleValue());
     FindSound("note")->StopSource();
     stepper->Steps(*made, 3);
-    EXPECT_NE(StateOf(FindSound("note")), AL_PLAYING) << "72 chimes once";
+    EXPECT_FALSE(GameTesting::Playing("note")) << "72 chimes once";
     hero->SetPositionXY(30.0f, hero->GetPositionYValue());
     stepper->Steps(*made, 3);
     EXPECT_EQ(hero->noteToggle, 0);
-    EXPECT_EQ(StateOf(FindSound("note")), AL_PLAYING);
+    EXPECT_TRUE(GameTesting::Playing("note"));
     EXPECT_TRUE(FindText("intro1")->GetVisibleValue());
     EXPECT_TRUE(FindText("text4")->GetVisibleValue());
     EXPECT_FALSE(FindText("text2")->GetVisibleValue());

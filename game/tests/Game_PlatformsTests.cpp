@@ -29,6 +29,7 @@ using Collision2D::Testing::CircleSpec;
 using Collision2D::Testing::FrameSpec;
 using Collision2D::Testing::SegmentSpec;
 using GameTesting::LevelSpec;
+using GameTesting::Playing;
 using GameTesting::SpriteSpec;
 using Math::Vector2D;
 
@@ -66,14 +67,6 @@ SpriteSpec WallSpec(Vector2D at, float mass = 0.0f)
     return spec;
 }
 
-bool Playing(const char* name)
-{
-    Marrowbeck::Sound* sound = FindSound(name);
-    ALint state = 0;
-    if (sound && sound->GetSoundSourcePtr())
-        alGetSourcei(sound->GetSoundSourcePtr()->GetSourceName(), AL_SOURCE_STATE, &state);
-    return state == AL_PLAYING;
-}
 
 std::size_t InMap(const char* name)
 {

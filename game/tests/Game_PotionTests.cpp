@@ -25,6 +25,7 @@ using Collision2D::Testing::CircleSpec;
 using Collision2D::Testing::FrameSpec;
 using Collision2D::Testing::SegmentSpec;
 using GameTesting::LevelSpec;
+using GameTesting::Playing;
 using GameTesting::SpriteSpec;
 using Math::Vector2D;
 
@@ -57,14 +58,6 @@ SpriteSpec Striker(const std::string& name, Vector2D at, bool circle, std::uint3
     return spec;
 }
 
-bool Playing(const char* name)
-{
-    Marrowbeck::Sound* sound = FindSound(name);
-    ALint state = 0;
-    if (sound && sound->GetSoundSourcePtr())
-        alGetSourcei(sound->GetSoundSourcePtr()->GetSourceName(), AL_SOURCE_STATE, &state);
-    return state == AL_PLAYING;
-}
 
 std::size_t InMap(const char* name)
 {
