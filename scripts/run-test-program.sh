@@ -21,6 +21,16 @@ run_whole() {
     "$program" --gtest_shuffle --gtest_brief=1 --gtest_output="json:$json" "$@" >"$log" 2>&1
 }
 
+# The failures themselves: a program's other output (refused resources, sanitizer notes) can
+# bury them at the end of the log. A crash reports no failure: its last lines tell.
+show_failures() {
+    if grep -q ': Failure$' "$log"; then
+        grep -A 15 ': Failure$' "$log" | head -n 200
+    else
+        tail -n "$1" "$log"
+    fi
+}
+
 run_whole "$@"
 status=$?
 # LeakSanitizer's own tracer can crash at exit on a busy machine (a failure of the checker, not a
@@ -38,7 +48,7 @@ fi
 echo "$name failed as a whole (shuffled; the seed is in the first lines):"
 head -n 5 "$log"
 echo "..."
-tail -n 80 "$log"
+show_failures 80
 mapfile -t failed < <(sed -n 's/^\[  FAILED  \] \([^ ,]*\.[^ ,]*\).*/\1/p' "$log" | sort -u)
 every=0
 if [ ${#failed[@]} -eq 0 ]; then
@@ -56,7 +66,7 @@ for test in "${failed[@]}"; do
     else
         alone=$((alone + 1))
         echo "  FAILS alone: $test"
-        tail -n 40 "$log" | sed 's/^/    /'
+        show_failures 40 | sed 's/^/    /'
     fi
 done
 [ $every -eq 1 ] && echo "$name: $alone of ${#failed[@]} cases fail alone"
