@@ -7,6 +7,7 @@
 #include "framework/Marrowbeck_Text.h"
 #include "game/MyGame.h"
 #include "pal/PAL_Image.h"
+#include "pal/PAL_Paths.h"
 #include "scene/Engine_BitmapFont.h"
 
 #include <gtest/gtest.h>
@@ -29,12 +30,12 @@ double Channel(int value)
     return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
 }
 
-// A font's picture with the colour of its glyphs' fill, told apart from their outline.
-struct FontInk
+// A picture's ink: the opaque pixels of the colour of its letters' fill, told apart from their
+// outline.
+struct PictureInk
 {
     PAL::Bitmap picture;
     std::array<int, 3> fill{};
-    int capRows = 0; // the fill's rows in the capital H
     bool IsFill(int x, int y) const
     {
         if (x < 0 || y < 0 || x >= picture.width || y >= picture.height)
@@ -52,18 +53,18 @@ void CellOf(int code, int cell, int& x, int& y)
     y = (index / 10) * cell;
 }
 
-const FontInk* InkOf(const Engine::BitmapFont& font)
+// The picture at `path` with its fill colour; null when it cannot be read. Pictures are read once.
+const PictureInk* InkOf(const std::string& path)
 {
-    static std::map<std::string, FontInk> fonts;
-    const std::string path = font.GetPath().ToStd();
-    const auto known = fonts.find(path);
-    if (known != fonts.end())
+    static std::map<std::string, PictureInk> pictures;
+    const auto known = pictures.find(path);
+    if (known != pictures.end())
         return known->second.picture.IsEmpty() ? nullptr : &known->second;
-    FontInk& ink = fonts[path];
-    if (!PAL::LoadImageFile(path + ".png", ink.picture))
+    PictureInk& ink = pictures[path];
+    if (!PAL::LoadImageFile(path, ink.picture))
         return nullptr;
     // The fill is the commonest colour of the opaque pixels unlike the outline's, the colour of
-    // the opaque pixels at the glyphs' edges.
+    // the opaque pixels at the letters' edges.
     const int width = ink.picture.width, height = ink.picture.height;
     const auto pixel = [&](int x, int y) {
         return ink.picture.pixels.data() + (static_cast<std::size_t>(y) * width + x) * 4;
@@ -94,15 +95,6 @@ const FontInk* InkOf(const Engine::BitmapFont& font)
     const auto [outline, edgeCount] = commonest(edges, nullptr);
     const auto [fill, fillCount] = commonest(opaque, &outline);
     ink.fill = fillCount > 0 ? fill : outline;
-    const int cell = font.GetCellSize();
-    int cellX = 0, cellY = 0;
-    CellOf('H', cell, cellX, cellY);
-    int first = cell, last = -1;
-    for (int y = 0; y < cell; ++y)
-        for (int x = 0; x < cell; ++x)
-            if (ink.IsFill(cellX + x, cellY + y))
-                first = std::min(first, y), last = std::max(last, y);
-    ink.capRows = last >= first ? last - first + 1 : 0;
     return &ink;
 }
 
@@ -155,7 +147,7 @@ std::vector<Quad> LayOut(const Engine::BitmapFont& font, const std::string& text
     return quads;
 }
 
-double Median(std::vector<double>& values)
+double Median(std::vector<double> values)
 {
     if (values.empty())
         return 0.0;
@@ -169,27 +161,172 @@ double LuminanceAt(const std::vector<std::uint8_t>& rgb, int column, int row)
     return Luminance(p[0], p[1], p[2]);
 }
 
-void Measure(const Marrowbeck::Text& object, const std::vector<std::uint8_t>& rgb, std::vector<TextReading>& out)
+// Where letters should stand on the window: for each window pixel the letter (glyph) whose ink
+// covers its centre, or -1; the pixels off the window only widen the box.
+struct InkMask
+{
+    std::vector<int> letterAt = std::vector<int>(static_cast<std::size_t>(kWidth) * kHeight, -1);
+    std::vector<int> pixels; // window indices, row * kWidth + column
+    int left = kWidth, bottom = kHeight, right = 0, top = 0;
+    void Add(int column, int row, int letter)
+    {
+        left = std::min(left, column), right = std::max(right, column + 1);
+        bottom = std::min(bottom, row), top = std::max(top, row + 1);
+        if (column < 0 || row < 0 || column >= kWidth || row >= kHeight)
+            return;
+        int& at = letterAt[static_cast<std::size_t>(row) * kWidth + column];
+        if (at < 0)
+            pixels.push_back(row * kWidth + column);
+        at = letter;
+    }
+};
+
+// The mask's pixels, and the pixels round them: the mask grown by two pixels, less the mask.
+constexpr int kRing = 2;
+
+// The letters' strokes as drawn (the median of the mask's pixels) and the ground right round them
+// (the median of the ring's): a text whose strokes are mostly washed out reads as washed out, however
+// bright a few of its pixels stay.
+struct StrokesAndGround
+{
+    double strokes = 0.0;
+    double ground = 0.0;
+    // A pixel of drawn ink: nearer the strokes' luminance than the ground's.
+    bool IsInk(double luminance) const { return std::fabs(luminance - strokes) < std::fabs(luminance - ground); }
+};
+
+StrokesAndGround MeasureStrokes(const InkMask& mask, const std::vector<std::uint8_t>& rgb)
+{
+    std::vector<double> strokes, ground;
+    std::vector<char> ring(mask.letterAt.size(), 0);
+    for (const int index : mask.pixels)
+    {
+        const int column = index % kWidth, row = index / kWidth;
+        strokes.push_back(LuminanceAt(rgb, column, row));
+        for (int dy = -kRing; dy <= kRing; ++dy)
+            for (int dx = -kRing; dx <= kRing; ++dx)
+            {
+                const int c = column + dx, r = row + dy;
+                if (dx * dx + dy * dy > kRing * kRing + 1 || c < 0 || r < 0 || c >= kWidth || r >= kHeight)
+                    continue;
+                const std::size_t at = static_cast<std::size_t>(r) * kWidth + c;
+                if (mask.letterAt[at] >= 0 || ring[at])
+                    continue;
+                ring[at] = 1;
+                ground.push_back(LuminanceAt(rgb, c, r));
+            }
+    }
+    return {Median(strokes), Median(ground)};
+}
+
+// The rows of drawn ink of each letter: its mask's pixels (grown by one pixel, so a stroke drawn a
+// pixel off still counts) that show ink on the frame. Answers (lowest row, highest row) per letter,
+// highest below lowest for a letter without drawn ink.
+std::vector<std::pair<int, int>> DrawnRows(const InkMask& mask, int letters, const StrokesAndGround& measured,
+                                           const std::vector<std::uint8_t>& rgb)
+{
+    std::vector<std::pair<int, int>> rows(static_cast<std::size_t>(letters), {kHeight, -1});
+    for (const int index : mask.pixels)
+    {
+        const int letter = mask.letterAt[static_cast<std::size_t>(index)];
+        const int column = index % kWidth, row = index / kWidth;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+            {
+                const int c = column + dx, r = row + dy;
+                if (c < 0 || r < 0 || c >= kWidth || r >= kHeight)
+                    continue;
+                const int owner = mask.letterAt[static_cast<std::size_t>(r) * kWidth + c];
+                if ((owner >= 0 && owner != letter) || !measured.IsInk(LuminanceAt(rgb, c, r)))
+                    continue;
+                auto& [lowest, highest] = rows[static_cast<std::size_t>(letter)];
+                lowest = std::min(lowest, r), highest = std::max(highest, r);
+            }
+    }
+    return rows;
+}
+
+// The height of words whose letters are not known one by one (a picture, a caption): the letters
+// are the mask's column runs; the baseline is where most of them end below, and the words' cap
+// height the tallest letter standing on it, so descenders do not count.
+double HeightOnBaseline(const std::vector<std::pair<int, int>>& letterRows)
+{
+    std::map<int, int> bottoms;
+    for (const auto& [lowest, highest] : letterRows)
+        if (highest >= lowest)
+            for (int r = lowest - 1; r <= lowest + 1; ++r)
+                ++bottoms[r];
+    if (bottoms.empty())
+        return 0.0;
+    const int baseline =
+        std::max_element(bottoms.begin(), bottoms.end(), [](const auto& a, const auto& b) { return a.second < b.second; })
+            ->first;
+    int tallest = 0;
+    for (const auto& [lowest, highest] : letterRows)
+        if (highest >= lowest && std::abs(lowest - baseline) <= 1)
+            tallest = std::max(tallest, highest - baseline + 1);
+    return tallest;
+}
+
+// The mask's letters split into column runs (for words not known letter by letter).
+int SplitIntoColumnRuns(InkMask& mask)
+{
+    std::vector<char> inked(kWidth, 0);
+    for (const int index : mask.pixels)
+        inked[static_cast<std::size_t>(index % kWidth)] = 1;
+    std::vector<int> runOf(kWidth, -1);
+    int runs = 0;
+    for (int column = 0; column < kWidth; ++column)
+        if (inked[static_cast<std::size_t>(column)])
+            runOf[static_cast<std::size_t>(column)] =
+                column > 0 && inked[static_cast<std::size_t>(column - 1)] ? runs - 1 : runs++;
+    for (const int index : mask.pixels)
+        mask.letterAt[static_cast<std::size_t>(index)] = runOf[static_cast<std::size_t>(index % kWidth)];
+    return runs;
+}
+
+// What the cap height is read from: capitals and digits, else letters with ascenders (as tall),
+// else none (the caller takes another text's in the same font at the same scale).
+int CapClass(int code)
+{
+    if ((code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9'))
+        return 2;
+    if (code == 'b' || code == 'd' || code == 'f' || code == 'h' || code == 'k' || code == 'l')
+        return 1;
+    return 0;
+}
+
+struct Measured
+{
+    TextReading reading;
+    std::string fontPath;
+    double scale = 0.0;
+    double xHeight = 0.0; // the median letter's height, for a text with no tall letter
+};
+
+bool Measure(const Marrowbeck::Text& object, const std::vector<std::uint8_t>& rgb, Measured& out)
 {
     const Engine::TextHandle& node = object.GetEngineText();
     if (!node || !node->GetFont() || object.GetOpacityValue() < 0.5f || !object.GetVisibleValue())
-        return;
+        return false;
     const Engine::BitmapFont& font = *node->GetFont();
-    const FontInk* ink = InkOf(font);
+    const PictureInk* ink = InkOf(font.GetPath().ToStd() + ".png");
     const std::string text = object.GetTextValue().ToStd();
     if (!ink || text.find_first_not_of(" \t\r\n") == std::string::npos)
-        return;
+        return false;
     const int cell = font.GetCellSize();
     const float sx = object.GetScaleXValue(), sy = object.GetScaleYValue();
     const Math::Vector2D at = object.GetPositionValue();
-    TextReading reading;
+    TextReading& reading = out.reading;
     reading.name = object.GetNameValue().ToStd();
     reading.content = text;
-    reading.capHeight = ink->capRows * std::fabs(sy);
-    reading.left = kWidth, reading.bottom = kHeight, reading.right = 0, reading.top = 0;
-    std::vector<double> inkLuminance;
-    for (const Quad& quad : LayOut(font, text))
+    out.fontPath = font.GetPath().ToStd();
+    out.scale = std::fabs(sy);
+    InkMask mask;
+    const std::vector<Quad> quads = LayOut(font, text);
+    for (std::size_t letter = 0; letter < quads.size(); ++letter)
     {
+        const Quad& quad = quads[letter];
         int cellX = 0, cellY = 0;
         CellOf(quad.code, cell, cellX, cellY);
         // The quad on the window, in pixels from the bottom-left corner.
@@ -202,42 +339,29 @@ void Measure(const Marrowbeck::Text& object, const std::vector<std::uint8_t>& rg
                 const float v = (row + 0.5f - kHeight / 2.0f - at.y) / sy - quad.bottom;
                 if (u < 0 || v < 0 || u >= cell || v >= cell)
                     continue;
-                if (!ink->IsFill(cellX + static_cast<int>(u), cellY + cell - 1 - static_cast<int>(v)))
-                    continue;
-                reading.left = std::min(reading.left, column);
-                reading.right = std::max(reading.right, column + 1);
-                reading.bottom = std::min(reading.bottom, row);
-                reading.top = std::max(reading.top, row + 1);
-                if (column < 0 || row < 0 || column >= kWidth || row >= kHeight)
-                    continue;
-                ++reading.inkPixels;
-                inkLuminance.push_back(LuminanceAt(rgb, column, row));
+                if (ink->IsFill(cellX + static_cast<int>(u), cellY + cell - 1 - static_cast<int>(v)))
+                    mask.Add(column, row, static_cast<int>(letter));
             }
     }
     // A text wholly off the window is not on the screen; one partly off it is cut (its box
     // reaches past the window).
-    if (reading.inkPixels == 0)
-        return;
-    // The pixels round the box: a band from 3 to 8 pixels outside it.
-    std::vector<double> around;
-    for (int row = reading.bottom - 8; row < reading.top + 8; ++row)
-        for (int column = reading.left - 8; column < reading.right + 8; ++column)
-        {
-            const bool inner = row >= reading.bottom - 3 && row < reading.top + 3 && column >= reading.left - 3 &&
-                               column < reading.right + 3;
-            if (inner || column < 0 || row < 0 || column >= kWidth || row >= kHeight)
-                continue;
-            around.push_back(LuminanceAt(rgb, column, row));
-        }
-    // The ink's own colour: its edges mix with what lies round each glyph (strokes at half scale
-    // are mostly edge, with few pixels of full colour), so the fiftieth of the ink farthest from
-    // the surroundings stands for it.
-    const double ground = Median(around);
-    std::sort(inkLuminance.begin(), inkLuminance.end());
-    const bool darkInk = inkLuminance[inkLuminance.size() / 2] < ground;
-    const double inkColour = inkLuminance[darkInk ? inkLuminance.size() / 50 : inkLuminance.size() * 49 / 50];
-    reading.contrast = ContrastRatio(inkColour, ground);
-    out.push_back(reading);
+    if (mask.pixels.empty())
+        return false;
+    reading.left = mask.left, reading.bottom = mask.bottom, reading.right = mask.right, reading.top = mask.top;
+    reading.inkPixels = static_cast<int>(mask.pixels.size());
+    const StrokesAndGround measured = MeasureStrokes(mask, rgb);
+    reading.contrast = ContrastRatio(measured.strokes, measured.ground);
+    // The cap height: the median drawn height of the tallest class of letters the text holds.
+    const std::vector<std::pair<int, int>> rows = DrawnRows(mask, static_cast<int>(quads.size()), measured, rgb);
+    std::array<std::vector<double>, 3> heights;
+    for (std::size_t letter = 0; letter < quads.size(); ++letter)
+    {
+        const auto& [lowest, highest] = rows[letter];
+        heights[static_cast<std::size_t>(CapClass(quads[letter].code))].push_back(highest >= lowest ? highest - lowest + 1 : 0);
+    }
+    reading.capHeight = !heights[2].empty() ? Median(heights[2]) : !heights[1].empty() ? Median(heights[1]) : -1.0;
+    out.xHeight = Median(heights[0]);
+    return true;
 }
 
 } // namespace
@@ -258,6 +382,7 @@ std::vector<TextReading> ReadTexts(MyGame& game, const std::vector<std::uint8_t>
     const Marrowbeck::Level* level = game.GetCurrentLevelPtr();
     if (!level || rgb.size() < static_cast<std::size_t>(kWidth) * kHeight * 3)
         return readings;
+    std::vector<Measured> measured;
     for (std::uint32_t i = 0; i < level->GetLayersCountValue(); ++i)
     {
         const Marrowbeck::Layer* layer = level->GetLayerAt(i);
@@ -268,8 +393,23 @@ std::vector<TextReading> ReadTexts(MyGame& game, const std::vector<std::uint8_t>
         for (const Marrowbeck::GameObject* object : objects)
             if (const auto* text = dynamic_cast<const Marrowbeck::Text*>(object))
                 if (!overlaysOnly || text->IsDrawableOverlay())
-                    Measure(*text, rgb, readings);
+                    if (Measured m; Measure(*text, rgb, m))
+                        measured.push_back(std::move(m));
     }
+    // A text of small letters only ("ann") has the cap height drawn by the texts beside it in its
+    // font at its scale; without one, its small letters' height stands for it.
+    for (Measured& m : measured)
+    {
+        if (m.reading.capHeight >= 0.0)
+            continue;
+        m.reading.capHeight = m.xHeight;
+        for (const Measured& other : measured)
+            if (other.fontPath == m.fontPath && other.scale == m.scale && other.reading.capHeight >= 0.0 &&
+                &other != &m)
+                m.reading.capHeight = std::max(m.reading.capHeight, other.reading.capHeight);
+    }
+    for (Measured& m : measured)
+        readings.push_back(std::move(m.reading));
     return readings;
 }
 
@@ -278,44 +418,39 @@ PictureWords ReadPictureWords(const Marrowbeck::Sprite& sprite, const std::vecto
     PictureWords words;
     if (rgb.size() < static_cast<std::size_t>(kWidth) * kHeight * 3)
         return words;
+    // The sprite's sheet, named after its animation; the current frame's cell, frames counted
+    // along the rows from the sheet's bottom-left as the sprite node cuts them.
+    const std::string path = std::string(PAL::GetExecutableDirectory()) + "\\Resources\\Animations\\" +
+                             sprite.GetCurrentAnimationNameValue().ToStd() + ".png";
+    const PictureInk* ink = InkOf(path);
     const int animation = std::max(0, sprite.GetCurrentAnimationIndexValue());
-    const float halfWidth = std::fabs(sprite.GetScaleXValue()) * sprite.GetFrameWidthValue(animation) / 2.0f;
-    const float halfHeight = std::fabs(sprite.GetScaleYValue()) * sprite.GetFrameHeightValue(animation) / 2.0f;
-    const Math::Vector2D at = sprite.GetPositionValue();
-    const int left = static_cast<int>(std::lround(at.x - halfWidth + kWidth / 2.0f));
-    const int right = static_cast<int>(std::lround(at.x + halfWidth + kWidth / 2.0f));
-    const int bottom = static_cast<int>(std::lround(at.y - halfHeight + kHeight / 2.0f));
-    const int top = static_cast<int>(std::lround(at.y + halfHeight + kHeight / 2.0f));
-    std::vector<double> inside, around;
-    for (int row = std::max(0, bottom - 8); row < std::min(kHeight, top + 8); ++row)
-        for (int column = std::max(0, left - 8); column < std::min(kWidth, right + 8); ++column)
-        {
-            const bool within = row >= bottom && row < top && column >= left && column < right;
-            const bool band = !(row >= bottom - 3 && row < top + 3 && column >= left - 3 && column < right + 3);
-            if (within)
-                inside.push_back(LuminanceAt(rgb, column, row));
-            else if (band)
-                around.push_back(LuminanceAt(rgb, column, row));
-        }
-    if (inside.empty() || around.empty())
+    const int frameWidth = sprite.GetFrameWidthValue(animation), frameHeight = sprite.GetFrameHeightValue(animation);
+    if (!ink || frameWidth <= 0 || frameHeight <= 0)
         return words;
-    std::vector<double> sorted = inside;
-    std::sort(sorted.begin(), sorted.end());
-    const double letters = sorted[sorted.size() * 9 / 10];
-    const double ground = Median(around);
-    words.contrast = ContrastRatio(letters, ground);
-    // Rows holding letter pixels: nearer the letters' luminance than the surroundings'.
-    const double threshold = (letters + ground) / 2.0;
-    int lowest = kHeight, highest = -1;
-    for (int row = std::max(0, bottom); row < std::min(kHeight, top); ++row)
-        for (int column = std::max(0, left); column < std::min(kWidth, right); ++column)
-            if (LuminanceAt(rgb, column, row) >= threshold)
-            {
-                lowest = std::min(lowest, row);
-                highest = std::max(highest, row);
-                break;
-            }
-    words.capHeight = highest >= lowest ? highest - lowest + 1 : 0.0;
+    const int columns = std::max(1, ink->picture.width / frameWidth), sheetRows = std::max(1, ink->picture.height / frameHeight);
+    const int frame = std::max(0, sprite.GetCurrentFrameIndexValue());
+    const int cellX = frame % columns * frameWidth;
+    const int cellY = (sheetRows - 1 - frame / columns % sheetRows) * frameHeight;
+    const float sx = sprite.GetScaleXValue(), sy = sprite.GetScaleYValue();
+    const Math::Vector2D at = sprite.GetPositionValue();
+    const float x0 = at.x - std::fabs(sx) * frameWidth / 2.0f + kWidth / 2.0f;
+    const float y0 = at.y - std::fabs(sy) * frameHeight / 2.0f + kHeight / 2.0f;
+    InkMask mask;
+    for (int row = static_cast<int>(std::floor(y0)); row <= static_cast<int>(std::ceil(y0 + std::fabs(sy) * frameHeight)); ++row)
+        for (int column = static_cast<int>(std::floor(x0)); column <= static_cast<int>(std::ceil(x0 + std::fabs(sx) * frameWidth)); ++column)
+        {
+            const float u = (column + 0.5f - x0) / std::fabs(sx), v = (row + 0.5f - y0) / std::fabs(sy);
+            if (u < 0 || v < 0 || u >= frameWidth || v >= frameHeight)
+                continue;
+            if (ink->IsFill(cellX + static_cast<int>(u), cellY + frameHeight - 1 - static_cast<int>(v)))
+                mask.Add(column, row, 0);
+        }
+    if (mask.pixels.empty())
+        return words;
+    const StrokesAndGround measured = MeasureStrokes(mask, rgb);
+    words.contrast = ContrastRatio(measured.strokes, measured.ground);
+    const int letters = SplitIntoColumnRuns(mask);
+    words.capHeight = HeightOnBaseline(DrawnRows(mask, letters, measured, rgb));
     return words;
 }
 
@@ -338,17 +473,20 @@ PictureWords ReadWordsInRectangle(int left, int bottom, int right, int top, cons
     const double darkest = sorted[sorted.size() / 100];
     const double lightest = sorted[sorted.size() - 1 - sorted.size() / 100];
     const double letters = ContrastRatio(lightest, ground) >= ContrastRatio(darkest, ground) ? lightest : darkest;
-    words.contrast = ContrastRatio(letters, ground);
-    int lowest = kHeight, highest = -1;
+    // No picture tells where the letters should be: every pixel a quarter of the way or more from
+    // the ground towards the letters' extreme is taken for a stroke, so faint strokes weigh in
+    // the median as they weigh on the eye.
+    InkMask mask;
     for (int row = bottom; row < top; ++row)
         for (int column = left; column < right; ++column)
-            if (std::fabs(LuminanceAt(rgb, column, row) - letters) < std::fabs(LuminanceAt(rgb, column, row) - ground))
-            {
-                lowest = std::min(lowest, row);
-                highest = std::max(highest, row);
-                break;
-            }
-    words.capHeight = highest >= lowest ? highest - lowest + 1 : 0.0;
+            if ((LuminanceAt(rgb, column, row) - ground) / (letters - ground) >= 0.25)
+                mask.Add(column, row, 0);
+    if (mask.pixels.empty() || letters == ground)
+        return words;
+    const StrokesAndGround measured = MeasureStrokes(mask, rgb);
+    words.contrast = ContrastRatio(measured.strokes, measured.ground);
+    const int runs = SplitIntoColumnRuns(mask);
+    words.capHeight = HeightOnBaseline(DrawnRows(mask, runs, measured, rgb));
     return words;
 }
 

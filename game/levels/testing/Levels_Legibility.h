@@ -1,10 +1,11 @@
 #pragma once
 // How readable a drawn frame is. Each visible text of the current level is found on the frame
 // where its object puts it: the glyph cells laid out as the text node lays them out (position,
-// scale, the font's advances and line height), the ink read from the font's own picture. Then
-// it is measured: the height of its capitals in window pixels, and the contrast (ratio of
-// relative luminances) between its ink and the pixels round its box. Sprites are measured
-// against the window: how far their picture's ink reaches past its edges.
+// scale, the font's advances and line height), where each letter's strokes should lie taken from
+// the font's own picture (the glyph mask). Then it is measured on the frame alone: the contrast
+// (ratio of relative luminances) between the median of the strokes' pixels and the median of the
+// pixels right round them (the mask grown by two pixels), and the height of its capitals as the
+// rows of drawn ink (pixels of the mask nearer the strokes than the ground) in window pixels.
 
 #include <cstdint>
 #include <string>
@@ -42,9 +43,9 @@ struct TextReading
 // taken to stand at the origin, as on every screen level.
 std::vector<TextReading> ReadTexts(MyGame& game, const std::vector<std::uint8_t>& rgb, bool overlaysOnly = false);
 
-// A picture of words (a menu entry) as drawn on `rgb`: its frame's rectangle on the window, the
-// contrast of its brightest tenth (the letters) to the pixels round the rectangle, and the
-// height of the rows that hold letter pixels.
+// A picture of words (a menu entry) as drawn on `rgb`: its letters' fill, read from the sprite's
+// sheet and placed where the sprite draws its frame, measured as a text's glyph mask is; its cap
+// height is the tallest run of letter columns standing on the baseline, so descenders do not count.
 struct PictureWords
 {
     double contrast = 0.0;
@@ -52,8 +53,9 @@ struct PictureWords
 };
 PictureWords ReadPictureWords(const Marrowbeck::Sprite& sprite, const std::vector<std::uint8_t>& rgb);
 // Words drawn inside a rectangle of the window (columns from the left, rows from the bottom, ends
-// excluded) that they cover only sparsely, as a GUI control's caption: the rectangle's commonest
-// luminance is the ground, the hundredth of its pixels farthest from it the letters.
+// excluded) that they cover only sparsely, as a GUI control's caption: the rectangle's median
+// luminance is the ground, the hundredth of its pixels farthest from it tells the letters' side,
+// and every pixel a quarter of the way or more towards it is a stroke; measured as above.
 PictureWords ReadWordsInRectangle(int left, int bottom, int right, int top, const std::vector<std::uint8_t>& rgb);
 
 // A readable text: capitals at least `capHeight` high, a contrast of at least `contrast`, the

@@ -96,6 +96,13 @@ std::vector<std::uint8_t> SavePicture(MyGame& game, const std::string& path)
     game.GetRenderer()->ReadPixels(rgb);
     if (rgb.size() < static_cast<std::size_t>(kWidth) * kHeight * 3)
         return {};
+    SaveFrame(rgb, path);
+    return rgb;
+}
+
+void SaveFrame(const std::vector<std::uint8_t>& rgb, const std::string& path)
+{
+    ASSERT_GE(rgb.size(), static_cast<std::size_t>(kWidth) * kHeight * 3) << path;
     PAL::Bitmap picture;
     picture.width = kWidth;
     picture.height = kHeight;
@@ -109,7 +116,6 @@ std::vector<std::uint8_t> SavePicture(MyGame& game, const std::string& path)
             to[3] = 255;
         }
     EXPECT_TRUE(PAL::SavePng(path, picture)) << path;
-    return rgb;
 }
 
 double Brightness(const std::vector<std::uint8_t>& rgb)

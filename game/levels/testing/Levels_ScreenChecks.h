@@ -27,6 +27,8 @@ std::vector<std::string> WithoutGuarded(const std::string& line);
 
 // The frame as drawn: 800 x 600 RGB rows, bottom row first; saved upright as `path`.
 std::vector<std::uint8_t> SavePicture(MyGame& game, const std::string& path);
+// Such a frame (perhaps altered) saved upright as `path`.
+void SaveFrame(const std::vector<std::uint8_t>& rgb, const std::string& path);
 // The mean brightness of the pixels (0 to 255); -1 for no picture.
 double Brightness(const std::vector<std::uint8_t>& rgb);
 // The colour at layer position (x, y) of a picture from SavePicture (y up, (0, 0) the centre).

@@ -24,6 +24,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -445,6 +447,101 @@ TEST_F(MenuScreensTest, TheLoadingScreensTextsAreReadable)
         ASSERT_EQ(texts.size(), 2u) << "the line and the saying";
         for (const Levels::Testing::TextReading& text : texts)
             Levels::Testing::ExpectReadable(text, "level " + std::to_string(level));
+    }
+}
+
+// Washes the pixels of a box of `frame` (columns from the left, rows from the bottom, ends excluded)
+// towards `ground`, leaving `residue` of their difference from it; the pixels `keep` picks stay.
+template <typename Keep>
+void WashOut(std::vector<std::uint8_t>& frame, const Levels::Testing::TextReading& box,
+             const std::array<int, 3>& ground, double residue, Keep keep)
+{
+    for (int row = std::max(0, box.bottom); row < std::min(600, box.top); ++row)
+        for (int column = std::max(0, box.left); column < std::min(800, box.right); ++column)
+        {
+            if (keep(column, row))
+                continue;
+            std::uint8_t* p = frame.data() + (static_cast<std::size_t>(row) * 800 + column) * 3;
+            for (int c = 0; c < 3; ++c)
+                p[c] = static_cast<std::uint8_t>(std::lround(ground[c] + residue * (p[c] - ground[c])));
+        }
+}
+
+// The luminance at the given fraction of the sorted luminances of a box's pixels (`inside`) or
+// of the band 3 to 8 pixels outside it.
+double LuminanceRank(const std::vector<std::uint8_t>& frame, const Levels::Testing::TextReading& box, bool inside,
+                     double fraction, std::array<int, 3>* colour = nullptr)
+{
+    std::vector<std::pair<double, std::array<int, 3>>> pixels;
+    for (int row = std::max(0, box.bottom - 8); row < std::min(600, box.top + 8); ++row)
+        for (int column = std::max(0, box.left - 8); column < std::min(800, box.right + 8); ++column)
+        {
+            const bool within = row >= box.bottom && row < box.top && column >= box.left && column < box.right;
+            const bool band = !(row >= box.bottom - 3 && row < box.top + 3 && column >= box.left - 3 && column < box.right + 3);
+            if (inside ? !within : !band)
+                continue;
+            const std::uint8_t* p = frame.data() + (static_cast<std::size_t>(row) * 800 + column) * 3;
+            pixels.push_back({Levels::Testing::Luminance(p[0], p[1], p[2]), {p[0], p[1], p[2]}});
+        }
+    std::sort(pixels.begin(), pixels.end());
+    const auto& at = pixels[std::min(pixels.size() - 1, static_cast<std::size_t>(fraction * pixels.size()))];
+    if (colour)
+        *colour = at.second;
+    return at.first;
+}
+
+// The measure reads the strokes and the rows the frame shows: a text whose strokes are mostly
+// washed out, or whose upper half is, fails it, while the brightest fiftieth of its ink against
+// the band round its box, and its capitals' height in the font's picture, still read as before.
+TEST_F(MenuScreensTest, TheLegibilityMeasureFailsWashedOutTexts)
+{
+    BuildLevel(15);
+    Step();
+    running->GoToLevelByIndex(10);
+    Step(3);
+    ASSERT_EQ(CurrentLevel(), 10u);
+    const std::vector<std::uint8_t> drawn = Picture(*running, "legibility_10_drawn");
+    const auto lineOf = [&](const std::vector<std::uint8_t>& frame) {
+        for (const Levels::Testing::TextReading& text : Levels::Testing::ReadTexts(*running, frame))
+            if (text.name == "text0")
+                return text;
+        return Levels::Testing::TextReading{};
+    };
+    const Levels::Testing::TextReading line = lineOf(drawn);
+    ASSERT_EQ(line.content, "Loading Game World...");
+    Levels::Testing::ExpectReadable(line, "as drawn");
+    std::array<int, 3> ground{};
+    const double groundLuminance = LuminanceRank(drawn, line, false, 0.5, &ground);
+
+    struct Wash
+    {
+        const char* name;
+        bool upperHalfOnly;
+        bool contrastFails;
+        bool capHeightFails;
+    };
+    for (const Wash& wash : {Wash{"strokes washed out, one pixel in four left", false, true, false},
+                             Wash{"upper half washed away", true, false, true}})
+    {
+        SCOPED_TRACE(wash.name);
+        std::vector<std::uint8_t> frame = drawn;
+        const int middle = (line.bottom + line.top) / 2;
+        if (wash.upperHalfOnly)
+            WashOut(frame, line, ground, 0.0, [&](int, int row) { return row < middle; });
+        else
+            WashOut(frame, line, ground, 0.12, [](int column, int row) { return (column + 2 * row) % 4 == 0; });
+        Levels::Testing::SaveFrame(frame, std::string(EMBERHOLD_TOUR_FOLDER) + "/legibility_10_" +
+                                                (wash.upperHalfOnly ? "upper_half" : "washed") + ".png");
+        const Levels::Testing::TextReading washed = lineOf(frame);
+        ASSERT_EQ(washed.content, line.content);
+        // As the former measure read it: the brightest fiftieth against the band round the box
+        // (the box's brightest pixels are the ink's), the capitals' height unchanged in the font.
+        const double brightest = LuminanceRank(frame, line, true, 0.98);
+        EXPECT_GE(Levels::Testing::ContrastRatio(brightest, groundLuminance), 4.5);
+        if (wash.contrastFails)
+            EXPECT_LT(washed.contrast, 4.5);
+        if (wash.capHeightFails)
+            EXPECT_LT(washed.capHeight, 10.0) << "of " << line.capHeight;
     }
 }
 
