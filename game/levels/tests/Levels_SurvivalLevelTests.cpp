@@ -14,6 +14,7 @@
 #include "game/levels/testing/Levels_BuiltObjectChecks.h"
 #include "game/levels/testing/Levels_LayerDump.h"
 #include "game/levels/testing/Levels_RowChecks.h"
+#include "game/levels/testing/Levels_ScreenChecks.h"
 #include "game/levels/testing/Levels_ScreenFixture.h"
 
 #include "collision/Collision_DynamicObject.h"
@@ -23,18 +24,22 @@
 #include "framework/Marrowbeck_Sound.h"
 #include "framework/Marrowbeck_Sprite.h"
 #include "framework/Marrowbeck_Text.h"
+#include "game/HudTexts.h"
 #include "game/PotionClass.h"
 #include "game/SurvivalEnemies.h"
 #include "math/Math_Random.h"
 #include "physics/Physics_Joint.h"
 #include "physics/Physics_PhysicsEngine.h"
 #include "physics/Physics_MassProperties.h"
+#include "renderer/Renderer_IRenderer.h"
 #include "scene/Engine_Sprite.h"
 #include "tools/resgen/Resgen_Manifest.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <set>
@@ -947,3 +952,107 @@ TEST_F(SurvivalTest, ATemplateOfAnotherNameOrClassYieldsNothing)
 }
 
 } // namespace
+
+// Letter by letter along a pop-up's baseline: the columns across its rotated ink, read from the frame
+// (bottom row first, 800 x 600 RGB), where a pixel of the pop-up's fill colour lies. Answers the
+// runs of inked columns, each run a letter; the gaps between letters are columns without fill.
+// Only the pixels that differ from `without` (the same frame without the pop-up) count.
+std::vector<int> LetterWidthsAlongBaseline(const std::vector<std::uint8_t>& rgb, const std::vector<std::uint8_t>& without,
+                                           const std::array<int, 3>& fill, float degrees)
+{
+    const auto isFill = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= 800 || y >= 600)
+            return false;
+        const std::size_t at = (static_cast<std::size_t>(y) * 800 + x) * 3;
+        const std::uint8_t* p = rgb.data() + at;
+        const std::uint8_t* q = without.data() + at;
+        // Nearer the fill than what lies under the pop-up.
+        return std::abs(p[0] - fill[0]) + std::abs(p[1] - fill[1]) + std::abs(p[2] - fill[2]) <
+               std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]);
+    };
+    double cx = 0, cy = 0;
+    int count = 0;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x)
+            if (isFill(x, y))
+                cx += x, cy += y, ++count;
+    if (count == 0)
+        return {};
+    cx /= count, cy /= count;
+    const auto columns = [&](double radians) {
+        const double ux = std::cos(radians), uy = std::sin(radians);
+        std::vector<bool> inked;
+        for (int t = -200; t <= 200; ++t)
+        {
+            bool any = false;
+            for (int s = -60; s <= 60 && !any; ++s)
+                any = isFill(static_cast<int>(std::lround(cx + t * ux - s * uy)), static_cast<int>(std::lround(cy + t * uy + s * ux)));
+            inked.push_back(any);
+        }
+        return inked;
+    };
+    // The baseline turns one way or the other with the rotation: the text is the wider reading.
+    const double radians = degrees * 3.14159265358979 / 180.0;
+    std::vector<bool> inked = columns(radians);
+    const std::vector<bool> other = columns(-radians);
+    if (std::count(other.begin(), other.end(), true) > std::count(inked.begin(), inked.end(), true))
+        inked = other;
+    std::vector<int> widths;
+    for (std::size_t t = 0; t < inked.size(); ++t)
+        if (inked[t])
+            t > 0 && inked[t - 1] ? ++widths.back() : (widths.push_back(1), 0);
+    return widths;
+}
+
+// Each pop-up, cloned over the level with everything else hidden, shows each of its letters
+// once: as many runs of fill-coloured columns along its baseline as it has letters, none of
+// them a letter's double.
+TEST_F(SurvivalTest, EachPopUpDrawsEachOfItsLettersOnce)
+{
+    BuildLevel(kSurvival);
+    Step(3);
+    struct PopUp
+    {
+        const char* name;
+        PopUpText* (*find)();
+        std::array<int, 3> fill;
+        std::size_t letters;
+    };
+    const PopUp popUps[] = {
+        {"hit", [] { return static_cast<PopUpText*>(FindHitText("hit")); }, {255, 255, 255}, 3},
+        {"combo", [] { return static_cast<PopUpText*>(FindComboText("combo")); }, {255, 220, 70}, 3},
+        {"health", [] { return static_cast<PopUpText*>(FindHealthText("health")); }, {110, 255, 120}, 3},
+        {"immune", [] { return static_cast<PopUpText*>(FindImmuneText("immune")); }, {160, 210, 255}, 6},
+    };
+    Marrowbeck::GameObject* hero = Filed("hero").empty() ? nullptr : Filed("hero").front();
+    ASSERT_NE(hero, nullptr);
+    for (const PopUp& popUp : popUps)
+    {
+        SCOPED_TRACE(popUp.name);
+        for (std::uint32_t m = 0; m < 2; ++m)
+        {
+            Marrowbeck::GameObjectList objects;
+            LayerAt(m)->CollectGameObjects(objects);
+            for (Marrowbeck::GameObject* object : objects)
+                object->SetVisibleValue(false);
+        }
+        PopUpText* shown = ShowPopUp(popUp.find(), hero->GetPositionXValue(), hero->GetPositionYValue());
+        ASSERT_NE(shown, nullptr);
+        shown->SetVisibleValue(false);
+        Step();
+        std::vector<std::uint8_t> without;
+        running->GetRenderer()->ReadPixels(without);
+        shown->SetVisibleValue(true);
+        Step();
+        const std::vector<std::uint8_t> frame = Levels::Testing::SavePicture(
+            *running, std::string(EMBERHOLD_PICTURE_FOLDER) + "/popup_" + popUp.name + ".png");
+        ASSERT_EQ(frame.size(), without.size());
+        const std::vector<int> widths =
+            LetterWidthsAlongBaseline(frame, without, popUp.fill, shown->GetRotationAngleValue());
+        std::string seen;
+        for (const int width : widths)
+            seen += std::to_string(width) + " ";
+        EXPECT_EQ(widths.size(), popUp.letters) << shown->GetTextValue().ToStd() << ": letter widths " << seen;
+        shown->SetVisibleValue(false);
+    }
+}
