@@ -51,9 +51,10 @@ public:
     void UpdateFrustumMesh();
     const MeshHandle& GetFrustumMesh() const { return frustumMesh; }
     const Renderer::EffectHandle& GetEffect() const { return effect; }
+    // The projection the camera sets for a view of that size.
+    Math::Matrix4x4 MakeProjection(int width, int height) const;
 
 private:
-    Math::Matrix4x4 MakeProjection(int width, int height) const;
 
     Renderer::EffectHandle effect;
     float fieldOfView;

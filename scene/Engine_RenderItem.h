@@ -38,6 +38,9 @@ struct RenderItem
     bool quad = false;
     bool overlay = false;
     bool particle = false;
+    // The item's local units are texels of its effect's texture, with a texel corner at the origin
+    // (a text's glyph quads): drawn on the pixel grid as quads are (Engine_PixelGrid.h).
+    bool texelUnits = false;
 };
 
 } // namespace Engine

@@ -85,6 +85,13 @@ public:
     void SortOverlayByDepth();
     void DrawPerspectivePass();
 
+    // The projection and view the overlay pass draws with in a window of that size.
+    static Math::Matrix4x4 OverlayProjection(int width, int height);
+    static Math::Matrix4x4 OverlayView(int height);
+    // The world matrix an item is drawn with under the renderer's current matrices and viewport:
+    // its own, with a textured quad's or text's texels put on whole pixels (Engine_PixelGrid.h).
+    Math::Matrix4x4 DrawnWorldMatrix(const RenderItem& item, const Renderer::EffectHandle& effect) const;
+
     static bool CompareByDepth(const RenderItem& a, const RenderItem& b);
     static bool CompareRecordsByOrder(const TextRenderContext& a, const TextRenderContext& b);
     static bool CompareScreenObjects(const ScreenObjectHandle& a, const ScreenObjectHandle& b);

@@ -2,6 +2,7 @@
 
 #include "renderer/Renderer_IRenderer.h"
 #include "renderer/Renderer_ScissorState.h"
+#include "scene/Engine_PixelGrid.h"
 #include "scene/Engine_RenderQueue.h"
 
 #include <algorithm>
@@ -105,6 +106,43 @@ void RenderQueue::DrawTextRecords()
     r.SetViewMatrix(savedView);
 }
 
+Math::Matrix4x4 RenderQueue::OverlayProjection(int width, int height)
+{
+    Math::Matrix4x4 projection;
+    projection.MakePerspective(45.0f, static_cast<float>(width) / static_cast<float>(height), 1.0f, 10000.0f);
+    return projection;
+}
+
+Math::Matrix4x4 RenderQueue::OverlayView(int height)
+{
+    // At this distance the plane z = 0 shows exactly `height` units from bottom to top.
+    const float distance = static_cast<float>(height / (2.0 * std::tan(0.39269908169872414)));
+    Math::Matrix4x4 view;
+    view.MakeTranslation(0.0f, 0.0f, -distance);
+    return view;
+}
+
+Math::Matrix4x4 RenderQueue::DrawnWorldMatrix(const RenderItem& item, const Renderer::EffectHandle& effect) const
+{
+    if (!renderer || item.primitiveType != 4 || item.particle)
+        return item.worldMatrix;
+    TexelGrid grid;
+    if (item.quad)
+    {
+        // The unit quad from -0.5 to 0.5 shows one frame: the texture matrix scales it to the
+        // frame's share of the sheet.
+        if (!item.texture || item.texture->GetWidth() <= 0 || item.texture->GetHeight() <= 0)
+            return item.worldMatrix;
+        grid.texelsPerUnitX = std::fabs(item.textureMatrix.m[0]) * item.texture->GetWidth();
+        grid.texelsPerUnitY = std::fabs(item.textureMatrix.m[5]) * item.texture->GetHeight();
+        grid.cornerX = grid.cornerY = -0.5;
+    }
+    else if (!item.texelUnits || !effect || !effect->GetTexture(1))
+        return item.worldMatrix;
+    return AlignTexelsToPixels(item.worldMatrix, renderer->GetProjectionMatrix(), renderer->GetViewMatrix(),
+                               renderer->GetViewport(), grid);
+}
+
 void RenderQueue::DrawItem(const RenderItem& item, const Math::Matrix4x4& savedView)
 {
     Renderer::IRenderer& r = *renderer;
@@ -133,11 +171,12 @@ void RenderQueue::DrawItem(const RenderItem& item, const Math::Matrix4x4& savedV
         parts.pass->Apply();
 
     const std::size_t batch = static_cast<std::size_t>(item.batchIndex);
+    const Math::Matrix4x4 world = DrawnWorldMatrix(item, effect);
     if (item.mesh && !item.mesh->GetVertexBuffer())
     {
         item.mesh->BindArrays(r);
         r.SetCurrentColor(item.color);
-        r.SetWorldMatrix(item.worldMatrix);
+        r.SetWorldMatrix(world);
         r.SetTextureMatrix(0, item.textureMatrix);
         item.mesh->DrawBatch(r, batch);
         item.mesh->UnbindArrays(r);
@@ -146,7 +185,7 @@ void RenderQueue::DrawItem(const RenderItem& item, const Math::Matrix4x4& savedV
     {
         item.mesh->BindBuffers(r);
         r.SetCurrentColor(item.color);
-        r.SetWorldMatrix(item.worldMatrix);
+        r.SetWorldMatrix(world);
         r.SetTextureMatrix(0, item.textureMatrix);
         item.mesh->DrawBatchFromBuffers(r, batch);
         item.mesh->UnbindBuffers(r);
@@ -336,14 +375,8 @@ void RenderQueue::DrawPerspectivePass()
 
     const Math::Matrix4x4 savedView = r.GetViewMatrix();
     const Math::Matrix4x4 savedProjection = r.GetProjectionMatrix();
-    Math::Matrix4x4 projection;
-    projection.MakePerspective(45.0f, static_cast<float>(width) / static_cast<float>(height), 1.0f, 10000.0f);
-    r.SetProjectionMatrix(projection);
-    // At this distance the plane z = 0 shows exactly `height` units from bottom to top.
-    const float distance = static_cast<float>(height / (2.0 * std::tan(0.39269908169872414)));
-    Math::Matrix4x4 view;
-    view.MakeTranslation(0.0f, 0.0f, -distance);
-    r.SetViewMatrix(view);
+    r.SetProjectionMatrix(OverlayProjection(width, height));
+    r.SetViewMatrix(OverlayView(height));
 
     DrawBucket(overlayBucket);
 

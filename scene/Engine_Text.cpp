@@ -144,6 +144,7 @@ void Text::Draw()
     item.batchIndex = 0;
     item.primitiveType = 4;
     item.overlay = overlay;
+    item.texelUnits = true;
     queue->AddItem(std::move(item));
 }
 

@@ -9,6 +9,8 @@
 #include "pal/PAL_Image.h"
 #include "pal/PAL_Paths.h"
 #include "scene/Engine_BitmapFont.h"
+#include "scene/Engine_PixelGrid.h"
+#include "scene/Engine_RenderQueue.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +107,28 @@ struct Quad
     float left;
     float bottom;
 };
+
+// How the drawing path maps a drawable's local plane onto the window: the overlay pass's camera for
+// HUD nodes, the level's first viewport and its camera otherwise; a textured item's texels put on
+// the pixel grid as the render queue puts them.
+Engine::WindowMapping DrawnMapping(const Math::Matrix4x4& world, bool overlay, const Engine::TexelGrid& grid)
+{
+    Math::Matrix4x4 projection = Engine::RenderQueue::OverlayProjection(kWidth, kHeight);
+    Math::Matrix4x4 view = Engine::RenderQueue::OverlayView(kHeight);
+    Renderer::ViewportRecord viewport{0, 0, kWidth, kHeight, 0.0f, 1.0f};
+    const Marrowbeck::Game* game = Marrowbeck::Game::GetInstance();
+    const Marrowbeck::Level* level = game ? game->GetCurrentLevelPtr() : nullptr;
+    const Marrowbeck::Viewport* shown = level && level->GetViewportsCountValue() > 0 ? level->GetViewportAt(0) : nullptr;
+    if (!overlay && shown && shown->GetCameraObject() && shown->GetCameraObject()->GetEngineCamera())
+    {
+        const Engine::Camera& camera = *shown->GetCameraObject()->GetEngineCamera();
+        shown->GetRect(viewport.x, viewport.y, viewport.width, viewport.height);
+        projection = camera.MakeProjection(viewport.width, viewport.height);
+        Math::Matrix4x4::Inverse(camera.GetWorldTransform(), view);
+    }
+    return Engine::MapToWindow(projection, view, Engine::AlignTexelsToPixels(world, projection, view, viewport, grid),
+                               viewport);
+}
 
 std::vector<Quad> LayOut(const Engine::BitmapFont& font, const std::string& text)
 {
@@ -315,13 +339,16 @@ bool Measure(const Marrowbeck::Text& object, const std::vector<std::uint8_t>& rg
     if (!ink || text.find_first_not_of(" \t\r\n") == std::string::npos)
         return false;
     const int cell = font.GetCellSize();
-    const float sx = object.GetScaleXValue(), sy = object.GetScaleYValue();
-    const Math::Vector2D at = object.GetPositionValue();
     TextReading& reading = out.reading;
     reading.name = object.GetNameValue().ToStd();
     reading.content = text;
     out.fontPath = font.GetPath().ToStd();
-    out.scale = std::fabs(sy);
+    out.scale = std::fabs(object.GetScaleYValue());
+    const Math::Matrix4x4 world =
+        node->GetParent() ? node->GetParent()->GetWorldTransform() : Math::Matrix4x4::Identity();
+    const Engine::WindowMapping drawn = DrawnMapping(world, node->IsOverlay(), Engine::TexelGrid{});
+    if (!drawn.flat)
+        return false;
     InkMask mask;
     const std::vector<Quad> quads = LayOut(font, text);
     for (std::size_t letter = 0; letter < quads.size(); ++letter)
@@ -330,13 +357,13 @@ bool Measure(const Marrowbeck::Text& object, const std::vector<std::uint8_t>& rg
         int cellX = 0, cellY = 0;
         CellOf(quad.code, cell, cellX, cellY);
         // The quad on the window, in pixels from the bottom-left corner.
-        const float x0 = at.x + sx * quad.left + kWidth / 2.0f, x1 = at.x + sx * (quad.left + cell) + kWidth / 2.0f;
-        const float y0 = at.y + sy * quad.bottom + kHeight / 2.0f, y1 = at.y + sy * (quad.bottom + cell) + kHeight / 2.0f;
+        const double x0 = drawn.ColumnOf(quad.left), x1 = drawn.ColumnOf(quad.left + cell);
+        const double y0 = drawn.RowOf(quad.bottom), y1 = drawn.RowOf(quad.bottom + cell);
         for (int row = static_cast<int>(std::floor(std::min(y0, y1))); row <= static_cast<int>(std::ceil(std::max(y0, y1))); ++row)
             for (int column = static_cast<int>(std::floor(std::min(x0, x1))); column <= static_cast<int>(std::ceil(std::max(x0, x1))); ++column)
             {
-                const float u = (column + 0.5f - kWidth / 2.0f - at.x) / sx - quad.left;
-                const float v = (row + 0.5f - kHeight / 2.0f - at.y) / sy - quad.bottom;
+                const double u = (column + 0.5 - drawn.originX) / drawn.scaleX - quad.left;
+                const double v = (row + 0.5 - drawn.originY) / drawn.scaleY - quad.bottom;
                 if (u < 0 || v < 0 || u >= cell || v >= cell)
                     continue;
                 if (ink->IsFill(cellX + static_cast<int>(u), cellY + cell - 1 - static_cast<int>(v)))
@@ -431,15 +458,29 @@ PictureWords ReadPictureWords(const Marrowbeck::Sprite& sprite, const std::vecto
     const int frame = std::max(0, sprite.GetCurrentFrameIndexValue());
     const int cellX = frame % columns * frameWidth;
     const int cellY = (sheetRows - 1 - frame / columns % sheetRows) * frameHeight;
-    const float sx = sprite.GetScaleXValue(), sy = sprite.GetScaleYValue();
-    const Math::Vector2D at = sprite.GetPositionValue();
-    const float x0 = at.x - std::fabs(sx) * frameWidth / 2.0f + kWidth / 2.0f;
-    const float y0 = at.y - std::fabs(sy) * frameHeight / 2.0f + kHeight / 2.0f;
+    const Engine::SpriteHandle& node = sprite.GetEngineSprite();
+    if (!node)
+        return words;
+    // The unit quad from -0.5 to 0.5 scaled to the frame, as the sprite node draws it.
+    Math::Matrix4x4 world =
+        node->GetParent() ? node->GetParent()->GetWorldTransform() : Math::Matrix4x4::Identity();
+    Math::Matrix4x4 frameScale;
+    frameScale.MakeScale(static_cast<float>(sprite.GetFlipHorizontalValue() ? -frameWidth : frameWidth),
+                         static_cast<float>(sprite.GetFlipVerticalValue() ? -frameHeight : frameHeight), 1.0f);
+    world.Multiply(frameScale, world);
+    const Engine::WindowMapping drawn = DrawnMapping(
+        world, node->IsOverlay(), Engine::TexelGrid{static_cast<double>(frameWidth), static_cast<double>(frameHeight), -0.5, -0.5});
+    if (!drawn.flat)
+        return words;
+    const double x0 = drawn.ColumnOf(-0.5), x1 = drawn.ColumnOf(0.5);
+    const double y0 = drawn.RowOf(-0.5), y1 = drawn.RowOf(0.5);
     InkMask mask;
-    for (int row = static_cast<int>(std::floor(y0)); row <= static_cast<int>(std::ceil(y0 + std::fabs(sy) * frameHeight)); ++row)
-        for (int column = static_cast<int>(std::floor(x0)); column <= static_cast<int>(std::ceil(x0 + std::fabs(sx) * frameWidth)); ++column)
+    for (int row = static_cast<int>(std::floor(std::min(y0, y1))); row <= static_cast<int>(std::ceil(std::max(y0, y1))); ++row)
+        for (int column = static_cast<int>(std::floor(std::min(x0, x1))); column <= static_cast<int>(std::ceil(std::max(x0, x1))); ++column)
         {
-            const float u = (column + 0.5f - x0) / std::fabs(sx), v = (row + 0.5f - y0) / std::fabs(sy);
+            // The pixel's centre in the frame's texels, from its bottom-left corner.
+            const double u = ((column + 0.5 - drawn.originX) / drawn.scaleX + 0.5) * frameWidth;
+            const double v = ((row + 0.5 - drawn.originY) / drawn.scaleY + 0.5) * frameHeight;
             if (u < 0 || v < 0 || u >= frameWidth || v >= frameHeight)
                 continue;
             if (ink->IsFill(cellX + static_cast<int>(u), cellY + frameHeight - 1 - static_cast<int>(v)))
