@@ -38,12 +38,17 @@ struct PictureInk
 {
     PAL::Bitmap picture;
     std::array<int, 3> fill{};
-    bool IsFill(int x, int y) const
+    // `tint` is the colour the picture is drawn in: a tint that darkens fill and outline alike
+    // (black ink) draws the outline as part of the letters.
+    bool IsFill(int x, int y, const std::array<double, 3>& tint = {1.0, 1.0, 1.0}) const
     {
         if (x < 0 || y < 0 || x >= picture.width || y >= picture.height)
             return false;
         const std::uint8_t* p = picture.pixels.data() + (static_cast<std::size_t>(y) * picture.width + x) * 4;
-        return p[3] >= 160 && std::abs(p[0] - fill[0]) + std::abs(p[1] - fill[1]) + std::abs(p[2] - fill[2]) <= 90;
+        double apart = 0.0;
+        for (int c = 0; c < 3; ++c)
+            apart += std::fabs(tint[static_cast<std::size_t>(c)] * (p[c] - fill[static_cast<std::size_t>(c)]));
+        return p[3] >= 160 && apart <= 90.0;
     }
 };
 
@@ -349,6 +354,9 @@ bool Measure(const Marrowbeck::Text& object, const std::vector<std::uint8_t>& rg
     const Engine::WindowMapping drawn = DrawnMapping(world, node->IsOverlay(), Engine::TexelGrid{});
     if (!drawn.flat)
         return false;
+    const Color& modulation = object.GetModulationColorValue();
+    const std::array<double, 3> tint{std::clamp<double>(modulation.r, 0.0, 1.0), std::clamp<double>(modulation.g, 0.0, 1.0),
+                                     std::clamp<double>(modulation.b, 0.0, 1.0)};
     InkMask mask;
     const std::vector<Quad> quads = LayOut(font, text);
     for (std::size_t letter = 0; letter < quads.size(); ++letter)
@@ -366,7 +374,7 @@ bool Measure(const Marrowbeck::Text& object, const std::vector<std::uint8_t>& rg
                 const double v = (row + 0.5 - drawn.originY) / drawn.scaleY - quad.bottom;
                 if (u < 0 || v < 0 || u >= cell || v >= cell)
                     continue;
-                if (ink->IsFill(cellX + static_cast<int>(u), cellY + cell - 1 - static_cast<int>(v)))
+                if (ink->IsFill(cellX + static_cast<int>(u), cellY + cell - 1 - static_cast<int>(v), tint))
                     mask.Add(column, row, static_cast<int>(letter));
             }
     }
