@@ -243,3 +243,64 @@ TEST_F(RenderViewGLTest, ASpriteFrameAndATextShowTheirColours)
 }
 
 } // namespace
+
+namespace
+{
+
+// A z order lifts an overlay item off the plane the overlay pass shows one unit per pixel, which
+// enlarges it (1.4 % at z 2 in this 120-pixel-high window; 0.7 % at z 5 in the game's): its
+// texels are still drawn on whole pixels, so a one-texel stroke stays one pixel at full strength
+// instead of two at part strength.
+TEST_F(RenderViewGLTest, AnOverlaySpriteLiftedByItsZOrderKeepsItsTexelsOnWholePixels)
+{
+    PAL::Bitmap bitmap;
+    bitmap.width = 8;
+    bitmap.height = 8;
+    bitmap.pixels.assign(8 * 8 * 4, 0);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+        {
+            std::uint8_t* p = bitmap.Pixel(x, y);
+            const std::uint8_t value = (x == 3 || y == 5) ? 255 : 0;
+            p[0] = p[1] = p[2] = value;
+            p[3] = 255;
+        }
+    const std::string path = (folder / "cross.png").string();
+    ASSERT_TRUE(PAL::SavePng(path, bitmap));
+    SpriteAnimationHandle animation(new SpriteAnimation(Renderer::CreateTexture(Core::String(path), false), 8, 8,
+                                                        SpriteFrameList{{0, 0, 1.0f}}));
+    SpriteHandle sprite(new Sprite(SpriteAnimationList{animation}));
+    sprite->SetOverlay(true);
+    Core::ObjectHandle<TransformationGroup> group(new TransformationGroup());
+    Math::Matrix4x4 lifted;
+    lifted.MakeTranslation(-50.0f, -40.0f, 2.0f);
+    group->SetTransform(lifted);
+    group->AddChild(sprite);
+    root->AddChild(group);
+    root->UpdateAsCurrent(0.0f);
+    root->RenderView(camera, ViewportHandle(new Viewport(0, 0, kWidth, kHeight, 0)));
+    ReadBack();
+    // The 8 x 8 frame lands near columns 25 to 33 and rows 15 to 24 from the bottom: find the
+    // brightest column of a row away from the cross's bar, and the bar's row in a column away
+    // from its stroke.
+    const auto brightestColumn = [&](int row) {
+        int best = 0;
+        for (int x = 20; x < 40; ++x)
+            if (PixelAt(x, row).g > PixelAt(best, row).g)
+                best = x;
+        return best;
+    };
+    const int column = brightestColumn(20);
+    int barRow = 10;
+    for (int y = 10; y < 30; ++y)
+        if (PixelAt(column + 2, y).g > PixelAt(column + 2, barRow).g)
+            barRow = y;
+    EXPECT_EQ(PixelAt(column, 20), (Rgb{255, 255, 255}));
+    EXPECT_EQ(PixelAt(column - 1, 20), (Rgb{0, 0, 0}));
+    EXPECT_EQ(PixelAt(column + 1, 20), (Rgb{0, 0, 0}));
+    EXPECT_EQ(PixelAt(column + 2, barRow), (Rgb{255, 255, 255}));
+    EXPECT_EQ(PixelAt(column + 2, barRow - 1), (Rgb{0, 0, 0}));
+    EXPECT_EQ(PixelAt(column + 2, barRow + 1), (Rgb{0, 0, 0}));
+}
+
+} // namespace
