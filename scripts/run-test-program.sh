@@ -94,7 +94,12 @@ fi
 # A program that ended before writing its report counts as one failed case in ./test.sh's total.
 [ -f "$json" ] || echo "$name" >"$results/$name.unfinished"
 echo "  repeat this order: $repeat"
+# The cases run alone share what is left of CTest's limit (2,400 s) after the whole run.
 for test in "${failed[@]}"; do
+    if [ $((SECONDS + case_limit)) -gt 2300 ]; then
+        echo "  not run alone (CTest's limit is near): $test"
+        continue
+    fi
     timeout --kill-after=20 "$case_limit" "$program" --gtest_filter="$test" "$@" >"$log" 2>&1
     alone=$?
     if [ $alone -eq 0 ]; then
