@@ -11,7 +11,9 @@ failures=0 checked=0
 
 while read -r pattern; do
     checked=$((checked + 1))
-    if ! ctest --test-dir "$build" -N -R "$pattern" | grep -q '^ *Test *#'; then
+    # Read whole before matching: grep -q would close the pipe early and fail ctest's write.
+    listed=$(ctest --test-dir "$build" -N -R "$pattern")
+    if ! grep -q '^ *Test *#' <<<"$listed"; then
         echo "README: ./test.sh -R $pattern names no test"
         failures=$((failures + 1))
     fi
@@ -24,7 +26,7 @@ while read -r program filter; do
     if [ ! -x "$binary" ]; then
         echo "README: $program is no program of this build"
         failures=$((failures + 1))
-    elif ! "$binary" --gtest_list_tests --gtest_filter="$filter" 2>/dev/null | grep -q '^  '; then
+    elif ! grep -q '^  ' <<<"$("$binary" --gtest_list_tests --gtest_filter="$filter" 2>/dev/null)"; then
         echo "README: $program --gtest_filter=$filter runs no case"
         failures=$((failures + 1))
     fi
