@@ -38,19 +38,61 @@ struct PictureInk
 {
     PAL::Bitmap picture;
     std::array<int, 3> fill{};
-    // `tint` is the colour the picture is drawn in: a tint that darkens fill and outline alike
-    // (black ink) draws the outline as part of the letters.
-    bool IsFill(int x, int y, const std::array<double, 3>& tint = {1.0, 1.0, 1.0}) const
+    std::array<int, 3> outline{};
+    // How much of the texel (x, y) the letters' fill covers, 0 to 1: its opacity, times how far its
+    // colour lies from the outline's towards the fill's. `tint` is the colour the picture is drawn
+    // in: a tint that darkens fill and outline alike (black ink) draws the outline as part of the
+    // letters.
+    double FillShare(int x, int y, const std::array<double, 3>& tint = {1.0, 1.0, 1.0}) const
     {
         if (x < 0 || y < 0 || x >= picture.width || y >= picture.height)
-            return false;
+            return 0.0;
         const std::uint8_t* p = picture.pixels.data() + (static_cast<std::size_t>(y) * picture.width + x) * 4;
-        double apart = 0.0;
-        for (int c = 0; c < 3; ++c)
-            apart += std::fabs(tint[static_cast<std::size_t>(c)] * (p[c] - fill[static_cast<std::size_t>(c)]));
-        return p[3] >= 160 && apart <= 90.0;
+        double apart = 0.0, span = 0.0;
+        for (std::size_t c = 0; c < 3; ++c)
+        {
+            apart += std::fabs(tint[c] * (p[c] - fill[c]));
+            span += std::fabs(tint[c] * (outline[c] - fill[c]));
+        }
+        // Within 90 of the fill (summed over the channels) is fill, as a picture's fill varies a little.
+        const double towardsFill = span <= 90.0 ? 1.0 : std::clamp((span - apart) / (span - 90.0), 0.0, 1.0);
+        return p[3] / 255.0 * towardsFill;
     }
 };
+
+// A window pixel's share of letter: drawn from a footprint of texels (the texels its filtered
+// sample takes in), the least and the most of them covered by the fill.
+struct Coverage
+{
+    double least = 1.0;
+    double most = 0.0;
+    // The glyph covers the pixel wholly: a pixel of the strokes.
+    bool Full() const { return least >= 0.9; }
+    // Partly covered: a pixel of the letters' edge, neither stroke nor ground.
+    bool Some() const { return most >= 0.05; }
+};
+
+// The texels round (u, v) that a pixel's sample takes in, `spanU` and `spanV` texels per pixel:
+// the pixel's own texels when the picture is drawn smaller, the texels next to the sample point
+// when it is drawn at or above its size. `share(x, y)` answers a texel's share (texel rows from
+// the bottom of the area `share` knows).
+template <typename Share>
+Coverage CoverageAt(double u, double v, double spanU, double spanV, Share share)
+{
+    const double halfU = std::max(0.5, 0.5 * spanU), halfV = std::max(0.5, 0.5 * spanV);
+    Coverage coverage;
+    // The drawing path puts texel corners on pixels to within float rounding: a texel the footprint
+    // reaches into by less than a fiftieth is not taken in.
+    constexpr double kTouch = 0.02;
+    for (int y = static_cast<int>(std::floor(v - halfV + kTouch)); y <= static_cast<int>(std::ceil(v + halfV - kTouch)) - 1; ++y)
+        for (int x = static_cast<int>(std::floor(u - halfU + kTouch)); x <= static_cast<int>(std::ceil(u + halfU - kTouch)) - 1; ++x)
+        {
+            const double s = share(x, y);
+            coverage.least = std::min(coverage.least, s);
+            coverage.most = std::max(coverage.most, s);
+        }
+    return coverage;
+}
 
 // The glyph cell of `code`: ten to a row from the top-left.
 void CellOf(int code, int cell, int& x, int& y)
@@ -102,6 +144,7 @@ const PictureInk* InkOf(const std::string& path)
     const auto [outline, edgeCount] = commonest(edges, nullptr);
     const auto [fill, fillCount] = commonest(opaque, &outline);
     ink.fill = fillCount > 0 ? fill : outline;
+    ink.outline = edgeCount > 0 ? outline : ink.fill;
     return &ink;
 }
 
@@ -190,32 +233,46 @@ double LuminanceAt(const std::vector<std::uint8_t>& rgb, int column, int row)
     return Luminance(p[0], p[1], p[2]);
 }
 
-// Where letters should stand on the window: for each window pixel the letter (glyph) whose ink
-// covers its centre, or -1; the pixels off the window only widen the box.
+// Where letters stand on the window: for each window pixel the letter (glyph) that covers it wholly
+// (a stroke) or partly (an edge), or -1; the pixels off the window only widen the box.
 struct InkMask
 {
     std::vector<int> letterAt = std::vector<int>(static_cast<std::size_t>(kWidth) * kHeight, -1);
-    std::vector<int> pixels; // window indices, row * kWidth + column
+    std::vector<char> stroke = std::vector<char>(static_cast<std::size_t>(kWidth) * kHeight, 0);
+    std::vector<int> pixels; // the strokes' window indices, row * kWidth + column
+    std::vector<int> edges;  // the edges'
     int left = kWidth, bottom = kHeight, right = 0, top = 0;
-    void Add(int column, int row, int letter)
+    void Add(int column, int row, int letter, const Coverage& coverage)
     {
+        if (!coverage.Some())
+            return;
         left = std::min(left, column), right = std::max(right, column + 1);
         bottom = std::min(bottom, row), top = std::max(top, row + 1);
         if (column < 0 || row < 0 || column >= kWidth || row >= kHeight)
             return;
-        int& at = letterAt[static_cast<std::size_t>(row) * kWidth + column];
-        if (at < 0)
+        const std::size_t at = static_cast<std::size_t>(row) * kWidth + column;
+        if (letterAt[at] >= 0 && stroke[at])
+            return; // a stroke of a letter before stays one
+        if (letterAt[at] < 0)
+            (coverage.Full() ? pixels : edges).push_back(row * kWidth + column);
+        else if (coverage.Full())
+        {
+            edges.erase(std::find(edges.begin(), edges.end(), row * kWidth + column));
             pixels.push_back(row * kWidth + column);
-        at = letter;
+        }
+        letterAt[at] = letter;
+        stroke[at] = coverage.Full() ? 1 : 0;
     }
+    bool Empty() const { return pixels.empty() && edges.empty(); }
 };
 
-// The mask's pixels, and the pixels round them: the mask grown by two pixels, less the mask.
+// The pixels round the letters: their strokes and edges grown by two pixels, less both.
 constexpr int kRing = 2;
 
-// The letters' strokes as drawn (the median of the mask's pixels) and the ground right round them
-// (the median of the ring's): a text whose strokes are mostly washed out reads as washed out, however
-// bright a few of its pixels stay.
+// The letters' strokes as drawn (the median of the pixels they cover wholly) and the ground right
+// round them (the median of the ring's): a text whose strokes are mostly washed out reads as washed
+// out, however bright a few of its pixels stay; the edges, part letter and part ground, count for
+// neither.
 struct StrokesAndGround
 {
     double strokes = 0.0;
@@ -229,33 +286,37 @@ StrokesAndGround MeasureStrokes(const InkMask& mask, const std::vector<std::uint
     std::vector<double> strokes, ground;
     std::vector<char> ring(mask.letterAt.size(), 0);
     for (const int index : mask.pixels)
-    {
-        const int column = index % kWidth, row = index / kWidth;
-        strokes.push_back(LuminanceAt(rgb, column, row));
-        for (int dy = -kRing; dy <= kRing; ++dy)
-            for (int dx = -kRing; dx <= kRing; ++dx)
-            {
-                const int c = column + dx, r = row + dy;
-                if (dx * dx + dy * dy > kRing * kRing + 1 || c < 0 || r < 0 || c >= kWidth || r >= kHeight)
-                    continue;
-                const std::size_t at = static_cast<std::size_t>(r) * kWidth + c;
-                if (mask.letterAt[at] >= 0 || ring[at])
-                    continue;
-                ring[at] = 1;
-                ground.push_back(LuminanceAt(rgb, c, r));
-            }
-    }
+        strokes.push_back(LuminanceAt(rgb, index % kWidth, index / kWidth));
+    for (const std::vector<int>* seeds : {&mask.pixels, &mask.edges})
+        for (const int index : *seeds)
+        {
+            const int column = index % kWidth, row = index / kWidth;
+            for (int dy = -kRing; dy <= kRing; ++dy)
+                for (int dx = -kRing; dx <= kRing; ++dx)
+                {
+                    const int c = column + dx, r = row + dy;
+                    if (dx * dx + dy * dy > kRing * kRing + 1 || c < 0 || r < 0 || c >= kWidth || r >= kHeight)
+                        continue;
+                    const std::size_t at = static_cast<std::size_t>(r) * kWidth + c;
+                    if (mask.letterAt[at] >= 0 || ring[at])
+                        continue;
+                    ring[at] = 1;
+                    ground.push_back(LuminanceAt(rgb, c, r));
+                }
+        }
     return {Median(strokes), Median(ground)};
 }
 
-// The rows of drawn ink of each letter: its mask's pixels (grown by one pixel, so a stroke drawn a
-// pixel off still counts) that show ink on the frame. Answers (lowest row, highest row) per letter,
-// highest below lowest for a letter without drawn ink.
+// The rows of drawn ink of each letter: its strokes' and edges' pixels (grown by one pixel, so a
+// stroke drawn a pixel off still counts) that show ink on the frame. Answers (lowest row, highest
+// row) per letter, highest below lowest for a letter without drawn ink.
 std::vector<std::pair<int, int>> DrawnRows(const InkMask& mask, int letters, const StrokesAndGround& measured,
                                            const std::vector<std::uint8_t>& rgb)
 {
     std::vector<std::pair<int, int>> rows(static_cast<std::size_t>(letters), {kHeight, -1});
-    for (const int index : mask.pixels)
+    std::vector<int> footprint = mask.pixels;
+    footprint.insert(footprint.end(), mask.edges.begin(), mask.edges.end());
+    for (const int index : footprint)
     {
         const int letter = mask.letterAt[static_cast<std::size_t>(index)];
         const int column = index % kWidth, row = index / kWidth;
@@ -301,7 +362,9 @@ double HeightOnBaseline(const std::vector<std::pair<int, int>>& letterRows)
 int SplitIntoColumnRuns(InkMask& mask)
 {
     std::vector<char> inked(kWidth, 0);
-    for (const int index : mask.pixels)
+    std::vector<int> footprint = mask.pixels;
+    footprint.insert(footprint.end(), mask.edges.begin(), mask.edges.end());
+    for (const int index : footprint)
         inked[static_cast<std::size_t>(index % kWidth)] = 1;
     std::vector<int> runOf(kWidth, -1);
     int runs = 0;
@@ -309,7 +372,7 @@ int SplitIntoColumnRuns(InkMask& mask)
         if (inked[static_cast<std::size_t>(column)])
             runOf[static_cast<std::size_t>(column)] =
                 column > 0 && inked[static_cast<std::size_t>(column - 1)] ? runs - 1 : runs++;
-    for (const int index : mask.pixels)
+    for (const int index : footprint)
         mask.letterAt[static_cast<std::size_t>(index)] = runOf[static_cast<std::size_t>(index % kWidth)];
     return runs;
 }
@@ -374,13 +437,18 @@ bool Measure(const Marrowbeck::Text& object, const std::vector<std::uint8_t>& rg
                 const double v = (row + 0.5 - drawn.originY) / drawn.scaleY - quad.bottom;
                 if (u < 0 || v < 0 || u >= cell || v >= cell)
                     continue;
-                if (ink->IsFill(cellX + static_cast<int>(u), cellY + cell - 1 - static_cast<int>(v), tint))
-                    mask.Add(column, row, static_cast<int>(letter));
+                const Coverage coverage = CoverageAt(u, v, 1.0 / std::fabs(drawn.scaleX), 1.0 / std::fabs(drawn.scaleY),
+                                                     [&](int x, int y) {
+                                                         if (x < 0 || y < 0 || x >= cell || y >= cell)
+                                                             return 0.0;
+                                                         return ink->FillShare(cellX + x, cellY + cell - 1 - y, tint);
+                                                     });
+                mask.Add(column, row, static_cast<int>(letter), coverage);
             }
     }
     // A text wholly off the window is not on the screen; one partly off it is cut (its box
     // reaches past the window).
-    if (mask.pixels.empty())
+    if (mask.Empty())
         return false;
     reading.left = mask.left, reading.bottom = mask.bottom, reading.right = mask.right, reading.top = mask.top;
     reading.inkPixels = static_cast<int>(mask.pixels.size());
@@ -491,10 +559,15 @@ PictureWords ReadPictureWords(const Marrowbeck::Sprite& sprite, const std::vecto
             const double v = ((row + 0.5 - drawn.originY) / drawn.scaleY + 0.5) * frameHeight;
             if (u < 0 || v < 0 || u >= frameWidth || v >= frameHeight)
                 continue;
-            if (ink->IsFill(cellX + static_cast<int>(u), cellY + frameHeight - 1 - static_cast<int>(v)))
-                mask.Add(column, row, 0);
+            const Coverage coverage = CoverageAt(
+                u, v, frameWidth / std::fabs(drawn.scaleX), frameHeight / std::fabs(drawn.scaleY), [&](int x, int y) {
+                    if (x < 0 || y < 0 || x >= frameWidth || y >= frameHeight)
+                        return 0.0;
+                    return ink->FillShare(cellX + x, cellY + frameHeight - 1 - y);
+                });
+            mask.Add(column, row, 0, coverage);
         }
-    if (mask.pixels.empty())
+    if (mask.Empty())
         return words;
     const StrokesAndGround measured = MeasureStrokes(mask, rgb);
     words.contrast = ContrastRatio(measured.strokes, measured.ground);
@@ -529,7 +602,7 @@ PictureWords ReadWordsInRectangle(int left, int bottom, int right, int top, cons
     for (int row = bottom; row < top; ++row)
         for (int column = left; column < right; ++column)
             if ((LuminanceAt(rgb, column, row) - ground) / (letters - ground) >= 0.25)
-                mask.Add(column, row, 0);
+                mask.Add(column, row, 0, Coverage{1.0, 1.0});
     if (mask.pixels.empty() || letters == ground)
         return words;
     const StrokesAndGround measured = MeasureStrokes(mask, rgb);

@@ -3,9 +3,10 @@
 // where its object puts it: the glyph cells laid out as the text node lays them out (position,
 // scale, the font's advances and line height), where each letter's strokes should lie taken from
 // the font's own picture (the glyph mask). Then it is measured on the frame alone: the contrast
-// (ratio of relative luminances) between the median of the strokes' pixels and the median of the
-// pixels right round them (the mask grown by two pixels), and the height of its capitals as the
-// rows of drawn ink (pixels of the mask nearer the strokes than the ground) in window pixels.
+// (ratio of relative luminances) between the median of the strokes' pixels (those the glyphs' fill
+// covers wholly) and the median of the pixels right round them (the glyphs grown by two pixels,
+// less the edge pixels they cover partly), and the height of its capitals as the rows of drawn ink
+// (pixels of the glyphs nearer the strokes than the ground) in window pixels.
 
 #include <cstdint>
 #include <string>
