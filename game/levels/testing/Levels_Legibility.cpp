@@ -277,8 +277,12 @@ struct StrokesAndGround
 {
     double strokes = 0.0;
     double ground = 0.0;
-    // A pixel of drawn ink: nearer the strokes' luminance than the ground's.
-    bool IsInk(double luminance) const { return std::fabs(luminance - strokes) < std::fabs(luminance - ground); }
+    // The letters' own colour: the tenth of the strokes farthest from the ground, so that where a
+    // part of the strokes is washed out towards a ground that is darker or lighter right round them
+    // (a halo) it does not count as drawn ink.
+    double letters = 0.0;
+    // A pixel of drawn ink: nearer the letters' luminance than the ground's.
+    bool IsInk(double luminance) const { return std::fabs(luminance - letters) < std::fabs(luminance - ground); }
 };
 
 StrokesAndGround MeasureStrokes(const InkMask& mask, const std::vector<std::uint8_t>& rgb)
@@ -304,7 +308,12 @@ StrokesAndGround MeasureStrokes(const InkMask& mask, const std::vector<std::uint
                     ground.push_back(LuminanceAt(rgb, c, r));
                 }
         }
-    return {Median(strokes), Median(ground)};
+    StrokesAndGround measured{Median(strokes), Median(ground)};
+    std::sort(strokes.begin(), strokes.end());
+    measured.letters = strokes.empty()                     ? measured.strokes
+                       : measured.strokes >= measured.ground ? strokes[strokes.size() * 9 / 10]
+                                                             : strokes[strokes.size() / 10];
+    return measured;
 }
 
 // The rows of drawn ink of each letter: its strokes' and edges' pixels (grown by one pixel, so a
