@@ -113,11 +113,12 @@ constexpr std::array<FontSize, 9> kFontSizes = {{
     {"Help_font", 18, 26, {255, 255, 255}, 1},     // help texts inside the 800-pixel screen, the credits
     // Pop-ups, the high-score table, the options' legend at half scale (capitals 10 pixels
     // high), and "Back" and "Play" inside their cursors' boxes (about 60 x 30 pixels): the bold
-    // face narrowed, without outline, so its strokes keep a core of full colour at half scale.
-    // White: its texts stand on the black HUD band, the loading screens' dimmed picture and the
-    // panels' mid grey alike. An even line height, so the second line of a text at half scale
-    // starts on a whole pixel as the first does.
-    {"HIT_FONT", 27, 40, {255, 255, 255}, 0, 32, -1, 0.8, true},
+    // face narrowed, so its strokes keep a core of full colour at half scale. White in a dark
+    // halo three texels wide (over a pixel at the table's 0.6 scale): its texts stand on the
+    // black HUD band, the loading screens' dimmed picture and the panels' grey alike. An even
+    // line height and baseline (12 rows, room for the halo under descenders), so a text at half
+    // scale has its capitals on whole pixels on every line.
+    {"HIT_FONT", 27, 40, {255, 255, 255}, 3, 32, 12, 0.8, true},
     {"HEALTH_FONT", 20, 28, {110, 255, 120}, 1},
     {"COMBO_FONT", 20, 28, {255, 220, 70}, 1},
     {"IMMUNE_FONT", 15, 22, {160, 210, 255}, 1, 20},   // also the name-entry form's one-line labels

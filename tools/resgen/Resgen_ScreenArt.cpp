@@ -151,8 +151,8 @@ void PowerSquare(const Frame& f)
     cairo_fill(cr);
 }
 
-// The panel picture's grey and the backdrop's behind it: their half-and-half mix is 117.5 of 255.
-constexpr double kPanelGrey = 204.0 / 255.0;
+// The panel picture's grey and the backdrop's behind it: their half-and-half mix is 122.5 of 255.
+constexpr double kPanelGrey = 214.0 / 255.0;
 constexpr double kBehindPanelGrey = 31.0 / 255.0;
 
 void Fill(const Frame& f, Rgb colour)
@@ -164,8 +164,8 @@ void Fill(const Frame& f, Rgb colour)
 void PanelPicture(const Frame& f)
 {
     // Light grey, shown at half opacity as the screens' panel over the backdrop's dark grey: the
-    // mix is the mid grey on which both the credits' black ink and the white HIT_FONT texts
-    // keep a contrast of 4.5 : 1. Its bronze frame lies on its own edge: each screen places and
+    // mix is a grey on which the credits' black ink keeps a contrast above 4.5 : 1 (the white
+    // HIT_FONT texts stand in their own dark halo). Its bronze frame lies on its own edge: each screen places and
     // stretches the panel differently over one backdrop, and the frame follows the panel.
     Fill(f, {kPanelGrey, kPanelGrey, kPanelGrey});
     cairo_t* cr = f.cr;
