@@ -1073,7 +1073,7 @@ TEST_F(SurvivalTest, EachPopUpDrawsEachOfItsLettersOnce)
 }
 
 // The pause panel of every play level as drawn: the return-to-menu key cap, which its rows stand
-// under the title "- Game Paused -", keeps its top below the title's lowest ink with a clear row
+// under the title "- Game Paused -", keeps its top below the title's lowest ink with clear rows
 // between, wherever the two share columns. Each is found as the pixels that change when it alone
 // is moved away.
 class PausePanelTest : public Levels::Testing::ScreenTest
@@ -1138,15 +1138,17 @@ TEST_F(PausePanelTest, TheReturnKeyCapStaysBelowThePauseTitle)
             capTop[x] = capTop.contains(x) ? std::max(capTop[x], y) : y;
         for (const auto& [x, y] : titlePixels)
             titleBottom[x] = titleBottom.contains(x) ? std::min(titleBottom[x], y) : y;
-        int shared = 0;
+        int shared = 0, closest = 600;
         for (const auto& [x, top] : capTop)
         {
             if (!titleBottom.contains(x))
                 continue;
             ++shared;
-            EXPECT_LT(top, titleBottom[x] - 1) << "column " << x;
+            closest = std::min(closest, titleBottom[x] - top);
         }
         EXPECT_GT(shared, 20) << "the cap stands under the title";
+        // A few clear rows, so the cap reads as a key below the title, not a box touching it.
+        EXPECT_GE(closest, 5) << "rows from the cap's top up to the title's lowest ink";
         TapKey(MyGame::kKeyEscape);
         Step(2);
     }
