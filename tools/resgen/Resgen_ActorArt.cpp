@@ -337,11 +337,29 @@ std::vector<std::vector<Point>> Outlines(std::vector<AttackSegment> segments, st
     return outlines;
 }
 
-// A closed outline as a swoosh: its edges bowed outward into curves that meet in blade tips,
-// filled with light that is brightest at the heart, over a feathered rim. The straight outline
-// is filled too, so every part of the shape carries ink.
+// A closed outline as a swoosh: light that is brightest at the heart, a feathered rim and a bright
+// cutting edge, all kept inside the outline itself: what is seen of the blow is where it hits, and
+// a figure set near its panel's edge by its row shows no more than its attack shapes reach. The
+// rim follows the edges bowed outward, so inside the outline it feathers toward the edges and
+// the blade tips stay sharp.
 void Swoosh(cairo_t* cr, const std::vector<Point>& outline, const Palette& palette)
 {
+    double heartX = 0, heartY = 0;
+    for (const Point& p : outline)
+    {
+        heartX += p.first / static_cast<double>(outline.size());
+        heartY += p.second / static_cast<double>(outline.size());
+    }
+    // The clip stands two units out from each corner, so the edges themselves carry light.
+    cairo_save(cr);
+    cairo_new_path(cr);
+    for (const Point& p : outline)
+    {
+        const double away = std::max(1e-6, std::hypot(p.first - heartX, p.second - heartY));
+        cairo_line_to(cr, p.first + 2 * (p.first - heartX) / away, p.second + 2 * (p.second - heartY) / away);
+    }
+    cairo_close_path(cr);
+    cairo_clip(cr);
     double cx = 0, cy = 0;
     for (const Point& p : outline)
     {
@@ -422,6 +440,7 @@ void Swoosh(cairo_t* cr, const std::vector<Point>& outline, const Palette& palet
     cairo_stroke(cr);
     cairo_pop_group_to_source(cr);
     cairo_paint(cr);
+    cairo_restore(cr);
 }
 
 // A lone segment as a streak of light: a lens, widest at its middle, over a soft glow.

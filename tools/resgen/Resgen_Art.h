@@ -2,12 +2,15 @@
 // Drawing the sprite sheets' frames with cairo: the frame being drawn and the shared helpers.
 // Each look draws one frame in its actor's coordinates: origin at the cell's centre, y up.
 
+#include "tools/resgen/Resgen_AttackShapes.h"
+
 #include <cairo.h>
 
 #include <initializer_list>
 #include <numbers>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace Resgen::Art
 {
@@ -47,6 +50,12 @@ void Polygon(cairo_t* cr, std::initializer_list<std::pair<double, double>> point
 
 // The looks of the game's actors: the hero, enemies and props (Resgen_ActorArt.cpp).
 void HeroFrame(const Frame& f);
+// The hero's blows of one frame of animation 3, 4, 5 or 6 alone, over its attack shapes.
+void Blows(cairo_t* cr, int animation, int frame);
+// The closed outlines among one frame's attack segments (ends joined within a few units), and the
+// segments left over, each drawn as a streak.
+std::vector<std::vector<std::pair<double, double>>> Outlines(std::vector<AttackSegment> segments,
+                                                             std::vector<AttackSegment>& loose);
 void Imp(const Frame& f);
 void Wraith(const Frame& f);
 void Pig(const Frame& f);

@@ -16,7 +16,11 @@ void KeyCap(const Frame& f)
     // The function keys' cells are large; their rows set them beside captions and one above the
     // other, so the key itself keeps to the middle of the cell.
     const double side = f.name.starts_with("F") ? std::min(f.width, f.height) * 0.62 : 0.0;
-    const double w = (side > 0 ? side : f.width) / 2 - 3, h = (side > 0 ? side : f.height) / 2 - 3;
+    const double w = (side > 0 ? side : f.width) / 2 - 3;
+    // The return-to-menu key stands at 0.8 of its size with its centre 24 pixels under the pause
+    // title's baseline: a key the cell's full height would reach the title's letters, so it is a
+    // low, wide key, its top clear of the line above.
+    const double h = f.name == "BACKSPACE" ? 0.38 * f.height : (side > 0 ? side : f.height) / 2 - 3;
     const double corner = std::min(w, h) * 0.25;
     RoundRect(cr, -w, -h, w, h, corner);
     cairo_set_source_rgb(cr, 0.3, 0.3, 0.34);

@@ -954,21 +954,23 @@ TEST_F(SurvivalTest, ATemplateOfAnotherNameOrClassYieldsNothing)
 } // namespace
 
 // Letter by letter along a pop-up's baseline: the columns across its rotated ink, read from the frame
-// (bottom row first, 800 x 600 RGB), where a pixel of the pop-up's fill colour lies. Answers the
-// runs of inked columns, each run a letter; the gaps between letters are columns without fill.
-// Only the pixels that differ from `without` (the same frame without the pop-up) count.
+// (bottom row first, 800 x 600 RGB), where a pixel of the pop-up's light strokes lies. Answers the
+// runs of inked columns, each run a letter; the gaps between letters are columns without stroke.
+// A stroke pixel stands lighter than the same pixel in `without` (the frame without the pop-up) by
+// at least a third of the way to the fill: a thin stroke that the frame's resampling spreads over
+// two pixels and mixes with its dark outline still counts, the outline and the gaps do not.
 std::vector<int> LetterWidthsAlongBaseline(const std::vector<std::uint8_t>& rgb, const std::vector<std::uint8_t>& without,
                                            const std::array<int, 3>& fill, float degrees)
 {
+    const int fillLight = fill[0] + fill[1] + fill[2];
     const auto isFill = [&](int x, int y) {
         if (x < 0 || y < 0 || x >= 800 || y >= 600)
             return false;
         const std::size_t at = (static_cast<std::size_t>(y) * 800 + x) * 3;
         const std::uint8_t* p = rgb.data() + at;
         const std::uint8_t* q = without.data() + at;
-        // Nearer the fill than what lies under the pop-up.
-        return std::abs(p[0] - fill[0]) + std::abs(p[1] - fill[1]) + std::abs(p[2] - fill[2]) <
-               std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]);
+        const int under = q[0] + q[1] + q[2];
+        return 3 * (p[0] + p[1] + p[2] - under) >= fillLight - under && fillLight > under;
     };
     double cx = 0, cy = 0;
     int count = 0;
@@ -1006,7 +1008,8 @@ std::vector<int> LetterWidthsAlongBaseline(const std::vector<std::uint8_t>& rgb,
 
 // Each pop-up, cloned over the level with everything else hidden, shows each of its letters
 // once: as many runs of fill-coloured columns along its baseline as it has letters, none of
-// them a letter's double.
+// them a letter's double. The same pop-up saying its text with one letter doubled shows one run
+// more, so the reading tells a doubled letter at the size the pop-up is drawn.
 TEST_F(SurvivalTest, EachPopUpDrawsEachOfItsLettersOnce)
 {
     BuildLevel(kSurvival);
@@ -1017,12 +1020,13 @@ TEST_F(SurvivalTest, EachPopUpDrawsEachOfItsLettersOnce)
         PopUpText* (*find)();
         std::array<int, 3> fill;
         std::size_t letters;
+        const char* doubled; // the text with one letter drawn twice
     };
     const PopUp popUps[] = {
-        {"hit", [] { return static_cast<PopUpText*>(FindHitText("hit")); }, {255, 255, 255}, 3},
-        {"combo", [] { return static_cast<PopUpText*>(FindComboText("combo")); }, {255, 220, 70}, 3},
-        {"health", [] { return static_cast<PopUpText*>(FindHealthText("health")); }, {110, 255, 120}, 3},
-        {"immune", [] { return static_cast<PopUpText*>(FindImmuneText("immune")); }, {160, 210, 255}, 6},
+        {"hit", [] { return static_cast<PopUpText*>(FindHitText("hit")); }, {255, 255, 255}, 3, "HIIT"},
+        {"combo", [] { return static_cast<PopUpText*>(FindComboText("combo")); }, {255, 220, 70}, 3, "+115"},
+        {"health", [] { return static_cast<PopUpText*>(FindHealthText("health")); }, {110, 255, 120}, 3, "+550"},
+        {"immune", [] { return static_cast<PopUpText*>(FindImmuneText("immune")); }, {160, 210, 255}, 6, "IMMUUNE"},
     };
     Marrowbeck::GameObject* hero = Filed("hero").empty() ? nullptr : Filed("hero").front();
     ASSERT_NE(hero, nullptr);
@@ -1038,21 +1042,114 @@ TEST_F(SurvivalTest, EachPopUpDrawsEachOfItsLettersOnce)
         }
         PopUpText* shown = ShowPopUp(popUp.find(), hero->GetPositionXValue(), hero->GetPositionYValue());
         ASSERT_NE(shown, nullptr);
+        const Core::String text = shown->GetTextValue();
+        const auto read = [&](const std::string& picture) {
+            shown->SetVisibleValue(false);
+            Step();
+            std::vector<std::uint8_t> without;
+            running->GetRenderer()->ReadPixels(without);
+            shown->SetVisibleValue(true);
+            Step();
+            const std::vector<std::uint8_t> frame =
+                Levels::Testing::SavePicture(*running, std::string(EMBERHOLD_PICTURE_FOLDER) + "/" + picture + ".png");
+            EXPECT_EQ(frame.size(), without.size());
+            return frame.size() == without.size()
+                       ? LetterWidthsAlongBaseline(frame, without, popUp.fill, shown->GetRotationAngleValue())
+                       : std::vector<int>();
+        };
+        const auto widthsText = [](const std::vector<int>& widths) {
+            std::string seen;
+            for (const int width : widths)
+                seen += std::to_string(width) + " ";
+            return seen;
+        };
+        const std::vector<int> widths = read(std::string("popup_") + popUp.name);
+        EXPECT_EQ(widths.size(), popUp.letters) << text.ToStd() << ": letter widths " << widthsText(widths);
+        shown->SetTextValue(popUp.doubled);
+        const std::vector<int> doubled = read(std::string("popup_") + popUp.name + "_doubled");
+        EXPECT_EQ(doubled.size(), popUp.letters + 1) << popUp.doubled << ": letter widths " << widthsText(doubled);
         shown->SetVisibleValue(false);
+    }
+}
+
+// The pause panel of every play level as drawn: the return-to-menu key cap, which its rows stand
+// under the title "- Game Paused -", keeps its top below the title's lowest ink with clear rows
+// between, wherever the two share columns. Each is found as the pixels that change when it alone
+// is moved away.
+class PausePanelTest : public Levels::Testing::ScreenTest
+{
+protected:
+    Marrowbeck::GameObject* Hud(const char* name) const
+    {
+        const std::vector<Marrowbeck::GameObject*> found =
+            running->GetCurrentLevelPtr()->GetLayerAt(0)->GetObjectsFiledUnder(Core::String(name));
+        return found.empty() ? nullptr : found.front();
+    }
+    // Pixels (x, y from the screen's centre, y up) that differ with `object` moved off the screen
+    // (the pause menu sets its objects' visibility every frame).
+    std::vector<std::pair<int, int>> DrawnPixels(Marrowbeck::GameObject& object, const std::vector<std::uint8_t>& shown)
+    {
+        const Math::Vector2D at = object.GetPositionValue();
+        object.SetPositionXY(5000.0f, 5000.0f);
         Step();
-        std::vector<std::uint8_t> without;
-        running->GetRenderer()->ReadPixels(without);
-        shown->SetVisibleValue(true);
+        std::vector<std::uint8_t> hidden;
+        running->GetRenderer()->ReadPixels(hidden);
+        object.SetPositionXY(at.x, at.y);
         Step();
-        const std::vector<std::uint8_t> frame = Levels::Testing::SavePicture(
-            *running, std::string(EMBERHOLD_PICTURE_FOLDER) + "/popup_" + popUp.name + ".png");
-        ASSERT_EQ(frame.size(), without.size());
-        const std::vector<int> widths =
-            LetterWidthsAlongBaseline(frame, without, popUp.fill, shown->GetRotationAngleValue());
-        std::string seen;
-        for (const int width : widths)
-            seen += std::to_string(width) + " ";
-        EXPECT_EQ(widths.size(), popUp.letters) << shown->GetTextValue().ToStd() << ": letter widths " << seen;
-        shown->SetVisibleValue(false);
+        std::vector<std::pair<int, int>> pixels;
+        if (hidden.size() != shown.size())
+            return pixels;
+        for (int row = 0; row < 600; ++row)
+            for (int x = 0; x < 800; ++x)
+            {
+                const std::size_t at = (static_cast<std::size_t>(row) * 800 + x) * 3;
+                if (std::abs(shown[at] - hidden[at]) + std::abs(shown[at + 1] - hidden[at + 1]) +
+                        std::abs(shown[at + 2] - hidden[at + 2]) > 24)
+                    pixels.emplace_back(x - 400, row - 300);
+            }
+        return pixels;
+    }
+};
+
+TEST_F(PausePanelTest, TheReturnKeyCapStaysBelowThePauseTitle)
+{
+    for (const std::uint32_t level : {0u, 1u, 2u, 12u})
+    {
+        SCOPED_TRACE("level " + std::to_string(level));
+        BuildLevel(level);
+        Step(3);
+        TapKey(MyGame::kKeyEscape);
+        Step(5);
+        ASSERT_NE(running->paused, 0);
+        Marrowbeck::GameObject* title = Hud("pause");
+        Marrowbeck::GameObject* cap = Hud("backspace");
+        ASSERT_NE(title, nullptr);
+        ASSERT_NE(cap, nullptr);
+        ASSERT_TRUE(title->GetVisibleValue() && cap->GetVisibleValue());
+        const std::vector<std::uint8_t> shown = Levels::Testing::SavePicture(
+            *running, std::string(EMBERHOLD_PICTURE_FOLDER) + "/pause_level" + std::to_string(level) + ".png");
+        const std::vector<std::pair<int, int>> capPixels = DrawnPixels(*cap, shown);
+        const std::vector<std::pair<int, int>> titlePixels = DrawnPixels(*title, shown);
+        ASSERT_FALSE(capPixels.empty());
+        ASSERT_FALSE(titlePixels.empty());
+        // Per column: the cap's highest pixel and the title's lowest.
+        std::map<int, int> capTop, titleBottom;
+        for (const auto& [x, y] : capPixels)
+            capTop[x] = capTop.contains(x) ? std::max(capTop[x], y) : y;
+        for (const auto& [x, y] : titlePixels)
+            titleBottom[x] = titleBottom.contains(x) ? std::min(titleBottom[x], y) : y;
+        int shared = 0, closest = 600;
+        for (const auto& [x, top] : capTop)
+        {
+            if (!titleBottom.contains(x))
+                continue;
+            ++shared;
+            closest = std::min(closest, titleBottom[x] - top);
+        }
+        EXPECT_GT(shared, 20) << "the cap stands under the title";
+        // A few clear rows, so the cap reads as a key below the title, not a box touching it.
+        EXPECT_GE(closest, 5) << "rows from the cap's top up to the title's lowest ink";
+        TapKey(MyGame::kKeyEscape);
+        Step(2);
     }
 }

@@ -2,6 +2,7 @@
 // on their collision shapes.
 
 #include "pal/PAL_Image.h"
+#include "tools/resgen/Resgen_Art.h"
 #include "tools/resgen/Resgen_AttackShapes.h"
 #include "tools/resgen/Resgen_Generator.h"
 #include "tools/resgen/Resgen_Manifest.h"
@@ -9,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -255,6 +258,87 @@ TEST(ResgenSheetTest, EachBlowIsDrawnWhereItsAttackShapesLie)
         const Sheet& sheet = Load(sheets.at(s.animation));
         EXPECT_GT(sheet.Alpha(s.frame, (s.ax + s.bx) / 2, (s.ay + s.by) / 2), 0)
             << sheet.record->path << " frame " << s.frame;
+    }
+}
+
+// The flurry's and the smash's swooshes, each frame's blows drawn alone: no light outside the
+// attack shapes beyond two units of edge and smoothing, so a figure whose row sets it near the edge of
+// its panel shows no more of a blow than its shapes reach. A lone segment is a streak, a lens 11
+// units wide either side of it.
+TEST(ResgenSheetTest, EachSwooshStaysInsideItsAttackShapes)
+{
+    using Point = std::pair<double, double>;
+    const auto distanceToSegment = [](Point p, Point a, Point b) {
+        const double dx = b.first - a.first, dy = b.second - a.second;
+        const double length2 = std::max(1e-9, dx * dx + dy * dy);
+        const double t = std::clamp(((p.first - a.first) * dx + (p.second - a.second) * dy) / length2, 0.0, 1.0);
+        return std::hypot(p.first - a.first - t * dx, p.second - a.second - t * dy);
+    };
+    const auto inside = [](Point p, const std::vector<Point>& outline) {
+        bool in = false;
+        for (std::size_t i = 0, j = outline.size() - 1; i < outline.size(); j = i++)
+        {
+            const Point& a = outline[i];
+            const Point& b = outline[j];
+            if ((a.second > p.second) != (b.second > p.second) &&
+                p.first < (b.first - a.first) * (p.second - a.second) / (b.second - a.second) + a.first)
+                in = !in;
+        }
+        return in;
+    };
+    constexpr int kWidth = 700, kHeight = 400;
+    for (const int animation : {4, 5})
+    {
+        std::map<int, std::vector<Resgen::AttackSegment>> frames;
+        for (const Resgen::AttackSegment& s : Resgen::GetAttackSegments())
+            if (s.animation == animation)
+                frames[s.frame].push_back(s);
+        ASSERT_FALSE(frames.empty());
+        for (const auto& [frame, segments] : frames)
+        {
+            SCOPED_TRACE("animation " + std::to_string(animation) + " frame " + std::to_string(frame));
+            std::vector<Resgen::AttackSegment> loose;
+            const std::vector<std::vector<Point>> outlines = Resgen::Art::Outlines(segments, loose);
+            cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+            cairo_t* cr = cairo_create(surface);
+            cairo_translate(cr, kWidth / 2.0, kHeight / 2.0);
+            cairo_scale(cr, 1, -1);
+            Resgen::Art::Blows(cr, animation, frame);
+            cairo_destroy(cr);
+            cairo_surface_flush(surface);
+            const unsigned char* data = cairo_image_surface_get_data(surface);
+            const int stride = cairo_image_surface_get_stride(surface);
+            int outside = 0, inked = 0;
+            double farthest = 0;
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x)
+                {
+                    std::uint32_t pixel;
+                    std::memcpy(&pixel, data + static_cast<std::ptrdiff_t>(y) * stride + 4 * x, 4);
+                    if ((pixel >> 24) < 12)
+                        continue;
+                    ++inked;
+                    const Point p{x + 0.5 - kWidth / 2.0, kHeight / 2.0 - (y + 0.5)};
+                    double nearest = 1e9;
+                    bool within = false;
+                    for (const std::vector<Point>& outline : outlines)
+                    {
+                        within = within || inside(p, outline);
+                        for (std::size_t i = 0; i < outline.size(); ++i)
+                            nearest = std::min(nearest, distanceToSegment(p, outline[i], outline[(i + 1) % outline.size()]));
+                    }
+                    for (const Resgen::AttackSegment& s : loose)
+                        nearest = std::min(nearest, distanceToSegment(p, {s.ax, s.ay}, {s.bx, s.by}) - 11.0);
+                    if (!within && nearest > 2.5)
+                    {
+                        ++outside;
+                        farthest = std::max(farthest, nearest);
+                    }
+                }
+            cairo_surface_destroy(surface);
+            EXPECT_GT(inked, 0);
+            EXPECT_EQ(outside, 0) << "light up to " << farthest << " units outside the shapes";
+        }
     }
 }
 
