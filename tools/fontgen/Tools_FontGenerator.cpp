@@ -55,7 +55,8 @@ int Pixels(FT_Pos value26_6)
     return static_cast<int>((value26_6 + 32) >> 6);
 }
 // Paints the glyphs in their colour over a dark outline: the outline's alpha is the largest
-// coverage within `outline` pixels, taken only from the same cell so it never leaves it.
+// coverage within `outline` pixels, taken only from the same cell so it never leaves it, and
+// never on a cell's last row (a filtered sample there takes in the cell below).
 void Colourise(const FontSettings& settings, PAL::Bitmap& picture)
 {
     const int cell = settings.cellSize;
@@ -73,7 +74,7 @@ void Colourise(const FontSettings& settings, PAL::Bitmap& picture)
                 {
                     const int sx = x + dx, sy = y + dy;
                     if (dx * dx + dy * dy > radius * radius || sx < cellLeft || sy < cellTop ||
-                        sx >= cellLeft + cell || sy >= cellTop + cell)
+                        sx >= cellLeft + cell || sy >= cellTop + cell || y == cellTop + cell - 1)
                         continue;
                     halo = std::max(halo, static_cast<int>(coverageAt(sx, sy)));
                 }
@@ -169,7 +170,10 @@ bool GenerateFont(const FontSettings& settings, GeneratedFont& out, std::string*
         glyph.kerning = 0;
         if (inkWidth > 0 && inkHeight > 0)
         {
-            if (left + inkWidth + outline > cell || topRow - outline < 1 || topRow + inkHeight + outline > cell - 1)
+            // A baseline given low leaves the outline under the descenders less room: it is cut
+            // there, off the cell's last row; the ink itself always fits.
+            const int below = settings.baseline >= 0 ? 0 : outline;
+            if (left + inkWidth + outline > cell || topRow - outline < 1 || topRow + inkHeight + below > cell - 1)
             {
                 SetReason(reason, "glyph " + std::to_string(code) + " does not fit in a cell of " +
                                       std::to_string(cell) + " pixels");

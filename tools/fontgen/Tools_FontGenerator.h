@@ -30,7 +30,8 @@ struct FontSettings
     // Rows from the cell's bottom edge up to the baseline; -1 takes the face's descender plus the
     // outline and one clear row, so the lowest ink and its outline stay off the cell's edge. A
     // larger value lifts the ink off the bottom of the line (a text box's line stands below its
-    // centre piece).
+    // centre piece); a smaller one keeps the ink where it stands without an outline, the
+    // outline under the descenders cut off the cell's last row.
     int baseline = -1;
 };
 

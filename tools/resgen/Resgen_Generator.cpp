@@ -115,10 +115,11 @@ constexpr std::array<FontSize, 9> kFontSizes = {{
     // high), and "Back" and "Play" inside their cursors' boxes (about 60 x 30 pixels): the bold
     // face narrowed, so its strokes keep a core of full colour at half scale. White in a dark
     // halo three texels wide (over a pixel at the table's 0.6 scale): its texts stand on the
-    // black HUD band, the loading screens' dimmed picture and the panels' grey alike. An even
-    // line height and baseline (12 rows, room for the halo under descenders), so a text at half
-    // scale has its capitals on whole pixels on every line.
-    {"HIT_FONT", 27, 40, {255, 255, 255}, 3, 32, 12, 0.8, true},
+    // black HUD band, the loading screens' dimmed picture and the panels' grey alike. The
+    // baseline where it stands without the halo (8 rows: "Back" and "Play" keep inside their
+    // cursors' boxes), the halo under descenders cut; an even line height and baseline, so a
+    // text at half scale has its capitals on whole pixels on every line.
+    {"HIT_FONT", 27, 40, {255, 255, 255}, 3, 32, 8, 0.8, true},
     {"HEALTH_FONT", 20, 28, {110, 255, 120}, 1},
     {"COMBO_FONT", 20, 28, {255, 220, 70}, 1},
     {"IMMUNE_FONT", 15, 22, {160, 210, 255}, 1, 20},   // also the name-entry form's one-line labels

@@ -426,7 +426,8 @@ struct InkBox
 {
     float left = 1e9f, right = -1e9f, bottom = 1e9f, top = -1e9f;
 };
-InkBox MeasureTextInk(const std::string& fontName, const std::string& text)
+// With `lettersOnly` only the letters count, not a white font's dark halo round them.
+InkBox MeasureTextInk(const std::string& fontName, const std::string& text, bool lettersOnly = false)
 {
     const std::filesystem::path base = kOutput / "Resources" / "Fonts" / fontName / fontName;
     const std::vector<std::uint8_t> bytes = ReadAll(base.string() + ".fbf");
@@ -464,7 +465,8 @@ InkBox MeasureTextInk(const std::string& fontName, const std::string& text)
         {
             for (int x = 0; x < cell; ++x)
             {
-                if (picture.Pixel((i % 10) * cell + x, (i / 10) * cell + y)[3] == 0)
+                const std::uint8_t* p = picture.Pixel((i % 10) * cell + x, (i / 10) * cell + y);
+                if (p[3] == 0 || (lettersOnly && p[0] < 128))
                 {
                     continue;
                 }
@@ -497,7 +499,8 @@ TEST(ResgenOutputTest, BackAndPlayStandInsideTheBoxesTheirCursorsAnswerTo)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::string(c.text) + " on the " + c.where);
-        const InkBox ink = MeasureTextInk("HIT_FONT", c.text);
+        // The word the player aims at: its letters, the halo round them reading as ground.
+        const InkBox ink = MeasureTextInk("HIT_FONT", c.text, true);
         ASSERT_LT(ink.left, ink.right);
         EXPECT_GT(c.x + ink.left, c.left);
         EXPECT_LT(c.x + ink.right, c.right);
