@@ -319,6 +319,40 @@ TEST_F(ToolsTest, AnOutlineIsNeverCutByTheCellAndLeavesTheInkWhereItWas)
     }
 }
 
+TEST_F(ToolsTest, ABaselineGivenWithAnOutlineKeepsTheInkInPlaceAndCutsTheOutlineUnderDescenders)
+{
+    // A halo added to a font whose texts must keep their place: the baseline where the plain
+    // face has it, the outline under the descenders cut, never on the cell's last row.
+    if (std::string(EMBERHOLD_DEFAULT_FACE).empty())
+        GTEST_SKIP() << "no face";
+    const Tools::GeneratedFont plain = Generate(20, 28, 0, -1, 0);
+    const int baseline = plain.metrics.descentOffset;
+    const Tools::GeneratedFont haloed = Generate(20, 28, 0, baseline, 3);
+    EXPECT_EQ(haloed.metrics.descentOffset, baseline);
+    Tools::InkRows plainRows, haloedRows;
+    ASSERT_TRUE(Tools::MeasureInkRows(plain, plainRows));
+    ASSERT_TRUE(Tools::MeasureInkRows(haloed, haloedRows));
+    EXPECT_EQ(haloedRows.top, plainRows.top + 3) << "the outline above whole";
+    EXPECT_EQ(haloedRows.bottom, 1) << "the outline below cut off the last row";
+    const int cell = 28;
+    for (const char code : {'I', 'j', 'g'})
+    {
+        SCOPED_TRACE(code);
+        const int i = code - 32, cellX = (i % 10) * cell, cellY = (i / 10) * cell;
+        // The letters' own pixels (opaque and light) stand where the plain face has its ink.
+        for (int y = 0; y < cell; ++y)
+            for (int x = 0; x + 3 < cell; ++x)
+            {
+                const bool plainInk = plain.picture.Pixel(cellX + x, cellY + y)[3] == 255;
+                const std::uint8_t* p = haloed.picture.Pixel(cellX + x + 3, cellY + y);
+                if (plainInk)
+                    EXPECT_TRUE(p[3] == 255 && p[0] == 255) << x << ", " << y;
+            }
+        for (int x = 0; x < cell; ++x)
+            EXPECT_EQ(haloed.picture.Pixel(cellX + x, cellY + cell - 1)[3], 0) << "column " << x;
+    }
+}
+
 TEST_F(ToolsTest, NoInkLiesOnACellsTopOrBottomRow)
 {
     // A text's glyph quads take their cells whole, and a filtered sample on a cell's edge takes
