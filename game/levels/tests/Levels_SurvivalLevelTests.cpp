@@ -1086,8 +1086,11 @@ protected:
         return found.empty() ? nullptr : found.front();
     }
     // Pixels (x, y from the screen's centre, y up) that differ with `object` moved off the screen
-    // (the pause menu sets its objects' visibility every frame).
-    std::vector<std::pair<int, int>> DrawnPixels(Marrowbeck::GameObject& object, const std::vector<std::uint8_t>& shown)
+    // (the pause menu sets its objects' visibility every frame); with `lighterOnly` only those it
+    // makes much lighter (a white text's letters, not the dark halo round them, which is a shade
+    // lighter than the black panel).
+    std::vector<std::pair<int, int>> DrawnPixels(Marrowbeck::GameObject& object, const std::vector<std::uint8_t>& shown,
+                                                 bool lighterOnly = false)
     {
         const Math::Vector2D at = object.GetPositionValue();
         object.SetPositionXY(5000.0f, 5000.0f);
@@ -1103,8 +1106,10 @@ protected:
             for (int x = 0; x < 800; ++x)
             {
                 const std::size_t at = (static_cast<std::size_t>(row) * 800 + x) * 3;
-                if (std::abs(shown[at] - hidden[at]) + std::abs(shown[at + 1] - hidden[at + 1]) +
-                        std::abs(shown[at + 2] - hidden[at + 2]) > 24)
+                const int change = shown[at] - hidden[at] + shown[at + 1] - hidden[at + 1] + shown[at + 2] - hidden[at + 2];
+                if (lighterOnly ? change > 192
+                                : std::abs(shown[at] - hidden[at]) + std::abs(shown[at + 1] - hidden[at + 1]) +
+                                          std::abs(shown[at + 2] - hidden[at + 2]) > 24)
                     pixels.emplace_back(x - 400, row - 300);
             }
         return pixels;
@@ -1129,7 +1134,8 @@ TEST_F(PausePanelTest, TheReturnKeyCapStaysBelowThePauseTitle)
         const std::vector<std::uint8_t> shown = Levels::Testing::SavePicture(
             *running, std::string(EMBERHOLD_PICTURE_FOLDER) + "/pause_level" + std::to_string(level) + ".png");
         const std::vector<std::pair<int, int>> capPixels = DrawnPixels(*cap, shown);
-        const std::vector<std::pair<int, int>> titlePixels = DrawnPixels(*title, shown);
+        // The title's letters: the dark halo round them hardly shows on the dark panel.
+        const std::vector<std::pair<int, int>> titlePixels = DrawnPixels(*title, shown, true);
         ASSERT_FALSE(capPixels.empty());
         ASSERT_FALSE(titlePixels.empty());
         // Per column: the cap's highest pixel and the title's lowest.
