@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,7 @@ namespace Network
 namespace
 {
 constexpr int kReportedDatagramDrops = 5;
+constexpr int kReportedAcceptPauses = 5;
 
 void JoinAndRelease(PAL::ThreadRecord* record)
 {
@@ -342,6 +344,18 @@ void Beck_Session::ReportDroppedDatagram(int id, const NetAddress& sender, const
         std::fprintf(stderr, "Network: dropped a datagram on socket %d from %s: %s\n", id, sender.ToString().c_str(), reason);
     else if (reported == kReportedDatagramDrops)
         std::fprintf(stderr, "Network: further dropped datagrams of this session are not reported\n");
+}
+
+void Beck_Session::ReportAcceptPause(int id, int error)
+{
+    const int reported = acceptReports.fetch_add(1);
+    if (reported < kReportedAcceptPauses)
+        std::fprintf(stderr, "Network: cannot accept on socket %d: %s; new connections wait until one is freed\n", id,
+                     error == EMFILE   ? "the process has no descriptor left"
+                     : error == ENFILE ? "the system has no descriptor left"
+                                       : "out of socket memory");
+    else if (reported == kReportedAcceptPauses)
+        std::fprintf(stderr, "Network: further accept failures of this session are not reported\n");
 }
 
 void Beck_Session::ReportBadStream(int id, const NetAddress& peer, const char* reason)
