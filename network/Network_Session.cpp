@@ -22,6 +22,7 @@ namespace
 {
 constexpr int kReportedDatagramDrops = 5;
 constexpr int kReportedAcceptPauses = 5;
+constexpr int kReportedBadStreams = 5;
 
 void JoinAndRelease(PAL::ThreadRecord* record)
 {
@@ -360,7 +361,12 @@ void Beck_Session::ReportAcceptPause(int id, int error)
 
 void Beck_Session::ReportBadStream(int id, const NetAddress& peer, const char* reason)
 {
-    std::fprintf(stderr, "Network: closing stream of socket %d with %s: %s\n", id, peer.ToString().c_str(), reason);
+    // Budgeted like the datagram lines: a peer can open streams and break them without end.
+    const int reported = streamReports.fetch_add(1);
+    if (reported < kReportedBadStreams)
+        std::fprintf(stderr, "Network: closing stream of socket %d with %s: %s\n", id, peer.ToString().c_str(), reason);
+    else if (reported == kReportedBadStreams)
+        std::fprintf(stderr, "Network: further closed streams of this session are not reported\n");
 }
 
 } // namespace Network

@@ -249,6 +249,7 @@ private:
     std::atomic<std::uint64_t> ioCycles{0};
     std::atomic<std::uint64_t> ioWakeUps{0};
     std::atomic<int> acceptReports{0};
+    std::atomic<int> streamReports{0};
 };
 
 } // namespace Network

@@ -556,6 +556,33 @@ TEST_F(SessionSockets, ConnectionOptionsAndFlagsChangeOnlyThatConnection)
     EXPECT_FALSE(session->CloseConnection(2, peer, false));
 }
 
+TEST_F(SessionSockets, LinesAboutBrokenStreamsHaveABudget)
+{
+    // Eight peers each break their stream: five lines, then one saying the rest are not told.
+    const NetAddress server = OpenListener();
+    Bytes frame = Message(1, 0);
+    MessageHeader(1, 0).Write(frame.data());
+    testing::internal::CaptureStderr();
+    constexpr std::size_t kPeers = 8;
+    NetSocket peers[kPeers];
+    for (std::size_t i = 0; i < kPeers; ++i)
+    {
+        ASSERT_TRUE(peers[i].Open(kSocketStream, Loopback()));
+        ASSERT_TRUE(peers[i].Connect(server));
+        SendRaw(peers[i], frame);
+        ASSERT_TRUE(session.WaitForCount(kConnectionClosed, i + 1));
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    const auto count = [&said](const std::string& text) {
+        std::size_t found = 0;
+        for (std::size_t at = said.find(text); at != std::string::npos; at = said.find(text, at + 1))
+            ++found;
+        return found;
+    };
+    EXPECT_EQ(count("closing stream of socket 2 with 127.0.0.1 : "), 5u) << said;
+    EXPECT_EQ(count("further closed streams of this session are not reported"), 1u) << said;
+}
+
 TEST_F(SessionSockets, AtMostSixtyFourSocketsAreWatchedForReading)
 {
     constexpr int kSockets = 65;
