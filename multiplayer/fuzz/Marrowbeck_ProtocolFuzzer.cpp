@@ -30,8 +30,8 @@ struct BeckNetTesting
         layer.admittedConnections = remotes;
         Reset(layer);
         // Silent connections up to the per-address limit, so one more from 127.0.0.1 closes the
-        // oldest of them.
-        for (std::uint16_t port = 40010; port < 40010 + layer.silentConnectionsPerAddress; ++port)
+        // oldest of them (ports below 32768: the text form keeps no higher port).
+        for (std::uint16_t port = 30010; port < 30010 + layer.silentConnectionsPerAddress; ++port)
         {
             const Network::NetAddress quiet("127.0.0.1", port);
             layer.admittedConnections.push_back(quiet);
@@ -141,7 +141,7 @@ void StartLayer()
         g_layer = nullptr;
     });
     g_server = g_layer->GetServerAddress();
-    g_remotes = {Network::NetAddress("127.0.0.1", 40001), Network::NetAddress("127.0.0.1", 40002)};
+    g_remotes = {Network::NetAddress("127.0.0.1", 30001), Network::NetAddress("127.0.0.1", 30002)};
 }
 } // namespace
 
@@ -154,7 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool hostSide = (data[0] & 1) == 0;
     g_joinAnswer = (data[0] & 2) == 0;
     const int kindChoice = (data[0] >> 2) & 7;
-    const Network::NetAddress senders[] = {g_remotes[0], g_remotes[1], Network::NetAddress("127.0.0.1", 40009), g_server};
+    const Network::NetAddress senders[] = {g_remotes[0], g_remotes[1], Network::NetAddress("127.0.0.1", 30009), g_server};
     const Network::NetAddress& sender = senders[data[1] & 3];
     const int socketId = data[2] % 7;
     const std::uint32_t code = data[3] < 200 ? data[3] % 20 : data[3];
