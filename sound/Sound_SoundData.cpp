@@ -1,5 +1,7 @@
 #include "sound/Sound_SoundData.h"
 
+#include "sound/Sound_VorbisSetup.h"
+
 #include "core/Core_Log.h"
 #include "pal/PAL_File.h"
 
@@ -10,6 +12,7 @@
 #include <cctype>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <utility>
 
 
@@ -99,6 +102,81 @@ std::int64_t GetFileSize(std::FILE* file)
     return size;
 }
 
+// Copies the setup header (the third header packet) of logical stream `serial` from the pages
+// that lie in [begin, end) of the file.
+bool ReadSetupPacket(std::FILE* file, std::int64_t begin, std::int64_t end, long serial,
+                     std::vector<unsigned char>& setup)
+{
+    if (begin < 0 || end <= begin || !PAL::SeekFile(file, begin, SEEK_SET))
+        return false;
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    ogg_stream_state stream;
+    ogg_stream_init(&stream, static_cast<int>(serial));
+    bool found = false;
+    bool broken = false;
+    int packets = 0;
+    for (std::int64_t at = begin; at < end && !found && !broken;)
+    {
+        const long want = static_cast<long>(std::min<std::int64_t>(4096, end - at));
+        char* space = ogg_sync_buffer(&sync, want);
+        const std::size_t got = space ? std::fread(space, 1, static_cast<std::size_t>(want), file) : 0;
+        if (got == 0)
+            break;
+        ogg_sync_wrote(&sync, static_cast<long>(got));
+        at += static_cast<std::int64_t>(got);
+        ogg_page page;
+        for (int result; !found && !broken && (result = ogg_sync_pageout(&sync, &page)) != 0;)
+        {
+            // A negative answer only says bytes were skipped to the next page.
+            if (result < 0 || ogg_page_serialno(&page) != static_cast<int>(serial) ||
+                ogg_stream_pagein(&stream, &page) != 0)
+                continue;
+            ogg_packet packet;
+            for (int out; !found && (out = ogg_stream_packetout(&stream, &packet)) != 0;)
+            {
+                if (out < 0)
+                {
+                    broken = true; // a gap among the header packets
+                    break;
+                }
+                if (++packets == 3)
+                {
+                    setup.assign(packet.packet, packet.packet + packet.bytes);
+                    found = true;
+                }
+            }
+        }
+    }
+    ogg_stream_clear(&stream);
+    ogg_sync_clear(&sync);
+    return found;
+}
+
+// Reads the setup header of every link again, as vorbisfile found them while opening, and
+// answers why one is unsafe to decode with, or nothing. The file is left where it was.
+std::string FindUnsafeOggLink(OggVorbis_File& ogg)
+{
+    if (!ogg.seekable || !ogg.offsets || !ogg.dataoffsets || !ogg.serialnos || ogg.links <= 0)
+        return "the stream cannot be searched";
+    auto* file = static_cast<std::FILE*>(ogg.datasource);
+    const std::int64_t here = PAL::TellFile(file);
+    std::string fault;
+    for (int link = 0; link < ogg.links && fault.empty(); ++link)
+    {
+        std::vector<unsigned char> setup;
+        if (!ReadSetupPacket(file, ogg.offsets[link], ogg.dataoffsets[link], ogg.serialnos[link], setup))
+            fault = "its Vorbis setup header cannot be found again";
+        else
+            fault = FindUnsafeVorbisSetup(setup.data(), setup.size());
+        if (!fault.empty() && ogg.links > 1)
+            fault += " (link " + std::to_string(link) + ")";
+    }
+    if (here < 0 || !PAL::SeekFile(file, here, SEEK_SET))
+        return "it cannot be read again";
+    return fault;
+}
+
 } // namespace
 
 void SoundData::SetUpVorbisFunctions()
@@ -161,12 +239,14 @@ int SoundData::OpenForConversion(const Core::String& name)
 namespace
 {
 // One line on the error stream for a sound file that is refused; answers the code.
-int ReportRefusal(const Core::String& name, int code, const char* kind)
+int ReportRefusal(const Core::String& name, int code, const char* kind, const std::string& detail = {})
 {
     if (code == kSoundOk)
         return code;
     std::string reason;
-    if (code == kSoundCannotOpen)
+    if (!detail.empty())
+        reason = detail;
+    else if (code == kSoundCannotOpen)
         reason = "cannot be opened";
     else if (code == kSoundDecoderNotReady)
         reason = "the Ogg Vorbis decoder is not set up";
@@ -187,7 +267,11 @@ int SoundData::OpenFile(const Core::String& name, bool needPlayableFormat)
         return ReportRefusal(name, kind, nullptr);
     fileKind = kind;
     if (kind == kOggFile)
-        return ReportRefusal(name, needPlayableFormat ? OpenOgg(name) : kSoundBadFile, "Ogg Vorbis");
+    {
+        std::string fault;
+        const int code = needPlayableFormat ? OpenOgg(name, fault) : kSoundBadFile;
+        return ReportRefusal(name, code, "Ogg Vorbis", fault);
+    }
     return ReportRefusal(name, OpenWav(name, needPlayableFormat), "WAV");
 }
 
@@ -344,7 +428,7 @@ bool SoundData::IsUsablePcmLayout() const
     return true;
 }
 
-int SoundData::OpenOgg(const Core::String& name)
+int SoundData::OpenOgg(const Core::String& name, std::string& fault)
 {
     const VorbisFunctionTable* vorbis = GetVorbis();
     if (!vorbis)
@@ -360,6 +444,13 @@ int SoundData::OpenOgg(const Core::String& name)
     // From here the stream owns the file.
     oggOpen = true;
     oggLink = -1;
+    // Before libvorbis decodes a single packet (the seek below already does).
+    fault = FindUnsafeOggLink(oggFile);
+    if (!fault.empty())
+    {
+        CloseOgg();
+        return kSoundBadFile;
+    }
 
     const vorbis_info* info = vorbis->info(&oggFile, -1);
     const ogg_int64_t frames = vorbis->pcmTotal(&oggFile, -1);

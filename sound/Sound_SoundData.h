@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 class SoundSource;
@@ -116,7 +117,8 @@ public:
 private:
     int OpenFile(const Core::String& name, bool needPlayableFormat);
     int OpenWav(const Core::String& name, bool needPlayableFormat);
-    int OpenOgg(const Core::String& name);
+    // `fault` names the reason when the stream's headers are unsafe to decode with.
+    int OpenOgg(const Core::String& name, std::string& fault);
     bool ReadFormatChunk(const unsigned char* block, std::uint32_t size);
     bool IsUsablePcmLayout() const;
     std::int32_t ReadOggPcm(unsigned char* buffer, std::int32_t length);

@@ -77,6 +77,13 @@ extern "C" const char* __lsan_default_suppressions()
     return "leak:libvorbisfile.so\n";
 }
 
+// libvorbis is built without frame pointers: the quick unwinder stops inside it and never
+// reaches the libvorbisfile frame the suppression above names.
+extern "C" const char* __asan_default_options()
+{
+    return "fast_unwind_on_malloc=0";
+}
+
 extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size, std::size_t maxSize,
                                                unsigned int seed)
 {

@@ -1,0 +1,304 @@
+#include "sound/Sound_VorbisSetup.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+
+// Vorbis packs fields from the lowest bit of each byte up.
+class BitReader
+{
+public:
+    BitReader(const unsigned char* bytes, std::size_t size) : bytes(bytes), bits(std::uint64_t{size} * 8) {}
+
+    // False, reading nothing, when fewer than `count` bits are left.
+    bool Read(int count, std::uint32_t& value)
+    {
+        if (count < 0 || count > 32 || bits - at < static_cast<std::uint64_t>(count))
+            return false;
+        value = 0;
+        for (int i = 0; i < count; ++i, ++at)
+            value |= static_cast<std::uint32_t>((bytes[at >> 3] >> (at & 7)) & 1u) << i;
+        return true;
+    }
+
+    bool Skip(std::uint64_t count)
+    {
+        if (bits - at < count)
+            return false;
+        at += count;
+        return true;
+    }
+
+    std::uint64_t Left() const { return bits - at; }
+
+private:
+    const unsigned char* bytes;
+    std::uint64_t bits;
+    std::uint64_t at = 0;
+};
+
+// Bits needed to write `value`: 0 for 0, 1 for 1, 2 for 2 and 3, and so on.
+int BitCount(std::uint32_t value)
+{
+    int count = 0;
+    for (; value != 0; value >>= 1)
+        ++count;
+    return count;
+}
+
+// value^power, or a number above `limit` when it would pass it.
+std::uint64_t PowerUpTo(std::uint64_t value, std::uint32_t power, std::uint64_t limit)
+{
+    std::uint64_t result = 1;
+    for (std::uint32_t i = 0; i < power; ++i)
+    {
+        if (value != 0 && result > limit / value)
+            return limit + 1;
+        result *= value;
+    }
+    return result;
+}
+
+// The largest r with r^dimensions <= entries: the value count of a lookup-type-1 table.
+std::uint64_t LatticeValues(std::uint32_t entries, std::uint32_t dimensions)
+{
+    if (entries == 0 || dimensions == 0)
+        return 0;
+    auto r = static_cast<std::uint64_t>(std::floor(std::pow(static_cast<double>(entries), 1.0 / dimensions)));
+    while (PowerUpTo(r + 1, dimensions, entries) <= entries)
+        ++r;
+    while (r > 1 && PowerUpTo(r, dimensions, entries) > entries)
+        --r;
+    return r == 0 ? 1 : r;
+}
+
+struct Codebook
+{
+    std::uint32_t dimensions = 0;
+    std::uint32_t lookupType = 0;
+};
+
+constexpr const char* kCutShort = "its Vorbis setup header ends early or is malformed";
+
+// libvorbis builds a book's decoder only from lengths that fill the code tree exactly (one
+// entry of one bit being the single exception). When that fails it leaves the book zeroed, and
+// a later attempt on the same stream decodes with it: a dimension count of 0 again.
+bool FillsCodeTree(const std::uint64_t (&lengthCounts)[33])
+{
+    std::uint64_t used = 0, space = 0;
+    for (int length = 1; length <= 32; ++length)
+    {
+        used += lengthCounts[length];
+        space += lengthCounts[length] << (32 - length);
+    }
+    if (used == 1)
+        return lengthCounts[1] == 1;
+    return used == 0 || space == std::uint64_t{1} << 32;
+}
+
+// Reads codebook `index`; an empty answer when it is well formed.
+std::string ReadCodebook(BitReader& bits, std::uint32_t index, Codebook& book)
+{
+    std::uint32_t sync = 0, entries = 0, ordered = 0;
+    if (!bits.Read(24, sync) || sync != 0x564342 || !bits.Read(16, book.dimensions) || !bits.Read(24, entries) ||
+        !bits.Read(1, ordered))
+        return kCutShort;
+    std::uint64_t lengthCounts[33] = {};
+    if (ordered == 0)
+    {
+        std::uint32_t sparse = 0;
+        if (!bits.Read(1, sparse))
+            return kCutShort;
+        // Each entry takes at least one bit, so a count larger than the packet stops at its end.
+        for (std::uint32_t i = 0; i < entries; ++i)
+        {
+            std::uint32_t present = 1, length = 0;
+            if (sparse != 0 && !bits.Read(1, present))
+                return kCutShort;
+            if (present == 0)
+                continue;
+            if (!bits.Read(5, length))
+                return kCutShort;
+            ++lengthCounts[length + 1];
+        }
+    }
+    else
+    {
+        std::uint32_t length = 0;
+        if (!bits.Read(5, length))
+            return kCutShort;
+        ++length;
+        for (std::uint32_t current = 0; current < entries; ++length)
+        {
+            std::uint32_t number = 0;
+            if (length > 32 || !bits.Read(BitCount(entries - current), number) || number > entries - current)
+                return kCutShort;
+            lengthCounts[length] += number;
+            current += number;
+        }
+    }
+    if (!FillsCodeTree(lengthCounts))
+        return "its Vorbis setup header gives codebook " + std::to_string(index) +
+               " codeword lengths that do not make a whole code (the decoder would divide by zero)";
+    if (!bits.Read(4, book.lookupType))
+        return kCutShort;
+    if (book.lookupType == 0)
+        return {};
+    if (book.lookupType > 2)
+        return kCutShort;
+    std::uint32_t minimum = 0, delta = 0, valueBits = 0, sequence = 0;
+    if (!bits.Read(32, minimum) || !bits.Read(32, delta) || !bits.Read(4, valueBits) || !bits.Read(1, sequence))
+        return kCutShort;
+    ++valueBits;
+    const std::uint64_t values = book.lookupType == 1 ? LatticeValues(entries, book.dimensions)
+                                                     : std::uint64_t{entries} * book.dimensions;
+    if (values > bits.Left() / valueBits || !bits.Skip(values * valueBits))
+        return kCutShort;
+    return {};
+}
+
+std::string NoDimensions(const char* user, std::uint32_t index, std::uint32_t book)
+{
+    return std::string("its Vorbis setup header gives ") + user + " " + std::to_string(index) + " codebook " +
+           std::to_string(book) + ", which has no dimensions (the decoder would divide by zero)";
+}
+
+} // namespace
+
+std::string FindUnsafeVorbisSetup(const unsigned char* packet, std::size_t size)
+{
+    BitReader bits(packet, size);
+    std::uint32_t type = 0;
+    if (size < 7 || !bits.Read(8, type) || type != 5 || std::memcmp(packet + 1, "vorbis", 6) != 0 ||
+        !bits.Skip(48))
+        return "its third header packet is not a Vorbis setup header";
+
+    std::uint32_t count = 0;
+    if (!bits.Read(8, count))
+        return kCutShort;
+    std::vector<Codebook> books(count + 1);
+    for (std::uint32_t i = 0; i < books.size(); ++i)
+    {
+        std::string fault = ReadCodebook(bits, i, books[i]);
+        if (!fault.empty())
+            return fault;
+        // A value table spread over no dimensions: libvorbis's lattice count never ends for it.
+        if (books[i].dimensions == 0 && books[i].lookupType != 0)
+            return "its Vorbis setup header gives codebook " + std::to_string(i) +
+                   " a value table but no dimensions";
+    }
+    // A book index the decoder would use for vectors must name a book with dimensions.
+    auto vectorBook = [&](const char* user, std::uint32_t index, std::uint32_t book) -> std::string {
+        if (book >= books.size())
+            return std::string("its Vorbis setup header names codebook ") + std::to_string(book) + " of " +
+                   std::to_string(books.size()) + " in " + user + " " + std::to_string(index);
+        if (books[book].dimensions == 0)
+            return NoDimensions(user, index, book);
+        return {};
+    };
+
+    // Time-domain transforms: placeholders, 16 bits each.
+    if (!bits.Read(6, count) || !bits.Skip((std::uint64_t{count} + 1) * 16))
+        return kCutShort;
+
+    if (!bits.Read(6, count))
+        return kCutShort;
+    for (std::uint32_t floor = 0; floor <= count; ++floor)
+    {
+        if (!bits.Read(16, type))
+            return kCutShort;
+        if (type == 0)
+        {
+            // Order, rate, bark map size, amplitude bits and offset, then the books.
+            std::uint32_t bookCount = 0;
+            if (!bits.Skip(8 + 16 + 16 + 6 + 8) || !bits.Read(4, bookCount))
+                return kCutShort;
+            for (std::uint32_t j = 0; j <= bookCount; ++j)
+            {
+                std::uint32_t book = 0;
+                if (!bits.Read(8, book))
+                    return kCutShort;
+                std::string fault = vectorBook("floor", floor, book);
+                if (!fault.empty())
+                    return fault;
+            }
+        }
+        else if (type == 1)
+        {
+            // Floor 1 reads its books one scalar at a time: their dimensions do not matter.
+            std::uint32_t partitions = 0;
+            if (!bits.Read(5, partitions))
+                return kCutShort;
+            std::uint32_t partitionClass[32] = {};
+            std::uint32_t classes = 0;
+            for (std::uint32_t j = 0; j < partitions; ++j)
+            {
+                if (!bits.Read(4, partitionClass[j]))
+                    return kCutShort;
+                classes = std::max(classes, partitionClass[j] + 1);
+            }
+            std::uint32_t classDimensions[16] = {};
+            for (std::uint32_t j = 0; j < classes; ++j)
+            {
+                std::uint32_t subclasses = 0;
+                if (!bits.Read(3, classDimensions[j]) || !bits.Read(2, subclasses))
+                    return kCutShort;
+                ++classDimensions[j];
+                if (!bits.Skip((subclasses != 0 ? 8 : 0) + (std::uint64_t{1} << subclasses) * 8))
+                    return kCutShort;
+            }
+            std::uint32_t rangeBits = 0;
+            if (!bits.Skip(2) || !bits.Read(4, rangeBits))
+                return kCutShort;
+            for (std::uint32_t j = 0; j < partitions; ++j)
+                if (!bits.Skip(std::uint64_t{classDimensions[partitionClass[j]]} * rangeBits))
+                    return kCutShort;
+        }
+        else
+        {
+            return kCutShort;
+        }
+    }
+
+    if (!bits.Read(6, count))
+        return kCutShort;
+    for (std::uint32_t residue = 0; residue <= count; ++residue)
+    {
+        std::uint32_t classifications = 0, classBook = 0;
+        // Type, begin, end and partition size, then the classifications and their book.
+        if (!bits.Read(16, type) || type > 2 || !bits.Skip(24 + 24 + 24) || !bits.Read(6, classifications) ||
+            !bits.Read(8, classBook))
+            return kCutShort;
+        ++classifications;
+        // The classifying book's dimension count is the partitions per word libvorbis divides by.
+        std::string fault = vectorBook("residue", residue, classBook);
+        if (!fault.empty())
+            return fault;
+        std::uint32_t cascades[64] = {};
+        for (std::uint32_t j = 0; j < classifications; ++j)
+        {
+            std::uint32_t low = 0, more = 0, high = 0;
+            if (!bits.Read(3, low) || !bits.Read(1, more) || (more != 0 && !bits.Read(5, high)))
+                return kCutShort;
+            cascades[j] = high << 3 | low;
+        }
+        for (std::uint32_t j = 0; j < classifications; ++j)
+            for (std::uint32_t stage = 0; stage < 8; ++stage)
+            {
+                if ((cascades[j] >> stage & 1u) == 0)
+                    continue;
+                std::uint32_t book = 0;
+                if (!bits.Read(8, book))
+                    return kCutShort;
+                fault = vectorBook("residue", residue, book);
+                if (!fault.empty())
+                    return fault;
+            }
+    }
+    return {};
+}
