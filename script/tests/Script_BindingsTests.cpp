@@ -518,7 +518,8 @@ TEST_F(ScriptBindingsTest, ClassesRegisteredLaterGetTheirConstructorAtOnce)
 {
     static const ScriptMethod methods[] = {SCRIPT_METHODS_END};
     static const ScriptClass late{"LateProbe", methods, nullptr, nullptr, &ScriptConstruct<ProbeBase>};
-    EXPECT_EQ(Eval("type(LateProbe)"), "nil");
+    // Registration is for the process: a repeated run finds the class there from the start.
+    EXPECT_EQ(Eval("type(LateProbe)"), FindScriptClass("LateProbe") ? "function" : "nil");
     RegisterScriptClasses({&late, &late, nullptr});
     EXPECT_EQ(Eval("type(LateProbe)"), "function");
     EXPECT_EQ(FindScriptClass("LateProbe"), &late);
