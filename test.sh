@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer, and
 # runs every test program (GL tests under Xvfb, sound on OpenAL Soft's null driver) as one CTest
-# test each: the whole program in one process, its cases in a random order; a failing program
-# is run again case by case for the report (scripts/run-test-program.sh). Then the threaded test
-# programs under ThreadSanitizer (scripts/tsan.sh, built with clang in build/tsan-clang), and
-# last a host project takes this one in with add_subdirectory (scripts/subproject-check.sh).
-# Extra arguments go to ctest, e.g. ./test.sh -R pool_tests (the ThreadSanitizer run and the
-# subproject check are then skipped); one case alone: build/asan/<folder>/tests/<program>
-# --gtest_filter=<Suite.Case>.
+# test each: the whole program in one process, its cases in a random order; a program that fails
+# or hangs is reported with its failed or unfinished cases, each run again alone
+# (scripts/run-test-program.sh). Then the threaded test programs under ThreadSanitizer
+# (scripts/tsan.sh, built with clang in build/tsan-clang), and last a host project takes this one
+# in with add_subdirectory (scripts/subproject-check.sh).
+# Every program's cases are shuffled with one seed, printed first; EMBERHOLD_TEST_SEED=<seed>
+# ./test.sh repeats a run's order. Extra arguments go to ctest, e.g. ./test.sh -R core_tests (the
+# ThreadSanitizer run and the subproject check are then skipped; a pattern that names no test
+# fails); one case alone: build/asan/<folder>/tests/<program> --gtest_filter=<Suite.Case>.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
@@ -37,18 +39,27 @@ with_display() {
         "$@"
     fi
 }
+# One seed for every program's order, so a failed order can be repeated whole.
+export EMBERHOLD_TEST_SEED=${EMBERHOLD_TEST_SEED:-$(( (RANDOM * 32768 + RANDOM) % 99999 + 1 ))}
+echo "Shuffle seed $EMBERHOLD_TEST_SEED (EMBERHOLD_TEST_SEED=$EMBERHOLD_TEST_SEED ./test.sh repeats this order)"
 rm -rf $build/test-results
-with_display ctest --test-dir $build --output-on-failure -j "$(nproc)" "$@"
-# Each program's report names the cases it ran.
-cases=0
-for json in $build/test-results/*.json; do
-    [ -f "$json" ] || continue
-    n=$(grep -m1 -o '"tests": [0-9]*' "$json" | grep -o '[0-9]*$')
-    cases=$((cases + ${n:-0}))
-done
+status=0
+with_display ctest --test-dir $build --output-on-failure --no-tests=error -j "$(nproc)" "$@" || status=$?
+# Each program's report names the cases it ran; a program that crashed or hung wrote none and
+# counts as one failed case.
+read -r cases skipped failed < <(./scripts/count-test-results.sh $build/test-results)
+if [ $status -ne 0 ]; then
+    [ "$failed" -gt 0 ] || failed=1
+    echo "test.sh: $cases cases run, $skipped skipped, $failed failed"
+    exit $status
+fi
 echo "ASan+UBSan: $cases test cases run, each program whole and shuffled"
 if [ $# -eq 0 ]; then
-    with_display ./scripts/tsan.sh clang
+    if ! with_display ./scripts/tsan.sh clang; then
+        read -r _ _ failed < <(./scripts/count-test-results.sh build/tsan-clang/test-results)
+        echo "test.sh: $cases cases run, $skipped skipped, $((failed > 0 ? failed : 1)) failed (under ThreadSanitizer)"
+        exit 1
+    fi
     ./scripts/subproject-check.sh
 fi
-echo "test.sh: $cases passed, 0 failed"
+echo "test.sh: $cases cases run, $skipped skipped, 0 failed"

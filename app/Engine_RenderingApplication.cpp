@@ -51,6 +51,13 @@ RenderingApplication::RenderingApplication(const RenderingSettings& settings)
     context.verticalSync = settings.verticalSync;
     context.window = &window;
     renderer = Renderer::CreateRenderer(context);
+    // Full screen asked for and not had (the renderer cleared its flag): the program runs in
+    // an ordinary window, as a return from full screen leaves it.
+    if (settings.fullScreen && renderer && !renderer->GetContextSettings().fullScreen)
+    {
+        window.SetBorder(true);
+        window.SetTopMost(false);
+    }
 }
 
 RenderingApplication::~RenderingApplication()

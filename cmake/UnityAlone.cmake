@@ -1,5 +1,6 @@
 # Sources compiled on their own in a unity build: they define file-local helpers or constants
-# under the same names as a neighbour in their target, or (the program entry) must stay out of
+# under the same names as a neighbour in their target, include system headers whose macros
+# would reach their neighbours (X11's None and Status), or (the program entry) must stay out of
 # the objects a program links from its library unless it asks for it.
 set(emberhold_unity_alone
     app/Engine_Main.cpp
@@ -32,6 +33,7 @@ set(emberhold_unity_alone
     math/tests/Math_MatrixTests.cpp
     multiplayer/tests/Marrowbeck_NetObjectTests.cpp
     network/Network_Session.cpp
+    pal/PAL_NativeWindow.cpp
     physics/Physics_Contact.cpp
     physics/Physics_Joint.cpp
     physics/Physics_RigidBody.cpp

@@ -459,7 +459,8 @@ std::int32_t CollisionEngine::CountStaticCircles(std::uint8_t layerIndex) const
 
 void CollisionEngine::SetMaximumInterpolationSteps(int steps)
 {
-    if (steps >= 2)
+    // The bound loads keep to: a script or caller asking for more would stall every fast body.
+    if (steps >= 2 && steps <= kMaximumLoadedInterpolationSteps)
         maximumInterpolationSteps = steps;
 }
 

@@ -111,7 +111,7 @@ public:
     std::int32_t CountStaticLineSegments(std::uint8_t layerIndex) const;
     std::int32_t CountStaticCircles(std::uint8_t layerIndex) const;
 
-    // Values below 2 are ignored.
+    // Values below 2 or above kMaximumLoadedInterpolationSteps are ignored.
     static void SetMaximumInterpolationSteps(int steps);
     static int GetMaximumInterpolationSteps() { return maximumInterpolationSteps; }
 

@@ -14,8 +14,9 @@ namespace Collision2D
 // Largest buffer size, list capacity or growth step a file may give.
 inline constexpr std::int32_t kMaximumLoadedBuffer = 4096;
 
-// Largest sub-step cap a saved dynamic object may set. The game runs with 20; every body may take
-// up to the cap's sub-steps each frame, so a corrupt save with a huge cap would stall the update.
+// Largest sub-step cap: a saved dynamic object above it is refused and the engine's setter (the
+// script's too) ignores a larger value, as it ignores one below 2. The game runs with 20; every
+// body may take up to the cap's sub-steps each frame, so a huge cap would stall the update.
 inline constexpr std::int32_t kMaximumLoadedInterpolationSteps = 1000;
 
 // Records and entries one whole load may create; handed down from the engine's load so a file

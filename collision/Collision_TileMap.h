@@ -219,6 +219,9 @@ public:
     // Column or row of a map-relative coordinate: the quotient truncated toward zero, clamped in
     // float first (NaN gives 0), so the strip just left of or below the map is column or row 0.
     std::int32_t CellIndexOf(float offset) const;
+    // Offset from `position` of the left or lower boundary of a column or row. Worked in 64 bits:
+    // a far body's cell numbers reach 2^30, and their product with the tile size leaves an int.
+    float CellEdge(std::int64_t cell) const { return static_cast<float>(cell * tileSize); }
 
     // Collision tests (they write the body's current tile-map record).
     bool CollideWithDynamicObject(DynamicObject& object, std::uint8_t layerNumber);

@@ -155,8 +155,8 @@ struct HotSpotPass
     std::int32_t newRow;
     bool& hit;
 
-    float ColumnEdge(std::int32_t column) const { return map.position.x + static_cast<float>(column * map.tileSize); }
-    float RowEdge(std::int32_t row) const { return map.position.y + static_cast<float>(row * map.tileSize); }
+    float ColumnEdge(std::int32_t column) const { return map.position.x + map.CellEdge(column); }
+    float RowEdge(std::int32_t row) const { return map.position.y + map.CellEdge(row); }
 
     // The body's position for an entry of `side`: the crossed coordinate puts the hot spot on the
     // boundary; the other is the body's at the fraction where the hot spot's path meets it.
@@ -273,19 +273,19 @@ bool TileMap::CollideBoundingRectangle(DynamicObject& object)
         };
     };
     const auto e1 = [&](std::int32_t first, std::int32_t last) {
-        const Math::Vector2D at(position.x + static_cast<float>(n.right * tileSize) - dR, p.y);
+        const Math::Vector2D at(position.x + CellEdge(n.right) - dR, p.y);
         WalkColumn(*this, n.right, first, last, entering(SideRight, at));
     };
     const auto e2 = [&](std::int32_t first, std::int32_t last) {
-        const Math::Vector2D at(position.x + static_cast<float>((n.left + 1) * tileSize) - dL, p.y);
+        const Math::Vector2D at(position.x + CellEdge(std::int64_t{n.left} + 1) - dL, p.y);
         WalkColumn(*this, n.left, first, last, entering(SideLeft, at));
     };
     const auto e3 = [&](std::int32_t first, std::int32_t last) {
-        const Math::Vector2D at(p.x, position.y + static_cast<float>(n.top * tileSize) - dT);
+        const Math::Vector2D at(p.x, position.y + CellEdge(n.top) - dT);
         WalkRow(*this, n.top, first, last, entering(SideTop, at));
     };
     const auto e6 = [&](std::int32_t first, std::int32_t last) {
-        const Math::Vector2D at(p.x, position.y + static_cast<float>((n.bottom + 1) * tileSize) - dB);
+        const Math::Vector2D at(p.x, position.y + CellEdge(std::int64_t{n.bottom} + 1) - dB);
         WalkRow(*this, n.bottom, first, last, entering(SideBottom, at));
     };
     const auto sides = [&](std::initializer_list<std::int32_t> list) {
@@ -483,25 +483,25 @@ bool TileMap::CollideSweptBoundingRectangle(DynamicObject& object, float step)
         if (last.left > n.left)
         {
             last.left = n.left;
-            const Math::Vector2D to(position.x + static_cast<float>((n.left + 1) * tileSize) - rotated.left, p.y);
+            const Math::Vector2D to(position.x + CellEdge(std::int64_t{n.left} + 1) - rotated.left, p.y);
             WalkColumn(*this, n.left, n.bottom, n.top, scan(SideLeft, to, leftFlag));
         }
         if (last.right < n.right)
         {
             last.right = n.right;
-            const Math::Vector2D to(position.x + static_cast<float>(n.right * tileSize) - rotated.right, p.y);
+            const Math::Vector2D to(position.x + CellEdge(n.right) - rotated.right, p.y);
             WalkColumn(*this, n.right, n.bottom, n.top, scan(SideRight, to, rightFlag));
         }
         if (last.bottom > n.bottom)
         {
             last.bottom = n.bottom;
-            const Math::Vector2D to(p.x, position.y + static_cast<float>((n.bottom + 1) * tileSize) - rotated.bottom);
+            const Math::Vector2D to(p.x, position.y + CellEdge(std::int64_t{n.bottom} + 1) - rotated.bottom);
             WalkRow(*this, n.bottom, n.left, n.right, scan(SideBottom, to, bottomFlag));
         }
         if (last.top < n.top)
         {
             last.top = n.top;
-            const Math::Vector2D to(p.x, position.y + static_cast<float>(n.top * tileSize) - rotated.top);
+            const Math::Vector2D to(p.x, position.y + CellEdge(n.top) - rotated.top);
             WalkRow(*this, n.top, n.left, n.right, scan(SideTop, to, topFlag));
         }
     }

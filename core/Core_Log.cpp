@@ -1,5 +1,7 @@
 #include "core/Core_Log.h"
 
+#include "core/Core_String.h"
+
 #include <cstdio>
 #include <string>
 
@@ -10,7 +12,7 @@ void ReportRefusedFile(std::string_view what, std::string_view name, std::string
 {
     // Built first and written in one call, so lines of two threads never interleave.
     std::string line = "Refused ";
-    line.append(what).append(" \"").append(name).append("\": ").append(reason);
+    line.append(what).append(" \"").append(ToNativePath(name)).append("\": ").append(reason);
     for (char& c : line)
         if (c == '\n' || c == '\r')
             c = ' ';

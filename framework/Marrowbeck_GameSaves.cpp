@@ -65,7 +65,8 @@ bool WriteSafely(const Core::String& path, const std::function<void(Core::DiskFi
     if (!written)
     {
         PAL::RemoveFile(temporary.c_str());
-        std::fprintf(stderr, "Save \"%s\" could not be written; the previous file is kept\n", path.c_str());
+        std::fprintf(stderr, "Save \"%s\" could not be written; the previous file is kept\n",
+                     Core::ToNativePath(path).c_str());
     }
     return written;
 }

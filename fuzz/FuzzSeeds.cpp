@@ -8,9 +8,12 @@
 #include "sound/Sound_WavToOggConverter.h"
 #include "sound/Sound_WavWriter.h"
 
+#include <png.h>
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +24,13 @@
 extern "C"
 {
 #include <jpeglib.h>
+}
+
+// libvorbisenc's setup of coupled 5.1 streams leaks one block that vorbis_info_clear never frees
+// (an upstream fault; the test programs suppress it too).
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:vorbis_encode_setup_init\n";
 }
 
 namespace
@@ -69,6 +79,78 @@ PAL::Bitmap Picture(int width, int height)
             p[3] = static_cast<std::uint8_t>(x == 0 ? 0 : (y == 0 ? 128 : 255));
         }
     return b;
+}
+
+struct PngLayout
+{
+    const char* name;
+    int colorType;
+    int bitDepth;
+    bool interlaced;
+    bool transparency;
+};
+
+void AppendPngBytes(png_structp png, png_bytep data, png_size_t count)
+{
+    auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + count);
+}
+
+// A 7 x 5 picture in one PNG layout, written by libpng itself: the engine's own writer knows
+// only 8-bit RGBA. Odd sides give every interlace pass partial rows.
+Bytes PngOf(const PngLayout& layout)
+{
+    constexpr int kWidth = 7;
+    constexpr int kHeight = 5;
+    int channels = 1;
+    if (layout.colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
+        channels = 2;
+    else if (layout.colorType == PNG_COLOR_TYPE_RGB)
+        channels = 3;
+    else if (layout.colorType == PNG_COLOR_TYPE_RGB_ALPHA)
+        channels = 4;
+    const std::size_t rowBytes = (static_cast<std::size_t>(kWidth) * channels * layout.bitDepth + 7) / 8;
+    std::vector<Bytes> rows(kHeight, Bytes(rowBytes));
+    for (int y = 0; y < kHeight; ++y)
+        for (std::size_t x = 0; x < rowBytes; ++x)
+            rows[static_cast<std::size_t>(y)][x] = static_cast<std::uint8_t>(x * 37 + static_cast<std::size_t>(y) * 91);
+    std::vector<png_bytep> rowPointers;
+    for (Bytes& row : rows)
+        rowPointers.push_back(row.data());
+
+    Bytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info || setjmp(png_jmpbuf(png)))
+    {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(png, &out, &AppendPngBytes, nullptr);
+    png_set_IHDR(png, info, kWidth, kHeight, layout.bitDepth, layout.colorType,
+                 layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_color palette[256];
+    const int entries = 1 << std::min(layout.bitDepth, 8);
+    for (int i = 0; i < entries; ++i)
+        palette[i] = {static_cast<png_byte>(i * 53), static_cast<png_byte>(255 - i * 17), static_cast<png_byte>(i * 7)};
+    if (layout.colorType == PNG_COLOR_TYPE_PALETTE)
+        png_set_PLTE(png, info, palette, entries);
+    png_byte alpha[4] = {0, 128, 255, 64};
+    png_color_16 key{};
+    key.gray = 1;
+    key.red = 1;
+    key.green = 2;
+    key.blue = 3;
+    if (layout.transparency && layout.colorType == PNG_COLOR_TYPE_PALETTE)
+        png_set_tRNS(png, info, alpha, std::min(entries, 4), nullptr);
+    else if (layout.transparency)
+        png_set_tRNS(png, info, nullptr, 0, &key);
+    png_write_info(png, info);
+    png_write_image(png, rowPointers.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
 }
 
 Bytes Png(int width, int height)
@@ -219,6 +301,26 @@ Bytes Wav(const WavFormat& format, int frames, bool extraChunk)
     return writer.GetBytes();
 }
 
+// The pages of an Ogg stream end where each page's header says; the offsets of their ends.
+std::vector<std::size_t> OggPageEnds(const Bytes& ogg)
+{
+    std::vector<std::size_t> ends;
+    for (std::size_t at = 0; at + 27 <= ogg.size();)
+    {
+        const std::size_t header = 27 + ogg[at + 26];
+        if (at + header > ogg.size())
+            break;
+        std::size_t body = 0;
+        for (std::size_t i = 27; i < header; ++i)
+            body += ogg[at + i];
+        at += header + body;
+        if (at > ogg.size())
+            break;
+        ends.push_back(at);
+    }
+    return ends;
+}
+
 Bytes Ogg(const WavFormat& format, int frames)
 {
     fs::path wav = fs::temp_directory_path() / "emberhold_seed.wav";
@@ -303,6 +405,23 @@ int main(int argc, char** argv)
     const Bytes bmp24 = Bmp(5, 3, 3);
     const Bytes bmp32 = Bmp(4, 4, 4);
     Save("pal", "pal_image_fuzzer", "png", Prefixed(0, png));
+    const PngLayout pngLayouts[] = {
+        {"png_gray1", PNG_COLOR_TYPE_GRAY, 1, false, false},
+        {"png_gray2_interlaced", PNG_COLOR_TYPE_GRAY, 2, true, false},
+        {"png_gray4_key", PNG_COLOR_TYPE_GRAY, 4, false, true},
+        {"png_gray16", PNG_COLOR_TYPE_GRAY, 16, false, false},
+        {"png_gray_alpha8_interlaced", PNG_COLOR_TYPE_GRAY_ALPHA, 8, true, false},
+        {"png_gray_alpha16", PNG_COLOR_TYPE_GRAY_ALPHA, 16, false, false},
+        {"png_palette1", PNG_COLOR_TYPE_PALETTE, 1, false, false},
+        {"png_palette4_alpha_interlaced", PNG_COLOR_TYPE_PALETTE, 4, true, true},
+        {"png_palette8_alpha", PNG_COLOR_TYPE_PALETTE, 8, false, true},
+        {"png_rgb8_key", PNG_COLOR_TYPE_RGB, 8, false, true},
+        {"png_rgb16_interlaced", PNG_COLOR_TYPE_RGB, 16, true, false},
+        {"png_rgba16", PNG_COLOR_TYPE_RGB_ALPHA, 16, false, false},
+        {"png_rgba8_interlaced", PNG_COLOR_TYPE_RGB_ALPHA, 8, true, false},
+    };
+    for (const PngLayout& layout : pngLayouts)
+        Save("pal", "pal_image_fuzzer", layout.name, Prefixed(0, PngOf(layout)));
     Save("pal", "pal_image_fuzzer", "jpeg_baseline", Prefixed(1, baseline));
     Save("pal", "pal_image_fuzzer", "jpeg_progressive", Prefixed(1, progressive));
     Save("pal", "pal_image_fuzzer", "jpeg_gray", Prefixed(1, gray));
@@ -337,6 +456,33 @@ int main(int argc, char** argv)
     SoundData::SetUpVorbisFunctions();
     Save("sound", "sound_ogg_fuzzer", "mono", Ogg({1, 8000, 16, false, 0}, 400));
     Save("sound", "sound_ogg_fuzzer", "stereo", Ogg({2, 11025, 16, false, 0}, 400));
+    // Six channels (the 5.1 mask, which the converter reorders for Vorbis) and odd rates.
+    Save("sound", "sound_ogg_fuzzer", "six_channels", Ogg({6, 48000, 16, true, 0x3F}, 600));
+    Save("sound", "sound_ogg_fuzzer", "mono_7350", Ogg({1, 7350, 16, false, 0}, 500));
+    Save("sound", "sound_ogg_fuzzer", "stereo_37800", Ogg({2, 37800, 8, false, 0}, 700));
+    Save("sound", "sound_ogg_fuzzer", "mono_96000", Ogg({1, 96000, 24, false, 0}, 900));
+    // Chained: a mono link then a stereo one at another rate (each conversion takes the next
+    // serial number), and a stereo link then a six-channel one.
+    Bytes chained = Ogg({1, 8000, 16, false, 0}, 300);
+    const Bytes second = Ogg({2, 22050, 16, false, 0}, 300);
+    chained.insert(chained.end(), second.begin(), second.end());
+    Save("sound", "sound_ogg_fuzzer", "chained_mono_stereo", chained);
+    Bytes chainedSix = Ogg({2, 11025, 16, false, 0}, 200);
+    const Bytes six = Ogg({6, 22050, 16, true, 0x3F}, 200);
+    chainedSix.insert(chainedSix.end(), six.begin(), six.end());
+    Save("sound", "sound_ogg_fuzzer", "chained_stereo_six", chainedSix);
+    // Cut: in the middle of an audio page, and right after the three header packets' pages.
+    const Bytes whole = Ogg({2, 16000, 16, false, 0}, 3000);
+    const std::vector<std::size_t> ends = OggPageEnds(whole);
+    if (ends.size() >= 3)
+    {
+        const std::size_t lastEnd = ends.back();
+        const std::size_t beforeLast = ends[ends.size() - 2];
+        Save("sound", "sound_ogg_fuzzer", "cut_mid_page",
+             Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>((beforeLast + lastEnd) / 2)));
+        Save("sound", "sound_ogg_fuzzer", "cut_after_headers",
+             Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(ends[1])));
+    }
 
     for (int shape = 0; shape < 3; ++shape)
         Save("core", "core_file_fuzzer", "objects" + std::to_string(shape), ObjectFile(shape));

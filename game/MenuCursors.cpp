@@ -472,6 +472,7 @@ void OptionCursorClass::UpdateFullScreenBox()
     if (MyGame* game = GetMyGame())
     {
         game->AutoToggleFullScreen();
-        game->fullScreen = !game->fullScreen;
+        // What the window got: a switch the display cannot make changes nothing.
+        game->fullScreen = game->IsFullScreen();
     }
 }

@@ -138,7 +138,8 @@ void MyGame::OnLevelCreated()
     paused = 0;
     soundsRunning = 1;
     muted = 0;
-    fullScreen = true;
+    // The program asks for full screen at its start; the window may not have got it.
+    fullScreen = IsFullScreen();
     if (GUI::HUD* hud = Hud())
         hud->SetCursorVisible(false);
     SetMasterVolumeValue(1.0f);
@@ -180,7 +181,7 @@ void MyGame::OnUpdate(float)
     if (triggered(kKeyF12))
     {
         AutoToggleFullScreen();
-        fullScreen = !fullScreen;
+        fullScreen = IsFullScreen();
     }
     PauseGameSounds();
     if (level == kStartMenuLevel)

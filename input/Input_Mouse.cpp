@@ -80,6 +80,11 @@ const KeyState* MouseImp::ButtonRecord(int button) const
 
 bool MouseImp::WaitUntilStill()
 {
+    return WaitUntilStill(AnyButtonDown());
+}
+
+bool MouseImp::WaitUntilStill(bool anyButtonDown)
+{
     // The live position: the mouse's own is not refreshed while it waits.
     const PAL::Point live = PAL::GetInputDevice().GetCursorPosition();
     if (!g_stillPositionTaken)
@@ -92,16 +97,21 @@ bool MouseImp::WaitUntilStill()
         g_stillPosition = live;
         return true;
     }
-    return AnyButtonDown();
+    return anyButtonDown;
 }
 
 void MouseImp::Update()
 {
     if (mode != PollingMode)
         return;
+    // Read once a poll, the wait's polls included, so a click made while waiting is not kept
+    // for later: a button that went down since the previous poll reads as down in this one.
+    PAL::InputDevice& device = PAL::GetInputDevice();
+    bool isButtonDown[3] = {};
+    device.PollButtons(isButtonDown);
     if (waitingUntilStill)
     {
-        if (WaitUntilStill())
+        if (WaitUntilStill(isButtonDown[0] || isButtonDown[1] || isButtonDown[2]))
             return;
         waitingUntilStill = 0;
     }
@@ -109,7 +119,6 @@ void MouseImp::Update()
     frameButtons.clear();
     frameStates.clear();
 
-    PAL::InputDevice& device = PAL::GetInputDevice();
     currentPosition = device.GetCursorPosition();
     moved = currentPosition == lastPosition ? 0 : 1;
     lastPosition = currentPosition;
@@ -119,7 +128,7 @@ void MouseImp::Update()
     for (int number = 0; number < 3; ++number)
     {
         KeyState& button = buttons[number];
-        const std::uint8_t isDown = device.IsButtonDown(kDeviceButtons[number]) ? 1 : 0;
+        const std::uint8_t isDown = isButtonDown[number] ? 1 : 0;
         button.pressed = isDown;
         if (isDown)
         {

@@ -110,6 +110,8 @@ public:
     bool IsWaitingUntilStill() const { return waitingUntilStill != 0; }
 
 private:
+    // The wait with the buttons as this poll read them.
+    bool WaitUntilStill(bool anyButtonDown);
     const KeyState* ButtonRecord(int button) const;
     void ClearButtons();
 

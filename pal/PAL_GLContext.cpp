@@ -1,5 +1,6 @@
 #include "pal/PAL_GLContext.h"
 
+#include "pal/PAL_NativeWindow.h"
 #include "pal/PAL_Video.h"
 
 #include <dlfcn.h>
@@ -88,6 +89,7 @@ bool SetWindowFullScreen(WindowHandle handle, const DisplayModeRecord* mode)
     SDL_Window* window = ToSdlWindow(handle);
     if (!window)
         return false;
+    NoteWindowChange();
     if (!mode)
         return SDL_SetWindowFullscreen(window, 0) == 0;
 

@@ -41,7 +41,8 @@ bool GetCurrentDisplayMode(DisplayModeRecord& mode);
 // Whether the main screen can take a mode at least as large as this one.
 bool CanSetDisplayMode(const DisplayModeRecord& mode);
 // Full screen in the screen mode closest to `mode`; null returns the window to the desktop.
-// False when the system refuses.
+// False when the system refuses the request. A request taken is not a window made full screen
+// (a window manager carries it out, or nobody does): Window::IsFullScreen says what happened.
 bool SetWindowFullScreen(WindowHandle window, const DisplayModeRecord* mode);
 
 // A compatibility-profile context for the window (made current by the system); null on

@@ -1,6 +1,7 @@
 #include "pal/PAL_InputDevice.h"
 
 #include "pal/PAL_KeyMap.h"
+#include "pal/PAL_NativeWindow.h"
 #include "pal/PAL_Video.h"
 
 #include <algorithm>
@@ -27,6 +28,14 @@ public:
             if (!event.key.repeat && event.key.keysym.scancode > SDL_SCANCODE_UNKNOWN &&
                 event.key.keysym.scancode < SDL_NUM_SCANCODES)
                 pressedSincePoll[event.key.keysym.scancode] = 1;
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            // Each poll takes its own copy: the keyboard reads the buttons as keys too.
+            if (event.button.button >= SDL_BUTTON_LEFT && event.button.button <= SDL_BUTTON_X2)
+            {
+                buttonsSinceKeyboardPoll |= SDL_BUTTON(event.button.button);
+                buttonsSinceMousePoll |= SDL_BUTTON(event.button.button);
+            }
             break;
         case SDL_MOUSEMOTION:
             // The window's own motion events: the global pointer state is refreshed only from
@@ -60,6 +69,26 @@ public:
         }
     }
 
+    // The SDL button mask of the buttons pressed since the last call for the keyboard's poll
+    // or the mouse's, and forgets them.
+    Uint32 TakeButtonPresses(bool forKeyboard)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        Uint32& taken = forKeyboard ? buttonsSinceKeyboardPoll : buttonsSinceMousePoll;
+        const Uint32 buttons = taken;
+        taken = 0;
+        return buttons;
+    }
+
+    // Where a warp put the pointer, until the window system's own motion event says so: in
+    // that window at that position, or outside every window (0).
+    void PlacePointer(Uint32 window, Point position)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        pointerWindow = window;
+        pointer = position;
+    }
+
     // The window the pointer is in (0 for none) and its position there.
     Uint32 GetPointer(Point& position)
     {
@@ -71,6 +100,8 @@ public:
 private:
     std::mutex lock;
     std::uint8_t pressedSincePoll[SDL_NUM_SCANCODES] = {};
+    Uint32 buttonsSinceKeyboardPoll = 0;
+    Uint32 buttonsSinceMousePoll = 0;
     Uint32 pointerWindow = 0;
     Point pointer;
 };
@@ -100,7 +131,7 @@ public:
         }
         int count = 0;
         const Uint8* scancodes = SDL_GetKeyboardState(&count);
-        ReadKeyboard(scancodes, count, state);
+        ReadKeyboard(scancodes, count, state, 0);
     }
 
     void PollKeyboardState(std::uint8_t state[256]) override
@@ -115,7 +146,7 @@ public:
         std::uint8_t scancodes[SDL_NUM_SCANCODES] = {};
         std::memcpy(scancodes, live, static_cast<std::size_t>(std::clamp(count, 0, int(SDL_NUM_SCANCODES))));
         GetEventWatch().TakePresses(scancodes);
-        ReadKeyboard(scancodes, SDL_NUM_SCANCODES, state);
+        ReadKeyboard(scancodes, SDL_NUM_SCANCODES, state, GetEventWatch().TakeButtonPresses(true));
     }
 
     Point GetCursorPosition() override
@@ -125,11 +156,9 @@ public:
         {
             Point inWindow;
             const Uint32 id = GetEventWatch().GetPointer(inWindow);
-            if (SDL_Window* window = id ? SDL_GetWindowFromID(id) : nullptr)
-            {
-                SDL_GetWindowPosition(window, &position.x, &position.y);
-                return Point{position.x + inWindow.x, position.y + inWindow.y};
-            }
+            ClientRect client;
+            if (GetRealClientRect(id ? SDL_GetWindowFromID(id) : nullptr, client))
+                return Point{client.origin.x + inWindow.x, client.origin.y + inWindow.y};
         }
         SDL_GetGlobalMouseState(&position.x, &position.y);
         return position;
@@ -137,8 +166,27 @@ public:
 
     void SetCursorPosition(Point screen) override
     {
-        if (SDL_WasInit(SDL_INIT_VIDEO))
-            SDL_WarpMouseGlobal(screen.x, screen.y);
+        if (!SDL_WasInit(SDL_INIT_VIDEO))
+            return;
+        SDL_WarpMouseGlobal(screen.x, screen.y);
+        // The warp's motion event comes with a later pump; until then the pointer reads where
+        // it was put. Outside the window it was in (or the focused one), the system's pointer,
+        // which the warp refreshed, answers.
+        Point inWindow;
+        Uint32 id = GetEventWatch().GetPointer(inWindow);
+        if (id == 0)
+            id = SDL_GetMouseFocus() ? SDL_GetWindowID(SDL_GetMouseFocus()) : 0;
+        ClientRect client;
+        if (id != 0 && GetRealClientRect(SDL_GetWindowFromID(id), client))
+        {
+            const Point relative{screen.x - client.origin.x, screen.y - client.origin.y};
+            if (relative.x >= 0 && relative.y >= 0 && relative.x < client.width && relative.y < client.height)
+            {
+                GetEventWatch().PlacePointer(id, relative);
+                return;
+            }
+        }
+        GetEventWatch().PlacePointer(0, screen);
     }
 
     bool IsButtonDown(MouseButton button) override
@@ -156,13 +204,28 @@ public:
         return false;
     }
 
+    void PollButtons(bool down[3]) override
+    {
+        if (!SDL_WasInit(SDL_INIT_VIDEO))
+        {
+            down[0] = down[1] = down[2] = false;
+            return;
+        }
+        const Uint32 buttons = SDL_GetGlobalMouseState(nullptr, nullptr) | GetEventWatch().TakeButtonPresses(false);
+        down[static_cast<int>(MouseButton::Left)] = (buttons & SDL_BUTTON_LMASK) != 0;
+        down[static_cast<int>(MouseButton::Middle)] = (buttons & SDL_BUTTON_MMASK) != 0;
+        down[static_cast<int>(MouseButton::Right)] = (buttons & SDL_BUTTON_RMASK) != 0;
+    }
+
+    // The window system's own rectangle, not SDL's record of what it asked for.
     bool GetClientArea(WindowHandle handle, ClientArea& area) override
     {
-        SDL_Window* window = ToSdlWindow(handle);
-        if (!window)
+        ClientRect client;
+        if (!GetRealClientRect(ToSdlWindow(handle), client))
             return false;
-        SDL_GetWindowPosition(window, &area.origin.x, &area.origin.y);
-        SDL_GetWindowSize(window, &area.width, &area.height);
+        area.origin = client.origin;
+        area.width = client.width;
+        area.height = client.height;
         return true;
     }
 
@@ -171,7 +234,8 @@ public:
     bool IsCursorVisible() override { return SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE; }
 
 private:
-    static void ReadKeyboard(const Uint8* scancodes, int count, std::uint8_t state[256])
+    // `pressedButtons`: an SDL button mask read as held besides the buttons held now.
+    static void ReadKeyboard(const Uint8* scancodes, int count, std::uint8_t state[256], Uint32 pressedButtons)
     {
         PhysicalKeyState physical;
         physical.scancodes = scancodes;
@@ -181,7 +245,7 @@ private:
         physical.numLock = (modifiers & KMOD_NUM) != 0;
         physical.scrollLock = (modifiers & KMOD_SCROLL) != 0;
         // Buttons as the window saw them, like the keys.
-        const Uint32 buttons = SDL_GetMouseState(nullptr, nullptr);
+        const Uint32 buttons = SDL_GetMouseState(nullptr, nullptr) | pressedButtons;
         physical.leftButton = (buttons & SDL_BUTTON_LMASK) != 0;
         physical.middleButton = (buttons & SDL_BUTTON_MMASK) != 0;
         physical.rightButton = (buttons & SDL_BUTTON_RMASK) != 0;

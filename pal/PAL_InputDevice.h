@@ -39,6 +39,14 @@ public:
     virtual void SetCursorPosition(Point screen) = 0;
     // Button state read now, not as of the last message pump.
     virtual bool IsButtonDown(MouseButton button) = 0;
+    // The buttons for the mouse's once-a-frame poll, indexed by MouseButton: a button that went
+    // down since the previous poll reads as down even when it is up again, so a click shorter
+    // than a frame (a touchpad tap) counts, as PollKeyboardState does for keys.
+    virtual void PollButtons(bool down[3])
+    {
+        for (int button = 0; button < 3; ++button)
+            down[button] = IsButtonDown(static_cast<MouseButton>(button));
+    }
     // False when the handle names no window.
     virtual bool GetClientArea(WindowHandle window, ClientArea& area) = 0;
     virtual void ShowCursor(bool show) = 0;

@@ -3,9 +3,11 @@
 #include "pal/PAL_Icon.h"
 
 #include "core/Core_Log.h"
+#include "pal/PAL_NativeWindow.h"
 #include "pal/PAL_Video.h"
 #include "pal/PAL_Win32CallCheck.h"
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -19,6 +21,9 @@ namespace
 const char* const kWindowKey = "PAL::Window";
 
 int g_samples = 0;
+
+// How long a running window manager is given to carry out a full-screen request.
+constexpr std::chrono::milliseconds kFullScreenWait{500};
 
 // Icon files larger than this are not read.
 constexpr std::streamoff kMaximumIconFileSize = 16 * 1024 * 1024;
@@ -116,9 +121,13 @@ void Window::ApplyStyle()
     SDL_Window* window = ToSdlWindow(handle);
     if (!window)
         return;
-    int width = 0;
-    int height = 0;
-    SDL_GetWindowSize(window, &width, &height);
+    // The size the window has, not SDL's record: after a full-screen request that nobody
+    // carried out, SDL reports the display's size until the next pump.
+    NoteWindowChange();
+    ClientRect client;
+    GetRealClientRect(window, client);
+    const int width = client.width;
+    const int height = client.height;
     // X11 has no separate caption or frame switches: a window is decorated or not. The
     // minimize and maximize boxes belong to the window manager and are only recorded.
     SDL_SetWindowBordered(window, border && caption ? SDL_TRUE : SDL_FALSE);
@@ -160,6 +169,7 @@ void Window::SetVisible(bool show)
     SDL_Window* window = ToSdlWindow(handle);
     if (!window)
         return;
+    NoteWindowChange();
     if (show)
         SDL_ShowWindow(window);
     else
@@ -169,13 +179,17 @@ void Window::SetVisible(bool show)
 void Window::SetClientSize(int width, int height)
 {
     if (SDL_Window* window = ToSdlWindow(handle))
+    {
+        NoteWindowChange();
         SDL_SetWindowSize(window, width, height);
+    }
 }
 
 void Window::SetPosition(int x, int y)
 {
     if (SDL_Window* window = ToSdlWindow(handle))
     {
+        NoteWindowChange();
         const Point frame = FrameOffset(window);
         SDL_SetWindowPosition(window, x + frame.x, y + frame.y);
     }
@@ -186,12 +200,48 @@ Point Window::GetPosition() const
     Point position;
     if (SDL_Window* window = ToSdlWindow(handle))
     {
-        SDL_GetWindowPosition(window, &position.x, &position.y);
+        ClientRect client;
+        GetRealClientRect(window, client);
+        position = client.origin;
         const Point frame = FrameOffset(window);
         position.x -= frame.x;
         position.y -= frame.y;
     }
     return position;
+}
+
+bool Window::IsFullScreen() const
+{
+    SDL_Window* window = ToSdlWindow(handle);
+    if (!window || (SDL_GetWindowFlags(window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_SHOWN)) !=
+                       (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_SHOWN))
+        return false;
+    // SDL sets its flag and its size on request; the window system says whether it happened.
+    ClientRect client;
+    SDL_Rect display;
+    const int index = SDL_GetWindowDisplayIndex(window);
+    if (!GetRealClientRect(window, client) || SDL_GetDisplayBounds(index < 0 ? 0 : index, &display) != 0)
+        return false;
+    return client == ClientRect{Point{display.x, display.y}, display.w, display.h};
+}
+
+bool Window::WaitUntilFullScreen() const
+{
+    SDL_Window* window = ToSdlWindow(handle);
+    if (!window)
+        return false;
+    // Without a window manager nobody will carry the request out: the answer is now.
+    const bool managed = HasWindowManager(window);
+    const auto deadline = std::chrono::steady_clock::now() + kFullScreenWait;
+    for (;;)
+    {
+        NoteWindowChange();
+        if (IsFullScreen())
+            return true;
+        if (!managed || std::chrono::steady_clock::now() >= deadline)
+            return false;
+        SDL_Delay(10);
+    }
 }
 
 void Window::SetTitle(const char* text)
@@ -234,6 +284,7 @@ void Window::Destory()
     handle = nullptr;
     if (!window)
         return;
+    NoteWindowChange();
     if (SDL_GL_GetCurrentWindow() == window)
     {
         Win32CallCheck::Begin("SDL_GL_MakeCurrent", "PAL::Window::Destory", __LINE__, __FILE__);
@@ -301,6 +352,8 @@ bool PumpMessages()
 {
     if (!InitializeEvents())
         return true;
+    // The window manager may have moved or resized a window since the last pump.
+    NoteWindowChange();
     SDL_Event event;
     while (SDL_PollEvent(&event))
     {

@@ -38,6 +38,13 @@ public:
     void SetPosition(int x, int y);
     Point GetPosition() const;
     WindowHandle GetHandle() const { return handle; }
+    // True when the window system shows the window full screen: asked for, shown, and its
+    // client area covering its display. Asking is not enough: with no window manager to carry
+    // the request out, the window keeps its size while SDL reports the display's.
+    bool IsFullScreen() const;
+    // IsFullScreen, after giving a running window manager a moment (at most half a second) to
+    // carry out a request just made; without one the answer comes at once.
+    bool WaitUntilFullScreen() const;
 
     void SetCloseCallback(CancelCallback callback) { closeCallback = callback; }
 

@@ -196,8 +196,13 @@ OGLRenderer::OGLRenderer(const RenderingContextSettings& settings_) : settings(s
             DisplayMode{settings.width, settings.height, settings.colorBits, settings.refreshRate});
         if (adapter.TestDisplayMode())
             adapter.SetFullScreenMode(true, settings.window);
-        else
+        // The flag follows the window, not the request: with no window manager to carry it out,
+        // the window keeps its size and place, and the program runs in it.
+        if (!adapter.IsDisplayChanged() || !settings.window || !settings.window->WaitUntilFullScreen())
+        {
+            adapter.SetFullScreenMode(false, settings.window);
             settings.fullScreen = false;
+        }
     }
 
     ChooseWindowPixelFormat();
@@ -1387,22 +1392,32 @@ void OGLRenderer::SetFullScreen()
         window->SetVisible(true);
         window->SetTopMost(true);
         settings.fullScreen = true;
+        // A request taken is not a full screen had: when the window did not get it, it goes
+        // back as it was and the flag stays clear.
+        if (!adapter.IsDisplayChanged() || !window->WaitUntilFullScreen())
+            ReturnToWindow();
     }
     else
     {
         glFinish();
-        adapter.SetFullScreenMode(false, window);
-        if (window)
-        {
-            window->SetBorder(true);
-            window->SetClientSize(settings.width, settings.height);
-            window->SetPosition(savedWindowPosition.x, savedWindowPosition.y);
-            window->SetVisible(true);
-            window->SetTopMost(false);
-        }
-        settings.fullScreen = false;
+        ReturnToWindow();
     }
     SetVSync();
+}
+
+void OGLRenderer::ReturnToWindow()
+{
+    PAL::Window* window = settings.window;
+    library.GetAdapter()->SetFullScreenMode(false, window);
+    if (window)
+    {
+        window->SetBorder(true);
+        window->SetClientSize(settings.width, settings.height);
+        window->SetPosition(savedWindowPosition.x, savedWindowPosition.y);
+        window->SetVisible(true);
+        window->SetTopMost(false);
+    }
+    settings.fullScreen = false;
 }
 
 void OGLRenderer::EnableVSync(bool enable)

@@ -126,6 +126,8 @@ public:
     std::size_t GetQueuedRasterCommandCount() const { return rasterCommands.size(); }
     // Sets the swap interval from the vertical-sync flag when the platform allows it.
     void SetVSync();
+    // Leaves full screen: display mode, border, size and the remembered place back.
+    void ReturnToWindow();
     void DrawSurfaceNow(const DrawSurfaceCommand& command);
     // Runs the queued surface draws (Present does this before it swaps).
     void ExecuteRasterCommands();

@@ -297,7 +297,8 @@ void ReportScriptError(const Core::String& file, const char* message)
     std::string line = message ? message : "(no message)";
     std::replace(line.begin(), line.end(), '\n', ' ');
     std::replace(line.begin(), line.end(), '\r', ' ');
-    std::fprintf(stderr, "Script \"%s\": %s\n", file.empty() ? "(no file)" : file.c_str(), line.c_str());
+    const std::string shown = file.empty() ? std::string("(no file)") : Core::ToNativePath(file.ToStd());
+    std::fprintf(stderr, "Script \"%s\": %s\n", shown.c_str(), line.c_str());
 }
 
 } // namespace ScriptEngine

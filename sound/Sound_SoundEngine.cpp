@@ -474,8 +474,8 @@ void SoundEngine::RemoveAllSoundsLocked()
 {
     // No source may keep a deleted sound's buffers queued or read its file.
     for (SoundSource& source : managedSources)
-        if (source.GetSoundData())
-            source.Detach();
+        if (source.GetSoundData() && !source.Detach())
+            source.ForgetSoundData();
     oneShotSources.clear();
     soundCache.clear();
     sounds.clear();

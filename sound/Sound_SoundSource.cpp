@@ -28,11 +28,14 @@ bool Succeeded()
 
 SoundSource::~SoundSource()
 {
-    if (source == 0)
-        return;
-    Detach();
-    alDeleteSources(1, &source);
-    source = 0;
+    if (source != 0)
+    {
+        Detach();
+        alDeleteSources(1, &source);
+        source = 0;
+    }
+    // Whatever OpenAL answered, a stream never stays held by a source that is gone.
+    ReleaseStreamHold();
 }
 
 bool SoundSource::Create(bool relativeToListener, bool loop)
@@ -111,15 +114,29 @@ bool SoundSource::Attach(SoundData* data)
 bool SoundSource::Detach()
 {
     Stop();
+    // Even when OpenAL refuses the unbind below, this source stops streaming from the data (the
+    // streaming thread leaves a source without a mode alone), so another source may take it.
+    mode.store(kModeNone);
+    ReleaseStreamHold();
     ClearError();
     alSourcei(source, AL_BUFFER, 0);
     if (!Succeeded())
         return false;
-    mode.store(kModeNone);
-    if (soundData && soundData->GetStreamHolder() == this)
-        soundData->SetStreamHolder(nullptr);
     soundData = nullptr;
     return true;
+}
+
+void SoundSource::ForgetSoundData()
+{
+    mode.store(kModeNone);
+    ReleaseStreamHold();
+    soundData = nullptr;
+}
+
+void SoundSource::ReleaseStreamHold()
+{
+    if (soundData && soundData->GetStreamHolder() == this)
+        soundData->SetStreamHolder(nullptr);
 }
 
 bool SoundSource::Play()

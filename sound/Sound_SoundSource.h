@@ -42,7 +42,12 @@ public:
     // Null data detaches. A stream attached to another source is refused (one line on stderr);
     // whole sounds attach to any number of sources.
     bool Attach(SoundData* data);
+    // Stops the source and unbinds the data. The mode and a stream's hold are let go of on every
+    // path; the data stays named (for a later retry) only when OpenAL refused the unbind.
     bool Detach();
+    // For the engine when it deletes the data a failed Detach left named: lets go of it without
+    // OpenAL, so nothing reads the deleted data later.
+    void ForgetSoundData();
 
     bool Play();
     bool Pause();
@@ -109,6 +114,8 @@ private:
     bool SetVector(ALenum parameter, float x, float y, float z, Math::Vector3D& cached);
     // One chunk into `buffer` and queued; false when the chunk was empty.
     bool FillAndQueue(ALuint buffer);
+    // The attached stream is free for other sources again when this source held it.
+    void ReleaseStreamHold();
 
     bool created = false;
     std::atomic<std::int32_t> mode{kModeNone};

@@ -345,4 +345,42 @@ TEST_F(DynamicObjectTest, ASavedSubStepCapAboveTheBoundIsRefused)
     engine.Clear();
 }
 
+TEST_F(DynamicObjectTest, TheSetterKeepsTheSubStepCapToTheBoundLoadsUse)
+{
+    OwnedActor actor({{Frame(1, 1, 0)}});
+    CollisionEngine engine;
+    engine.Clear();
+    engine.AddLayer();
+    BodyPointer owned = MakeBody(actor.Get(), {1, 0, {0}});
+    DynamicObject* body = owned.get();
+    const CollisionId id = engine.AddObject(owned.release(), 0, Vector2D(0, 0));
+    constexpr std::int32_t kMost = std::numeric_limits<std::int32_t>::max();
+    struct Case
+    {
+        std::int32_t asked;
+        std::int32_t after; // from 20
+    };
+    const Case cases[] = {{1, 20},
+                          {2, 2},
+                          {999, 999},
+                          {kMaximumLoadedInterpolationSteps, kMaximumLoadedInterpolationSteps},
+                          {kMaximumLoadedInterpolationSteps + 1, 20},
+                          {kMost, 20},
+                          {std::numeric_limits<std::int32_t>::min(), 20}};
+    float x = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.asked);
+        maximumInterpolationSteps = 20;
+        CollisionEngine::SetMaximumInterpolationSteps(c.asked);
+        EXPECT_EQ(CollisionEngine::GetMaximumInterpolationSteps(), c.after);
+        // A fast body takes at most the cap's sub-steps.
+        x += 1.0e6f;
+        engine.SetObjectPosition(id, Vector2D(x, 0));
+        engine.Update(1.0f / 60.0f);
+        EXPECT_EQ(body->GetStepCount(), c.after);
+    }
+    engine.Clear();
+}
+
 } // namespace

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -326,6 +327,43 @@ TEST_F(TileMapCollisionTest, SteppedRectangleTest)
     ASSERT_GE(record.currentNewIdsNumber, 1);
     EXPECT_EQ(record.newEntries[0].zAngle, 22.5f);
     EXPECT_EQ(record.newEntries[0].collisionSide, 2);
+}
+
+// A body far from the map, or at an infinite place, has cell numbers capped at 2^30; the boundary
+// positions of the entering scans are worked out without leaving an int. Every test answers
+// what the clamped cells give: the far side of the map holds no cell of the body's.
+TEST_F(TileMapCollisionTest, FarBodiesMeetNoCellAndOverflowNothing)
+{
+    constexpr float kFar = 1.0e12f;
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* name;
+        Vector2D to;
+    };
+    const Case cases[] = {
+        {"right", Vector2D(kFar, 25)},          {"left", Vector2D(-kFar, 25)},
+        {"up", Vector2D(25, kFar)},             {"down", Vector2D(25, -kFar)},
+        {"right and up", Vector2D(kFar, kFar)}, {"left and down", Vector2D(-kFar, -kFar)},
+        {"infinitely right", Vector2D(kInfinity, 25)}, {"infinitely down", Vector2D(25, -kInfinity)},
+    };
+    // Cells of 10 and of the largest tile size a file may give.
+    for (const std::int32_t tileSize : {10, TileMap::kLargestTileSize})
+    {
+        std::unique_ptr<TileMap> map = MapOf(5, 5, Vector2D(0, 0));
+        map->tileSize = tileSize;
+        map->width = 5 * tileSize;
+        map->height = 5 * tileSize;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << c.name << ", tile size " << tileSize);
+            BodyPointer body = Body({Vector2D(0, 0)}, true);
+            Pose(*body, Vector2D(25, 25), c.to);
+            EXPECT_FALSE(map->CollideBoundingRectangle(*body));
+            EXPECT_FALSE(map->CollideSweptBoundingRectangle(*body, 0.5f));
+            ExpectEntries(body->GetResultBuffers().tmapResults[0], {}, {});
+        }
+    }
 }
 
 TEST_F(TileMapCollisionTest, CellQueries)

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -231,6 +233,44 @@ TEST_F(TileMapEngineTest, EngineSaveAndLoadWithMapsAndAnEmptiedSlot)
     engine.Load(brokenIn);
     EXPECT_TRUE(brokenIn.HasFailed());
     engine.Update(0.016f);
+}
+
+// A saved state the engine fuzzer once failed on: a body about 1e10 units from a map of 16-unit
+// cells, whose cell numbers (capped at 2^30) times the tile size left an int. Loaded and run the
+// fuzzer's way: every loaded body gets an actor, then the layers update.
+TEST_F(TileMapEngineTest, AKeptSaveWithABodyFarFromAMapLoadsAndUpdates)
+{
+    std::ifstream file(std::string(EMBERHOLD_COLLISION_TEST_DATA) + "/body_far_from_tile_map.bin", std::ios::binary);
+    ASSERT_TRUE(file.good());
+    const Bytes bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 3694u);
+    Core::MemoryFile in(bytes.data(), bytes.size());
+    engine.Load(in);
+    engine.Update(0.016f);
+    int bodies = 0;
+    int maps = 0;
+    for (std::uint32_t index = 0; CollisionLayer* layer = engine.GetLayer(index); ++index)
+    {
+        for (std::int32_t slot = 1; slot < layer->GetDynamicObjectsNumber(); ++slot)
+        {
+            const CollisionId id = EncodeCollisionId(static_cast<std::uint32_t>(slot) + kDynamicObjectBase,
+                                                     static_cast<std::uint8_t>(index), 0);
+            if (engine.GetDynamicObject(id))
+            {
+                engine.SetDynamicObjectCollisionActor(id, actor->Get());
+                ++bodies;
+            }
+        }
+        for (std::int32_t slot = 1; slot < layer->GetTileMapsNumber(); ++slot)
+            maps += layer->GetTileMap(slot) != nullptr;
+    }
+    EXPECT_GE(bodies, 1);
+    EXPECT_GE(maps, 1);
+    for (int frame = 0; frame < 3; ++frame)
+        engine.Update(0.016f);
+    Core::MemoryFile out;
+    engine.Save(out);
+    EXPECT_FALSE(out.HasFailed());
 }
 
 TEST_F(TileMapEngineTest, UpdateAnimatesFirstAndTestsEveryBodyWithAFrame)

@@ -1,10 +1,12 @@
 #include "core/Core_File.h"
+#include "core/Core_Log.h"
 #include "core/Core_Startup.h"
 #include "core/Core_String.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -131,6 +133,26 @@ TEST(StringTest, SuffixCaseConcatenationAndWidening)
     EXPECT_EQ(String("aZ1").ToWideString(), Core::WideString(u"aZ1"));
     EXPECT_EQ(String("x").AppendChar('y'), "xy");
     EXPECT_EQ(Core::ToNativePath("\\Resources\\Sounds\\hit.wav"), "/Resources/Sounds/hit.wav");
+}
+
+// What is printed for a person names a file as the system does: engine paths keep backslashes,
+// the line shows the native separator only.
+TEST(RefusedFileTest, TheLineNamesTheFileAsTheSystemDoes)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"/game/build/release\\Resources\\JukeBoxes\\Menu\\GeneralMenuMusic.wav",
+         "/game/build/release/Resources/JukeBoxes/Menu/GeneralMenuMusic.wav"},
+        {"\\Resources\\Sounds\\hit.wav", "/Resources/Sounds/hit.wav"},
+        {"/tmp/plain/name.png", "/tmp/plain/name.png"},
+        {"slot", "slot"},
+    };
+    for (const auto& [engine, shown] : cases)
+    {
+        testing::internal::CaptureStderr();
+        Core::ReportRefusedFile("sound", engine, "cannot be opened");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  std::string("Refused sound \"") + shown + "\": cannot be opened\n");
+    }
 }
 
 TEST(StringTest, WhitespaceSetLivesWithCore)

@@ -255,6 +255,9 @@ TEST_F(SaveReplayTest, AFailedWriteKeepsTheOldSave)
     Game::SetSaveWrittenHook(previous);
     EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
     EXPECT_NE(printed.find("slot"), std::string::npos);
+    // The save's engine path is printed as the system names it.
+    EXPECT_NE(printed.find("\"" + programFolder.Path("Saves/slot") + "\""), std::string::npos) << printed;
+    EXPECT_EQ(printed.find('\\'), std::string::npos) << printed;
     EXPECT_EQ(ReadFile("Saves/slot"), old);
     // No half-written file is left, and the listings never show one being written.
     std::vector<std::string> entries;
@@ -319,7 +322,8 @@ TEST_F(SaveReplayTest, CorruptSavesAreReportedInOneLineAndTheGameRunsOn)
         Frame();
         const std::string printed = testing::internal::GetCapturedStderr();
         EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
-        EXPECT_NE(printed.find("bad"), std::string::npos) << printed;
+        EXPECT_NE(printed.find("\"" + programFolder.Path("Saves/bad") + "\""), std::string::npos) << printed;
+        EXPECT_EQ(printed.find('\\'), std::string::npos) << printed;
         ASSERT_NE(made->GetCurrentLevelPtr(), nullptr);
         ASSERT_NE(made->GetPhysicsEnginePtr(), nullptr);
         EXPECT_EQ(made->GetPhysicsEnginePtr()->GetContactListUpdateCallback(), &Game::PhysicsContactCallback);

@@ -27,6 +27,14 @@ public:
     PAL::Point GetCursorPosition() override { return cursor; }
     void SetCursorPosition(PAL::Point screen) override { cursor = screen; }
     bool IsButtonDown(PAL::MouseButton button) override { return buttons[static_cast<int>(button)]; }
+    void PollButtons(bool down[3]) override
+    {
+        for (int button = 0; button < 3; ++button)
+        {
+            down[button] = buttons[button] || tappedButtons[button];
+            tappedButtons[button] = false;
+        }
+    }
     bool GetClientArea(PAL::WindowHandle window, PAL::ClientArea& area) override
     {
         auto found = areas.find(window);
@@ -42,6 +50,7 @@ public:
     void Release(int code) { keys[code] &= ~0x80; }
     // Pressed and released again before the next poll.
     void Tap(int code) { tapped[code] = 0x80; }
+    void TapButton(int button) { tappedButtons[button] = true; }
     void ReleaseAll()
     {
         for (std::uint8_t& key : keys)
@@ -53,6 +62,7 @@ public:
     std::uint8_t tapped[256] = {};
     PAL::Point cursor;
     bool buttons[3] = {};
+    bool tappedButtons[3] = {};
     std::map<PAL::WindowHandle, PAL::ClientArea> areas;
     bool cursorVisible = true;
 

@@ -143,6 +143,44 @@ TEST_F(MouseTest, ButtonFlagsOverFrames)
         EXPECT_FALSE(mouse.IsButtonPressed(button));
 }
 
+// A press and release between two polls (a touchpad tap) reads as a click of one frame, and
+// the frame's lists, which a replay keeps, hold it.
+TEST_F(MouseTest, AButtonTappedBetweenTwoPollsIsPressedForOneFrame)
+{
+    for (int button = 0; button < 3; ++button)
+    {
+        SCOPED_TRACE(button);
+        device.TapButton(button);
+        mouse.Update();
+        EXPECT_TRUE(mouse.IsButtonPressed(button));
+        EXPECT_TRUE(mouse.IsButtonTriggered(button));
+        EXPECT_TRUE(mouse.IsButtonDown(button));
+        EXPECT_FALSE(mouse.IsButtonUp(button));
+        const std::vector<std::uint8_t> listed = ListedButtons();
+        ASSERT_FALSE(listed.empty());
+        EXPECT_EQ(listed.front(), button);
+
+        mouse.Update();
+        EXPECT_FALSE(mouse.IsButtonPressed(button));
+        EXPECT_TRUE(mouse.IsButtonUp(button));
+        mouse.Update();
+        EXPECT_FALSE(mouse.IsButtonUp(button));
+        EXPECT_TRUE(ListedButtons().empty());
+    }
+}
+
+// A tap while the mouse waits for a still cursor keeps it waiting and is not kept for later.
+TEST_F(MouseTest, ATapDuringTheWaitIsNotReadAfterIt)
+{
+    mouse.ResetState();
+    device.TapButton(0);
+    mouse.Update();
+    EXPECT_TRUE(mouse.IsWaitingUntilStill());
+    Settle();
+    EXPECT_FALSE(mouse.IsButtonPressed(0));
+    EXPECT_FALSE(mouse.IsButtonTriggered(0));
+}
+
 TEST_F(MouseTest, OnceAButtonIsListedTheLaterButtonsAreListedToo)
 {
     device.buttons[0] = true; // left

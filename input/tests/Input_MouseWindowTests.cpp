@@ -106,6 +106,105 @@ TEST(MouseWindowTest, TheCursorFollowsTheWindowsMotionWithoutAnyButton)
     EXPECT_FALSE(mouse.HasCursorMoved());
 }
 
+// Shows the window with the pointer settled in it at client (5, 5), so the X server's own
+// crossing and motion events are over before a test queues its own.
+void SettlePointerIn(PAL::Window& window, Input::MouseImp& mouse)
+{
+    window.SetPosition(30, 40);
+    window.SetVisible(true);
+    PAL::PumpMessages();
+    mouse.SetWindow(window.GetHandle());
+    mouse.SetPosition(5, 5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    do
+    {
+        PAL::PumpMessages();
+        mouse.Update();
+        if (!mouse.IsWaitingUntilStill() && mouse.GetCursorX() == 5 && mouse.GetCursorY() == 5)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (std::chrono::steady_clock::now() < deadline);
+    UpdateUntilStill(mouse);
+}
+
+// Pressed and released between two polls (a touchpad tap): pressed for one frame, for the
+// mouse and for the keyboard's button keys alike, each poll seeing it once.
+TEST(MouseWindowTest, AButtonTappedBetweenTwoPollsIsPressedForOneFrame)
+{
+    PAL::Window window(320, 200);
+    if (!window.GetHandle())
+        GTEST_SKIP() << "no display";
+    Input::MouseImp mouse(Input::PollingMode);
+    SettlePointerIn(window, mouse);
+    Input::KeyboardImp keyboard(Input::PollingMode);
+    keyboard.Update(); // ends the first wait for release
+    ASSERT_FALSE(keyboard.IsWaitingForRelease());
+
+    struct Case
+    {
+        int button;
+        int keyIndex; // the button's key index on the keyboard
+    };
+    const Case cases[] = {{Input::LeftButton, 0}, {Input::MiddleButton, 3}, {Input::RightButton, 1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.button);
+        ASSERT_TRUE(PAL::Testing::QueueButtonTap(window.GetHandle(), c.button));
+        PAL::PumpMessages();
+        mouse.Update();
+        keyboard.Update();
+        EXPECT_TRUE(mouse.IsButtonPressed(c.button));
+        EXPECT_TRUE(mouse.IsButtonTriggered(c.button));
+        EXPECT_TRUE(keyboard.IsKeyPressed(c.keyIndex));
+        EXPECT_TRUE(keyboard.IsKeyTriggered(c.keyIndex));
+        Input::MouseReplayRecord record;
+        Input::ButtonList buttons;
+        Input::ButtonStateList states;
+        ASSERT_TRUE(mouse.GetRecording(record, buttons, states));
+        ASSERT_FALSE(buttons.empty());
+        EXPECT_EQ(buttons.front(), c.button);
+        EXPECT_EQ(states.front().pressed, 1);
+
+        PAL::PumpMessages();
+        mouse.Update();
+        keyboard.Update();
+        EXPECT_FALSE(mouse.IsButtonPressed(c.button));
+        EXPECT_TRUE(mouse.IsButtonUp(c.button));
+        EXPECT_FALSE(keyboard.IsKeyPressed(c.keyIndex));
+        EXPECT_TRUE(keyboard.IsKeyUp(c.keyIndex));
+    }
+}
+
+// The position a SetPosition put the cursor at reads back before the window system's motion
+// event for it has been pumped, from the mouse's own poll too.
+TEST(MouseWindowTest, ASetPositionReadsBackBeforeTheNextPump)
+{
+    PAL::Window window(320, 200);
+    if (!window.GetHandle())
+        GTEST_SKIP() << "no display";
+    Input::MouseImp mouse(Input::PollingMode);
+    SettlePointerIn(window, mouse);
+
+    const PAL::Point points[] = {{50, 60}, {0, 0}, {319, 199}, {200, 20}};
+    for (const PAL::Point& point : points)
+    {
+        SCOPED_TRACE(testing::Message() << point.x << ", " << point.y);
+        mouse.SetPosition(point.x, point.y);
+        EXPECT_EQ(mouse.GetCursorX(), point.x);
+        EXPECT_EQ(mouse.GetCursorY(), point.y);
+        mouse.Update();
+        EXPECT_TRUE(mouse.HasCursorMoved());
+        EXPECT_EQ(mouse.GetCursorX(), point.x);
+        EXPECT_EQ(mouse.GetCursorY(), point.y);
+        EXPECT_TRUE(mouse.IsCursorInWindow());
+    }
+    // The window system's own event for the last warp says the same.
+    PAL::PumpMessages();
+    mouse.Update();
+    EXPECT_EQ(mouse.GetCursorX(), 200);
+    EXPECT_EQ(mouse.GetCursorY(), 20);
+}
+
 TEST(KeyboardWindowTest, AKeyTappedBetweenTwoPollsIsDownForOneFrame)
 {
     PAL::Window window(64, 64);

@@ -51,6 +51,25 @@ bool QueuePointerMotion(WindowHandle window, int x, int y)
     return SDL_PushEvent(&event) == 1;
 }
 
+bool QueueButtonTap(WindowHandle window, int button)
+{
+    const Uint32 id = WindowId(window);
+    constexpr Uint8 kSdlButtons[3] = {SDL_BUTTON_LEFT, SDL_BUTTON_MIDDLE, SDL_BUTTON_RIGHT};
+    if (id == 0 || button < 0 || button > 2)
+        return false;
+    SDL_Event event{};
+    event.button.windowID = id;
+    event.button.button = kSdlButtons[button];
+    event.button.clicks = 1;
+    event.type = SDL_MOUSEBUTTONDOWN;
+    event.button.state = SDL_PRESSED;
+    if (SDL_PushEvent(&event) != 1)
+        return false;
+    event.type = SDL_MOUSEBUTTONUP;
+    event.button.state = SDL_RELEASED;
+    return SDL_PushEvent(&event) == 1;
+}
+
 bool QueuePointerLeave(WindowHandle window)
 {
     const Uint32 id = WindowId(window);

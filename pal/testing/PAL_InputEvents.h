@@ -11,6 +11,8 @@ namespace PAL::Testing
 bool QueueKeyTap(int virtualKey);
 // Queues the pointer's motion to (x, y) in the window's client pixels, y counted from the top.
 bool QueuePointerMotion(WindowHandle window, int x, int y);
+// Queues a press and a release of a mouse button over the window (0 left, 1 middle, 2 right).
+bool QueueButtonTap(WindowHandle window, int button);
 // Queues the pointer's leaving the window.
 bool QueuePointerLeave(WindowHandle window);
 

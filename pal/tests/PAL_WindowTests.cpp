@@ -1,5 +1,8 @@
 // Runs under a real X server (Xvfb in the test script); skipped without a display.
 
+#include "pal/PAL_GLContext.h"
+#include "pal/PAL_InputDevice.h"
+#include "pal/PAL_NativeWindow.h"
 #include "pal/PAL_Video.h"
 #include "pal/PAL_Window.h"
 
@@ -119,6 +122,68 @@ TEST(WindowTest, SwitchingTheBorderKeepsTheClientSize)
         EXPECT_EQ((SDL_GetWindowFlags(sdl) & SDL_WINDOW_BORDERLESS) != 0, !border);
     }
     EXPECT_FALSE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_RESIZABLE);
+}
+
+// With no window manager to carry a full-screen request out, SDL takes it, sets its flag and
+// reports the display's size, while the window keeps its own. What the window got is what
+// counts: for the window's full-screen answer, for the client area the mouse maps over, for
+// a border switch that keeps the client size, and for the position.
+TEST(WindowTest, AFullScreenRequestNobodyCarriesOutLeavesTheWindowAsItWas)
+{
+    OPEN_OR_SKIP(window, 320, 200);
+    window->SetBorder(false);
+    window->SetPosition(30, 40);
+    window->SetVisible(true);
+    PAL::PumpMessages();
+    SDL_Window* sdl = PAL::ToSdlWindow(window->GetHandle());
+    if (PAL::HasWindowManager(sdl))
+        GTEST_SKIP() << "a window manager runs";
+    SDL_Rect display{};
+    ASSERT_EQ(SDL_GetDisplayBounds(0, &display), 0);
+    ASSERT_TRUE(display.w > 320 && display.h > 200) << "the display is the window's size";
+    PAL::ClientArea before;
+    ASSERT_TRUE(PAL::GetInputDevice().GetClientArea(window->GetHandle(), before));
+    EXPECT_EQ(before.width, 320);
+    EXPECT_EQ(before.height, 200);
+    EXPECT_FALSE(window->IsFullScreen());
+
+    PAL::DisplayModeRecord mode;
+    ASSERT_TRUE(PAL::GetCurrentDisplayMode(mode));
+    ASSERT_TRUE(PAL::SetWindowFullScreen(window->GetHandle(), &mode)) << "the request is taken";
+    EXPECT_NE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN, 0u);
+    EXPECT_FALSE(window->IsFullScreen());
+    EXPECT_FALSE(window->WaitUntilFullScreen());
+    struct Step
+    {
+        const char* what;
+        void (*act)(PAL::Window&);
+    };
+    const Step steps[] = {
+        {"after the request", [](PAL::Window&) {}},
+        {"after a border switch", [](PAL::Window& w) { w.SetBorder(true); }},
+        {"after a pump", [](PAL::Window&) { PAL::PumpMessages(); }},
+        {"after the return to the desktop",
+         [](PAL::Window& w) { EXPECT_TRUE(PAL::SetWindowFullScreen(w.GetHandle(), nullptr)); }},
+        {"after a border switch out of full screen", [](PAL::Window& w) { w.SetBorder(false); }},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        step.act(*window);
+        PAL::ClientArea area;
+        ASSERT_TRUE(PAL::GetInputDevice().GetClientArea(window->GetHandle(), area));
+        EXPECT_EQ(area.width, 320);
+        EXPECT_EQ(area.height, 200);
+        EXPECT_EQ(area.origin, before.origin);
+        EXPECT_EQ(window->GetPosition(), (PAL::Point{30, 40}));
+        EXPECT_FALSE(window->IsFullScreen());
+    }
+    PAL::PumpMessages();
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(sdl, &width, &height);
+    EXPECT_EQ(width, 320) << "SDL's record agrees again";
+    EXPECT_EQ(height, 200);
 }
 
 TEST(WindowTest, PositionSizeTitleAndIcon)

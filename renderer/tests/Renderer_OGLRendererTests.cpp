@@ -1,8 +1,11 @@
 // The OpenGL renderer on a real context (Mesa under Xvfb in the test script); every test
 // is skipped when no window can be opened.
 
+#include "input/Input_Mouse.h"
 #include "math/Math_Matrix4x4.h"
+#include "pal/PAL_InputDevice.h"
 #include "pal/PAL_Window.h"
+#include "pal/testing/PAL_InputEvents.h"
 #include "renderer/Renderer_AdapterInformation.h"
 #include "renderer/Renderer_GLExtensions.h"
 #include "renderer/Renderer_OGLRenderer.h"
@@ -644,6 +647,84 @@ TEST(OGLRendererLibraryTest, FullScreenAskedAtConstructionIsUndoneByDestruction)
     EXPECT_TRUE(library.GetAdapter()->IsDisplayChanged());
     renderer = RendererHandle();
     EXPECT_FALSE(library.GetAdapter()->IsDisplayChanged());
+}
+
+// The flag is what the window got. Under X with no window manager (the test script's Xvfb)
+// the request is taken and never carried out: the flag stays clear, the window keeps its place
+// and size, and the pointer maps to the same client point after a switch on and off as before.
+TEST(OGLRendererLibraryTest, TheFullScreenFlagFollowsTheWindowAndThePointerKeepsItsMapping)
+{
+    OpenGLSetup gl;
+    if (!gl.Open(160, 120))
+        GTEST_SKIP() << "no display";
+    PAL::Window& window = *gl.window;
+    window.SetPosition(40, 50);
+    window.SetVisible(true);
+    PAL::PumpMessages();
+    const PAL::Point place = window.GetPosition();
+    Input::MouseImp mouse(Input::PollingMode);
+    mouse.SetWindow(window.GetHandle());
+
+    // The client point (10, 20) from the top left, as the window's motion events carry it.
+    const auto pointAt = [&](int& x, int& y) {
+        ASSERT_TRUE(PAL::Testing::QueuePointerMotion(window.GetHandle(), 10, 20));
+        PAL::PumpMessages();
+        mouse.Update();
+        x = mouse.GetCursorX();
+        y = mouse.GetCursorY();
+    };
+    int x = 0;
+    int y = 0;
+    pointAt(x, y);
+    EXPECT_EQ(x, 10);
+    EXPECT_EQ(y, 120 - 1 - 20);
+
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        gl.renderer->SetFullScreen();
+        PAL::PumpMessages();
+        EXPECT_EQ(gl.renderer->GetContextSettings().fullScreen, window.IsFullScreen());
+        EXPECT_EQ(Adapter::GetInstance()->IsDisplayChanged(), window.IsFullScreen());
+        if (!window.IsFullScreen())
+            EXPECT_EQ(window.GetPosition(), place) << "a switch the window did not get changes nothing";
+        gl.renderer->SetFullScreen();
+        PAL::PumpMessages();
+        EXPECT_FALSE(gl.renderer->GetContextSettings().fullScreen);
+        EXPECT_FALSE(window.IsFullScreen());
+        EXPECT_EQ(window.GetPosition(), place);
+        int afterX = 0;
+        int afterY = 0;
+        pointAt(afterX, afterY);
+        EXPECT_EQ(afterX, x);
+        EXPECT_EQ(afterY, y);
+    }
+}
+
+TEST(OGLRendererLibraryTest, FullScreenAskedAtConstructionIsWhatTheWindowGot)
+{
+    auto window = std::make_unique<PAL::Window>(kWidth, kHeight);
+    if (!window->GetHandle())
+        GTEST_SKIP() << "no display";
+    window->SetPosition(40, 50);
+    window->SetVisible(true);
+    PAL::PumpMessages();
+    RendererInit library;
+    RenderingContextSettings settings(kWidth, kHeight);
+    settings.window = window.get();
+    settings.fullScreen = true;
+    RendererHandle renderer = CreateRenderer(settings);
+    ASSERT_TRUE(renderer);
+    PAL::PumpMessages();
+    EXPECT_EQ(renderer->GetContextSettings().fullScreen, window->IsFullScreen());
+    EXPECT_EQ(library.GetAdapter()->IsDisplayChanged(), window->IsFullScreen());
+    if (!window->IsFullScreen())
+    {
+        PAL::ClientArea area;
+        ASSERT_TRUE(PAL::GetInputDevice().GetClientArea(window->GetHandle(), area));
+        EXPECT_EQ(area.width, kWidth);
+        EXPECT_EQ(area.height, kHeight);
+    }
 }
 
 TEST(OGLRendererLibraryTest, RendererKeepsTheAdapterAlive)

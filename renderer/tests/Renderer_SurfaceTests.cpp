@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <unistd.h>
+#include <utility>
 
 #include <filesystem>
 #include <fstream>
@@ -151,6 +152,26 @@ TEST_F(RawSurfaceTest, RefusalIsOneLineNamingTheFileAndTheReason)
     EXPECT_NE(said.find("\"" + path.string() + "\""), std::string::npos) << said;
     EXPECT_NE(said.find("fewer pixels than its header claims"), std::string::npos) << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+}
+
+// The engine's path keeps backslashes; the line names the file with the system's separator.
+TEST_F(RawSurfaceTest, RefusalNamesAnEnginePathAsTheSystemDoes)
+{
+    Write({0, 16384, 16384, 65536}, 1);
+    std::string enginePath = path.string();
+    std::replace(enginePath.begin(), enginePath.end(), '/', '\\');
+    const std::string missing = path.string() + ".missing.png";
+    std::string missingEnginePath = missing;
+    std::replace(missingEnginePath.begin(), missingEnginePath.end(), '/', '\\');
+    for (const auto& [engineName, shown] : {std::pair{enginePath, path.string()}, std::pair{missingEnginePath, missing}})
+    {
+        testing::internal::CaptureStderr();
+        Renderer::Surface surface{Core::String(engineName)};
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("Refused picture \"" + shown + "\""), std::string::npos) << said;
+        EXPECT_EQ(said.find('\\'), std::string::npos) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    }
 }
 
 TEST(PowerOfTwoTest, Helpers)

@@ -289,6 +289,9 @@ TEST_F(ScriptHostTest, RuntimeErrorsGiveOneLineAndLaterFramesRun)
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
     EXPECT_NE(errors.find("fails.lua"), std::string::npos) << errors;
     EXPECT_NE(errors.find("arithmetic"), std::string::npos) << errors;
+    // The script's file is named as the system names it.
+    EXPECT_NE(errors.find("Script \"" + host->ScriptsFolder() + "/fails.lua\""), std::string::npos) << errors;
+    EXPECT_EQ(errors.find('\\'), std::string::npos) << errors;
     EXPECT_EQ(Get(script, "never"), "nil");
     EXPECT_EQ(Get(script, "ok"), "true");
 

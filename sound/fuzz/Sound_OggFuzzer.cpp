@@ -3,12 +3,17 @@
 
 #include "sound/Sound_SoundData.h"
 
+#include <ogg/ogg.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unistd.h>
+
+extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t maxSize);
 
 namespace
 {
@@ -30,6 +35,39 @@ void Check(bool condition)
         __builtin_trap();
 }
 
+// Writes the checksum of every whole page again, in place: libogg drops a page whose checksum
+// does not match before the decoder sees it, so without this nearly every mutation is lost. A
+// page cut short by the end of the input keeps its bytes.
+void SealOggPages(std::uint8_t* data, std::size_t size)
+{
+    constexpr std::size_t kHeaderBytes = 27;
+    std::size_t at = 0;
+    while (at + kHeaderBytes <= size)
+    {
+        // Garbage between pages is skipped the way libogg looks for the next capture pattern.
+        if (std::memcmp(data + at, "OggS", 4) != 0)
+        {
+            ++at;
+            continue;
+        }
+        const std::size_t headerLength = kHeaderBytes + data[at + 26];
+        if (headerLength > size - at)
+            return;
+        std::size_t bodyLength = 0;
+        for (std::size_t i = kHeaderBytes; i < headerLength; ++i)
+            bodyLength += data[at + i];
+        if (bodyLength > size - at - headerLength)
+            return;
+        ogg_page page{};
+        page.header = data + at;
+        page.header_len = static_cast<long>(headerLength);
+        page.body = data + at + headerLength;
+        page.body_len = static_cast<long>(bodyLength);
+        ogg_page_checksum_set(&page);
+        at += headerLength + bodyLength;
+    }
+}
+
 } // namespace
 
 // libvorbisfile itself loses a few bytes on some broken headers, also when used alone with
@@ -37,6 +75,16 @@ void Check(bool condition)
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libvorbisfile.so\n";
+}
+
+extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size, std::size_t maxSize,
+                                               unsigned int seed)
+{
+    size = LLVMFuzzerMutate(data, size, maxSize);
+    // One mutation in sixteen keeps its broken checksums, so refused pages stay reachable.
+    if (seed % 16 != 0)
+        SealOggPages(data, size);
+    return size;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

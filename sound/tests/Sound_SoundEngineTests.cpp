@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -252,6 +254,33 @@ TEST_F(EngineTest, LoadingFailuresGiveNull)
     EXPECT_EQ(engine->CreateStream(wav.c_str(), 0.5f, 5000), nullptr); // more buffers than allowed
     EXPECT_EQ(engine->GetSoundCount(), 0u);
     EXPECT_EQ(engine->GetSound(0), nullptr);
+}
+
+// Refusals print the file as the system names it, whatever separators the engine path carries:
+// a file that cannot be read, and (as on a machine without a sound device) a readable file whose
+// buffers OpenAL refuses to an engine that never opened a device.
+TEST(SoundEngineNames, RefusalsNameTheFileWithTheSystemsSeparatorOnly)
+{
+    SoundTesting::TempFolder folder;
+    const std::string wav = folder.Path("GeneralMenuMusic.wav");
+    ASSERT_TRUE(SoundTesting::WriteToneWav(wav, 1, 22050, 2205));
+    const auto enginePath = [](std::string path) {
+        std::replace(path.begin(), path.end(), '/', '\\');
+        return path;
+    };
+    const std::pair<std::string, const char*> cases[] = {
+        {wav, "OpenAL refused its buffers"},
+        {folder.Path("missing.wav"), "cannot be opened"},
+    };
+    SoundEngine closed;
+    for (const auto& [file, reason] : cases)
+    {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(closed.LoadSound(enginePath(file).c_str(), SoundEngine::kWholeSoundThreshold), nullptr) << file;
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("Refused sound \"" + file + "\": " + reason), std::string::npos) << said;
+        EXPECT_EQ(said.find('\\'), std::string::npos) << said;
+    }
 }
 
 struct SplitCase

@@ -463,6 +463,145 @@ INSTANTIATE_TEST_SUITE_P(
         LetGoCase{"OneShotEnded", true, [](SoundEngine&, SoundSource*, SoundData*) {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// While this lives no OpenAL context is current, so every OpenAL call of a source fails, as it
+// does when the context is lost under a playing sound.
+class OpenAlRefusing
+{
+public:
+    OpenAlRefusing() : context(alcGetCurrentContext()) { alcMakeContextCurrent(nullptr); }
+    ~OpenAlRefusing() { alcMakeContextCurrent(context); }
+    OpenAlRefusing(const OpenAlRefusing&) = delete;
+    OpenAlRefusing& operator=(const OpenAlRefusing&) = delete;
+
+private:
+    ALCcontext* context;
+};
+
+class StreamLetGoWhileRefused;
+
+struct RefusedCase
+{
+    const char* name;
+    bool oneShot;
+    // Makes the holder let go of the stream while OpenAL refuses every call; true when the
+    // holder still lives afterwards.
+    std::function<bool(StreamLetGoWhileRefused&, SoundEngine&, SoundSource*, std::int32_t id)> letGo;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class StreamLetGoWhileRefused : public EngineTest, public ::testing::WithParamInterface<RefusedCase>
+{
+public:
+    bool Drive(const std::function<bool()>& condition) { return DriveUntil(condition); }
+};
+
+TEST_P(StreamLetGoWhileRefused, AStreamWhoseHolderFailedToUnbindAttachesToTheNextSource)
+{
+    const RefusedCase& c = GetParam();
+    // Three chunks of 50 ms.
+    SoundData* stream = engine->CreateStream(MonoWav("refused.wav", kRate * 3 / 20).c_str(), 0.05f, 2);
+    ASSERT_NE(stream, nullptr);
+    SoundSource* holder = nullptr;
+    std::int32_t id = 0;
+    if (c.oneShot)
+    {
+        ASSERT_TRUE(engine->Play2D(stream, &id, false, 1.0f, 1.0f));
+        holder = engine->FindSource(id);
+    }
+    else
+    {
+        holder = engine->CreateSource(stream, true, false);
+        ASSERT_TRUE(engine->PlaySource(holder));
+    }
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(stream->GetStreamHolder(), holder);
+
+    bool holderLives = false;
+    {
+        OpenAlRefusing refusing;
+        holderLives = c.letGo(*this, *engine, holder, id);
+    }
+    EXPECT_EQ(stream->GetStreamHolder(), nullptr);
+    if (holderLives)
+    {
+        // It no longer streams from the data; a later detach unbinds what OpenAL kept.
+        EXPECT_EQ(holder->GetMode(), SoundSource::kModeNone);
+        EXPECT_TRUE(holder->Detach());
+        EXPECT_EQ(holder->GetSoundData(), nullptr);
+        EXPECT_EQ(SourceInt(holder, AL_BUFFERS_QUEUED), 0);
+    }
+
+    // Taken by the next source without a refusal.
+    SoundSource* next = nullptr;
+    const std::string said = StderrOf([&] { next = engine->CreateSource(stream, true, false); });
+    EXPECT_EQ(said, "");
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->GetMode(), SoundSource::kModeStreamed);
+    EXPECT_EQ(stream->GetStreamHolder(), next);
+    if (holderLives)
+    {
+        ASSERT_TRUE(engine->StopSource(next)); // back to the start of the data
+        ASSERT_TRUE(engine->PlaySource(next));
+        EXPECT_TRUE(DriveUntil([&] { return !engine->IsSourceStarted(next); }));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, StreamLetGoWhileRefused,
+    ::testing::Values(
+        RefusedCase{"Detached", false,
+                    [](StreamLetGoWhileRefused&, SoundEngine&, SoundSource* s, std::int32_t) {
+                        EXPECT_FALSE(s->Detach());
+                        return true;
+                    }},
+        RefusedCase{"GivenNothing", false,
+                    [](StreamLetGoWhileRefused&, SoundEngine&, SoundSource* s, std::int32_t) {
+                        EXPECT_FALSE(s->Attach(nullptr));
+                        return true;
+                    }},
+        // The source's destructor is the last to try.
+        RefusedCase{"Removed", false,
+                    [](StreamLetGoWhileRefused&, SoundEngine& e, SoundSource* s, std::int32_t) {
+                        EXPECT_TRUE(e.RemoveSource(s));
+                        return false;
+                    }},
+        // The streaming pass finds it ended (its state cannot be read) and erases it.
+        RefusedCase{"OneShotErased", true,
+                    [](StreamLetGoWhileRefused& t, SoundEngine& e, SoundSource*, std::int32_t id) {
+                        EXPECT_TRUE(t.Drive([&] { return e.FindSource(id) == nullptr; }));
+                        return false;
+                    }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Sounds deleted while OpenAL refuses to unbind them: no source keeps naming them.
+TEST_F(EngineTest, SoundsRemovedWhileOpenAlRefusesLeaveNoSourceNamingThem)
+{
+    SoundData* stream = engine->CreateStream(MonoWav("gone.wav", kRate * 3 / 20).c_str(), 0.05f, 2);
+    SoundData* whole = engine->LoadSound(MonoWav("whole.wav", kRate / 10).c_str(), SoundEngine::kWholeSoundThreshold);
+    ASSERT_NE(stream, nullptr);
+    ASSERT_NE(whole, nullptr);
+    SoundSource* streamed = engine->CreateSource(stream, true, false);
+    SoundSource* stat = engine->CreateSource(whole, true, false);
+    ASSERT_NE(streamed, nullptr);
+    ASSERT_NE(stat, nullptr);
+    {
+        OpenAlRefusing refusing;
+        engine->RemoveAllSounds();
+    }
+    for (SoundSource* source : {streamed, stat})
+    {
+        EXPECT_EQ(source->GetSoundData(), nullptr);
+        EXPECT_EQ(source->GetMode(), SoundSource::kModeNone);
+    }
+    // Removing them now reads no deleted sound.
+    EXPECT_TRUE(engine->RemoveSource(streamed));
+    EXPECT_TRUE(engine->RemoveSource(stat));
+}
+
 TEST_F(EngineTest, WholeSoundsPlayOnManySourcesAtOnce)
 {
     const std::string path = MonoWav("shared.wav", kRate / 2);

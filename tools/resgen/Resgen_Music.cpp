@@ -12,8 +12,6 @@ namespace Resgen
 namespace
 {
 
-constexpr float kPeak = 0.85f;
-
 float Hz(int midiNote)
 {
     return 440.0f * std::pow(2.0f, static_cast<float>(midiNote - 69) / 12.0f);
@@ -101,7 +99,7 @@ Samples Loop(float bpm, int bars, const Composer& compose)
     {
         kept[i] = out[start + i];
     }
-    Normalise(kept, kPeak);
+    Normalise(kept, kMusicPeak);
     return kept;
 }
 
@@ -244,7 +242,7 @@ Samples GameOver()
     score.Pad(at, 2.5f, 48, 0.4f);
     score.Pad(at, 2.5f, 52, 0.4f);
     score.Note(at, 2.5f, 33, Wave::Sine, 0.6f, 0.02f, 0.9f);
-    Normalise(out, kPeak);
+    Normalise(out, kMusicPeak);
     return out;
 }
 
@@ -266,7 +264,7 @@ Samples Victory()
         MixInto(out, cheer, 0.25f, synth.Length(at));
     }
     out.resize(synth.Length(6.0f));
-    Normalise(out, kPeak);
+    Normalise(out, kMusicPeak);
     return out;
 }
 
@@ -287,7 +285,7 @@ Samples StageCleared()
     }
     out.resize(synth.Length(6.0f));
     synth.Swell(out, 0.3f, 1.5f);
-    Normalise(out, kPeak);
+    Normalise(out, kMusicPeak);
     return out;
 }
 

@@ -19,8 +19,6 @@ constexpr std::array<std::string_view, 17> kEvents = {
     "cursor",
 };
 
-constexpr float kPeak = 0.89f; // headroom below full scale
-
 Samples Shaped(const Synth& synth, ToneSettings tone, float attack, float decay)
 {
     Samples out = synth.Tone(tone);
@@ -291,7 +289,7 @@ Samples RenderEffect(std::string_view event)
         if (kEvents[i] == event)
         {
             Samples out = recipes[i](synth);
-            Normalise(out, kPeak);
+            Normalise(out, kEffectPeak);
             return out;
         }
     }

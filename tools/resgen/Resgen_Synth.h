@@ -12,6 +12,15 @@ namespace Resgen
 
 using Samples = std::vector<float>;
 
+// The peaks every generated file is scaled to. The game mixes a level's music with whatever of
+// its sixteen effects are sounding, each at up to full volume; OpenAL adds them and clips what
+// passes full scale. So the files are made quiet enough for the loudest moments a fight brings
+// together (a blow that fells a wall and several enemies at once while the hero is hurt, over
+// the music), by one scale for all, so music and effects keep their loudness to each other.
+constexpr float kMixHeadroom = 0.25f;
+constexpr float kEffectPeak = 0.89f * kMixHeadroom;
+constexpr float kMusicPeak = 0.85f * kMixHeadroom;
+
 enum class Wave
 {
     Sine,

@@ -247,6 +247,12 @@ TEST_F(CollisionScriptTest, EngineMethodsById)
     ExpectRows({
         {"e:SetMaximumInterpolationValue(1) return e:GetMaximumInterpolationValue()", std::to_string(steps)},
         {"e:SetMaximumInterpolationValue(7) return e:GetMaximumInterpolationValue()", "7"},
+        // Above the bound loads keep to, the setter ignores the value as it ignores one below 2.
+        {"e:SetMaximumInterpolationValue(2147483647) return e:GetMaximumInterpolationValue()", "7"},
+        {"e:SetMaximumInterpolationValue(1e300) return e:GetMaximumInterpolationValue()", "7"},
+        {"e:SetMaximumInterpolationValue(1001) return e:GetMaximumInterpolationValue()", "7"},
+        {"e:SetMaximumInterpolationValue(1000) return e:GetMaximumInterpolationValue()", "1000"},
+        {"e:SetMaximumInterpolationValue(7) return e:GetMaximumInterpolationValue()", "7"},
         {"return e:SetMaximumInterpolationValue()", ""},
         {"return e:ObjectInCollision(idA), e:ObjectInCollision(idC), e:ObjectInCollision(12345)",
          "true, false, false"},

@@ -159,6 +159,51 @@ TEST(ResgenOutputTest, SoundsAreShortMonoPcmThatNeverClips)
     }
 }
 
+// Every effect peaks at one level and every track at another, in the proportion they always had
+// (0.89 to 0.85), scaled down together. The loudest burst one frame of a fight can start, a smash
+// that fells a wall and an enemy of each kind and lights a power square while the hero is burnt
+// and badly hurt, over the music at its loudest, stays below full scale.
+TEST(ResgenOutputTest, EffectsAndMusicKeepTheirLevelsAndLeaveHeadroomForTheLoudestBurst)
+{
+    EXPECT_FLOAT_EQ(Resgen::kEffectPeak / Resgen::kMusicPeak, 0.89f / 0.85f);
+    std::map<std::string, std::vector<std::int16_t>> effects;
+    for (const ResourceRecord& record : Resgen::GetManifest())
+    {
+        if (record.kind != ResourceKind::Sound && record.kind != ResourceKind::Music)
+        {
+            continue;
+        }
+        const std::vector<std::int16_t> samples = LoadPcm(OutputFile(record)).samples;
+        const float peak = static_cast<float>(Peak(samples)) / 32767.0f;
+        EXPECT_NEAR(peak, record.kind == ResourceKind::Sound ? Resgen::kEffectPeak : Resgen::kMusicPeak, 0.001f)
+            << record.path;
+        if (record.kind == ResourceKind::Sound)
+        {
+            effects.emplace(std::string(Resgen::GetEffectEvent(record.path)), samples);
+        }
+    }
+    // The events' sounds at the volumes the levels give them (1.0 for each of these).
+    const char* const burst[] = {"smash", "rumble", "wallcrumbling", "Imp_Death", "MiniPig_dies",
+                                 "Wraith_Dies", "note", "Hero_Takes_Critical_Damage", "Fire"};
+    std::vector<float> mix;
+    for (const char* event : burst)
+    {
+        const auto found = effects.find(event);
+        ASSERT_NE(found, effects.end()) << event;
+        mix.resize(std::max(mix.size(), found->second.size()), 0.0f);
+        for (std::size_t i = 0; i < found->second.size(); ++i)
+        {
+            mix[i] += static_cast<float>(found->second[i]) / 32767.0f;
+        }
+    }
+    float loudest = 0.0f;
+    for (float sample : mix)
+    {
+        loudest = std::max(loudest, std::fabs(sample));
+    }
+    EXPECT_LT(loudest + Resgen::kMusicPeak, 0.99f) << "the burst alone peaks at " << loudest;
+}
+
 TEST(ResgenOutputTest, EachEventSoundsDifferentAndItsCopiesAlike)
 {
     std::map<std::string, std::vector<std::int16_t>> events;
