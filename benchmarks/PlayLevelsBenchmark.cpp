@@ -6,9 +6,10 @@
 //   sprite sheets are read cold: no texture of theirs lives on the game-mode screen.
 // - BM_StageTwoUpdate: one frame's update of level 12 with every object alive, drawing excluded:
 //   the game's hook, level passes 1 to 3, physics, collision, the after-collision hook and the
-//   transforms (goal: at most 2 ms in Release). BM_StageTwoWholeFrame times whole frames, drawing
-//   included, for comparison.
+//   transforms (goal: at most 2 ms in Release). BM_StageTwoWholeFrame times whole frames as the
+//   game's loop runs them, drawing and presenting included, for comparison.
 
+#include "benchmarks/GameFrame.h"
 #include "game/MyGame.h"
 #include "game/levels/MyLevelFactory.h"
 #include "collision/Collision_Engine.h"
@@ -153,7 +154,7 @@ void BM_StageTwoWholeFrame(benchmark::State& state)
     StageTwo setup;
     MyGame& game = *setup.game;
     for (auto _ : state)
-        game.UpdateFrame(kFrame);
+        Benchmarks::RunGameFrame(game, kFrame);
     state.counters["objects"] = static_cast<double>(setup.ObjectCount());
     if (setup.ObjectCount() != setup.objectsAtStart || game.IsLevelChangePending())
         state.SkipWithError("level 12 lost objects or asked for another level while timed");

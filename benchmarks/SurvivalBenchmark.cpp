@@ -2,10 +2,12 @@
 // spawner, the templates and a hero out of reach (goal: at most 1 ms per frame in Release). One
 // iteration of BM_SurvivalLogic times MyGame::OnUpdate, the level's Update and every object's
 // UpdateScript in layer order, over the collision results and bodies of a real frame; the
-// engine's own work is left out. BM_SurvivalWholeFrame times whole frames for comparison. The
-// score stays in the quiet band (400 to 499) and the timed wraith's counter is set back between
-// iterations, so the count holds. A real Game in a window: run under Xvfb.
+// engine's own work is left out. BM_SurvivalWholeFrame times whole frames as the game's loop
+// runs them, drawing and presenting included, for comparison. The score stays in the quiet band
+// (400 to 499) and the timed wraith's counter is set back between iterations, so the count
+// holds. A real Game in a window: run under Xvfb.
 
+#include "benchmarks/GameFrame.h"
 #include "collision/testing/Collision_TestBodies.h"
 #include "framework/Marrowbeck_Layer.h"
 #include "framework/Marrowbeck_Level.h"
@@ -204,7 +206,7 @@ void BM_SurvivalWholeFrame(benchmark::State& state)
     MyGame& game = *setup.game;
     for (auto _ : state)
     {
-        game.UpdateFrame(1.0f / 60.0f);
+        Benchmarks::RunGameFrame(game, 1.0f / 60.0f);
         state.PauseTiming();
         game.score = 450;
         setup.Spawner()->wraithCounter = 0;

@@ -1,6 +1,6 @@
 #include "collision/Collision_BeckRect.h"
 
-#include "collision/Collision_ScriptSupport.h"
+#include "core/Core_Object.h"
 #include "core/Core_File.h"
 #include "math/Math_Scalar.h"
 
@@ -26,7 +26,8 @@ LuaScript* BeckRect::GetScript()
 
 int BeckRect::PushToScript(lua_State* state)
 {
-    return Detail::PushPointerToScript(state, this, "BeckRect");
+    // Scripts get rectangles only as copies their userdata own.
+    return Core::PushUnfollowedPointerToScript(state, this, "BeckRect");
 }
 
 void BeckRect::Save(Core::File& file) const

@@ -1,6 +1,6 @@
 #include "collision/Collision_CollisionActor.h"
 
-#include "collision/Collision_ScriptSupport.h"
+#include "core/Core_Object.h"
 #include "core/Core_File.h"
 
 #include <unordered_set>
@@ -15,7 +15,7 @@ LuaScript* CollisionFrame::GetScript()
 
 int CollisionFrame::PushToScript(lua_State* state)
 {
-    return Detail::PushPointerToScript(state, this, "CollisionFrame");
+    return Core::PushPointerToScript(state, this, "CollisionFrame");
 }
 
 void CollisionFrame::SetBoundingRectangleValue(const BeckRect& r, bool mirror)
@@ -162,7 +162,7 @@ LuaScript* CollisionAnimation::GetScript()
 
 int CollisionAnimation::PushToScript(lua_State* state)
 {
-    return Detail::PushPointerToScript(state, this, "CollisionAnimation");
+    return Core::PushPointerToScript(state, this, "CollisionAnimation");
 }
 
 void CollisionAnimation::Save(Core::File& file) const
@@ -191,7 +191,7 @@ LuaScript* CollisionActor::GetScript()
 
 int CollisionActor::PushToScript(lua_State* state)
 {
-    return Detail::PushPointerToScript(state, this, "CollisionActor");
+    return Core::PushPointerToScript(state, this, "CollisionActor");
 }
 
 CollisionFrame* CollisionActor::FindFrame(std::uint32_t animationIndex, std::uint32_t frameIndex) const

@@ -1,6 +1,6 @@
 #include "collision/Collision_DynamicObject.h"
 
-#include "collision/Collision_ScriptSupport.h"
+#include "core/Core_Object.h"
 #include "core/Core_File.h"
 
 namespace Collision2D
@@ -100,7 +100,7 @@ LuaScript* DynamicObject::GetScript()
 
 int DynamicObject::PushToScript(lua_State* state)
 {
-    return Detail::PushPointerToScript(state, this, "DynamicObject");
+    return Core::PushPointerToScript(state, this, "DynamicObject");
 }
 
 DynamicObject* DynamicObject::Clone() const

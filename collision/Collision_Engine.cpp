@@ -1,6 +1,6 @@
 #include "collision/Collision_Engine.h"
 
-#include "collision/Collision_ScriptSupport.h"
+#include "core/Core_Object.h"
 #include "collision/Collision_TileMap.h"
 #include "core/Core_File.h"
 
@@ -24,7 +24,7 @@ LuaScript* CollisionEngine::GetScript()
 
 int CollisionEngine::PushToScript(lua_State* state)
 {
-    return Detail::PushPointerToScript(state, this, "CollisionEngine");
+    return Core::PushPointerToScript(state, this, "CollisionEngine");
 }
 
 void CollisionEngine::Clear()

@@ -1,6 +1,6 @@
 #include "collision/Collision_GeometricCollision.h"
 
-#include "collision/Collision_ScriptSupport.h"
+#include "core/Core_Object.h"
 #include "core/Core_File.h"
 
 namespace Collision2D
@@ -67,7 +67,7 @@ template <class Shape, CollisionObjectKind Kind> void StaticCollisionShape<Shape
     file.Read8(zCollision);
     std::uint8_t touchedByte = 0;
     file.Read8(touchedByte);
-    shape = std::move(readShape);
+    SetShape(readShape.release());
     if (file.HasFailed())
         return;
     if (counter < 1)
@@ -89,7 +89,7 @@ LuaScript* StaticCollisionCircle::GetScript()
 
 int StaticCollisionCircle::PushToScript(lua_State* state)
 {
-    return Detail::PushPointerToScript(state, this, "StaticCollisionCircle");
+    return Core::PushPointerToScript(state, this, "StaticCollisionCircle");
 }
 
 LuaScript* StaticCollisionLineSegment::GetScript()
@@ -99,7 +99,7 @@ LuaScript* StaticCollisionLineSegment::GetScript()
 
 int StaticCollisionLineSegment::PushToScript(lua_State* state)
 {
-    return Detail::PushPointerToScript(state, this, "StaticCollisionLineSegment");
+    return Core::PushPointerToScript(state, this, "StaticCollisionLineSegment");
 }
 
 template <class Shape> void FrameShape<Shape>::SaveVariants(Core::File& file) const
@@ -110,6 +110,7 @@ template <class Shape> void FrameShape<Shape>::SaveVariants(Core::File& file) co
 
 template <class Shape> void FrameShape<Shape>::LoadVariants(Core::File& file)
 {
+    EndScriptHandles();
     for (auto& variant : variants)
     {
         variant = std::make_unique<Shape>();
@@ -128,7 +129,7 @@ LuaScript* DynamicCollisionCircle::GetScript()
 
 int DynamicCollisionCircle::PushToScript(lua_State* state)
 {
-    return Detail::PushPointerToScript(state, this, "DynamicCollisionCircle");
+    return Core::PushPointerToScript(state, this, "DynamicCollisionCircle");
 }
 
 DynamicCollisionCircle* DynamicCollisionCircle::Clone() const
@@ -158,7 +159,7 @@ LuaScript* DynamicCollisionLineSegment::GetScript()
 
 int DynamicCollisionLineSegment::PushToScript(lua_State* state)
 {
-    return Detail::PushPointerToScript(state, this, "DynamicCollisionLineSegment");
+    return Core::PushPointerToScript(state, this, "DynamicCollisionLineSegment");
 }
 
 DynamicCollisionLineSegment* DynamicCollisionLineSegment::Clone() const
@@ -188,7 +189,7 @@ LuaScript* DynamicCollisionHotSpot::GetScript()
 
 int DynamicCollisionHotSpot::PushToScript(lua_State* state)
 {
-    return Detail::PushPointerToScript(state, this, "DynamicCollisionHotSpot");
+    return Core::PushPointerToScript(state, this, "DynamicCollisionHotSpot");
 }
 
 DynamicCollisionHotSpot* DynamicCollisionHotSpot::Clone() const

@@ -86,6 +86,10 @@ public:
 protected:
     void SetShape(Shape* value)
     {
+        // Handles to the shape it replaces go with it (and those of this object, which share
+        // their key).
+        if (shape && value != shape.get())
+            EndScriptHandles();
         if (value != shape.get())
             shape.reset(value);
     }
@@ -139,6 +143,10 @@ public:
     Shape* GetVariant(int variant) { return variants[variant].get(); }
     void SetVariant(int variant, Shape* value)
     {
+        // Handles to the variant it replaces go with it (and those of this shape, which share
+        // their key).
+        if (variants[variant] && value != variants[variant].get())
+            EndScriptHandles();
         if (value != variants[variant].get())
             variants[variant].reset(value);
     }
@@ -146,6 +154,7 @@ public:
 protected:
     void CopyVariantsFrom(const FrameShape& other)
     {
+        EndScriptHandles();
         for (int v = 0; v < kVariantCount; ++v)
             variants[v].reset(other.variants[v] ? new Shape(*other.variants[v]) : nullptr);
     }

@@ -1,6 +1,6 @@
 #include "collision/Collision_Grid.h"
 
-#include "collision/Collision_ScriptSupport.h"
+#include "core/Core_Object.h"
 #include "core/Core_File.h"
 
 #include <algorithm>
@@ -31,7 +31,7 @@ LuaScript* GridCell::GetScript()
 
 int GridCell::PushToScript(lua_State* state)
 {
-    return Detail::PushPointerToScript(state, this, "GridCell");
+    return Core::PushPointerToScript(state, this, "GridCell");
 }
 
 void GridCell::SetEdges(int column, int row, float s)

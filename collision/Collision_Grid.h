@@ -3,6 +3,7 @@
 // rectangles cover it this frame and of the static circles and segments that touch it.
 
 #include "collision/Collision_LoadLimits.h"
+#include "core/Core_Object.h"
 #include "math/Math_LineSegment2D.h"
 #include "math/Math_Vector2D.h"
 
@@ -37,7 +38,8 @@ struct SlotList
     std::int32_t count = 0;
 };
 
-class GridCell final
+// A followed value: a handle to a cell reads as gone once the grid lets it go.
+class GridCell final : public Core::ScriptFollowedValue
 {
 public:
     GridCell() = default;

@@ -1,6 +1,6 @@
 #include "collision/Collision_Layer.h"
 
-#include "collision/Collision_ScriptSupport.h"
+#include "core/Core_Object.h"
 #include "collision/Collision_TileMap.h"
 #include "core/Core_File.h"
 #include "math/Math_Scalar.h"
@@ -117,7 +117,7 @@ LuaScript* CollisionLayer::GetScript()
 
 int CollisionLayer::PushToScript(lua_State* state)
 {
-    return Detail::PushPointerToScript(state, this, "CollisionLayer");
+    return Core::PushPointerToScript(state, this, "CollisionLayer");
 }
 
 DynamicObject* CollisionLayer::GetDynamicObject(int slot) const

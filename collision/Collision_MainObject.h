@@ -58,8 +58,10 @@ struct CollisionSlot
 // Below 535, 6535-8534: no kind. A kind's base itself gives that kind with slot 0.
 CollisionSlot ClassifyCollisionIndex(int index);
 
-// Pooled class allocation for the collision classes (they are not counted objects).
-class PooledBase : public Core::Base
+// Pooled class allocation for the collision classes (they are not counted objects). Scripts get
+// handles to them while the collision world owns them: they are followed values, whose handles
+// read as gone once they go.
+class PooledBase : public Core::Base, public Core::ScriptFollowedValue
 {
 public:
     static void* operator new(std::size_t size) { return Core::Object::operator new(size); }

@@ -1,6 +1,6 @@
 #include "collision/Collision_TileMap.h"
 
-#include "collision/Collision_ScriptSupport.h"
+#include "core/Core_Object.h"
 #include "core/Core_File.h"
 #include "core/Core_Log.h"
 
@@ -22,7 +22,7 @@ LuaScript* Tile::GetScript()
 
 int Tile::PushToScript(lua_State* state)
 {
-    return Detail::PushPointerToScript(state, this, "Tile");
+    return Core::PushPointerToScript(state, this, "Tile");
 }
 
 void Tile::SetFrames(std::int32_t count, const std::vector<std::int32_t>& imageIds,
@@ -133,7 +133,7 @@ LuaScript* Cell::GetScript()
 
 int Cell::PushToScript(lua_State* state)
 {
-    return Detail::PushPointerToScript(state, this, "Cell");
+    return Core::PushPointerToScript(state, this, "Cell");
 }
 
 void Cell::Save(Core::File& file) const
@@ -204,7 +204,7 @@ LuaScript* TileMap::GetScript()
 
 int TileMap::PushToScript(lua_State* state)
 {
-    return Detail::PushPointerToScript(state, this, "CollisionTileMap");
+    return Core::PushPointerToScript(state, this, "CollisionTileMap");
 }
 
 bool TileMap::TakeContents(Detail::InformationCharacters& characters, std::string_view name)

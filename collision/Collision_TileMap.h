@@ -29,8 +29,9 @@ namespace Collision2D
 
 class DynamicObject;
 
-// One animated tile. It owns its frame arrays: copies and assignments copy them.
-class Tile final
+// One animated tile. It owns its frame arrays: copies and assignments copy them. A followed value:
+// scripts get handles to the tiles a map owns.
+class Tile final : public Core::ScriptFollowedValue
 {
 public:
     // What a tile reports without frames.
@@ -70,8 +71,8 @@ public:
     bool isActivated = false;
 };
 
-// One cell of the grid; its tile belongs to the map.
-struct Cell final
+// One cell of the grid; its tile belongs to the map. A followed value, like the tile.
+struct Cell final : public Core::ScriptFollowedValue
 {
     Cell() = default;
     explicit Cell(lua_State*) {}

@@ -53,7 +53,7 @@ ScriptPushFunction SetScriptPushFunction(ScriptPushFunction push)
     return g_scriptPush.exchange(push);
 }
 
-int PushPointerToScript(lua_State* state, void* object, const char* metatableName)
+int PushUnfollowedPointerToScript(lua_State* state, void* object, const char* metatableName)
 {
     ScriptPushFunction push = g_scriptPush.load();
     if (!push || !state)
@@ -74,12 +74,30 @@ int PushObjectToScript(lua_State* state, Object* object, void* pointer, const ch
 {
     if (!object)
         return 0;
-    if (!Core::PushPointerToScript(state, pointer ? pointer : object, metatableName))
+    if (!PushUnfollowedPointerToScript(state, pointer ? pointer : object, metatableName))
         return 0;
     ScriptFollowFunction follow = g_scriptFollow.load();
     if (follow && follow(state, object))
         object->followedByScripts = true;
     return 1;
+}
+
+int ScriptFollowedValue::PushHandleToScript(lua_State* state, void* part, const char* metatableName)
+{
+    if (!part || !PushUnfollowedPointerToScript(state, part, metatableName))
+        return 0;
+    ScriptFollowFunction follow = g_scriptFollow.load();
+    if (follow && follow(state, this))
+        followedByScripts = true;
+    return 1;
+}
+
+void ScriptFollowedValue::TellScriptsGone()
+{
+    followedByScripts = false;
+    ScriptGoneFunction gone = g_scriptGone.load();
+    if (gone)
+        gone(this);
 }
 
 void Object::PushPointerToScript(lua_State* state, void* object, const char* metatableName)

@@ -67,7 +67,8 @@ private:
     // Atomic: objects are made and handed over on the sound and network threads, and a handle
     // copied on two threads at once must not lose a count (pool_benchmark measures the cost).
     std::atomic<int> refcount;
-    // Main thread only, as scripts are; sits in the padding after the count.
+    // Written on the script host's thread by a push; the destructor reads it on whichever thread
+    // drops the last count (the release orders the two). Sits in the padding after the count.
     bool followedByScripts = false;
     // Objects are also made on the sound and network threads.
     static std::atomic<int> s_liveObjects;
@@ -79,17 +80,15 @@ private:
 using ScriptPushFunction = void (*)(lua_State* state, void* object, const char* metatableName);
 // Answers the function installed before.
 ScriptPushFunction SetScriptPushFunction(ScriptPushFunction push);
-// Answers 1 when a value was pushed, 0 when no script host is installed. The userdata is not
-// followed: for values that are not Objects (shapes, records, copies a userdata owns).
-int PushPointerToScript(lua_State* state, void* object, const char* metatableName);
 
-// Following the userdata of pushed Objects, so a script that keeps one past the object's life
-// never reaches freed memory. The script host installs both: `follow` is told of the userdata it
-// just pushed for `object` (on top of the stack); `gone` is told, from the destructor, when an
-// object that was followed goes, and makes every userdata naming it hold null. Objects never
-// pushed pay one flag test.
-using ScriptFollowFunction = bool (*)(lua_State* state, Object* object);
-using ScriptGoneFunction = void (*)(Object* object);
+// Following the userdata scripts hold, so a script that keeps one past the life of what it names
+// never reaches freed memory or whatever took its place. The script host installs both hooks;
+// they name what a userdata holds by a key, an address: a counted object's own, or a followed
+// value's (ScriptFollowedValue below). `follow` is told of the userdata it just pushed (on top of
+// the stack) naming `key`; `gone` is told when what `key` names goes, and makes every userdata
+// naming it hold null. Objects and values never pushed pay one flag test.
+using ScriptFollowFunction = bool (*)(lua_State* state, const void* key);
+using ScriptGoneFunction = void (*)(const void* key);
 struct ScriptObjectHooks
 {
     ScriptFollowFunction follow = nullptr;
@@ -108,6 +107,57 @@ int PushPointerToScript(lua_State* state, T* object, const char* metatableName)
 {
     return PushObjectToScript(state, object, object, metatableName);
 }
+
+// A value that is not a counted object but that scripts get handles to while something else owns
+// it (the collision world's layers, bodies, frames, tile maps and cells, a body's forces, the
+// network layer, the GUI manager). Its handles read as gone once it goes: when it is destroyed,
+// or when another value is assigned over it (a handle never answers for the value that took its
+// place). A copy is a new value that nothing follows yet.
+class ScriptFollowedValue
+{
+public:
+    bool IsFollowedByScripts() const { return followedByScripts; }
+    // Pushes a userdata holding `part` (this value seen as the class whose methods scripts call, or
+    // a part of it that lives exactly as long) with the registry metatable `metatableName`,
+    // followed. Answers 1 when a value was pushed.
+    int PushHandleToScript(lua_State* state, void* part, const char* metatableName);
+
+protected:
+    ScriptFollowedValue() = default;
+    ScriptFollowedValue(const ScriptFollowedValue&) {}
+    ScriptFollowedValue& operator=(const ScriptFollowedValue&)
+    {
+        EndScriptHandles();
+        return *this;
+    }
+    ~ScriptFollowedValue() { EndScriptHandles(); }
+
+    // Makes every userdata naming this value hold null.
+    void EndScriptHandles()
+    {
+        if (followedByScripts)
+            TellScriptsGone();
+    }
+
+private:
+    void TellScriptsGone();
+
+    // Written on the script host's thread when pushed, like Object's flag.
+    bool followedByScripts = false;
+};
+
+// Followed values pushed by pointer are followed as well.
+template <class T>
+    requires std::is_base_of_v<ScriptFollowedValue, T>
+int PushPointerToScript(lua_State* state, T* value, const char* metatableName)
+{
+    return value ? value->PushHandleToScript(state, value, metatableName) : 0;
+}
+
+// Pushes a userdata holding `value` that nothing follows: only for values the userdata itself owns
+// (copies handed to a script, freed with their userdata) or that outlive the script host. Answers
+// 1 when a value was pushed, 0 when no script host is installed.
+int PushUnfollowedPointerToScript(lua_State* state, void* value, const char* metatableName);
 
 // Shared trivial bodies for virtual slots that answer nothing.
 inline Object* ReturnZero() { return nullptr; }

@@ -26,7 +26,9 @@ class NetMessage;
 using NetworkEventCallback = bool (*)(NetMessage* message);
 using BeckBroadcastList = std::vector<BeckBroadcast>;
 
-class INetworkLayer
+// A followed value: the Game owns its network layer, and a script's handle to it reads as gone
+// once the Game deletes it.
+class INetworkLayer : public Core::ScriptFollowedValue
 {
 public:
     virtual ~INetworkLayer() = default;

@@ -71,6 +71,7 @@ void Sound::InitSound(const Core::String& path, std::int32_t positionMode_, floa
     positionMode = positionMode_;
     intensity = intensity_;
     soundSource = nullptr;
+    started = false;
     volume = 1.0f;
     pitch = 1.0f;
 }
@@ -87,11 +88,14 @@ void Sound::StartSource(bool restart)
     SetVolumeValue(volume);
     SetPitchValue(pitch);
     SetLoopingValue(looping);
-    engine->PlaySource(soundSource);
+    if (engine->PlaySource(soundSource))
+        ++startCount;
+    started = soundSource != nullptr;
 }
 
 void Sound::StopSource()
 {
+    started = false;
     SoundEngine* engine = GameSoundEngine();
     if (engine && soundSource)
         engine->StopSource(soundSource);
@@ -190,6 +194,7 @@ void Sound::RequestDestroy()
 
 void Sound::Release()
 {
+    started = false;
     DropSource();
     GameObject::Release();
 }

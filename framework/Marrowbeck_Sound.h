@@ -65,7 +65,14 @@ public:
     void StopSource();
     void PauseSource();
     void RewindSource();
+    // Asks OpenAL: false once a short sound has ended, which can be before the caller looks.
     bool IsPlayingValue();
+    // Whether StartSource was the last order, with no StopSource (or release) since. Kept on the
+    // caller's thread: a sound that ran to its end stays started until it is stopped.
+    bool WasStartedValue() const { return started; }
+    // Times StartSource started a source (a source that played on is not counted), across the
+    // sources the object makes.
+    std::uint32_t GetStartCountValue() const { return startCount; }
 
     // Negative volumes are ignored.
     void SetVolumeValue(float value);
@@ -100,6 +107,8 @@ private:
     float pitch = 1.0f;
     float intensity = 10.0f;
     bool loadWhole = false;
+    bool started = false;
+    std::uint32_t startCount = 0;
 };
 
 // The Game's sound engine; null without a Game.

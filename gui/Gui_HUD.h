@@ -19,7 +19,9 @@ class LuaScript;
 namespace GUI
 {
 
-class HUD : public Marrowbeck::IGUIManager
+// A followed value: the Game owns its GUI manager, and a script's handle to it reads as gone once
+// the Game deletes it.
+class HUD : public Marrowbeck::IGUIManager, public Core::ScriptFollowedValue
 {
 public:
     // Becomes the process-wide manager and its drawing context the process-wide context;

@@ -17,7 +17,8 @@ LuaScript* NRectangle::GetScript()
 
 int NRectangle::PushToScript(lua_State* state)
 {
-    return Core::PushPointerToScript(state, this, "NRectangle");
+    // Scripts get rectangles only as copies their userdata own.
+    return Core::PushUnfollowedPointerToScript(state, this, "NRectangle");
 }
 
 void TRectangle::SetTexCoord(int corner, const TexCoord& pair)

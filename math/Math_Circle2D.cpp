@@ -14,7 +14,7 @@ LuaScript* Circle2D::GetScript()
 
 int Circle2D::PushToScript(lua_State* state)
 {
-    Detail::PushShapeToScript(state, this, "Circle2D");
+    Detail::PushUnfollowedShapeToScript(state, this, "Circle2D");
     return 1;
 }
 

@@ -25,7 +25,7 @@ LuaScript* Line2D::GetScript()
 
 int Line2D::PushToScript(lua_State* state)
 {
-    Detail::PushShapeToScript(state, this, "Line2D");
+    Detail::PushUnfollowedShapeToScript(state, this, "Line2D");
     return 1;
 }
 

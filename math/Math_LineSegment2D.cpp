@@ -48,7 +48,7 @@ LuaScript* LineSegment2D::GetScript()
 
 int LineSegment2D::PushToScript(lua_State* state)
 {
-    Detail::PushShapeToScript(state, this, "LineSegment2D");
+    Detail::PushUnfollowedShapeToScript(state, this, "LineSegment2D");
     return 1;
 }
 

@@ -21,7 +21,7 @@ LuaScript* Ray2D::GetScript()
 
 int Ray2D::PushToScript(lua_State* state)
 {
-    Detail::PushShapeToScript(state, this, "Ray2D");
+    Detail::PushUnfollowedShapeToScript(state, this, "Ray2D");
     return 1;
 }
 

@@ -18,9 +18,9 @@ float AngleBetween(const Vector2D& first, const Vector2D& second)
     return ArcCos(ratio);
 }
 
-void PushShapeToScript(lua_State* state, void* object, const char* metatableName)
+void PushUnfollowedShapeToScript(lua_State* state, void* object, const char* metatableName)
 {
-    Core::PushPointerToScript(state, object, metatableName);
+    Core::PushUnfollowedPointerToScript(state, object, metatableName);
 }
 
 } // namespace Math::Detail

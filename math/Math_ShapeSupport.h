@@ -56,7 +56,9 @@ inline bool IsUnitParameter(float t)
 // either direction has length 0.
 float AngleBetween(const Vector2D& first, const Vector2D& second);
 
-// Pushes a pointer-sized userdata holding `object` with the registry metatable `metatableName`.
-void PushShapeToScript(lua_State* state, void* object, const char* metatableName);
+// Pushes a pointer-sized userdata holding `object` with the registry metatable `metatableName`,
+// not followed: scripts get shapes as copies their userdata own, and the shapes of the collision
+// world through their owners (which follow them).
+void PushUnfollowedShapeToScript(lua_State* state, void* object, const char* metatableName);
 
 } // namespace Math::Detail

@@ -22,6 +22,11 @@ namespace
 std::atomic<BeckNet*> startedLayer{nullptr};
 
 constexpr int kReportedDrops = 16;
+constexpr int kReportedClosedConnections = 16;
+// The kernel's queue of connections waiting to be taken in. Far above the player count, so a
+// flood's connections wait there and a real player's handshake is not dropped; each one that
+// is taken in is then bounded by the silent-connection limits.
+constexpr std::uint32_t kListenBacklog = Network::Beck_Session::kLargestBacklog;
 
 void PutU32(std::uint8_t* out, std::uint32_t value)
 {
@@ -124,6 +129,7 @@ bool BeckNet::Start(bool server, NetworkEventCallback eventCallback, const Core:
     admittedConnections.clear();
     silentConnections.clear();
     droppedReports = 0;
+    closedConnectionReports = 0;
     ownStreamCloses = 0;
     totalBudget = total;
     idleBudget = idle;
@@ -162,7 +168,7 @@ bool BeckNet::HostSession(const Core::String& playerName, std::uint32_t maximum,
     raw[3] = static_cast<std::uint8_t>(serverPort);
     Network::NetAddress bind = local;
     bind.SetBytes(raw.data());
-    if (!session->StartServer(bind, maximum))
+    if (!session->StartServer(bind, std::max(maximum, kListenBacklog)))
         return false;
     maximumPlayers = maximum;
     session->GetSocketAddress(kHostStream, serverAddress);
@@ -284,7 +290,7 @@ void BeckNet::Update(float dt)
         session->ProcessEvents(totalBudget, idleBudget, nullptr, nullptr);
         if (!IsStartedLayer())
             return;
-        CloseSilentConnections(dt);
+        CloseSilentConnections();
         if (sendTimer >= sendPeriod)
         {
             RunSendTick(dt);
@@ -631,26 +637,26 @@ bool BeckNet::OnClientEvent(Network::NetworkEvent* event)
     return event ? layer->HandleClientEvent(*event) : true;
 }
 
-bool BeckNet::TakeReport()
+bool BeckNet::TakeReport(int& reported, const char* what)
 {
-    const bool report = droppedReports < kReportedDrops;
-    if (droppedReports == kReportedDrops)
-        std::fprintf(stderr, "Multiplayer: further drops of this session are not reported\n");
-    if (droppedReports <= kReportedDrops)
-        ++droppedReports;
+    const bool report = reported < kReportedDrops;
+    if (reported == kReportedDrops)
+        std::fprintf(stderr, "Multiplayer: further %s of this session are not reported\n", what);
+    if (reported <= kReportedDrops)
+        ++reported;
     return report;
 }
 
 void BeckNet::ReportDrop(const Network::NetworkEvent& event, const char* reason)
 {
-    if (TakeReport())
+    if (TakeReport(droppedReports, "drops"))
         std::fprintf(stderr, "Multiplayer: dropped message %u on socket %d from %s: %s\n", event.messageType,
                      event.socketId, event.address.ToString().c_str(), reason);
 }
 
 void BeckNet::ReportClosedConnection(const Network::NetAddress& address, const char* reason)
 {
-    if (TakeReport())
+    if (TakeReport(closedConnectionReports, "closed connections"))
         std::fprintf(stderr, "Multiplayer: closed the connection from %s: %s\n", address.ToString().c_str(), reason);
 }
 
@@ -716,7 +722,8 @@ void BeckNet::HandleConnectionAccepted(const Network::NetworkEvent& event)
     // Not counted against the maximum until it asks to join (a full session answers -1 then);
     // one that never asks is closed after the join-request time-out.
     admittedConnections.push_back(event.address);
-    silentConnections.push_back({event.address, 0.0f});
+    silentConnections.push_back({event.address, Core::GetTimeMilliseconds()});
+    LimitSilentConnections(event.address);
 }
 
 void BeckNet::ForgetConnection(const Network::NetAddress& address)
@@ -725,24 +732,46 @@ void BeckNet::ForgetConnection(const Network::NetAddress& address)
     std::erase_if(silentConnections, [&address](const SilentConnection& silent) { return silent.address == address; });
 }
 
-void BeckNet::CloseSilentConnections(float dt)
+void BeckNet::CloseSilentConnection(const Network::NetAddress& address, const char* reason)
+{
+    ReportClosedConnection(address, reason);
+    // Forgotten at once, so that nothing it still sends is taken.
+    ForgetConnection(address);
+    session->CloseConnection(kHostStream, address, false);
+}
+
+void BeckNet::LimitSilentConnections(const Network::NetAddress& newcomer)
+{
+    const std::uint32_t host = newcomer.GetAddress();
+    const auto fromHost = [host](const SilentConnection& silent) { return silent.address.GetAddress() == host; };
+    auto count = static_cast<std::size_t>(std::count_if(silentConnections.begin(), silentConnections.end(), fromHost));
+    for (; count > silentConnectionsPerAddress; --count)
+    {
+        const Network::NetAddress oldest = std::find_if(silentConnections.begin(), silentConnections.end(), fromHost)->address;
+        CloseSilentConnection(oldest, "too many connections from its address that have not asked to join");
+    }
+    while (silentConnections.size() > silentConnectionLimit)
+    {
+        const Network::NetAddress oldest = silentConnections.front().address;
+        CloseSilentConnection(oldest, "too many connections that have not asked to join");
+    }
+}
+
+void BeckNet::CloseSilentConnections()
 {
     if (!hostingFlag || !session)
         return;
+    const double now = Core::GetTimeMilliseconds();
+    const double timeOut = static_cast<double>(joinRequestTimeOut) * 1000.0;
     std::vector<Network::NetAddress> expired;
-    for (SilentConnection& silent : silentConnections)
-    {
-        silent.age += dt;
-        if (silent.age >= joinRequestTimeOut)
+    for (const SilentConnection& silent : silentConnections)
+        if (now - silent.arrival >= timeOut)
             expired.push_back(silent.address);
-    }
     for (const Network::NetAddress& address : expired)
-    {
-        ReportClosedConnection(address, "no join request in time");
-        // Forgotten at once, so that nothing it still sends is taken.
-        ForgetConnection(address);
-        session->CloseConnection(kHostStream, address, false);
-    }
+        CloseSilentConnection(address, "no join request in time");
+    // Limits lowered since the last connection came.
+    if (!silentConnections.empty())
+        LimitSilentConnections(silentConnections.back().address);
 }
 
 void BeckNet::HandleHostMessage(Network::NetworkEvent& event)

@@ -20,6 +20,7 @@
 #include "network/Network_NetworkEvent.h"
 #include "network/Network_NetworkManager.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -168,10 +169,21 @@ public:
     void AgeBroadcasts(float dt);
     float GetBroadcastTimeOutValue() const { return broadcastTimeOut; }
     void SetBroadcastTimeOut(float seconds) { broadcastTimeOut = seconds; }
-    // Host: a connection that has not asked to join within this time (in frame time) is closed.
-    // Only connections that asked count against the maximum players; joined players never time out.
+    // Host: a connection that has not asked to join within this time is closed. Its age is read
+    // on the engine clock from when the host took it in, not summed from frame times, so a long
+    // frame (a level load) does not close a client that has only just connected. Only
+    // connections that asked count against the maximum players; joined players never time out.
     float GetJoinRequestTimeOutValue() const { return joinRequestTimeOut; }
     void SetJoinRequestTimeOut(float seconds) { joinRequestTimeOut = seconds; }
+    // Host: the most connections kept that have not asked to join, in all and from one IPv4
+    // address (at least 1 each). A newcomer beyond either closes the oldest such connection (of
+    // its address first): a flood then holds a bounded number of descriptors, and a real
+    // player, the newest, still gets in; refusing newcomers instead would lock players out.
+    std::uint32_t GetSilentConnectionLimitValue() const { return silentConnectionLimit; }
+    void SetSilentConnectionLimit(std::uint32_t count) { silentConnectionLimit = std::max(count, 1u); }
+    std::uint32_t GetSilentConnectionsPerAddressValue() const { return silentConnectionsPerAddress; }
+    void SetSilentConnectionsPerAddress(std::uint32_t count) { silentConnectionsPerAddress = std::max(count, 1u); }
+    std::size_t GetSilentConnectionCount() const { return silentConnections.size(); }
 
     std::uint32_t GetMeasuredSendRate() const { return measuredSendRate; }
     std::int32_t GetIntegerSettingValue() const { return integerSetting; }
@@ -222,16 +234,22 @@ private:
     void HandleClientMessage(Network::NetworkEvent& event);
     void HandleJoinRequest(Network::NetworkEvent& event);
     void HandleConnectionAccepted(const Network::NetworkEvent& event);
-    // Host, every frame: ages the connections that have not asked to join and closes those past
-    // the join-request time-out.
-    void CloseSilentConnections(float dt);
+    // Host, every frame: closes the connections that have not asked to join within the
+    // join-request time-out, and those beyond the limits (lowered since they came).
+    void CloseSilentConnections();
+    // Closes the oldest silent connections while the newcomer's address, or all together, hold
+    // more than their limits.
+    void LimitSilentConnections(const Network::NetAddress& newcomer);
+    void CloseSilentConnection(const Network::NetAddress& address, const char* reason);
     void ForgetConnection(const Network::NetAddress& address);
     // The player the payload names, when the message came from that player's address.
     BeckPlayer* SenderOf(const Network::NetworkEvent& event, std::uint32_t playerId);
-    // One line on stderr per dropped message or closed connection, for the first few of a session.
+    // One line on stderr per dropped message or closed connection, for the first few of a
+    // session; each kind has its own budget, so a flood of connections does not silence the
+    // reports of malformed messages.
     void ReportDrop(const Network::NetworkEvent& event, const char* reason);
     void ReportClosedConnection(const Network::NetAddress& address, const char* reason);
-    bool TakeReport();
+    static bool TakeReport(int& reported, const char* what);
     // Passes a group's text or data message from its sender on to the group (the host's relay).
     // Answers the sender, held, when the local player is in the group and the message is to be
     // delivered here too; null otherwise (also for an unknown sender or group).
@@ -288,15 +306,19 @@ private:
     std::vector<PingRecord> pingRecords;
     // Client connections the host keeps (joined, or not yet asked to join), in accept order.
     std::vector<Network::NetAddress> admittedConnections;
-    // Of those, the ones that have not asked to join yet, with their age in seconds.
+    // Of those, the ones that have not asked to join yet, oldest first, with the engine clock's
+    // time (ms) at which the host took each in.
     struct SilentConnection
     {
         Network::NetAddress address;
-        float age = 0.0f;
+        double arrival = 0.0;
     };
     std::vector<SilentConnection> silentConnections;
     float joinRequestTimeOut = 5.0f;
+    std::uint32_t silentConnectionLimit = 16;
+    std::uint32_t silentConnectionsPerAddress = 4;
     int droppedReports = 0;
+    int closedConnectionReports = 0;
     // Closes of socket 3 this side asked for whose events have not come yet.
     int ownStreamCloses = 0;
 };

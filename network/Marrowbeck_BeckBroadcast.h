@@ -3,6 +3,7 @@
 // announcement payload: the server's 16 address bytes, maximum players (4), players (4),
 // password flag (1), L (4), the session name in L bytes ending in zero, the network id and its zero.
 
+#include "core/Core_Object.h"
 #include "core/Core_String.h"
 #include "network/Network_NetAddress.h"
 
@@ -15,7 +16,9 @@ class LuaScript;
 namespace Marrowbeck
 {
 
-class BeckBroadcast
+// A followed value: a handle to an entry the network layer lists reads as gone once the list drops
+// or replaces it.
+class BeckBroadcast : public Core::ScriptFollowedValue
 {
 public:
     static constexpr std::size_t kFixedSize = 29; // before the two texts

@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,8 @@ namespace Network
 namespace
 {
 constexpr int kReportedDatagramDrops = 5;
+constexpr int kReportedAcceptPauses = 5;
+constexpr int kReportedBadStreams = 5;
 
 void JoinAndRelease(PAL::ThreadRecord* record)
 {
@@ -344,9 +347,26 @@ void Beck_Session::ReportDroppedDatagram(int id, const NetAddress& sender, const
         std::fprintf(stderr, "Network: further dropped datagrams of this session are not reported\n");
 }
 
+void Beck_Session::ReportAcceptPause(int id, int error)
+{
+    const int reported = acceptReports.fetch_add(1);
+    if (reported < kReportedAcceptPauses)
+        std::fprintf(stderr, "Network: cannot accept on socket %d: %s; new connections wait until one is freed\n", id,
+                     error == EMFILE   ? "the process has no descriptor left"
+                     : error == ENFILE ? "the system has no descriptor left"
+                                       : "out of socket memory");
+    else if (reported == kReportedAcceptPauses)
+        std::fprintf(stderr, "Network: further accept failures of this session are not reported\n");
+}
+
 void Beck_Session::ReportBadStream(int id, const NetAddress& peer, const char* reason)
 {
-    std::fprintf(stderr, "Network: closing stream of socket %d with %s: %s\n", id, peer.ToString().c_str(), reason);
+    // Budgeted like the datagram lines: a peer can open streams and break them without end.
+    const int reported = streamReports.fetch_add(1);
+    if (reported < kReportedBadStreams)
+        std::fprintf(stderr, "Network: closing stream of socket %d with %s: %s\n", id, peer.ToString().c_str(), reason);
+    else if (reported == kReportedBadStreams)
+        std::fprintf(stderr, "Network: further closed streams of this session are not reported\n");
 }
 
 } // namespace Network

@@ -33,6 +33,7 @@ public:
     // Environment variable that overrides the local host address (dotted IPv4).
     static constexpr const char* kHostAddressVariable = "EMBERHOLD_NET_HOST_ADDRESS";
     static constexpr std::uint32_t kDefaultReceiveTimeout = 5000;
+    static constexpr std::uint32_t kDefaultAcceptRetryInterval = 100;
 
     Beck_Session();
     ~Beck_Session() override;
@@ -113,6 +114,8 @@ public:
     const Core::String& GetPassword() const { return password; }
 
     // ---- stream server (socket 2) ----
+    // A backlog that asks for the system's longest queue (the system caps it at its maximum).
+    static constexpr std::uint32_t kLargestBacklog = 65535;
     // Opens socket 2 (stream, served, non-blocking) and listens. False while a server listens.
     bool StartServer(const NetAddress& localAddress, std::uint32_t backlog);
     // Closes socket 2; the server counts as stopped afterwards even when that answers false.
@@ -149,6 +152,14 @@ public:
     // How long a synchronous receive and an immediate send wait for the socket (default 5 s).
     std::uint32_t GetReceiveTimeout() const { return receiveTimeout.load(); }
     void SetReceiveTimeout(std::uint32_t milliseconds) { receiveTimeout.store(milliseconds); }
+    // When an accept fails for want of descriptors (or socket memory), the listening sockets
+    // leave the I/O thread's watch until this session closes a socket or this time (ms) has
+    // passed, so a pending connection does not wake the thread again and again.
+    std::uint32_t GetAcceptRetryInterval() const { return acceptRetryInterval.load(); }
+    void SetAcceptRetryInterval(std::uint32_t milliseconds) { acceptRetryInterval.store(milliseconds); }
+    // The I/O thread's cycles, and its waits that ended because a watched socket was ready.
+    std::uint64_t GetIoCycleCount() const { return ioCycles.load(); }
+    std::uint64_t GetIoWakeUpCount() const { return ioWakeUps.load(); }
 
 private:
     struct QueuedRequest
@@ -191,6 +202,7 @@ private:
     bool ReceiveOnConnections(int id, bool nonBlocking, EventList& events);
     void ReportDroppedDatagram(int id, const NetAddress& sender, const char* reason);
     void ReportBadStream(int id, const NetAddress& peer, const char* reason);
+    void ReportAcceptPause(int id, int error);
     // Takes the table lock (for writing when `exclusive`) and finds the socket (peer null) or the
     // connection; null with the lock released when either fails. UnlockTable ends the hold.
     NetSocket* LockAndFind(bool exclusive, int id, const NetAddress* peer);
@@ -233,6 +245,11 @@ private:
     class Beck_Broadcast_Data* broadcastData = nullptr; // the broadcast thread's, freed after its end
     std::atomic<std::uint32_t> receiveTimeout{kDefaultReceiveTimeout};
     std::atomic<int> datagramReports{0};
+    std::atomic<std::uint32_t> acceptRetryInterval{kDefaultAcceptRetryInterval};
+    std::atomic<std::uint64_t> ioCycles{0};
+    std::atomic<std::uint64_t> ioWakeUps{0};
+    std::atomic<int> acceptReports{0};
+    std::atomic<int> streamReports{0};
 };
 
 } // namespace Network

@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 
+#include <chrono>
 #include <cstring>
 #include <new>
 
@@ -65,6 +66,10 @@ void Beck_Session::RunIoCycles(PAL::ThreadRecord* thread)
     Core::Stopwatch stopwatch;
     stopwatch.Start();
     double oversleep = 0.0;
+    // Out of descriptors: the listeners stay unwatched until a close here frees one or the
+    // retry interval has passed (descriptors freed elsewhere in the process).
+    bool acceptPaused = false;
+    std::chrono::steady_clock::time_point acceptPausedAt;
 
     const auto isWriteCandidate = [&writes](const NetSocket* record) {
         for (const WriteCandidate& candidate : writes)
@@ -78,6 +83,7 @@ void Beck_Session::RunIoCycles(PAL::ThreadRecord* thread)
 
     for (;;)
     {
+        ioCycles.fetch_add(1, std::memory_order_relaxed);
         const std::uint32_t timeout = selectTimeout.load();
         if (!PAL::ThreadManager::WriteLock(tableLock))
         {
@@ -114,6 +120,7 @@ void Beck_Session::RunIoCycles(PAL::ThreadRecord* thread)
                 continue;
             }
             const NetAddress peer = found->GetPeerAddress();
+            acceptPaused = false;
             DestroyRecordMutexes(*found);
             list.erase(found);
             if (it->completion)
@@ -182,7 +189,10 @@ void Beck_Session::RunIoCycles(PAL::ThreadRecord* thread)
 
         // Receives: a stream that neither listens nor is connected has nothing to read, and a
         // record whose close was asked for is left alone.
-        const auto gatherReads = [&reads](std::list<NetSocket>& list, bool connection) {
+        if (acceptPaused && std::chrono::steady_clock::now() - acceptPausedAt >=
+                                std::chrono::milliseconds(acceptRetryInterval.load()))
+            acceptPaused = false;
+        const auto gatherReads = [&reads, acceptPaused](std::list<NetSocket>& list, bool connection) {
             for (NetSocket& record : list)
             {
                 if (reads.size() >= kMaximumWatched)
@@ -194,7 +204,7 @@ void Beck_Session::RunIoCycles(PAL::ThreadRecord* thread)
                 if (record.GetType() == kSocketStream && !record.connected)
                 {
                     listening = record.IsListening();
-                    if (!listening)
+                    if (!listening || acceptPaused)
                         continue;
                 }
                 reads.push_back({&record, listening, connection, record.GetFlags(), record.GetOptions()});
@@ -234,6 +244,7 @@ void Beck_Session::RunIoCycles(PAL::ThreadRecord* thread)
         // An interruption counts as a time-out.
         if (poll(watched.data(), watched.size(), static_cast<int>(timeout)) <= 0)
             continue;
+        ioWakeUps.fetch_add(1, std::memory_order_relaxed);
 
         // Reads.
         for (std::size_t i = 0; i < reads.size(); ++i)
@@ -253,6 +264,14 @@ void Beck_Session::RunIoCycles(PAL::ThreadRecord* thread)
                 connection.accepted = true;
                 connection.connected = true;
                 bool accepted = record.Accept(connection, peer);
+                if (!accepted && IsOutOfResources(GetLastSocketError()))
+                {
+                    // The connection stays queued and the listener readable: watching it again
+                    // before something is freed would only fail again at once.
+                    ReportAcceptPause(id, GetLastSocketError());
+                    acceptPaused = true;
+                    acceptPausedAt = std::chrono::steady_clock::now();
+                }
                 peer.UpdateHostText();
                 connection.SetPeerAddress(peer);
                 accepted = accepted && CreateRecordMutexes(connection);

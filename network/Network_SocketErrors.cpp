@@ -64,6 +64,11 @@ int MapSocketError(int errnoValue)
     }
 }
 
+bool IsOutOfResources(int code)
+{
+    return code == EMFILE || code == ENFILE || code == ENOBUFS || code == ENOMEM;
+}
+
 int GetLastSocketError()
 {
     return lastError;

@@ -12,6 +12,10 @@ inline constexpr int kErrorConnectionReset = 10054;   // also a write to a strea
 // any other value passes unchanged (errno values stay far below these codes).
 int MapSocketError(int errnoValue);
 
+// The process or the system is out of descriptors or socket memory (EMFILE, ENFILE, ENOBUFS,
+// ENOMEM): retrying at once fails the same way until something is freed.
+bool IsOutOfResources(int code);
+
 // The mapped error of this thread's last failed socket operation; 0 when none failed yet.
 int GetLastSocketError();
 void SetLastSocketError(int code);

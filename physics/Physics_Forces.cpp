@@ -281,7 +281,7 @@ LuaScript* Forces::GetScript()
 
 void Forces::PushToScript(lua_State* state)
 {
-    PushPointerToScript(state, this, "Forces");
+    Core::PushPointerToScript(state, this, "Forces");
 }
 
 std::int32_t Forces::Add(const Core::ObjectHandle<Force>& force)

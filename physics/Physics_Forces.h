@@ -152,7 +152,8 @@ private:
     float angularCoefficient = 0.0f;
 };
 
-class Forces
+// A body owns its forces list: a followed value, so a handle to it reads as gone with the body.
+class Forces : public Core::ScriptFollowedValue
 {
 public:
     using Slots = std::vector<Core::ObjectHandle<Force>>;

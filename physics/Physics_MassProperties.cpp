@@ -1,7 +1,7 @@
 #include "physics/Physics_MassProperties.h"
 
 #include "core/Core_File.h"
-#include "physics/Physics_ScriptPush.h"
+#include "core/Core_Object.h"
 
 namespace Physics2D
 {
@@ -32,7 +32,8 @@ LuaScript* MassProperties::GetScript()
 
 void MassProperties::PushToScript(lua_State* state)
 {
-    PushPointerToScript(state, this, "MassProperties");
+    // Scripts get mass properties only as copies their userdata own.
+    Core::PushUnfollowedPointerToScript(state, this, "MassProperties");
 }
 
 void MassProperties::SetMassValue(float value)

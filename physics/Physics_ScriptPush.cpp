@@ -1,17 +1,5 @@
 #include "physics/Physics_ScriptPush.h"
 
-#include "core/Core_Object.h"
-
-namespace Physics2D
-{
-
-void PushPointerToScript(lua_State* state, void* object, const char* metatableName)
-{
-    Core::PushPointerToScript(state, object, metatableName);
-}
-
-} // namespace Physics2D
-
 namespace Physics2D
 {
 

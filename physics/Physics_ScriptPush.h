@@ -1,15 +1,5 @@
 #pragma once
-// Script userdata for physics values that are not Core::Objects, through the same
-// pointer-sized pusher the objects use.
-
-struct lua_State;
-
-namespace Physics2D
-{
-
-void PushPointerToScript(lua_State* state, void* object, const char* metatableName);
-
-} // namespace Physics2D
+// Script names of the physics classes.
 
 namespace Physics2D
 {

@@ -29,10 +29,6 @@ std::map<std::string, const ScriptClass*, std::less<>>& Classes()
     return classes;
 }
 
-// Registry key of the table: object (light userdata) -> weak-keyed table of its userdata, for
-// objects made by script constructors.
-const char* const ScriptMadeUserdataKey = "Emberhold.ScriptMadeUserdata";
-
 std::unordered_set<const Core::Object*>& ScriptMade()
 {
     static std::unordered_set<const Core::Object*> objects;
@@ -43,36 +39,6 @@ std::unordered_map<const void*, void (*)(void*)>& ScriptMadeValues()
 {
     static std::unordered_map<const void*, void (*)(void*)> values;
     return values;
-}
-
-// Stops following the userdata of `object`; with `clear`, they are made to hold null first.
-void ForgetUserdata(const Core::Object* object, bool clear)
-{
-    lua_State* state = GetHost().state;
-    if (!state || !lua_checkstack(state, 5))
-        return;
-    const int top = lua_gettop(state);
-    lua_getfield(state, LUA_REGISTRYINDEX, ScriptMadeUserdataKey);
-    if (lua_istable(state, -1))
-    {
-        lua_pushlightuserdata(state, const_cast<Core::Object*>(object));
-        lua_rawget(state, -2);
-        if (clear && lua_istable(state, -1))
-        {
-            lua_pushnil(state);
-            while (lua_next(state, -2) != 0)
-            {
-                lua_pop(state, 1);
-                if (lua_type(state, -1) == LUA_TUSERDATA)
-                    *static_cast<void**>(lua_touserdata(state, -1)) = nullptr;
-            }
-        }
-        lua_pop(state, 1);
-        lua_pushlightuserdata(state, const_cast<Core::Object*>(object));
-        lua_pushnil(state);
-        lua_rawset(state, -3);
-    }
-    lua_settop(state, top);
 }
 
 void DefineConstructor(lua_State* state, const ScriptClass& scriptClass)
@@ -95,6 +61,7 @@ int DispatchMethod(lua_State* state)
 {
     const auto* method = static_cast<const ScriptMethod*>(lua_touserdata(state, lua_upvalueindex(1)));
     const auto* scriptClass = static_cast<const ScriptClass*>(lua_touserdata(state, lua_upvalueindex(2)));
+    ScriptEngine::Detail::ForgetPendingHandles();
     void* object = nullptr;
     // The usual case first: the object's own class.
     if (lua_type(state, 1) == LUA_TUSERDATA && lua_getmetatable(state, 1))
@@ -225,41 +192,6 @@ void DefineConstructors(lua_State* state)
     DefineConstructorsBody(state);
 }
 
-void TrackPushedObject(lua_State* state, void* object)
-{
-    // The userdata is on top; only objects made by scripts are followed.
-    if (!IsScriptMadeObject(static_cast<Core::Object*>(object)) && !ScriptMadeValues().count(object))
-        return;
-    luaL_checkstack(state, 5, "no room to follow an object");
-    const int userdata = lua_gettop(state);
-    lua_getfield(state, LUA_REGISTRYINDEX, ScriptMadeUserdataKey);
-    if (!lua_istable(state, -1))
-    {
-        lua_pop(state, 1);
-        lua_newtable(state);
-        lua_pushvalue(state, -1);
-        lua_setfield(state, LUA_REGISTRYINDEX, ScriptMadeUserdataKey);
-    }
-    lua_pushlightuserdata(state, object);
-    lua_rawget(state, -2);
-    if (!lua_istable(state, -1))
-    {
-        lua_pop(state, 1);
-        lua_newtable(state);
-        lua_newtable(state);
-        lua_pushliteral(state, "k");
-        lua_setfield(state, -2, "__mode");
-        lua_setmetatable(state, -2);
-        lua_pushlightuserdata(state, object);
-        lua_pushvalue(state, -2);
-        lua_rawset(state, -4);
-    }
-    lua_pushvalue(state, userdata);
-    lua_pushboolean(state, 1);
-    lua_rawset(state, -3);
-    lua_settop(state, userdata);
-}
-
 int CallNamedHelper(lua_State* state)
 {
     const auto* call = static_cast<const NamedCall*>(lua_touserdata(state, 1));
@@ -327,6 +259,7 @@ bool ScriptClassAnswersTo(const char* name, const char* expected)
 
 void* LuaCheckObject(lua_State* state, int index, const char* className)
 {
+    ScriptEngine::Detail::ForgetPendingHandles();
     void* object = nullptr;
     bool gone = false;
     if (lua_type(state, index) == LUA_TUSERDATA && lua_objlen(state, index) == sizeof(void*))
@@ -352,6 +285,7 @@ void* LuaCheckObject(lua_State* state, int index, const char* className)
 
 bool LuaIsObject(lua_State* state, int index, const char* className)
 {
+    ScriptEngine::Detail::ForgetPendingHandles();
     if (lua_type(state, index) != LUA_TUSERDATA || lua_objlen(state, index) != sizeof(void*) ||
         !*static_cast<void**>(lua_touserdata(state, index)))
         return false;
@@ -377,6 +311,7 @@ int LuaPushThrough(lua_State* state, void* object, void (*push)(lua_State* state
 
 void* LuaToAnyObject(lua_State* state, int index)
 {
+    ScriptEngine::Detail::ForgetPendingHandles();
     if (lua_type(state, index) != LUA_TUSERDATA || lua_objlen(state, index) != sizeof(void*) ||
         MetatableName(state, index).empty())
         return nullptr;
@@ -481,6 +416,7 @@ int LuaPropertySetObject(lua_State* state, void* field)
         *static_cast<Core::Object**>(field) = nullptr;
         return 0;
     }
+    ScriptEngine::Detail::ForgetPendingHandles();
     void* object = nullptr;
     if (lua_type(state, 3) == LUA_TUSERDATA && lua_objlen(state, 3) == sizeof(void*) &&
         !MetatableName(state, 3).empty())
@@ -664,8 +600,8 @@ bool TakeScriptMadeObject(Core::Object* object)
     // Only one nothing else holds: an object already in a layer or a sprite stays with them.
     if (!object || !ScriptMade().count(object) || object->GetReferenceCount() != 1)
         return false;
+    // Its userdata stay followed: they read as gone once the new owner deletes it.
     ScriptMade().erase(object);
-    ForgetUserdata(object, false);
     object->DetachReference();
     return true;
 }
@@ -675,7 +611,6 @@ bool HandScriptMadeObjectToHolder(Core::Object* object)
     if (!object || !ScriptMade().count(object) || object->GetReferenceCount() < 2)
         return false;
     ScriptMade().erase(object);
-    ForgetUserdata(object, false);
     object->Release();
     return true;
 }
@@ -688,10 +623,8 @@ void AdoptScriptMadeValue(void* object, void (*destroy)(void* object))
 
 bool TakeScriptMadeValue(void* object)
 {
-    if (!object || ScriptMadeValues().erase(object) == 0)
-        return false;
-    ForgetUserdata(static_cast<const Core::Object*>(object), false);
-    return true;
+    // Its userdata stay followed: the value tells the registry when its new owner frees it.
+    return object && ScriptMadeValues().erase(object) != 0;
 }
 
 int GetScriptMadeValueCount()
@@ -703,11 +636,9 @@ void FreeScriptMadeObjects()
 {
     std::unordered_map<const void*, void (*)(void*)> values;
     values.swap(ScriptMadeValues());
+    // Each value's end clears its userdata (they are followed values).
     for (const auto& [value, destroy] : values)
-    {
-        ForgetUserdata(static_cast<const Core::Object*>(value), true);
         destroy(const_cast<void*>(value));
-    }
     // Rounds: an object held only by the host goes (with what only it held); what a live holder
     // keeps is left to it.
     bool freed = true;
@@ -718,10 +649,10 @@ void FreeScriptMadeObjects()
         for (const Core::Object* object : ScriptMade())
             if (object->GetReferenceCount() == 1)
                 loose.push_back(const_cast<Core::Object*>(object));
+        // Their destructors clear their userdata.
         for (Core::Object* object : loose)
         {
             ScriptMade().erase(object);
-            ForgetUserdata(object, true);
             object->Release();
             freed = true;
         }
@@ -729,13 +660,15 @@ void FreeScriptMadeObjects()
     std::unordered_set<const Core::Object*> held;
     held.swap(ScriptMade());
     for (const Core::Object* object : held)
-    {
-        ForgetUserdata(object, false);
         const_cast<Core::Object*>(object)->Release();
-    }
 }
 
 int GetScriptMadeObjectCount()
 {
     return static_cast<int>(ScriptMade().size());
+}
+
+int GetPendingHandleForgetCount()
+{
+    return ScriptEngine::Detail::CountPendingHandleForgets();
 }

@@ -165,12 +165,14 @@ template <class T> int ScriptConstruct(lua_State* state)
 }
 // Plain objects (not Core::Objects) made by script constructors that the engine may keep raw
 // pointers to, e.g. collision frames an actor lists: they live until FreeScriptMadeObjects, which
-// frees them with `destroy` and makes their userdata hold null.
+// frees them with `destroy`. They must be followed values (Core::ScriptFollowedValue): their end
+// makes their userdata hold null, whoever frees them.
 void AdoptScriptMadeValue(void* object, void (*destroy)(void* object));
 // A script constructor of such a value: a new T made from the script's arguments (or a default
 // one when T takes none), pushed.
 template <class T> int ScriptConstructValue(lua_State* state)
 {
+    static_assert(std::is_base_of_v<Core::ScriptFollowedValue, T>, "script-made values must be followed values");
     T* object = nullptr;
     if constexpr (std::is_constructible_v<T, lua_State*>)
         object = new T(state);
@@ -190,3 +192,6 @@ bool TakeScriptMadeObject(Core::Object* object);
 bool HandScriptMadeObjectToHolder(Core::Object* object);
 void FreeScriptMadeObjects();
 int GetScriptMadeObjectCount();
+// Releases on other threads whose handles wait for the host's thread (see ScriptEngine's entry
+// points): 0 once the host has run any script call since.
+int GetPendingHandleForgetCount();

@@ -4,6 +4,12 @@
 
 #include <lua.hpp>
 
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 namespace ScriptEngine::Detail
 {
 namespace
@@ -12,10 +18,63 @@ namespace
 // Registry key of the table that maps every engine metatable to its script name.
 const char* const EngineMetatablesKey = "Emberhold.EngineMetatables";
 
-// Registry keys (their addresses, so a look-up never allocates): the table object (light
-// userdata) -> weak-keyed set of the userdata naming it, and the metatable those sets share.
-char FollowedObjectsKey;
+// Registry keys (their addresses, so a look-up never allocates): the handle registry, key (light
+// userdata: a counted object's address or a followed value's) -> weak-keyed set of the userdata
+// naming it, and the metatable those sets share. Counted objects, what scripts made and the
+// collision world's values all use it.
+char HandlesKey;
 char WeakKeysKey;
+
+// Forgets handed over from other threads: a release that drops the last reference on the sound or
+// network thread must not touch the Lua state, so its key waits here for the host's thread.
+struct PendingForgets
+{
+    std::mutex mutex;
+    std::vector<const void*> keys;
+    // Set while a host runs: keys queued without one have no userdata to clear.
+    bool open = false;
+    std::atomic<bool> any{false};
+    std::atomic<std::thread::id> hostThread{};
+};
+
+PendingForgets& Pending()
+{
+    static PendingForgets pending;
+    return pending;
+}
+
+// Makes every userdata naming `key` hold null and drops its set. Raw reads and removals only:
+// nothing here allocates or raises, so it may run from any destructor, a binding's or a
+// collector's among them.
+void ForgetNow(lua_State* state, const void* key)
+{
+    if (!lua_checkstack(state, 4))
+        return;
+    const int top = lua_gettop(state);
+    lua_pushlightuserdata(state, &HandlesKey);
+    lua_rawget(state, LUA_REGISTRYINDEX);
+    if (lua_istable(state, -1))
+    {
+        lua_pushlightuserdata(state, const_cast<void*>(key));
+        lua_rawget(state, -2);
+        if (lua_istable(state, -1))
+        {
+            lua_pushnil(state);
+            while (lua_next(state, -2) != 0)
+            {
+                lua_pop(state, 1);
+                if (lua_type(state, -1) == LUA_TUSERDATA)
+                    *static_cast<void**>(lua_touserdata(state, -1)) = nullptr;
+            }
+            lua_pop(state, 1);
+            // Only an entry that exists is removed: a new key would allocate.
+            lua_pushlightuserdata(state, const_cast<void*>(key));
+            lua_pushnil(state);
+            lua_rawset(state, -3);
+        }
+    }
+    lua_settop(state, top);
+}
 
 void PushEngineMetatables(lua_State* state)
 {
@@ -50,12 +109,11 @@ void PushObject(lua_State* state, void* object, const char* metatableName)
     *slot = object;
     PushClassMetatable(state, metatableName ? metatableName : "Object");
     lua_setmetatable(state, -2);
-    TrackPushedObject(state, object);
 }
 
-void CreateFollowedObjects(lua_State* state)
+void CreateHandleRegistry(lua_State* state)
 {
-    lua_pushlightuserdata(state, &FollowedObjectsKey);
+    lua_pushlightuserdata(state, &HandlesKey);
     lua_newtable(state);
     lua_rawset(state, LUA_REGISTRYINDEX);
     lua_pushlightuserdata(state, &WeakKeysKey);
@@ -65,22 +123,73 @@ void CreateFollowedObjects(lua_State* state)
     lua_rawset(state, LUA_REGISTRYINDEX);
 }
 
-bool FollowObject(lua_State* state, Core::Object* object)
+void OpenHandleRegistry()
+{
+    PendingForgets& pending = Pending();
+    std::lock_guard<std::mutex> lock(pending.mutex);
+    pending.keys.clear();
+    pending.open = true;
+    pending.any.store(false, std::memory_order_relaxed);
+    pending.hostThread.store(std::this_thread::get_id(), std::memory_order_release);
+}
+
+void CloseHandleRegistry()
+{
+    PendingForgets& pending = Pending();
+    std::lock_guard<std::mutex> lock(pending.mutex);
+    pending.keys.clear();
+    pending.open = false;
+    pending.any.store(false, std::memory_order_relaxed);
+    pending.hostThread.store(std::thread::id(), std::memory_order_release);
+}
+
+bool OnHostThread()
+{
+    return std::this_thread::get_id() == Pending().hostThread.load(std::memory_order_acquire);
+}
+
+void ForgetPendingHandles()
+{
+    PendingForgets& pending = Pending();
+    if (!pending.any.load(std::memory_order_acquire) || !OnHostThread())
+        return;
+    std::vector<const void*> keys;
+    {
+        std::lock_guard<std::mutex> lock(pending.mutex);
+        keys.swap(pending.keys);
+        pending.any.store(false, std::memory_order_relaxed);
+    }
+    if (lua_State* state = GetHost().state)
+        for (const void* key : keys)
+            ForgetNow(state, key);
+}
+
+int CountPendingHandleForgets()
+{
+    PendingForgets& pending = Pending();
+    std::lock_guard<std::mutex> lock(pending.mutex);
+    return static_cast<int>(pending.keys.size());
+}
+
+bool FollowObject(lua_State* state, const void* key)
 {
     const Host& host = GetHost();
-    if (!host.state || !object || lua_topointer(state, LUA_REGISTRYINDEX) != host.registry ||
-        lua_type(state, -1) != LUA_TUSERDATA)
+    if (!host.state || !key || lua_topointer(state, LUA_REGISTRYINDEX) != host.registry ||
+        lua_type(state, -1) != LUA_TUSERDATA || !OnHostThread())
         return false;
+    // A value that went on another thread may have left its memory to this one: its old handles
+    // are cleared before the new one joins them.
+    ForgetPendingHandles();
     luaL_checkstack(state, 5, "no room to follow an object");
     const int userdata = lua_gettop(state);
-    lua_pushlightuserdata(state, &FollowedObjectsKey);
+    lua_pushlightuserdata(state, &HandlesKey);
     lua_rawget(state, LUA_REGISTRYINDEX);
     if (!lua_istable(state, -1))
     {
         lua_settop(state, userdata);
         return false;
     }
-    lua_pushlightuserdata(state, object);
+    lua_pushlightuserdata(state, const_cast<void*>(key));
     lua_rawget(state, -2);
     if (!lua_istable(state, -1))
     {
@@ -89,7 +198,7 @@ bool FollowObject(lua_State* state, Core::Object* object)
         lua_pushlightuserdata(state, &WeakKeysKey);
         lua_rawget(state, LUA_REGISTRYINDEX);
         lua_setmetatable(state, -2);
-        lua_pushlightuserdata(state, object);
+        lua_pushlightuserdata(state, const_cast<void*>(key));
         lua_pushvalue(state, -2);
         lua_rawset(state, -4);
     }
@@ -100,36 +209,32 @@ bool FollowObject(lua_State* state, Core::Object* object)
     return true;
 }
 
-void ForgetObject(Core::Object* object)
+void ForgetObject(const void* key)
 {
-    // Raw reads and removals only: nothing here allocates or raises, so it may run from any
-    // destructor, a binding's or a collector's among them.
-    lua_State* state = GetHost().state;
-    if (!state || !lua_checkstack(state, 4))
+    if (!key)
         return;
-    const int top = lua_gettop(state);
-    lua_pushlightuserdata(state, &FollowedObjectsKey);
-    lua_rawget(state, LUA_REGISTRYINDEX);
-    if (lua_istable(state, -1))
+    PendingForgets& pending = Pending();
+    if (!OnHostThread())
     {
-        lua_pushlightuserdata(state, object);
-        lua_rawget(state, -2);
-        if (lua_istable(state, -1))
+        // The Lua state belongs to the host's thread: the key waits for it.
+        std::lock_guard<std::mutex> lock(pending.mutex);
+        if (!pending.open)
+            return;
+        try
         {
-            lua_pushnil(state);
-            while (lua_next(state, -2) != 0)
-            {
-                lua_pop(state, 1);
-                if (lua_type(state, -1) == LUA_TUSERDATA)
-                    *static_cast<void**>(lua_touserdata(state, -1)) = nullptr;
-            }
+            pending.keys.push_back(key);
         }
-        lua_pop(state, 1);
-        lua_pushlightuserdata(state, object);
-        lua_pushnil(state);
-        lua_rawset(state, -3);
+        catch (...)
+        {
+            std::fprintf(stderr, "Script host: no memory to hand a released object's handles over\n");
+            return;
+        }
+        pending.any.store(true, std::memory_order_release);
+        return;
     }
-    lua_settop(state, top);
+    ForgetPendingHandles();
+    if (lua_State* state = GetHost().state)
+        ForgetNow(state, key);
 }
 
 bool IsEngineObject(lua_State* state, int index)

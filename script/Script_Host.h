@@ -75,18 +75,28 @@ int PushObjectHelper(lua_State* state);
 void BuildClassMetatable(lua_State* state, const char* name);
 // Makes every registered script constructor a shared global.
 void DefineConstructors(lua_State* state);
-// Follows the userdata on top of the stack when it holds an object a script made.
-void TrackPushedObject(lua_State* state, void* object);
-
 // Core's script-push function: a pointer-sized userdata with the registry metatable `name`.
 void PushObject(lua_State* state, void* object, const char* metatableName);
-// Makes the table of followed objects (under lua_cpcall at Init).
-void CreateFollowedObjects(lua_State* state);
-// Core's object hooks: FollowObject notes the userdata on top of the stack as naming `object`
-// (false when the state is not the host's); ForgetObject makes every userdata naming `object`
-// hold null, so a script still keeping one gets an argument error instead of another object.
-bool FollowObject(lua_State* state, Core::Object* object);
-void ForgetObject(Core::Object* object);
+
+// The handle registry: one for every userdata that names something owned elsewhere (counted
+// objects, what scripts made, the collision world's values), keyed by address.
+// Makes its tables (under lua_cpcall at Init).
+void CreateHandleRegistry(lua_State* state);
+// The host's thread from Init to Shutdown: the only one that touches the Lua state.
+void OpenHandleRegistry();
+void CloseHandleRegistry();
+bool OnHostThread();
+// Core's hooks: FollowObject notes the userdata on top of the stack as naming `key` (false when
+// the state is not the host's); ForgetObject makes every userdata naming `key` hold null, so a
+// script still keeping one gets an argument error instead of freed memory or another value. On
+// another thread ForgetObject only queues the key: the host's thread clears its userdata at the
+// next safe point (an engine call into Lua, a binding reading a userdata, a new follow).
+bool FollowObject(lua_State* state, const void* key);
+void ForgetObject(const void* key);
+// Clears the userdata of keys queued by other threads; nothing off the host's thread.
+void ForgetPendingHandles();
+// Keys queued by other threads and not cleared yet.
+int CountPendingHandleForgets();
 // Pushes the registry metatable of script name `name`, making it when it does not exist yet.
 void PushClassMetatable(lua_State* state, const char* name);
 // True when the value at `index` is a pointer-sized userdata carrying an engine metatable.

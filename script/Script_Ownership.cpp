@@ -1,6 +1,7 @@
 #include "script/Script_Ownership.h"
 
 #include "script/Script_Bindings.h"
+#include "script/Script_Host.h"
 
 #include <lua.hpp>
 
@@ -72,7 +73,7 @@ std::string EngineClassName(lua_State* state, int index)
 int LuaPushOwnedValue(lua_State* state, void* value, const char* className, ScriptValueRelease release)
 {
     const int top = lua_gettop(state);
-    if (!value || !release || Core::PushPointerToScript(state, value, className) == 0 ||
+    if (!value || !release || Core::PushUnfollowedPointerToScript(state, value, className) == 0 ||
         lua_type(state, -1) != LUA_TUSERDATA)
     {
         if (value && release)
@@ -125,6 +126,7 @@ bool IsScriptObjectClass(const char* name)
 
 Core::Object* LuaToCoreObject(lua_State* state, int index)
 {
+    ScriptEngine::Detail::ForgetPendingHandles();
     void* object = nullptr;
     if (lua_type(state, index) == LUA_TUSERDATA && lua_objlen(state, index) == sizeof(void*))
     {

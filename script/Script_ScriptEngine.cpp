@@ -68,7 +68,7 @@ int InitBody(lua_State* state)
     }
     lua_pushvalue(state, LUA_GLOBALSINDEX);
     host.sharedGlobals = luaL_ref(state, LUA_REGISTRYINDEX);
-    CreateFollowedObjects(state);
+    CreateHandleRegistry(state);
     DefineConstructors(state);
     return 0;
 }
@@ -78,6 +78,8 @@ int InitBody(lua_State* state)
 EntryGuard::EntryGuard()
 {
     ++GetHost().depth;
+    // A safe point: what other threads released is cleared before any script runs.
+    ForgetPendingHandles();
 }
 
 EntryGuard::~EntryGuard()
@@ -151,6 +153,7 @@ void Init()
     host.state = state;
     host.depth = 0;
     host.registry = lua_topointer(state, LUA_REGISTRYINDEX);
+    Detail::OpenHandleRegistry();
     host.previousPush = Core::SetScriptPushFunction(&Detail::PushObject);
     host.previousHooks = Core::SetScriptObjectHooks({&Detail::FollowObject, &Detail::ForgetObject});
 }
@@ -243,6 +246,7 @@ void Shutdown()
     Core::SetScriptPushFunction(host.previousPush);
     Core::SetScriptObjectHooks(host.previousHooks);
     lua_close(host.state);
+    Detail::CloseHandleRegistry();
     host = Detail::Host();
 }
 

@@ -41,7 +41,8 @@ template <class FrameShapeClass> int GetUserId(void* object, lua_State* state)
 // Member accessors get the object itself (offset 0).
 template <class FrameShapeClass, class Shape, int Variant> int GetVariantMember(lua_State* state, void* field)
 {
-    return PushOrNil(state, static_cast<FrameShapeClass*>(field)->GetVariant(Variant));
+    auto& owner = *static_cast<FrameShapeClass*>(field);
+    return PushPartOrNil(state, owner, owner.GetVariant(Variant), ShapeScriptName<Shape>());
 }
 
 template <class FrameShapeClass, class Shape, int Variant> int SetVariantMember(lua_State* state, void* field)

@@ -54,6 +54,10 @@ float Number(lua_State* state, int index);
 
 // Pushes the object through its own PushToScript, nil for null; one result.
 template <class T> int PushOrNil(lua_State* state, T* object);
+// A part of `owner` (a shape it holds) as a userdata of `className` that reads as gone once the
+// owner goes; nil for null. One result.
+template <class Owner, class Part>
+int PushPartOrNil(lua_State* state, Owner& owner, Part* part, const char* className);
 int PushNil(lua_State* state);
 // A copy of the rectangle owned by its userdata; one result.
 int PushRectangleCopy(lua_State* state, const BeckRect& rectangle);

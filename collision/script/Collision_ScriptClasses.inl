@@ -19,6 +19,18 @@ template <class T> int PushOrNil(lua_State* state, T* object)
     return 1;
 }
 
+template <class Owner, class Part>
+int PushPartOrNil(lua_State* state, Owner& owner, Part* part, const char* className)
+{
+    const int top = lua_gettop(state);
+    if (part)
+        owner.PushHandleToScript(state, part, className);
+    if (lua_gettop(state) == top)
+        lua_pushnil(state);
+    lua_settop(state, top + 1);
+    return 1;
+}
+
 template <class T> int PushObjectList(lua_State* state, const HeapVector<std::unique_ptr<T>>* list)
 {
     if (!list)

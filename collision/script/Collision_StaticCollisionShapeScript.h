@@ -31,7 +31,9 @@ template <class StaticClass> int SetShape(void* object, lua_State* state)
 
 template <class StaticClass> int GetShape(void* object, lua_State* state)
 {
-    return PushOrNil(state, StaticShapeAccess<StaticClass>::Get(*static_cast<StaticClass*>(object)));
+    using Access = StaticShapeAccess<StaticClass>;
+    auto& owner = *static_cast<StaticClass*>(object);
+    return PushPartOrNil(state, owner, Access::Get(owner), ShapeScriptName<typename Access::Shape>());
 }
 
 template <class StaticClass> int GetId(void* object, lua_State* state)
@@ -48,7 +50,9 @@ template <class StaticClass> int GetZCollision(void* object, lua_State* state)
 
 template <class StaticClass> int GetShapeMember(lua_State* state, void* field)
 {
-    return PushOrNil(state, StaticShapeAccess<StaticClass>::Get(*static_cast<StaticClass*>(field)));
+    using Access = StaticShapeAccess<StaticClass>;
+    auto& owner = *static_cast<StaticClass*>(field);
+    return PushPartOrNil(state, owner, Access::Get(owner), ShapeScriptName<typename Access::Shape>());
 }
 
 template <class StaticClass> int SetShapeMember(lua_State* state, void* field)

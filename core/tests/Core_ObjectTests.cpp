@@ -201,12 +201,12 @@ TEST(ObjectTest, PushToScriptMakesUserdataWithRegistryMetatable)
 struct HookLog
 {
     lua_State* hostState = nullptr;
-    std::vector<const Core::Object*> followed;
-    std::vector<const Core::Object*> gone;
+    std::vector<const void*> followed;
+    std::vector<const void*> gone;
 };
 HookLog* g_hookLog = nullptr;
 
-bool RecordFollow(lua_State* state, Core::Object* object)
+bool RecordFollow(lua_State* state, const void* object)
 {
     if (state != g_hookLog->hostState || lua_type(state, -1) != LUA_TUSERDATA)
         return false;
@@ -214,7 +214,7 @@ bool RecordFollow(lua_State* state, Core::Object* object)
     return true;
 }
 
-void RecordGone(Core::Object* object)
+void RecordGone(const void* object)
 {
     g_hookLog->gone.push_back(object);
 }
@@ -254,11 +254,11 @@ TEST(ObjectTest, OnlyObjectsPushedToTheHostsStateTellTheirGoing)
     EXPECT_FALSE(elsewhere->IsFollowedByScripts());
     EXPECT_TRUE(pushed->IsFollowedByScripts());
     EXPECT_TRUE(mixed->IsFollowedByScripts());
-    EXPECT_EQ(log.followed, (std::vector<const Core::Object*>{pushed, pushed, mixed}));
+    EXPECT_EQ(log.followed, (std::vector<const void*>{pushed, static_cast<Core::Object*>(pushed), static_cast<Core::Object*>(mixed)}));
 
-    // A plain value pushed by pointer is not followed.
+    // A plain value pushed by pointer is not followed, and says so at the call.
     double value = 0.0;
-    Core::PushPointerToScript(state, &value, "Value");
+    Core::PushUnfollowedPointerToScript(state, &value, "Value");
     EXPECT_EQ(log.followed.size(), 3u);
 
     const Core::Object* pushedObject = pushed;
@@ -267,11 +267,59 @@ TEST(ObjectTest, OnlyObjectsPushedToTheHostsStateTellTheirGoing)
     delete elsewhere;
     delete pushed;
     delete mixed;
-    EXPECT_EQ(log.gone, (std::vector<const Core::Object*>{pushedObject, mixedObject}));
+    EXPECT_EQ(log.gone, (std::vector<const void*>{pushedObject, mixedObject}));
 
     EXPECT_EQ(Core::SetScriptObjectHooks(before).gone, &RecordGone);
     g_hookLog = nullptr;
     lua_close(other);
+    lua_close(state);
+}
+
+// A value owned elsewhere: followed by its pushes (of itself or of a part), told gone when it is
+// destroyed or another value is assigned over it; a copy is not followed.
+struct Part
+{
+    double x = 0.0;
+};
+class Owned : public Core::ScriptFollowedValue
+{
+public:
+    Part part;
+};
+
+TEST(ObjectTest, FollowedValuesTellTheirEndOnceWhenDestroyedOrOverwritten)
+{
+    HookLog log;
+    g_hookLog = &log;
+    lua_State* state = luaL_newstate();
+    log.hostState = state;
+    const Core::ScriptObjectHooks before = Core::SetScriptObjectHooks({&RecordFollow, &RecordGone});
+
+    auto* first = new Owned();
+    Owned second;
+    Owned never;
+    EXPECT_EQ(Core::PushPointerToScript(state, first, "Owned"), 1);
+    EXPECT_EQ(*static_cast<Owned**>(lua_touserdata(state, -1)), first);
+    EXPECT_EQ(second.PushHandleToScript(state, &second.part, "Part"), 1);
+    EXPECT_EQ(*static_cast<Part**>(lua_touserdata(state, -1)), &second.part);
+    EXPECT_EQ(never.PushHandleToScript(state, nullptr, "Part"), 0);
+    EXPECT_TRUE(first->IsFollowedByScripts());
+    EXPECT_TRUE(second.IsFollowedByScripts());
+    EXPECT_FALSE(never.IsFollowedByScripts());
+    EXPECT_EQ(log.followed, (std::vector<const void*>{static_cast<Core::ScriptFollowedValue*>(first),
+                                                      static_cast<Core::ScriptFollowedValue*>(&second)}));
+
+    const Owned copy(second);
+    EXPECT_FALSE(copy.IsFollowedByScripts());
+    second = copy;
+    EXPECT_FALSE(second.IsFollowedByScripts());
+    const void* firstKey = static_cast<Core::ScriptFollowedValue*>(first);
+    delete first;
+    // Told once: the overwritten value is no longer followed when it is destroyed later.
+    EXPECT_EQ(log.gone, (std::vector<const void*>{static_cast<Core::ScriptFollowedValue*>(&second), firstKey}));
+
+    EXPECT_EQ(Core::SetScriptObjectHooks(before).gone, &RecordGone);
+    g_hookLog = nullptr;
     lua_close(state);
 }
 

@@ -103,7 +103,6 @@ TEST_F(GameObjectEngineTest, RigidBodyOperationsWithAndWithoutBody)
     GameObjectHandle object(new GameObject());
     Vector2D v(1.0f, 1.0f);
     float w = 5.0f;
-    Physics2D::MassProperties properties;
     float speed = -1.0f;
     // Without a body every operation answers false and leaves its out values alone.
     EXPECT_FALSE(object->SetVelocityVector(Vector2D(1.0f, 0.0f)));

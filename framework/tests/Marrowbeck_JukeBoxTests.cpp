@@ -109,11 +109,16 @@ TEST_F(JukeBoxTest, PlayTrackChoosesWithAndWithoutShuffle)
         std::int32_t expected;
     };
     const Case plain[] = {{-1, 0}, {7, 0}, {2, 2}, {1, 1}};
-    for (const Case& c : plain)
     {
-        ASSERT_TRUE(box->PlayTrack(c.index));
-        EXPECT_EQ(box->GetCurrentTrackValue(), c.expected);
-        EXPECT_TRUE(box->IsPlayingValue());
+        // Held still: the streamed track's first second cannot run out before the question.
+        SoundTesting::HeldDevice held(*engine);
+        ASSERT_TRUE(held.IsHeld());
+        for (const Case& c : plain)
+        {
+            ASSERT_TRUE(box->PlayTrack(c.index));
+            EXPECT_EQ(box->GetCurrentTrackValue(), c.expected);
+            EXPECT_TRUE(box->IsPlayingValue());
+        }
     }
 
     // With shuffle: the engine's generator, drawn until an entry not yet played.
@@ -258,6 +263,8 @@ TEST_F(JukeBoxTest, OneTrackWithRepeatCrossFadesIntoItselfDroppingTheOldSourceAt
         SoundSource* old = box->GetCurrentSourcePtr();
         Run(*box, 0.5f, 16 + (round == 0 ? 0 : 1)); // 9 s heard
         EXPECT_EQ(box->GetCurrentSourcePtr(), old);
+        SoundTesting::HeldDevice held(*engine); // the new stream's queue cannot run dry unseen
+        ASSERT_TRUE(held.IsHeld());
         box->Update(0.5f); // 1 s left, within the fade time
         EXPECT_EQ(box->GetCurrentTrackValue(), 0);
         EXPECT_EQ(box->GetPreviousSourcePtr(), nullptr);
@@ -471,6 +478,10 @@ TEST_F(JukeBoxTest, SavedFormsRoundTripAndALoadedJukeBoxPlays)
     box->Update(2.0f);
     const std::size_t before = engine->GetManagedSourceCount();
 
+    // Held still: the loaded box's stream cannot run dry before the questions (nor its fade stop
+    // for a frame in which it did).
+    SoundTesting::HeldDevice held(*engine);
+    ASSERT_TRUE(held.IsHeld());
     Core::MemoryFile reading(bytes.data(), bytes.size());
     JukeBoxHandle loaded(reading.ReadObjectAs<JukeBox>());
     ASSERT_TRUE(loaded);

@@ -80,6 +80,7 @@ protected:
     }
     void TearDown() override
     {
+        held.reset(); // before the Game closes the device
         GameTest::TearDown();
         clock.reset();
         Camera::ResetProcessState();
@@ -110,6 +111,11 @@ protected:
         auto* levelFactory = new Marrowbeck::Testing::TestLevelFactory(2);
         levelFactory->builder = &MusicLevel;
         Game* made = BuildGameOver(levelFactory, 0);
+        // The music is timed by the frames' clock; the device held still keeps a stream from
+        // running dry while a loaded machine starves the streaming thread, so "plays" has one
+        // answer.
+        held = std::make_unique<SoundTesting::HeldDevice>(*made->GetSoundEnginePtr());
+        EXPECT_TRUE(held->IsHeld());
         made->Update(); // start-up: level 0
         return made;
     }
@@ -122,6 +128,7 @@ protected:
     }
 
     std::unique_ptr<Marrowbeck::Testing::ManualClock> clock;
+    std::unique_ptr<SoundTesting::HeldDevice> held;
 };
 
 TEST_F(LevelSoundTest, LevelJukeBoxesPlayThroughLevelSwitchesWithNoSourceLeftBehind)

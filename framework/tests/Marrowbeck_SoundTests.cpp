@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -116,6 +117,53 @@ TEST_F(SoundObjectTest, PlaysOnlyOnceStartedAndTheUpdateAfterItsEndRemovesTheSou
     EXPECT_NE(sound->GetSoundSourcePtr(), nullptr);
 }
 
+// The object's own record of its orders, kept on the caller's thread: a short sound that ran to
+// its end (its source stopped by the streaming thread and removed by the update) stays started
+// until it is stopped, so whether it was started has one answer however late the caller asks.
+TEST_F(SoundObjectTest, StartsAreRecordedPastTheSoundsEndUntilAStop)
+{
+    SoundHandle sound = Built("short.wav");
+    EXPECT_FALSE(sound->WasStartedValue());
+    EXPECT_EQ(sound->GetStartCountValue(), 0u);
+    sound->StartSource(false);
+    EXPECT_TRUE(sound->WasStartedValue());
+    ASSERT_TRUE(SourceRemovedByUpdates(*sound));
+    EXPECT_FALSE(sound->IsPlayingValue());
+    EXPECT_TRUE(sound->WasStartedValue());
+    EXPECT_EQ(sound->GetStartCountValue(), 1u);
+
+    // Held still from here: a source that plays plays on.
+    SoundTesting::HeldDevice held(*engine);
+    ASSERT_TRUE(held.IsHeld());
+    struct Case
+    {
+        const char* order;
+        std::function<void(Sound&)> give;
+        bool started;
+        std::uint32_t starts;
+    };
+    const Case cases[] = {
+        {"stop", [](Sound& s) { s.StopSource(); }, false, 1},
+        {"start again", [](Sound& s) { s.StartSource(false); }, true, 2},
+        {"start while it plays", [](Sound& s) { s.StartSource(false); }, true, 2},
+        {"pause", [](Sound& s) { s.PauseSource(); }, true, 2},
+        {"restart", [](Sound& s) { s.StartSource(true); }, true, 3},
+        {"rewind", [](Sound& s) { s.RewindSource(); }, true, 3},
+        {"destroy request", [](Sound& s) { s.RequestDestroy(); }, false, 3},
+        {"start after it", [](Sound& s) { s.StartSource(false); }, true, 4},
+        {"a new file", [](Sound& s) { s.InitSound(PathOf("long.wav"), 0, 10.0f, false, 0.0f, false); }, false, 4},
+        {"start of it", [](Sound& s) { s.StartSource(false); }, true, 5},
+        {"release", [](Sound& s) { s.Release(); }, false, 5},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.order);
+        c.give(*sound);
+        EXPECT_EQ(sound->WasStartedValue(), c.started);
+        EXPECT_EQ(sound->GetStartCountValue(), c.starts);
+    }
+}
+
 TEST_F(SoundObjectTest, StartWithoutRestartPlaysOnAndWithRestartStartsOver)
 {
     SoundHandle sound = Built("long.wav");
@@ -124,6 +172,9 @@ TEST_F(SoundObjectTest, StartWithoutRestartPlaysOnAndWithRestartStartsOver)
     ASSERT_NE(source, nullptr);
     ASSERT_TRUE(WaitUntil([&] { return SourceFloat(source, AL_SEC_OFFSET) > 0.5f; }));
 
+    // Held still: what is left of the two seconds cannot end before the questions.
+    SoundTesting::HeldDevice held(*engine);
+    ASSERT_TRUE(held.IsHeld());
     sound->StartSource(false);
     EXPECT_EQ(sound->GetSoundSourcePtr(), source);
     EXPECT_GT(SourceFloat(source, AL_SEC_OFFSET), 0.5f);

@@ -13,10 +13,7 @@
 #include "game/LevelNames.h"
 #include "gui/Gui_HUD.h"
 #include "input/Input_Keyboard.h"
-#include "sound/Sound_SoundSource.h"
 #include "sound/testing/Sound_TestSupport.h"
-
-#include <AL/al.h>
 
 #include <filesystem>
 #include <fstream>
@@ -354,13 +351,8 @@ void MyGameTest::GoTo(MyGame& game, std::uint32_t index)
 
 bool Playing(const char* name)
 {
-    Marrowbeck::Sound* sound = FindSound(name);
-    if (!sound || !sound->GetSoundSourcePtr())
-        return false;
-    const SoundSource* source = sound->GetSoundSourcePtr();
-    ALint state = 0;
-    alGetSourcei(source->GetSourceName(), AL_SOURCE_STATE, &state);
-    return state == AL_PLAYING || (state == AL_STOPPED && source->IsStarted());
+    const Marrowbeck::Sound* sound = FindSound(name);
+    return sound && sound->WasStartedValue();
 }
 
 } // namespace GameTesting

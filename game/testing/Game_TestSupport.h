@@ -178,8 +178,9 @@ protected:
     std::unique_ptr<FrameStepper> stepper;
 };
 
-// Whether the level's sound of that name is playing, or was started and ran to its end without
-// being stopped: a one-second tone can end before a loaded machine comes to look.
+// Whether the level's sound of that name was started and not stopped since: the sound object's
+// record, kept on the main thread. Its source's state is no answer: a one-second tone can end,
+// and the streaming thread clear the source's started flag, before a loaded machine comes to look.
 bool Playing(const char* name);
 
 } // namespace GameTesting

@@ -148,15 +148,16 @@ protected:
         MoveTo(game, x, y);
         ClickNow(game);
     }
-    // Whether the select sound was started since the last ask (it is stopped again).
+    // Whether the select sound was started since the last ask (it is stopped again): the sound
+    // object's record, which a sound that has already ended keeps.
     static bool SelectSoundPlayed()
     {
         Marrowbeck::Sound* sound = FindSound("cursor_select_sound");
         if (!sound)
             return false;
-        const bool playing = sound->IsPlayingValue();
+        const bool started = sound->WasStartedValue();
         sound->StopSource();
-        return playing;
+        return started;
     }
     static std::uint32_t Current(MyGame& game) { return game.GetCurrentLevelIndexValue(); }
 };

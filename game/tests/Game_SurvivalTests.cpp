@@ -6,6 +6,7 @@
 #include "game/HeroClass.h"
 #include "game/PotionClass.h"
 #include "game/tests/Game_EnemyFixture.h"
+#include "sound/testing/Sound_TestSupport.h"
 
 #include "core/Core_ClassRegistry.h"
 #include "math/Math_Random.h"
@@ -342,18 +343,19 @@ TEST_F(SpawnerTest, StartsWithTheTextsHiddenAndShowsTheWaveAndWarningByScore)
         EXPECT_EQ(Playing("fire"), test.warning);
         EXPECT_EQ(spawner->scoreSeen, test.score);
     }
-    // Inside a window the sound is started once and left to play.
+    // Inside a window the sound is started once and left to play. The device is held still, so
+    // the one-second tone cannot end (and be started again by right) on a loaded machine.
+    SoundTesting::HeldDevice held(*game->GetSoundEnginePtr());
+    ASSERT_TRUE(held.IsHeld());
     game->score = 450;
     StopSound("fire");
     stepper->Step(*game);
     Marrowbeck::Sound* fire = FindSound("fire");
     ASSERT_TRUE(Playing("fire"));
-    ALint before = 0;
-    alGetSourcei(fire->GetSoundSourcePtr()->GetSourceName(), AL_SAMPLE_OFFSET, &before);
+    const std::uint32_t starts = fire->GetStartCountValue();
     stepper->Steps(*game, 3);
-    ALint after = 0;
-    alGetSourcei(fire->GetSoundSourcePtr()->GetSourceName(), AL_SAMPLE_OFFSET, &after);
-    EXPECT_GE(after, before) << "not restarted";
+    EXPECT_EQ(fire->GetStartCountValue(), starts) << "not restarted";
+    EXPECT_TRUE(Playing("fire"));
 }
 
 TEST_F(SpawnerTest, EachBandSpawnsItsCopyEveryPeriodAtTheDrawnPlace)

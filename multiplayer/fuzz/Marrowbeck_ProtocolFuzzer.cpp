@@ -29,6 +29,14 @@ struct BeckNetTesting
         layer.serverAddress = server;
         layer.admittedConnections = remotes;
         Reset(layer);
+        // Silent connections up to the per-address limit, so one more from 127.0.0.1 closes the
+        // oldest of them (ports below 32768: the text form keeps no higher port).
+        for (std::uint16_t port = 30010; port < 30010 + layer.silentConnectionsPerAddress; ++port)
+        {
+            const Network::NetAddress quiet("127.0.0.1", port);
+            layer.admittedConnections.push_back(quiet);
+            layer.silentConnections.push_back({quiet, 1000.0});
+        }
         Core::ObjectHandle<BeckPlayer> own(CORE_NEW BeckPlayer("Host", true, true, server));
         own->SetID(1);
         layer.localPlayer = own;
@@ -68,6 +76,7 @@ struct BeckNetTesting
         layer.ownStreamCloses = 0;
         // Keep stderr quiet after the first reports.
         layer.droppedReports = 1000;
+        layer.closedConnectionReports = 1000;
     }
     static bool Consistent(const BeckNet& layer)
     {
@@ -77,7 +86,16 @@ struct BeckNetTesting
         for (std::size_t i = 1; i < players.size(); ++i)
             if (players[i - 1]->GetIDValue() >= players[i]->GetIDValue())
                 return false;
-        // A connection that has not asked to join is kept and has no player.
+        // Connections that have not asked to join stay within their limits, are kept and have
+        // no player.
+        if (layer.silentConnections.size() > layer.silentConnectionLimit)
+            return false;
+        for (const BeckNet::SilentConnection& silent : layer.silentConnections)
+            if (std::count_if(layer.silentConnections.begin(), layer.silentConnections.end(),
+                              [&silent](const BeckNet::SilentConnection& other) {
+                                  return other.address.GetAddress() == silent.address.GetAddress();
+                              }) > static_cast<std::ptrdiff_t>(layer.silentConnectionsPerAddress))
+                return false;
         for (const BeckNet::SilentConnection& silent : layer.silentConnections)
             if (std::find(layer.admittedConnections.begin(), layer.admittedConnections.end(), silent.address) ==
                     layer.admittedConnections.end() ||
@@ -123,7 +141,7 @@ void StartLayer()
         g_layer = nullptr;
     });
     g_server = g_layer->GetServerAddress();
-    g_remotes = {Network::NetAddress("127.0.0.1", 40001), Network::NetAddress("127.0.0.1", 40002)};
+    g_remotes = {Network::NetAddress("127.0.0.1", 30001), Network::NetAddress("127.0.0.1", 30002)};
 }
 } // namespace
 
@@ -136,7 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool hostSide = (data[0] & 1) == 0;
     g_joinAnswer = (data[0] & 2) == 0;
     const int kindChoice = (data[0] >> 2) & 7;
-    const Network::NetAddress senders[] = {g_remotes[0], g_remotes[1], Network::NetAddress("127.0.0.1", 40009), g_server};
+    const Network::NetAddress senders[] = {g_remotes[0], g_remotes[1], Network::NetAddress("127.0.0.1", 30009), g_server};
     const Network::NetAddress& sender = senders[data[1] & 3];
     const int socketId = data[2] % 7;
     const std::uint32_t code = data[3] < 200 ? data[3] % 20 : data[3];

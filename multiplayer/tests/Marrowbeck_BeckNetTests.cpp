@@ -562,12 +562,13 @@ TEST_F(BeckNetTest, StartedClientPumpsAnnouncementsFromAnotherThread)
     {
         AnnouncementSender sender(port, BuildAnnouncement(Network::NetAddress("127.0.0.1", 4321), 8, 2, true,
                                                           "Pumped", "pump"));
-        for (int frame = 0; frame < 300 && (sender.Sent() < 200 || layer->GetBroadcastList().empty()); ++frame)
-        {
+        // Frames until the pump thread has delivered, with a deadline: a count of frames passes in
+        // no time at all on its own, however slowly a loaded machine runs the other threads.
+        EXPECT_TRUE(NetworkTesting::WaitUntil([&] {
             layer->UpdateNetworkInput(1.0f / 60.0f);
             layer->Update(1.0f / 60.0f);
-        }
-        EXPECT_GT(sender.Sent(), 0);
+            return sender.Sent() >= 200 && !layer->GetBroadcastList().empty();
+        }));
     }
     ASSERT_EQ(layer->GetBroadcastList().size(), 1u);
     const BeckBroadcast& entry = layer->GetBroadcastList()[0];

@@ -9,8 +9,14 @@
 #include "input/Input_Keyboard.h"
 #include "input/Input_Mouse.h"
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <memory>
+#include <regex>
+#include <string>
 
 namespace Marrowbeck
 {
@@ -27,17 +33,67 @@ std::int32_t AnswerOf(const NetworkTesting::RecordedEvent& event)
     return answer;
 }
 
+// Connections from 127.0.0.1 that never say a word, opened at once without waiting for the
+// host to take them in; the test holds its ends open as a flooding peer would.
+class SilentFlood
+{
+public:
+    SilentFlood(const Network::NetAddress& host, int count)
+    {
+        const sockaddr_in target = host.GetSockAddr();
+        const sockaddr_in from = NetworkTesting::Loopback(0).GetSockAddr();
+        for (int i = 0; i < count; ++i)
+        {
+            const int handle = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            if (handle < 0)
+                continue;
+            bind(handle, reinterpret_cast<const sockaddr*>(&from), sizeof from);
+            connect(handle, reinterpret_cast<const sockaddr*>(&target), sizeof target);
+            handles.push_back({handle, POLLIN | POLLRDHUP, 0});
+        }
+    }
+    ~SilentFlood()
+    {
+        for (const pollfd& entry : handles)
+            close(entry.fd);
+    }
+    SilentFlood(const SilentFlood&) = delete;
+    SilentFlood& operator=(const SilentFlood&) = delete;
+
+    std::size_t Size() const { return handles.size(); }
+    // How many of them the host has closed.
+    std::size_t ClosedByHost()
+    {
+        if (poll(handles.data(), handles.size(), 0) < 0)
+            return 0;
+        return static_cast<std::size_t>(std::count_if(handles.begin(), handles.end(), [](const pollfd& entry) {
+            return (entry.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+        }));
+    }
+
+private:
+    std::vector<pollfd> handles;
+};
+
+std::size_t CountLines(const std::string& text, const std::string& pattern)
+{
+    const std::regex expression(pattern);
+    return static_cast<std::size_t>(
+        std::distance(std::sregex_iterator(text.begin(), text.end(), expression), std::sregex_iterator()));
+}
+
 class HostProtocolTest : public BeckNetTest
 {
 protected:
-    BeckNet* HostLayer(const char* password = "", std::uint32_t maximum = 4)
+    BeckNet* HostLayer(const char* password = "", std::uint32_t maximum = 4, std::uint32_t idle = 0)
     {
         if (!layer)
             layer = Build();
         if (!layer)
             return nullptr;
         layer->Shutdown();
-        if (!layer->Start(true, &Game::OnNetworkMessage, "Hall", password, 5, 0, 60, FreeLoopbackPort(SOCK_DGRAM), 0) ||
+        if (!layer->Start(true, &Game::OnNetworkMessage, "Hall", password, 5, idle, 60, FreeLoopbackPort(SOCK_DGRAM),
+                          0) ||
             !layer->HostSession("Host", maximum, 1, 0.25f))
             return nullptr;
         Hooks()->log.clear();
@@ -47,6 +103,16 @@ protected:
     std::function<void()> Pump()
     {
         return [this] { Frame(); };
+    }
+    // A frame after the host's I/O thread has begun and finished a cycle since the call, so
+    // what reached the host's sockets before the call is in the frame's events: frames counted
+    // this way do not depend on how the threads are scheduled.
+    void SettledFrame()
+    {
+        Network::Beck_Session* session = layer->GetSession();
+        const std::uint64_t cycles = session->GetIoCycleCount();
+        NetworkTesting::WaitUntil([&] { return session->GetIoCycleCount() >= cycles + 2; });
+        Frame();
     }
     // Connects the peer and asks to join; the answer, or 0 when none came.
     std::int32_t Join(RawPeer& peer, const char* name, const char* password = "",
@@ -175,6 +241,8 @@ TEST_F(HostProtocolTest, OnlyConnectionsThatAskToJoinCountAgainstTheMaximum)
     // time-out is far away: this is about counting, not timing.
     ASSERT_NE(HostLayer("", 4), nullptr);
     layer->SetJoinRequestTimeOut(3600.0f);
+    // Every peer here comes from 127.0.0.1.
+    layer->SetSilentConnectionsPerAddress(16);
     std::vector<std::unique_ptr<RawPeer>> silent;
     for (int i = 0; i < 4; ++i)
     {
@@ -204,30 +272,140 @@ TEST_F(HostProtocolTest, OnlyConnectionsThatAskToJoinCountAgainstTheMaximum)
 
 TEST_F(HostProtocolTest, AConnectionThatDoesNotAskToJoinIsClosedAfterTheTimeOut)
 {
+    // The engine clock stands still unless the test moves it.
+    Testing::ManualClock clock(1000.0);
     ASSERT_NE(HostLayer(), nullptr);
     EXPECT_EQ(layer->GetJoinRequestTimeOutValue(), 5.0f);
-    // Measured in frame time: 30 frames of 1/60 s.
     layer->SetJoinRequestTimeOut(0.5f);
     RawPeer ann;
     ASSERT_GT(Join(ann, "Ann"), 0);
 
     RawPeer quiet;
     ASSERT_TRUE(quiet.Connect(layer->GetServerAddress()));
-    // Half the time-out: still open.
-    quiet.Settle(Pump(), 15);
+    // Taken in during a frame as long as a level load, and followed by more such frames: the
+    // time-out runs on the clock, which has not moved, so the connection stays.
+    const auto longFrame = [this] { game->UpdateFrame(2.0f); };
+    ASSERT_TRUE(quiet.WaitFor([&] { return layer->GetSilentConnectionCount() == 1; }, longFrame));
+    quiet.Settle(longFrame, 5);
+    EXPECT_EQ(quiet.Count(Network::kSocketClosed), 0u);
+    EXPECT_EQ(layer->GetSilentConnectionCount(), 1u);
+    // Just short of the time-out: still open.
+    clock.Advance(499.0);
+    quiet.Settle(Pump(), 5);
     EXPECT_EQ(quiet.Count(Network::kSocketClosed), 0u);
 
     testing::internal::CaptureStderr();
+    clock.Advance(1.0);
     const bool closed = quiet.WaitFor([&] { return quiet.Count(Network::kSocketClosed) > 0; }, Pump());
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(closed);
-    EXPECT_NE(said.find("closed the connection from " + quiet.Address().ToString().ToStd()), std::string::npos) << said;
+    EXPECT_EQ(layer->GetSilentConnectionCount(), 0u);
+    EXPECT_NE(said.find("closed the connection from " + quiet.Address().ToString().ToStd() +
+                        ": no join request in time"),
+              std::string::npos)
+        << said;
 
     // A joined player that stays silent keeps its place long after the time-out.
-    ann.Settle(Pump(), 90);
+    clock.Advance(60000.0);
+    ann.Settle(Pump(), 30);
     EXPECT_EQ(ann.Count(Network::kSocketClosed), 0u);
     EXPECT_EQ(layer->GetSessionPlayersCount(), 2u);
     ASSERT_NE(HostPlayerOf(ann), nullptr);
+}
+
+TEST_F(HostProtocolTest, ABurstOfSilentConnectionsKeepsTheDescriptorsBoundedAndAPlayerStillJoins)
+{
+    // 200 connections from one address at once against a 4-player host; the host keeps the
+    // newest few that have not asked to join, closes the rest, and a real player who comes
+    // next is answered within a few frames.
+    struct Case
+    {
+        const char* name;
+        std::uint32_t limit;      // 0: the default
+        std::uint32_t perAddress; // 0: the default
+        std::size_t kept;
+    };
+    const Case cases[] = {
+        {"defaults: four from one address", 0, 0, 4},
+        {"the limit over all addresses", 16, 1000, 16},
+        {"a lower limit", 3, 4, 3},
+    };
+    constexpr int kBurst = 200;
+    constexpr int kFewFrames = 4;
+    ASSERT_NE(HostLayer(), nullptr);
+    const std::uint32_t defaultLimit = layer->GetSilentConnectionLimitValue();
+    const std::uint32_t defaultPerAddress = layer->GetSilentConnectionsPerAddressValue();
+    EXPECT_EQ(defaultLimit, 16u);
+    EXPECT_EQ(defaultPerAddress, 4u);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // The game's budgets: a frame waits up to 3 ms for events.
+        ASSERT_NE(HostLayer("", 4, 3), nullptr);
+        layer->SetSilentConnectionLimit(c.limit ? c.limit : defaultLimit);
+        layer->SetSilentConnectionsPerAddress(c.perAddress ? c.perAddress : defaultPerAddress);
+        layer->SetJoinRequestTimeOut(3600.0f);
+        testing::internal::CaptureStderr();
+        const std::size_t descriptors = NetworkTesting::CountOpenDescriptors();
+        {
+            SilentFlood flood(layer->GetServerAddress(), kBurst);
+            ASSERT_EQ(flood.Size(), static_cast<std::size_t>(kBurst));
+            const bool settled = NetworkTesting::WaitUntil([&] {
+                Frame();
+                return flood.ClosedByHost() == kBurst - c.kept && layer->GetSilentConnectionCount() == c.kept;
+            }, std::chrono::seconds(30));
+            EXPECT_TRUE(settled) << flood.ClosedByHost() << " closed, " << layer->GetSilentConnectionCount() << " kept";
+            // The host holds one descriptor per kept connection; the test holds the flood's ends.
+            EXPECT_LE(NetworkTesting::CountOpenDescriptors(), descriptors + kBurst + c.kept);
+
+            RawPeer ann;
+            ASSERT_TRUE(ann.Connect(layer->GetServerAddress()));
+            ann.SendReliable(JoinRequest, NetProtocol::BuildJoinRequest("", BeckPlayer("Ann", false, false, ann.Address())));
+            int frames = 0;
+            ASSERT_TRUE(ann.WaitForMessages(JoinAnswer, 1, [&] {
+                SettledFrame();
+                ++frames;
+            }));
+            EXPECT_GT(AnswerOf(ann.Messages(JoinAnswer)[0]), 0);
+            EXPECT_LE(frames, kFewFrames);
+            EXPECT_EQ(layer->GetSessionPlayersCount(), 2u);
+            // Her connection asked, so it no longer counts among the silent ones.
+            EXPECT_LE(layer->GetSilentConnectionCount(), c.kept);
+        }
+        testing::internal::GetCapturedStderr();
+    }
+}
+
+TEST_F(HostProtocolTest, ClosedConnectionsHaveTheirOwnReportBudget)
+{
+    // Each newcomer from the address closes the one before: 30 closes, more than a budget.
+    ASSERT_NE(HostLayer(), nullptr);
+    layer->SetSilentConnectionsPerAddress(1);
+    layer->SetJoinRequestTimeOut(3600.0f);
+    constexpr int kBurst = 31;
+    testing::internal::CaptureStderr();
+    SilentFlood flood(layer->GetServerAddress(), kBurst);
+    const bool settled = NetworkTesting::WaitUntil([&] {
+        Frame();
+        return flood.ClosedByHost() == kBurst - 1;
+    }, std::chrono::seconds(30));
+    // A player, then a malformed message of hers: it is still reported.
+    RawPeer ann;
+    const auto annId = static_cast<std::uint32_t>(Join(ann, "Ann"));
+    NetProtocol::Bytes cut = NetProtocol::BuildText(annId, 1, "cut");
+    cut.pop_back();
+    ann.SendReliable(TextMessage, cut);
+    ann.Settle(Pump(), 10);
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(settled);
+    ASSERT_GT(annId, 0u);
+    EXPECT_EQ(CountLines(said, "closed the connection from 127\\.0\\.0\\.1 : \\d+: too many connections from its "
+                               "address that have not asked to join\n"),
+              16u)
+        << said;
+    EXPECT_EQ(CountLines(said, "further closed connections of this session are not reported\n"), 1u) << said;
+    EXPECT_EQ(CountLines(said, "dropped message 10 on socket 2 from 127\\.0\\.0\\.1 : \\d+: malformed text\n"), 1u)
+        << said;
 }
 
 TEST_F(HostProtocolTest, TextsAndDataFollowTheRelayRules)

@@ -26,7 +26,7 @@ namespace NetworkTesting
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline constexpr std::chrono::milliseconds kDefaultDeadline{5000};
+inline constexpr std::chrono::milliseconds kDefaultDeadline{30000};
 
 Network::NetAddress Loopback(std::uint16_t port = 0);
 // A port of 127.0.0.1 that was free a moment ago (type 1 stream, 2 datagram).

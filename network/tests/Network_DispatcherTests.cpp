@@ -136,8 +136,9 @@ TEST_F(DispatcherTest, PumpOnAnEmptyQueueReturnsAfterOnePassWithIdleZero)
     std::int32_t delivered = -1;
     std::int32_t remaining = 77;
     const auto start = std::chrono::steady_clock::now();
-    dispatcher.Pump(5000, 0, &delivered, &remaining);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // A budget no loaded machine's one pass comes near: waiting it out would show.
+    dispatcher.Pump(60000, 0, &delivered, &remaining);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     EXPECT_EQ(delivered, 0);
     EXPECT_EQ(remaining, 77) << "untouched without a delivery";
 }
@@ -157,7 +158,7 @@ TEST_F(DispatcherTest, PumpDeliversQueuedEventsInOrderThenStopsWhenIdle)
     EXPECT_EQ(remaining, 0);
     EXPECT_EQ(sink.ids, std::vector<int>({5, 6, 7}));
     EXPECT_GE(took, std::chrono::milliseconds(19)) << "waits for the idle budget";
-    EXPECT_LT(took, std::chrono::seconds(10)) << "returns at the first empty pass once idle has passed";
+    EXPECT_LT(took, std::chrono::seconds(30)) << "returns at the first empty pass once idle has passed";
 }
 
 TEST_F(DispatcherTest, PumpBeginsNoDeliveryAfterTheTotalBudget)

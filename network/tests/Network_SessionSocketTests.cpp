@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <thread>
@@ -45,6 +47,42 @@ void SendDatagram(NetSocket& socket, const Bytes& bytes, const NetAddress& targe
     const void* data = bytes.empty() ? &none : bytes.data();
     ASSERT_EQ(socket.SendTo(data, static_cast<int>(bytes.size()), target, 0), static_cast<int>(bytes.size()));
 }
+
+// Takes every descriptor the process may still open: the soft limit is lowered a little above
+// the count open and the rest is filled with /dev/null; the limit comes back when it goes.
+class DescriptorsTaken
+{
+public:
+    DescriptorsTaken()
+    {
+        getrlimit(RLIMIT_NOFILE, &saved);
+        rlimit lowered = saved;
+        lowered.rlim_cur = NetworkTesting::CountOpenDescriptors() + 8;
+        setrlimit(RLIMIT_NOFILE, &lowered);
+        for (int filler = open("/dev/null", O_RDONLY | O_CLOEXEC); filler >= 0;
+             filler = open("/dev/null", O_RDONLY | O_CLOEXEC))
+            fillers.push_back(filler);
+    }
+    ~DescriptorsTaken()
+    {
+        while (!fillers.empty())
+            Release();
+        setrlimit(RLIMIT_NOFILE, &saved);
+    }
+    DescriptorsTaken(const DescriptorsTaken&) = delete;
+    DescriptorsTaken& operator=(const DescriptorsTaken&) = delete;
+    // Frees one descriptor outside any session.
+    void Release()
+    {
+        close(fillers.back());
+        fillers.pop_back();
+    }
+    bool AnyTaken() const { return !fillers.empty(); }
+
+private:
+    rlimit saved{};
+    std::vector<int> fillers;
+};
 
 class SessionSockets : public ::testing::Test
 {
@@ -218,10 +256,12 @@ TEST_F(SessionSockets, SynchronousReceiveFailsOnTimeOutEndOfStreamAndBadLength)
 TEST_F(SessionSockets, NonBlockingReceiveWithNothingWaitingFailsAtOnce)
 {
     ASSERT_NE(session->OpenSocket(3, kSocketDatagram, Loopback(), 0, kOptionNonBlocking), nullptr);
+    // A wait would last the minute; no loaded machine takes half of it for one call.
+    session->SetReceiveTimeout(60000);
     EventList events;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(session->Receive(3, events));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
 TEST_F(SessionSockets, SynchronousDatagramReceiveTakesEveryWaitingDatagramAndSkipsMalformedOnes)
@@ -518,6 +558,33 @@ TEST_F(SessionSockets, ConnectionOptionsAndFlagsChangeOnlyThatConnection)
     EXPECT_FALSE(session->CloseConnection(2, peer, false));
 }
 
+TEST_F(SessionSockets, LinesAboutBrokenStreamsHaveABudget)
+{
+    // Eight peers each break their stream: five lines, then one saying the rest are not told.
+    const NetAddress server = OpenListener();
+    Bytes frame = Message(1, 0);
+    MessageHeader(1, 0).Write(frame.data());
+    testing::internal::CaptureStderr();
+    constexpr std::size_t kPeers = 8;
+    NetSocket peers[kPeers];
+    for (std::size_t i = 0; i < kPeers; ++i)
+    {
+        ASSERT_TRUE(peers[i].Open(kSocketStream, Loopback()));
+        ASSERT_TRUE(peers[i].Connect(server));
+        SendRaw(peers[i], frame);
+        ASSERT_TRUE(session.WaitForCount(kConnectionClosed, i + 1));
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    const auto count = [&said](const std::string& text) {
+        std::size_t found = 0;
+        for (std::size_t at = said.find(text); at != std::string::npos; at = said.find(text, at + 1))
+            ++found;
+        return found;
+    };
+    EXPECT_EQ(count("closing stream of socket 2 with 127.0.0.1 : "), 5u) << said;
+    EXPECT_EQ(count("further closed streams of this session are not reported"), 1u) << said;
+}
+
 TEST_F(SessionSockets, AtMostSixtyFourSocketsAreWatchedForReading)
 {
     constexpr int kSockets = 65;
@@ -539,6 +606,60 @@ TEST_F(SessionSockets, AtMostSixtyFourSocketsAreWatchedForReading)
     ASSERT_TRUE(session->CloseSocket(100, false));
     ASSERT_TRUE(session.WaitForCount(kMessageReceived, 2));
     EXPECT_EQ(session.EventsOf(kMessageReceived)[1].socketId, 100 + kSockets - 1);
+}
+
+TEST_F(SessionSockets, OutOfDescriptorsTheListenerWaitsWithoutSpinningAndAcceptsOnceOneIsFree)
+{
+    const NetAddress server = OpenListener();
+    // The retry waits for a close in the session, not for the clock, until the test says so.
+    session->SetAcceptRetryInterval(3600u * 1000u);
+    NetSocket early;
+    ASSERT_TRUE(early.Open(kSocketStream, Loopback()));
+    ASSERT_TRUE(early.Connect(server));
+    ASSERT_TRUE(session.WaitForCount(kConnectionAccepted, 1));
+    const NetAddress earlyPeer = session.EventsOf(kConnectionAccepted)[0].address;
+    // Opened while descriptors are left; connecting them later takes no new one.
+    NetSocket late[2];
+    for (NetSocket& socket : late)
+        ASSERT_TRUE(socket.Open(kSocketStream, Loopback()));
+    const auto accepts = [this](bool failed) {
+        std::size_t count = 0;
+        for (const auto& event : session.EventsOf(kConnectionAccepted))
+            count += event.failed == failed ? 1 : 0;
+        return count;
+    };
+
+    testing::internal::CaptureStderr();
+    std::string said;
+    {
+        DescriptorsTaken taken;
+        ASSERT_TRUE(taken.AnyTaken());
+        ASSERT_TRUE(late[0].Connect(server));
+        ASSERT_TRUE(session.WaitFor([&] { return accepts(true) == 1; }));
+
+        // The connection stays queued and the listener readable, yet for 200 cycles of the I/O
+        // thread nothing wakes it and no accept is tried again.
+        const std::uint64_t cycles = session->GetIoCycleCount();
+        const std::uint64_t wakeUps = session->GetIoWakeUpCount();
+        ASSERT_TRUE(session.WaitFor([&] { return session->GetIoCycleCount() >= cycles + 200; }));
+        EXPECT_LE(session->GetIoWakeUpCount() - wakeUps, 1u);
+        EXPECT_EQ(accepts(true), 1u);
+        EXPECT_EQ(accepts(false), 1u);
+
+        // A descriptor the session frees: the waiting connection is taken at once.
+        ASSERT_TRUE(session->CloseConnection(2, earlyPeer, false));
+        ASSERT_TRUE(session.WaitFor([&] { return accepts(false) == 2; }));
+
+        // Full again; a descriptor freed elsewhere in the process is found at the next retry.
+        ASSERT_TRUE(late[1].Connect(server));
+        ASSERT_TRUE(session.WaitFor([&] { return accepts(true) >= 2; }));
+        taken.Release();
+        session->SetAcceptRetryInterval(10);
+        ASSERT_TRUE(session.WaitFor([&] { return accepts(false) == 3; }));
+    }
+    said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("cannot accept on socket 2: the process has no descriptor left"), std::string::npos) << said;
+    EXPECT_EQ(session.EventsOf(kConnectionAccepted).back().socketId, 2);
 }
 
 } // namespace

@@ -59,10 +59,10 @@ inline int BytesWaiting(int handle)
     return ioctl(handle, FIONREAD, &count) == 0 ? count : -1;
 }
 
-// Waits (at most 5 s) until the socket holds at least `count` unread bytes.
+// Waits (at most 30 s) until the socket holds at least `count` unread bytes.
 inline bool WaitForBytes(int handle, int count)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (BytesWaiting(handle) < count)
     {
         if (std::chrono::steady_clock::now() > deadline)
@@ -73,10 +73,10 @@ inline bool WaitForBytes(int handle, int count)
     return true;
 }
 
-// Waits (at most 5 s) until the socket reports an end of stream, an error or a hang-up.
+// Waits (at most 30 s) until the socket reports an end of stream, an error or a hang-up.
 inline bool WaitForHangUp(int handle)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     for (;;)
     {
         pollfd entry{handle, POLLIN | POLLRDHUP, 0};

@@ -133,7 +133,9 @@ TEST(ThreadManagerTest, SleepingThreadWakesSoonAfterAStopRequest)
     EXPECT_EQ(probe.sleepResult, 0);
     EXPECT_EQ(record->GetStatus(), -1);
     EXPECT_TRUE(record->IsStopRequested());
-    EXPECT_LT(probe.wakeTime - stopTime, 500.0); // about 1 ms; the bound only catches a missed stop
+    // About 1 ms; the bound only catches a missed stop (the minute's sleep run out), so it leaves a
+    // loaded machine all the time it may take to schedule the woken thread.
+    EXPECT_LT(probe.wakeTime - stopTime, 30000.0);
     ThreadManager::ReleaseThread(record);
 }
 

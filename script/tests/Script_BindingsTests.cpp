@@ -4,17 +4,21 @@
 #include "script/testing/Script_HostFixture.h"
 
 #include "core/Core_Object.h"
+#include "core/Core_ObjectHandle.h"
 #include "core/Core_String.h"
 
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
 #include <cstddef>
 #include <limits>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -121,11 +125,11 @@ protected:
         lua_register(Global(), "LuaToInteger", &LuaToInteger);
         SetSharedGlobalObject("probe", &probe);
         SetSharedGlobalObject("base", &base);
-        Core::PushPointerToScript(Global(), &record, "Record");
+        Core::PushUnfollowedPointerToScript(Global(), &record, "Record"); // the fixture owns it
         lua_setglobal(Global(), "record");
         lua_pushlightuserdata(Global(), &probe);
         lua_setglobal(Global(), "light");
-        Core::PushPointerToScript(Global(), nullptr, "Probe");
+        Core::PushUnfollowedPointerToScript(Global(), nullptr, "Probe");
         lua_setglobal(Global(), "null");
     }
 
@@ -514,7 +518,8 @@ TEST_F(ScriptBindingsTest, ClassesRegisteredLaterGetTheirConstructorAtOnce)
 {
     static const ScriptMethod methods[] = {SCRIPT_METHODS_END};
     static const ScriptClass late{"LateProbe", methods, nullptr, nullptr, &ScriptConstruct<ProbeBase>};
-    EXPECT_EQ(Eval("type(LateProbe)"), "nil");
+    // Registration is for the process: a repeated run finds the class there from the start.
+    EXPECT_EQ(Eval("type(LateProbe)"), FindScriptClass("LateProbe") ? "function" : "nil");
     RegisterScriptClasses({&late, &late, nullptr});
     EXPECT_EQ(Eval("type(LateProbe)"), "function");
     EXPECT_EQ(FindScriptClass("LateProbe"), &late);
@@ -522,6 +527,72 @@ TEST_F(ScriptBindingsTest, ClassesRegisteredLaterGetTheirConstructorAtOnce)
     EXPECT_TRUE(ScriptClassAnswersTo("Probe", "ProbeBase"));
     EXPECT_FALSE(ScriptClassAnswersTo("ProbeBase", "Probe"));
     FreeScriptMadeObjects();
+}
+
+// The last release of an object may happen on another thread (sound, network): its handles are
+// cleared on the host's thread only, at the next safe point, never from the releasing thread.
+TEST_F(ScriptBindingsTest, AReleaseOnAnotherThreadClearsItsHandlesOnTheHostsThread)
+{
+    auto* kept = new Probe();
+    kept->value = 5;
+    kept->AddReference();
+    ASSERT_TRUE(SetSharedGlobalObject("kept", kept));
+    lua_getglobal(Global(), "kept");
+    auto* const* slot = static_cast<void* const*>(lua_touserdata(Global(), -1));
+    lua_pop(Global(), 1);
+    ASSERT_NE(slot, nullptr);
+    ASSERT_EQ(*slot, kept);
+
+    std::thread releaser([kept] { kept->Release(); });
+    releaser.join();
+    // The releasing thread left the Lua state alone: the key waits for the host.
+    EXPECT_EQ(GetPendingHandleForgetCount(), 1);
+    EXPECT_NE(*slot, nullptr);
+    EXPECT_NE(Run("return kept:Value()").find("object no longer exists"), std::string::npos);
+    EXPECT_EQ(GetPendingHandleForgetCount(), 0);
+    EXPECT_EQ(*slot, nullptr);
+}
+
+// Many releases on another thread while the host runs scripts (ThreadSanitizer watches the Lua
+// state): every handle ends up gone, and the live objects pushed meanwhile keep theirs.
+TEST_F(ScriptBindingsTest, ReleasesOnAnotherThreadWhileScriptsRunLeaveOnlyTheirOwnHandlesGone)
+{
+    constexpr int kCount = 64;
+    std::vector<Probe*> released;
+    for (int i = 0; i < kCount; ++i)
+    {
+        auto* probe = new Probe();
+        probe->value = i;
+        probe->AddReference();
+        released.push_back(probe);
+        ASSERT_TRUE(SetSharedGlobalObject("gone", probe));
+        EXPECT_EQ(Run("held = held or {} held[#held + 1] = gone"), "");
+    }
+    std::atomic<bool> done{false};
+    std::thread releaser([&released, &done] {
+        for (Probe* probe : released)
+            probe->Release();
+        done.store(true);
+    });
+    // The host keeps calling scripts and pushing new objects (which may take the freed memory).
+    std::vector<Core::ObjectHandle<Probe>> live;
+    while (!done.load())
+    {
+        live.emplace_back(new Probe());
+        live.back()->value = 1000;
+        ASSERT_TRUE(SetSharedGlobalObject("fresh", live.back().Get()));
+        EXPECT_EQ(Eval("fresh:Value()"), "1000");
+        if (live.size() > 256)
+            live.erase(live.begin());
+    }
+    releaser.join();
+    EXPECT_EQ(Eval("fresh:Value()"), "1000");
+    EXPECT_EQ(Run("for i = 1, #held do local ok, message = pcall(function() return held[i]:Value() end) "
+                  "if ok or not message:find('object no longer exists') then error('handle ' .. i .. ' answered') end "
+                  "end"),
+              "");
+    EXPECT_EQ(GetPendingHandleForgetCount(), 0);
+    EXPECT_EQ(Run("held = nil gone = nil fresh = nil"), "");
 }
 
 } // namespace

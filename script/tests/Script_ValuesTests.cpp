@@ -98,7 +98,7 @@ protected:
         lua_remove(source, table);
         lua_pushlightuserdata(source, &thing);
         thing.PushToScript(source);
-        Core::PushPointerToScript(source, nullptr, "Thing");
+        Core::PushUnfollowedPointerToScript(source, nullptr, "Thing");
     }
 
     lua_State* source = nullptr;

@@ -110,6 +110,37 @@ bool WaitUntil(const std::function<bool()>& condition, unsigned int timeoutMilli
     }
 }
 
+namespace
+{
+
+using DeviceCall = void(ALC_APIENTRY*)(ALCdevice*);
+
+DeviceCall DeviceFunction(ALCdevice* device, const char* name)
+{
+    if (!device || !alcIsExtensionPresent(device, "ALC_SOFT_pause_device"))
+        return nullptr;
+    return reinterpret_cast<DeviceCall>(alcGetProcAddress(device, name));
+}
+
+} // namespace
+
+HeldDevice::HeldDevice(SoundEngine& engine) : device(engine.GetDevice())
+{
+    if (DeviceCall pause = DeviceFunction(device, "alcDevicePauseSOFT"))
+    {
+        pause(device);
+        held = true;
+    }
+}
+
+HeldDevice::~HeldDevice()
+{
+    if (!held)
+        return;
+    if (DeviceCall resume = DeviceFunction(device, "alcDeviceResumeSOFT"))
+        resume(device);
+}
+
 NullDriverEngine::NullDriverEngine(std::int32_t periodMilliseconds)
 {
     setenv("ALSOFT_DRIVERS", "null", 0);

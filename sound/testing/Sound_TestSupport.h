@@ -51,6 +51,23 @@ bool WriteToneOgg(const std::string& path, std::uint16_t channels, std::uint32_t
 // Polls `condition` every millisecond until it holds or `timeoutMilliseconds` pass.
 bool WaitUntil(const std::function<bool()>& condition, unsigned int timeoutMilliseconds = 10000);
 
+// Holds an initialised engine's device still while it lives (ALC_SOFT_pause_device): sources
+// keep the state and offset they have, so whether a sound plays right after its start has one
+// answer however long the caller takes to ask. IsHeld is false without the extension.
+class HeldDevice
+{
+public:
+    explicit HeldDevice(SoundEngine& engine);
+    ~HeldDevice();
+    HeldDevice(const HeldDevice&) = delete;
+    HeldDevice& operator=(const HeldDevice&) = delete;
+    bool IsHeld() const { return held; }
+
+private:
+    ALCdevice* device = nullptr;
+    bool held = false;
+};
+
 // A sound engine initialised on the default device of OpenAL Soft's null driver.
 class NullDriverEngine
 {

@@ -386,6 +386,8 @@ TEST_F(EngineTest, RemoveAllSourcesEmptiesBothListsAndTheSoundsAndKeepsTheMainSo
 
     // Still usable with sounds loaded afresh.
     SoundData* reloaded = engine->LoadSound(shortWav.c_str(), SoundEngine::kWholeSoundThreshold);
+    SoundTesting::HeldDevice held(*engine); // the one-second tone cannot end before the question
+    ASSERT_TRUE(held.IsHeld());
     ASSERT_TRUE(engine->PlayMainSource(reloaded, false, 0.5f, 1.5f));
     EXPECT_TRUE(engine->IsMainSourcePlaying());
     EXPECT_EQ(engine->GetMainSourceGain(), 0.5f);

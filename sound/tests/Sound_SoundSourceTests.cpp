@@ -15,6 +15,7 @@ using SoundEngineTest::EngineTest;
 using SoundEngineTest::kRate;
 using SoundEngineTest::SourceInt;
 using SoundEngineTest::StreamPosition;
+using SoundTesting::HeldDevice;
 using SoundTesting::WaitUntil;
 
 TEST(SoundSourceDefaults, CacheStartsAtTheDefaultsWithoutOpenAl)
@@ -230,12 +231,17 @@ TEST_F(EngineTest, StopAndRewindOfAStreamRefillFromTheStart)
     ASSERT_TRUE(engine->PlaySource(source));
     ASSERT_TRUE(DriveUntil([&] { return StreamPosition(sound) >= 4 * chunk; }));
 
-    // Rewinding a playing stream refills it and plays on.
-    ASSERT_TRUE(engine->RewindSource(source));
-    EXPECT_EQ(StreamPosition(sound), 2 * chunk);
-    EXPECT_EQ(SourceInt(source, AL_BUFFERS_QUEUED), 2);
-    EXPECT_TRUE(engine->IsSourcePlaying(source));
-    EXPECT_TRUE(engine->IsSourceStarted(source));
+    // Rewinding a playing stream refills it and plays on (the device held still, so the 100 ms
+    // queued cannot run out before the question).
+    {
+        HeldDevice held(*engine);
+        ASSERT_TRUE(held.IsHeld());
+        ASSERT_TRUE(engine->RewindSource(source));
+        EXPECT_EQ(StreamPosition(sound), 2 * chunk);
+        EXPECT_EQ(SourceInt(source, AL_BUFFERS_QUEUED), 2);
+        EXPECT_TRUE(engine->IsSourcePlaying(source));
+        EXPECT_TRUE(engine->IsSourceStarted(source));
+    }
 
     ASSERT_TRUE(DriveUntil([&] { return StreamPosition(sound) >= 3 * chunk; }));
     ASSERT_TRUE(engine->StopSource(source));
@@ -246,8 +252,11 @@ TEST_F(EngineTest, StopAndRewindOfAStreamRefillFromTheStart)
     EXPECT_EQ(StreamPosition(sound), 2 * chunk);
 
     // Ready to play again, from the start.
-    ASSERT_TRUE(engine->PlaySource(source));
-    EXPECT_TRUE(engine->IsSourcePlaying(source));
+    {
+        HeldDevice held(*engine);
+        ASSERT_TRUE(engine->PlaySource(source));
+        EXPECT_TRUE(engine->IsSourcePlaying(source));
+    }
     // Rewinding a stopped stream leaves it stopped.
     ASSERT_TRUE(engine->StopSourceById(source->GetId()));
     ASSERT_TRUE(engine->RewindSourceById(source->GetId()));
@@ -263,9 +272,13 @@ TEST_F(EngineTest, RewindOfAStaticSourceRestartsOnlyAPlayingOne)
     ASSERT_TRUE(engine->PlaySource(source));
     ASSERT_TRUE(WaitUntil([&] { return SourceInt(source, AL_SAMPLE_OFFSET) > 2000; }));
     const ALint before = SourceInt(source, AL_SAMPLE_OFFSET);
-    ASSERT_TRUE(engine->RewindSource(source));
-    EXPECT_TRUE(engine->IsSourcePlaying(source));
-    EXPECT_LT(SourceInt(source, AL_SAMPLE_OFFSET), before);
+    {
+        HeldDevice held(*engine);
+        ASSERT_TRUE(held.IsHeld());
+        ASSERT_TRUE(engine->RewindSource(source));
+        EXPECT_TRUE(engine->IsSourcePlaying(source));
+        EXPECT_LT(SourceInt(source, AL_SAMPLE_OFFSET), before);
+    }
 
     ASSERT_TRUE(engine->StopSource(source));
     EXPECT_FALSE(engine->IsSourceStarted(source));
@@ -380,7 +393,7 @@ TEST_F(EngineTest, AStreamHeldByOneSourceIsRefusedToEveryOther)
     EXPECT_EQ(SourceInt(&loose, AL_BUFFERS_QUEUED), 0);
 
     // The holder streams on alone: refilling a played buffer raises no OpenAL error (no other
-    // source has it queued), and the passes keep it going.
+    // source has it queued), and the passes keep it going to the end of its data.
     EXPECT_EQ(holder->GetSoundData(), stream);
     ASSERT_TRUE(WaitUntil([&] { return SourceInt(holder, AL_BUFFERS_PROCESSED) >= 1; }));
     const std::int64_t before = StreamPosition(stream);
@@ -392,7 +405,10 @@ TEST_F(EngineTest, AStreamHeldByOneSourceIsRefusedToEveryOther)
     EXPECT_TRUE(holder->SetGain(0.5f));
     EXPECT_TRUE(holder->SetPitch(1.5f));
     EXPECT_EQ(SourceInt(holder, AL_BUFFERS_QUEUED), 2);
-    EXPECT_TRUE(DriveUntil([&] { return engine->IsSourcePlaying(holder); }));
+    // Played out (not "playing now": what is left lasts about 170 ms at this pitch, less than a
+    // loaded machine can take between two questions), stopped and rewound by the passes.
+    EXPECT_TRUE(DriveUntil([&] { return !engine->IsSourceStarted(holder); }));
+    EXPECT_EQ(StreamPosition(stream), 2 * chunk);
     // Its own stream attaches to it again.
     EXPECT_TRUE(holder->Attach(stream));
     EXPECT_EQ(holder->GetMode(), SoundSource::kModeStreamed);
@@ -616,6 +632,9 @@ TEST_F(EngineTest, WholeSoundsPlayOnManySourcesAtOnce)
         ASSERT_NE(first, nullptr);
         ASSERT_NE(second, nullptr);
         std::int32_t id = 0;
+        // Held still: the intro-then-loop sound's half second would otherwise end unseen.
+        HeldDevice held(*engine);
+        ASSERT_TRUE(held.IsHeld());
         ASSERT_TRUE(engine->Play2D(sound, &id, true, 1.0f, 1.0f));
         ASSERT_TRUE(engine->PlayMainSource(sound, true, 1.0f, 1.0f));
         ASSERT_TRUE(engine->PlaySource(first));

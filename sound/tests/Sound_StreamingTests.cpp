@@ -12,6 +12,7 @@ using SoundEngineTest::EngineTest;
 using SoundEngineTest::kRate;
 using SoundEngineTest::SourceInt;
 using SoundEngineTest::StreamPosition;
+using SoundTesting::HeldDevice;
 using SoundTesting::NullDriverEngine;
 using SoundTesting::WaitUntil;
 
@@ -22,23 +23,25 @@ TEST_F(EngineTest, EndedStaticSoundsEraseOneShotsAndOnlyStopManagedSources)
     SoundData* sound = engine->LoadSound(MonoWav("blip.wav", kRate * 2 / 5).c_str(), SoundEngine::kWholeSoundThreshold);
     SoundData* long_ = engine->LoadSound(MonoWav("long.wav", kRate).c_str(), SoundEngine::kWholeSoundThreshold);
     SoundSource* managed = engine->CreateSource(sound, true, false);
-    ASSERT_TRUE(engine->PlaySource(managed));
     std::int32_t oneShot = 0;
     std::int32_t paused = 0;
-    ASSERT_TRUE(engine->Play2D(sound, &oneShot, false, 1.0f, 1.0f));
     ASSERT_TRUE(engine->Play2D(long_, &paused, false, 1.0f, 1.0f));
     ASSERT_TRUE(engine->PauseSource(engine->FindSource(paused)));
 
-    // Playing or paused: kept, still started (unless a very slow machine let the sound end).
-    const bool playingBeforePass = engine->IsSourcePlaying(managed);
-    ASSERT_TRUE(engine->RunStreamingPass());
-    EXPECT_NE(engine->FindSource(paused), nullptr);
+    // Playing or paused: kept, still started (the device held still, so none can end first).
+    {
+        HeldDevice held(*engine);
+        ASSERT_TRUE(held.IsHeld());
+        ASSERT_TRUE(engine->Play2D(sound, &oneShot, false, 1.0f, 1.0f));
+        ASSERT_TRUE(engine->PlaySource(managed));
+        ASSERT_TRUE(engine->RunStreamingPass());
+        EXPECT_NE(engine->FindSource(oneShot), nullptr);
+        EXPECT_NE(engine->FindSource(paused), nullptr);
+        EXPECT_TRUE(engine->IsSourceStarted(managed));
+    }
 
     ASSERT_TRUE(WaitUntil([&] { return !engine->IsSourcePlaying(managed) && !engine->IsSourcePlayingById(oneShot); }));
-    if (playingBeforePass)
-    {
-        EXPECT_TRUE(engine->IsSourceStarted(managed)); // OpenAL ended it; no pass has seen it yet
-    }
+    EXPECT_TRUE(engine->IsSourceStarted(managed)); // OpenAL ended it; no pass has seen it yet
     ASSERT_TRUE(engine->RunStreamingPass());
     EXPECT_EQ(engine->FindSource(oneShot), nullptr);
     EXPECT_NE(engine->FindSource(paused), nullptr);
@@ -96,8 +99,12 @@ TEST_P(StreamEnd, LoopingWrapsNonLoopingEnds)
         EXPECT_GE(highest, 2 * chunk);
         EXPECT_LE(highest, 3 * chunk);
         EXPECT_TRUE(engine->IsSourceStartedById(id));
-        // A loaded machine can let the queue run dry; the next pass starts it again.
-        EXPECT_TRUE(DriveUntil([&] { return engine->IsSourcePlayingById(id); }));
+        // A loaded machine can let the queue run dry; the next pass starts it again, and the
+        // device held still keeps it playing until the question.
+        HeldDevice held(*engine);
+        ASSERT_TRUE(held.IsHeld());
+        ASSERT_TRUE(engine->RunStreamingPass());
+        EXPECT_TRUE(engine->IsSourcePlayingById(id));
         return;
     }
 
@@ -113,6 +120,7 @@ TEST_P(StreamEnd, LoopingWrapsNonLoopingEnds)
     EXPECT_EQ(SourceInt(managed, AL_BUFFERS_QUEUED), 2);
     EXPECT_EQ(StreamPosition(sound), 2 * chunk);
     EXPECT_EQ(engine->FindSource(id), managed);
+    HeldDevice held(*engine);
     ASSERT_TRUE(engine->PlaySource(managed));
     EXPECT_TRUE(engine->IsSourcePlaying(managed));
 }
@@ -134,6 +142,8 @@ TEST_F(EngineTest, StarvedStreamIsRestartedByTheNextPass)
     EXPECT_EQ(SourceInt(source, AL_BUFFERS_PROCESSED), 2);
     EXPECT_TRUE(engine->IsSourceStarted(source));
 
+    HeldDevice held(*engine);
+    ASSERT_TRUE(held.IsHeld());
     ASSERT_TRUE(engine->RunStreamingPass());
     EXPECT_TRUE(engine->IsSourcePlaying(source));
     EXPECT_EQ(SourceInt(source, AL_BUFFERS_QUEUED), 2);
@@ -240,8 +250,13 @@ TEST(SoundStreamingThread, KeepsStreamsGoingAndErasesEndedOneShots)
     // Far past the 200 ms of its data, the looping stream still plays.
     const std::uint64_t passes = engine->GetStreamingPassCount();
     EXPECT_TRUE(WaitUntil([&] { return engine->GetStreamingPassCount() >= passes + 60; }));
-    // A pass restarts it should a busy machine have let it run dry for a moment.
-    EXPECT_TRUE(WaitUntil([&] { return engine->IsSourcePlaying(loopSource); }));
+    // A pass restarts it should a busy machine have let it run dry for a moment; with the device
+    // held still, it plays from the next whole pass until the question.
+    HeldDevice held(*engine);
+    ASSERT_TRUE(held.IsHeld());
+    const std::uint64_t heldPasses = engine->GetStreamingPassCount();
+    EXPECT_TRUE(WaitUntil([&] { return engine->GetStreamingPassCount() >= heldPasses + 2; }));
+    EXPECT_TRUE(engine->IsSourcePlaying(loopSource));
     EXPECT_TRUE(engine->IsSourceStarted(loopSource));
     EXPECT_GE(engine->GetStreamingThreadCpuSeconds(), 0.0);
 }

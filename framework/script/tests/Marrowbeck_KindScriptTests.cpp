@@ -246,7 +246,12 @@ TEST_F(KindScriptTest, ViewportJukeBoxAndAnimationRows)
         {"SetFadeTime", "box:SetFadeTime(2) box:SetFadeTime() return S(box:GetFadeTime())", "[2]"},
         {"GetFadeTime", "return S(box:GetFadeTime())", "[2]"},
     };
-    RunRows(jukeRows, "JukeBox: ");
+    {
+        // Held still: the 0.1 s track would otherwise end between two rows on a loaded machine.
+        SoundTesting::HeldDevice held(*game->GetSoundEnginePtr());
+        ASSERT_TRUE(held.IsHeld());
+        RunRows(jukeRows, "JukeBox: ");
+    }
     ExpectOwnEntriesCalled("JukeBox", jukeRows);
     lua_getglobal(Shared(), "box");
     auto* box = static_cast<Marrowbeck::JukeBox*>(LuaToAnyObject(Shared(), -1));

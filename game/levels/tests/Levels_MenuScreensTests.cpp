@@ -19,7 +19,6 @@
 #include "game/GameFinders.h"
 #include "game/MyGame.h"
 #include "pal/PAL_Window.h"
-#include "sound/Sound_SoundSource.h"
 
 #include <gtest/gtest.h>
 
@@ -172,14 +171,15 @@ protected:
         const Marrowbeck::Sprite* sprite = FindSprite(name);
         return sprite ? sprite->GetOpacityValue() : -1.0f;
     }
+    // Whether the select sound was started since the last ask (it is stopped again). The sound
+    // object's own record, not its source's: the 110 ms sound can end, and the streaming thread
+    // clear its source's started flag, before a loaded machine comes to look.
     static bool SelectSoundStarted()
     {
         Marrowbeck::Sound* sound = FindSound("cursor_select_sound");
         if (!sound)
             return false;
-        // Started, not playing: the short sound may already have ended on a busy machine.
-        const SoundSource* source = sound->GetSoundSourcePtr();
-        const bool started = source && source->IsStarted();
+        const bool started = sound->WasStartedValue();
         sound->StopSource();
         return started;
     }

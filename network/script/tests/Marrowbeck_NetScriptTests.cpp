@@ -193,6 +193,27 @@ TEST_F(NetScriptTest, LanEntriesAndTheirCopies)
     lua_pop(state, 1);
 }
 
+// An entry a list holds, handed out as itself: its handle reads as gone once the list replaces it
+// in place or drops it, never as the entry that took its place.
+TEST_F(NetScriptTest, AHandleToAListedEntryReadsAsGoneOnceTheListLetsItGo)
+{
+    std::vector<BeckBroadcast> list(2);
+    const std::vector<std::uint8_t> payload = Announcement(2, 1, 0, "Yard", "Emberhold");
+    ASSERT_TRUE(BeckBroadcast::ReadAnnouncement(payload.data(), payload.size(), list[0]));
+    list[1] = list[0];
+    Bind("first", PushBeckBroadcastObject(state, &list[0]));
+    Bind("second", PushBeckBroadcastObject(state, &list[1]));
+    EXPECT_EQ(ScriptTesting::RunShown(state, "return first:GetHostName(), second:GetHostName()"), "Yard Yard");
+    const std::vector<std::uint8_t> otherPayload = Announcement(8, 3, 1, "Hall", "Emberhold");
+    ASSERT_TRUE(BeckBroadcast::ReadAnnouncement(otherPayload.data(), otherPayload.size(), list[0]));
+    list.pop_back();
+    for (const char* chunk : {"return first:GetHostName()", "return second:GetHostName()"})
+        EXPECT_NE(ScriptTesting::RunShown(state, chunk).find(ObjectGoneMessage), std::string::npos) << chunk;
+    // Pushed again, the live entry answers.
+    Bind("first", PushBeckBroadcastObject(state, &list[0]));
+    EXPECT_EQ(ScriptTesting::RunShown(state, "return first:GetHostName()"), "Hall");
+}
+
 TEST_F(NetScriptTest, ScriptConstructorsMakeEmptyValues)
 {
     ExpectRows(
