@@ -35,6 +35,12 @@ double PlainRatio(double ratio)
             return plain;
     return 0.0;
 }
+// The whole pixel nearest `at`, ties upward. Neighbours' edges are computed apart and may differ
+// in the last bits: taken to 1/1024 pixel first, they round alike even at a tie.
+double NearestPixel(double at)
+{
+    return std::floor(std::round(at * 1024.0) / 1024.0 + 0.5);
+}
 } // namespace
 
 WindowMapping MapToWindow(const Math::Matrix4x4& projection, const Math::Matrix4x4& view,
@@ -76,8 +82,13 @@ Math::Matrix4x4 AlignTexelsToPixels(const Math::Matrix4x4& world, const Math::Ma
     // the nearest pixel corner.
     const double wantedX = std::copysign(ratioX * grid.texelsPerUnitX, mapping.scaleX);
     const double wantedY = std::copysign(ratioY * grid.texelsPerUnitY, mapping.scaleY);
-    const double cornerColumn = std::round(mapping.ColumnOf(grid.cornerX));
-    const double cornerRow = std::round(mapping.RowOf(grid.cornerY));
+    // The corner goes to the whole pixel nearest where it would be without the enlargement, taken
+    // about the view's centre: items that touch step by whole pixels from each other there, so
+    // each lands on the pixel its neighbour's edge did and none parts from or covers another.
+    const double centreX = viewport.x + viewport.width * 0.5, centreY = viewport.y + viewport.height * 0.5;
+    const double enlargedX = mapping.scaleX / wantedX, enlargedY = mapping.scaleY / wantedY;
+    const double cornerColumn = NearestPixel(centreX + (mapping.ColumnOf(grid.cornerX) - centreX) / enlargedX);
+    const double cornerRow = NearestPixel(centreY + (mapping.RowOf(grid.cornerY) - centreY) / enlargedY);
     const double ax = wantedX / mapping.scaleX, ay = wantedY / mapping.scaleY;
     const double bx = (cornerColumn - mapping.originX) / mapping.scaleX - ax * grid.cornerX;
     const double by = (cornerRow - mapping.originY) / mapping.scaleY - ay * grid.cornerY;

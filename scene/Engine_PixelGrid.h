@@ -5,8 +5,10 @@
 // unit per pixel is enlarged a little (0.7 % at z 5 in a 600-pixel-high view), so its texels fall
 // across pixel edges and bilinear filtering smears each one-pixel stroke over two pixels at half
 // brightness. An item whose texels come out within a few percent of a plain ratio of pixels
-// (one, a half, two...) is drawn at that ratio, a texel corner on a whole pixel, at the place the
-// perspective gives it: at most half a pixel and a few percent of its size from the exact figure.
+// (one, a half, two...) is drawn at that ratio, a texel corner on a whole pixel: the one nearest
+// where the corner would be without the enlargement, taken about the view's centre. So items that
+// touch keep touching (each is a whole number of pixels from its neighbour), and a lifted item
+// stands where an unlifted one would, within half a pixel.
 
 #include "math/Math_Matrix4x4.h"
 #include "renderer/Renderer_IRenderer.h"

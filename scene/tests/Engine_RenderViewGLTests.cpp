@@ -304,3 +304,63 @@ TEST_F(RenderViewGLTest, AnOverlaySpriteLiftedByItsZOrderKeepsItsTexelsOnWholePi
 }
 
 } // namespace
+
+namespace
+{
+
+// Two sprites side by side, both lifted by the same z order, meet without a dark seam and
+// without one covering the other, wherever between two pixels they stand: the snap to whole
+// pixels moves items that touch as one.
+TEST_F(RenderViewGLTest, AbuttingLiftedSpritesKeepTouchingAtEverySubPixelOffset)
+{
+    const Core::String red = WriteHalves("red.png", 32, 8, Rgb{255, 0, 0}, Rgb{255, 0, 0});
+    const Core::String green = WriteHalves("green.png", 32, 8, Rgb{0, 255, 0}, Rgb{0, 255, 0});
+    const auto makeSprite = [](const Core::String& path) {
+        SpriteAnimationHandle animation(
+            new SpriteAnimation(Renderer::CreateTexture(path, false), 32, 8, SpriteFrameList{{0, 0, 1.0f}}));
+        SpriteHandle sprite(new Sprite(SpriteAnimationList{animation}));
+        sprite->SetOverlay(true);
+        return sprite;
+    };
+    Core::ObjectHandle<TransformationGroup> left(new TransformationGroup());
+    Core::ObjectHandle<TransformationGroup> right(new TransformationGroup());
+    left->AddChild(makeSprite(red));
+    right->AddChild(makeSprite(green));
+    root->AddChild(left);
+    root->AddChild(right);
+    for (const float z : {1.0f, 2.0f, 3.0f})
+        for (int step = 0; step < 20; ++step)
+        {
+            const float x = -40.0f + static_cast<float>(step) / 20.0f;
+            Math::Matrix4x4 at;
+            at.MakeTranslation(x, 3.25f, z);
+            left->SetTransform(at);
+            at.MakeTranslation(x + 32.0f, 3.25f, z);
+            right->SetTransform(at);
+            root->UpdateAsCurrent(0.0f);
+            root->ClearScreen(Color(0.0f, 0.0f, 0.0f, 1.0f));
+            root->RenderView(camera, ViewportHandle(new Viewport(0, 0, kWidth, kHeight, 0)));
+            ReadBack();
+            // The row through the sprites' middles: red columns, then green, nothing between.
+            const int row = kHeight / 2 + 3;
+            std::string seen;
+            for (int column = 0; column < kWidth; ++column)
+            {
+                const Rgb c = PixelAt(column, row);
+                const char mark = c == Rgb{255, 0, 0} ? 'r' : c == Rgb{0, 255, 0} ? 'g' : c == Rgb{0, 0, 0} ? '.' : '?';
+                if (seen.empty() || seen.back() != mark)
+                    seen += mark;
+            }
+            int reds = 0, greens = 0;
+            for (int column = 0; column < kWidth; ++column)
+            {
+                reds += PixelAt(column, row) == Rgb{255, 0, 0};
+                greens += PixelAt(column, row) == Rgb{0, 255, 0};
+            }
+            EXPECT_EQ(seen, ".rg.") << "z " << z << ", x " << x;
+            EXPECT_EQ(reds, 32) << "z " << z << ", x " << x;
+            EXPECT_EQ(greens, 32) << "z " << z << ", x " << x;
+        }
+}
+
+} // namespace
