@@ -272,10 +272,25 @@ int SoundData::OpenFile(const Core::String& name, bool needPlayableFormat)
         const int code = needPlayableFormat ? OpenOgg(name, fault) : kSoundBadFile;
         return ReportRefusal(name, code, "Ogg Vorbis", fault);
     }
-    return ReportRefusal(name, OpenWav(name, needPlayableFormat), "WAV");
+    std::string fault;
+    const int code = OpenWav(name, needPlayableFormat, fault);
+    return ReportRefusal(name, code, "WAV", fault);
 }
 
-int SoundData::OpenWav(const Core::String& name, bool needPlayableFormat)
+std::string SoundData::DescribeUnplayableLayout() const
+{
+    if (fileKind == kOggFile)
+        return "its " + std::to_string(wave.channels) +
+               " channels are not a layout the engine plays (an Ogg Vorbis file has 1, 2, 4 or 6)";
+    std::string layout = "its layout (" + std::to_string(wave.channels) +
+                         (wave.channels == 1 ? " channel of " : " channels of ") +
+                         std::to_string(wave.bitsPerSample) + " bits";
+    if (wave.formatKind == 2)
+        layout += ", channel mask " + std::to_string(wave.channelMask);
+    return layout + ") is not one the engine plays";
+}
+
+int SoundData::OpenWav(const Core::String& name, bool needPlayableFormat, std::string& fault)
 {
     wave.file = std::fopen(Core::ToNativePath(name).c_str(), "rb");
     if (!wave.file)
@@ -357,6 +372,7 @@ int SoundData::OpenWav(const Core::String& name, bool needPlayableFormat)
         const int code = ChooseFormat();
         if (code != kSoundOk)
         {
+            fault = DescribeUnplayableLayout();
             ClearDescription();
             return code;
         }
@@ -485,6 +501,7 @@ int SoundData::OpenOgg(const Core::String& name, std::string& fault)
     const int code = ChooseFormat();
     if (code != kSoundOk)
     {
+        fault = DescribeUnplayableLayout();
         CloseOgg();
         ClearDescription();
         return code;
