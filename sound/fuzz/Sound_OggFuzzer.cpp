@@ -71,13 +71,14 @@ void SealOggPages(std::uint8_t* data, std::size_t size)
 
 } // namespace
 
-// libvorbisfile itself loses a few bytes on some broken chained streams, also when used alone
-// with its own stdio callbacks (checked with a bare ov_open_callbacks/ov_clear program): not ours.
-// The lost list is allocated by libvorbisfile's own code, so the quick unwinder's first frame
-// names it.
+// libvorbisfile itself loses a link's serial number list and its headers (libvorbis's tables)
+// on some broken chained streams, also when used alone with its own stdio callbacks (checked
+// with a bare ov_open_callbacks/ov_clear program): not ours. The quick unwinder's first frame
+// names the library that allocated them. This target reaches libvorbis only through
+// libvorbisfile; a stream we failed to clear would still show its file and libogg's buffers.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libvorbisfile.so\n";
+    return "leak:libvorbisfile.so\nleak:libvorbis.so\n";
 }
 
 // Every input allocates and frees a few megabytes (the decoder's tables, a second of PCM at a
