@@ -370,8 +370,10 @@ void JpegEmitMessage(j_common_ptr common, int level)
         return;
     ++common->err->num_warnings;
     auto* info = reinterpret_cast<j_decompress_ptr>(common);
-    if (!common->is_decompressor || common->err->msg_code != JWRN_HIT_MARKER || info->Ss != 0 || info->Ah != 0 ||
-        info->input_iMCU_row * 2 >= info->total_iMCU_rows)
+    // A restart marker only ends one damaged interval: decoding picks up again after it.
+    const bool restart = info->unread_marker >= JPEG_RST0 && info->unread_marker <= JPEG_RST0 + 7;
+    if (!common->is_decompressor || common->err->msg_code != JWRN_HIT_MARKER || restart || info->Ss != 0 ||
+        info->Ah != 0 || info->input_iMCU_row * 2 >= info->total_iMCU_rows)
         return;
     const unsigned rowHeight = static_cast<unsigned>(info->max_v_samp_factor) * DCTSIZE;
     char message[128];

@@ -30,6 +30,7 @@ struct JpegOptions
     J_COLOR_SPACE input = JCS_RGB; // JCS_CMYK takes four values a pixel
     J_COLOR_SPACE stored = JCS_UNKNOWN; // the file's colour space when not the library's default
     int quality = 90;
+    int restartRows = 0; // MCU rows per restart interval, 0 for none
 };
 
 // A JPEG compressed in memory; `pixel` gives the input values of a pixel (3 or 4 of them).
@@ -53,6 +54,7 @@ std::string MakeJpeg(int width, int height, const JpegOptions& options, Pixel pi
         jpeg_set_colorspace(&info, options.stored);
     jpeg_set_quality(&info, options.quality, TRUE);
     info.arith_code = options.arithmetic ? TRUE : FALSE;
+    info.restart_in_rows = options.restartRows;
     if (options.progressive)
         jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
@@ -423,6 +425,23 @@ TEST(JpegLimitsTest, PhotoCutShortStillLoadsUnlessMostOfItIsMissing)
                 EXPECT_NE(reason.find("JPEG: the file ends "), std::string::npos) << label << ": " << reason;
             }
         }
+}
+
+TEST(JpegLimitsTest, DamagedRestartIntervalNearTheTopStillLoads)
+{
+    JpegOptions options;
+    options.restartRows = 1;
+    const std::string photo = MakeJpeg(256, 256, options, NoisyPixel);
+    // The first interval loses its last hundred bytes: it ends early at its restart marker, and
+    // decoding picks up again after it.
+    const std::size_t restart = FindMarker(photo, 0xD0);
+    ASSERT_NE(restart, std::string::npos);
+    const std::string damaged = photo.substr(0, restart - 100) + photo.substr(restart);
+    PAL::Bitmap out;
+    std::string reason;
+    ASSERT_TRUE(DecodeJpegBytes(damaged, out, reason)) << reason;
+    EXPECT_EQ(out.width, 256);
+    EXPECT_EQ(out.height, 256);
 }
 
 // CMYK and YCCK files as Adobe's programs write them: every value stored inverted, 255 for no ink.
