@@ -16,6 +16,7 @@
 extern "C"
 {
 #include <jpeglib.h>
+#include <jerror.h>
 }
 
 namespace PAL
@@ -82,6 +83,20 @@ bool AllocatePixels(Bitmap& bitmap, int width, int height)
     }
     bitmap.width = width;
     bitmap.height = height;
+    return true;
+}
+
+// Reserves a picture's pixels without touching them; false when memory runs out.
+bool ReservePixels(Bitmap& bitmap, std::size_t bytes)
+{
+    try
+    {
+        bitmap.pixels.reserve(bytes);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
     return true;
 }
 
@@ -190,6 +205,12 @@ bool ReadPng(const std::uint8_t* data, std::size_t size, Bitmap& out, std::strin
     return ok;
 }
 
+std::uint32_t ReadPngNumber(const std::uint8_t* p)
+{
+    return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
+           static_cast<std::uint32_t>(p[2]) << 8 | p[3];
+}
+
 bool DecodePng(const std::uint8_t* data, std::size_t size, Bitmap& out, std::string* reason)
 {
     if (size < 8 || png_sig_cmp(data, 0, 8) != 0)
@@ -201,8 +222,7 @@ bool DecodePng(const std::uint8_t* data, std::size_t size, Bitmap& out, std::str
     // that claims more bytes than the file has left is refused here, before libpng sees it.
     for (std::size_t at = 8; at + 8 <= size;)
     {
-        const std::uint64_t length = static_cast<std::uint64_t>(data[at]) << 24 | data[at + 1] << 16 |
-                                     data[at + 2] << 8 | data[at + 3];
+        const std::uint64_t length = ReadPngNumber(data + at);
         const char type[5] = {static_cast<char>(data[at + 4]), static_cast<char>(data[at + 5]),
                               static_cast<char>(data[at + 6]), static_cast<char>(data[at + 7]), 0};
         if (length + 12 > size - at)
@@ -210,6 +230,18 @@ bool DecodePng(const std::uint8_t* data, std::size_t size, Bitmap& out, std::str
             SetReason(reason, std::string("PNG: chunk ") + type + " claims " + std::to_string(length) +
                                   " bytes, more than the file holds");
             return false;
+        }
+        // libpng refuses a size above its limits only as "Invalid IHDR data": the engine's own line first.
+        if (at == 8 && std::memcmp(type, "IHDR", 4) == 0 && length >= 8)
+        {
+            const long long width = ReadPngNumber(data + 16);
+            const long long height = ReadPngNumber(data + 20);
+            if (width > 0 && height > 0 && !SizeIsSane(width, height))
+            {
+                SetReason(reason,
+                          "PNG: " + SizeText(width, height) + " pixels is larger than any picture the engine takes");
+                return false;
+            }
         }
         if (std::memcmp(type, "IEND", 4) == 0)
             break;
@@ -267,11 +299,132 @@ void JpegProgress(j_common_ptr info)
         JpegFail(info, "more than 500 scans");
 }
 
+// What the markers say before libjpeg reads them: the frame's size (libjpeg refuses sizes above
+// its own limit in words of its own) and the entropy-coded bytes of the scans that give blocks
+// their first DC values.
+struct JpegLayout
+{
+    unsigned width = 0;
+    unsigned height = 0;
+    std::uint64_t firstPassBytes = 0;
+};
+
+JpegLayout ReadJpegLayout(const std::uint8_t* data, std::size_t size)
+{
+    JpegLayout layout;
+    bool frameSeen = false;
+    std::size_t at = 2;
+    while (at + 1 < size)
+    {
+        // Like libjpeg, stray bytes and fill bytes before a marker are passed over.
+        if (data[at] != 0xFF || data[at + 1] == 0xFF)
+        {
+            ++at;
+            continue;
+        }
+        const std::uint8_t code = data[at + 1];
+        at += 2;
+        if (code == 0xD9)
+            break;
+        if (code == 0x01 || code == 0x00 || (code >= 0xD0 && code <= 0xD7))
+            continue;
+        if (size - at < 2)
+            break;
+        const std::size_t length = static_cast<std::size_t>(data[at]) << 8 | data[at + 1];
+        if (length < 2 || length > size - at)
+            break;
+        const std::uint8_t* segment = data + at + 2;
+        const std::size_t segmentSize = length - 2;
+        at += length;
+        const bool frame = code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
+        if (frame && !frameSeen && segmentSize >= 5)
+        {
+            frameSeen = true;
+            layout.height = static_cast<unsigned>(segment[1] << 8 | segment[2]);
+            layout.width = static_cast<unsigned>(segment[3] << 8 | segment[4]);
+        }
+        if (code != 0xDA || segmentSize < 1)
+            continue;
+        const std::size_t components = segment[0];
+        const bool firstPass = segmentSize >= 1 + 2 * components + 3 && segment[1 + 2 * components] == 0 &&
+                               (segment[3 + 2 * components] >> 4) == 0;
+        // The scan's data runs to the next marker that is not a restart marker.
+        const std::size_t start = at;
+        while (at + 1 < size &&
+               !(data[at] == 0xFF && data[at + 1] != 0 && !(data[at + 1] >= 0xD0 && data[at + 1] <= 0xD7)))
+            ++at;
+        if (at + 1 >= size)
+            at = size;
+        if (firstPass)
+            layout.firstPassBytes += at - start;
+    }
+    return layout;
+}
+
+// Blocks that the data never reached decode as flat grey. A file whose data ends before half of
+// the picture got its first values would be mostly grey, and decoding the rest would cost as much
+// as a whole picture: it stops here. A picture cut a little short still loads.
+void JpegEmitMessage(j_common_ptr common, int level)
+{
+    if (level >= 0)
+        return;
+    ++common->err->num_warnings;
+    auto* info = reinterpret_cast<j_decompress_ptr>(common);
+    // A restart marker only ends one damaged interval: decoding picks up again after it.
+    const bool restart = info->unread_marker >= JPEG_RST0 && info->unread_marker <= JPEG_RST0 + 7;
+    if (!common->is_decompressor || common->err->msg_code != JWRN_HIT_MARKER || restart || info->Ss != 0 ||
+        info->Ah != 0 || info->input_iMCU_row * 2 >= info->total_iMCU_rows)
+        return;
+    const unsigned rowHeight = static_cast<unsigned>(info->max_v_samp_factor) * DCTSIZE;
+    char message[128];
+    std::snprintf(message, sizeof(message), "the file ends %u rows into its %u x %u picture",
+                  static_cast<unsigned>(info->input_iMCU_row) * rowHeight, static_cast<unsigned>(info->image_width),
+                  static_cast<unsigned>(info->image_height));
+    JpegFail(common, message);
+}
+
+// Each Huffman-coded block takes at least one bit in the scan that gives it its first DC value.
+std::uint64_t JpegBlocks(const jpeg_decompress_struct& info)
+{
+    std::uint64_t blocks = 0;
+    for (int i = 0; i < info.num_components; ++i)
+        blocks += std::uint64_t{info.comp_info[i].width_in_blocks} * info.comp_info[i].height_in_blocks;
+    return blocks;
+}
+
+// (x * y + 127) / 255 rounded as the common image libraries round it.
+std::uint8_t MultiplyBy255ths(unsigned x, unsigned y)
+{
+    const unsigned product = x * y + 128;
+    return static_cast<std::uint8_t>(((product >> 8) + product) >> 8);
+}
+
+// CMYK as Adobe's programs write it (and as the common viewers read every CMYK JPEG): each value
+// stored inverted, 255 for no ink. Red is what neither cyan nor black takes away.
+void CmykRowToRgba(std::uint8_t* row, std::size_t pixels)
+{
+    for (std::size_t i = 0; i < pixels; ++i, row += 4)
+    {
+        const unsigned k = row[3];
+        row[0] = MultiplyBy255ths(row[0], k);
+        row[1] = MultiplyBy255ths(row[1], k);
+        row[2] = MultiplyBy255ths(row[2], k);
+        row[3] = 255;
+    }
+}
+
 bool DecodeJpg(const std::uint8_t* data, std::size_t size, Bitmap& out, std::string* reason)
 {
     if (size < 4)
     {
         SetReason(reason, "too short for a JPEG");
+        return false;
+    }
+    const JpegLayout layout = ReadJpegLayout(data, size);
+    if (layout.width > 0 && layout.height > 0 && !SizeIsSane(layout.width, layout.height))
+    {
+        SetReason(reason, "JPEG: " + SizeText(layout.width, layout.height) +
+                              " pixels is larger than any picture the engine takes");
         return false;
     }
     jpeg_decompress_struct info;
@@ -280,6 +433,7 @@ bool DecodeJpg(const std::uint8_t* data, std::size_t size, Bitmap& out, std::str
     info.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = &JpegErrorExit;
     error.manager.output_message = &JpegOutputMessage;
+    error.manager.emit_message = &JpegEmitMessage;
     jpeg_progress_mgr progress{};
     progress.progress_monitor = &JpegProgress;
     Bitmap* result = &out;
@@ -299,17 +453,39 @@ bool DecodeJpg(const std::uint8_t* data, std::size_t size, Bitmap& out, std::str
                           static_cast<unsigned>(info.image_width), static_cast<unsigned>(info.image_height));
             JpegFail(reinterpret_cast<j_common_ptr>(&info), message);
         }
-        info.out_color_space = JCS_EXT_RGBA;
+        // Arithmetic coding has no smallest code: a few bytes may stand for any size, and a scan
+        // may end early by design. The system codec the engine was made for never read it either.
+        if (info.arith_code)
+            JpegFail(reinterpret_cast<j_common_ptr>(&info), "arithmetic-coded files are not read");
+        if (layout.firstPassBytes * 8 < JpegBlocks(info))
+        {
+            char message[96];
+            std::snprintf(message, sizeof(message), "header claims %u x %u pixels, more than the file holds",
+                          static_cast<unsigned>(info.image_width), static_cast<unsigned>(info.image_height));
+            JpegFail(reinterpret_cast<j_common_ptr>(&info), message);
+        }
+        // libjpeg converts YCCK to CMYK but neither to RGB; that step is ours.
+        const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+        info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
         jpeg_start_decompress(&info);
         if (info.output_components != 4)
             JpegFail(reinterpret_cast<j_common_ptr>(&info), "unexpected colour layout");
-        if (!AllocatePixels(*result, static_cast<int>(info.output_width), static_cast<int>(info.output_height)))
+        // Rows are added as they are decoded, so memory is touched only for data the file holds.
+        const std::size_t rowBytes = static_cast<std::size_t>(info.output_width) * 4;
+        if (!ReservePixels(*result, rowBytes * info.output_height))
             JpegFail(reinterpret_cast<j_common_ptr>(&info), "out of memory");
         while (info.output_scanline < info.output_height)
         {
-            JSAMPROW row = result->pixels.data() + static_cast<std::size_t>(info.output_scanline) * result->width * 4;
-            jpeg_read_scanlines(&info, &row, 1);
+            const std::size_t at = result->pixels.size();
+            result->pixels.resize(at + rowBytes);
+            JSAMPROW row = result->pixels.data() + at;
+            if (jpeg_read_scanlines(&info, &row, 1) != 1)
+                JpegFail(reinterpret_cast<j_common_ptr>(&info), "no row decoded");
+            if (cmyk)
+                CmykRowToRgba(row, info.output_width);
         }
+        result->width = static_cast<int>(info.output_width);
+        result->height = static_cast<int>(info.output_height);
         jpeg_finish_decompress(&info);
         ok = true;
     }

@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -272,10 +273,25 @@ int SoundData::OpenFile(const Core::String& name, bool needPlayableFormat)
         const int code = needPlayableFormat ? OpenOgg(name, fault) : kSoundBadFile;
         return ReportRefusal(name, code, "Ogg Vorbis", fault);
     }
-    return ReportRefusal(name, OpenWav(name, needPlayableFormat), "WAV");
+    std::string fault;
+    const int code = OpenWav(name, needPlayableFormat, fault);
+    return ReportRefusal(name, code, "WAV", fault);
 }
 
-int SoundData::OpenWav(const Core::String& name, bool needPlayableFormat)
+std::string SoundData::DescribeUnplayableLayout() const
+{
+    if (fileKind == kOggFile)
+        return "its " + std::to_string(wave.channels) +
+               " channels are not a layout the engine plays (an Ogg Vorbis file has 1, 2, 4 or 6)";
+    std::string layout = "its layout (" + std::to_string(wave.channels) +
+                         (wave.channels == 1 ? " channel of " : " channels of ") +
+                         std::to_string(wave.bitsPerSample) + " bits";
+    if (wave.formatKind == 2)
+        layout += ", channel mask " + std::to_string(wave.channelMask);
+    return layout + ") is not one the engine plays";
+}
+
+int SoundData::OpenWav(const Core::String& name, bool needPlayableFormat, std::string& fault)
 {
     wave.file = std::fopen(Core::ToNativePath(name).c_str(), "rb");
     if (!wave.file)
@@ -357,6 +373,7 @@ int SoundData::OpenWav(const Core::String& name, bool needPlayableFormat)
         const int code = ChooseFormat();
         if (code != kSoundOk)
         {
+            fault = DescribeUnplayableLayout();
             ClearDescription();
             return code;
         }
@@ -485,6 +502,7 @@ int SoundData::OpenOgg(const Core::String& name, std::string& fault)
     const int code = ChooseFormat();
     if (code != kSoundOk)
     {
+        fault = DescribeUnplayableLayout();
         CloseOgg();
         ClearDescription();
         return code;
@@ -560,15 +578,17 @@ int SoundData::LoadWhole(const Core::String& name)
 
     std::uint32_t pieceSize = std::min(wave.averageBytesPerSecond, kLargestOggPiece);
     pieceSize -= pieceSize % wave.blockAlign;
-    std::vector<std::vector<unsigned char>> pieces;
+    // Pieces are not cleared first: the decoder writes every byte that is kept, and clearing a
+    // second of PCM for each second decoded cost as much as a short sound's whole decoding.
+    std::vector<std::pair<std::unique_ptr<unsigned char[]>, std::size_t>> pieces;
     std::uint64_t total = 0;
     for (;;)
     {
-        std::vector<unsigned char> piece(pieceSize);
-        const std::int32_t count = ReadOggPcm(piece.data(), static_cast<std::int32_t>(pieceSize));
-        piece.resize(static_cast<std::size_t>(count));
-        total += piece.size();
-        pieces.push_back(std::move(piece));
+        auto piece = std::make_unique_for_overwrite<unsigned char[]>(pieceSize);
+        const std::int32_t count = ReadOggPcm(piece.get(), static_cast<std::int32_t>(pieceSize));
+        const std::size_t kept = static_cast<std::size_t>(std::max<std::int32_t>(count, 0));
+        total += kept;
+        pieces.emplace_back(std::move(piece), kept);
         if (static_cast<std::uint32_t>(count) != pieceSize)
             break;
         if (total > std::numeric_limits<std::uint32_t>::max())
@@ -582,11 +602,11 @@ int SoundData::LoadWhole(const Core::String& name)
     {
         wave.data = static_cast<unsigned char*>(Core::HeapAllocate(static_cast<std::size_t>(total)));
         std::size_t offset = 0;
-        for (const auto& piece : pieces)
+        for (const auto& [piece, size] : pieces)
         {
-            if (!piece.empty())
-                std::memcpy(wave.data + offset, piece.data(), piece.size());
-            offset += piece.size();
+            if (size > 0)
+                std::memcpy(wave.data + offset, piece.get(), size);
+            offset += size;
         }
     }
     wave.dataSize = static_cast<std::uint32_t>(total);

@@ -116,9 +116,12 @@ public:
 
 private:
     int OpenFile(const Core::String& name, bool needPlayableFormat);
-    int OpenWav(const Core::String& name, bool needPlayableFormat);
+    // `fault` names the layout when it is one the engine does not play.
+    int OpenWav(const Core::String& name, bool needPlayableFormat, std::string& fault);
     // `fault` names the reason when the stream's headers are unsafe to decode with.
     int OpenOgg(const Core::String& name, std::string& fault);
+    // The refusal for a layout `ChooseFormat` found no OpenAL format for.
+    std::string DescribeUnplayableLayout() const;
     bool ReadFormatChunk(const unsigned char* block, std::uint32_t size);
     bool IsUsablePcmLayout() const;
     std::int32_t ReadOggPcm(unsigned char* buffer, std::int32_t length);

@@ -187,10 +187,12 @@ std::string FindUnsafeVorbisSetup(const unsigned char* packet, std::size_t size)
         std::string fault = ReadCodebook(bits, i, books[i]);
         if (!fault.empty())
             return fault;
-        // A value table spread over no dimensions: libvorbis's lattice count never ends for it.
-        if (books[i].dimensions == 0 && books[i].lookupType != 0)
+        // A lattice over no dimensions: libvorbis's count of its values never ends. A listed
+        // table (lookup type 2) of no dimensions holds no values and is allowed; a floor or
+        // residue that would read vectors with it is refused below.
+        if (books[i].dimensions == 0 && books[i].lookupType == 1)
             return "its Vorbis setup header gives codebook " + std::to_string(i) +
-                   " a value table but no dimensions";
+                   " a value lattice but no dimensions";
     }
     // A book index the decoder would use for vectors must name a book with dimensions.
     auto vectorBook = [&](const char* user, std::uint32_t index, std::uint32_t book) -> std::string {

@@ -4,9 +4,11 @@
 
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,8 +23,19 @@ namespace
 
 namespace fs = std::filesystem;
 
-// A flat grey JPEG, progressive or baseline, compressed in memory.
-std::string MakeJpeg(int width, int height, bool progressive)
+struct JpegOptions
+{
+    bool progressive = false;
+    bool arithmetic = false;
+    J_COLOR_SPACE input = JCS_RGB; // JCS_CMYK takes four values a pixel
+    J_COLOR_SPACE stored = JCS_UNKNOWN; // the file's colour space when not the library's default
+    int quality = 90;
+    int restartRows = 0; // MCU rows per restart interval, 0 for none
+};
+
+// A JPEG compressed in memory; `pixel` gives the input values of a pixel (3 or 4 of them).
+template <typename Pixel>
+std::string MakeJpeg(int width, int height, const JpegOptions& options, Pixel pixel)
 {
     jpeg_compress_struct info;
     jpeg_error_mgr error;
@@ -31,18 +44,25 @@ std::string MakeJpeg(int width, int height, bool progressive)
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     jpeg_mem_dest(&info, &buffer, &size);
+    const int components = options.input == JCS_CMYK ? 4 : 3;
     info.image_width = static_cast<JDIMENSION>(width);
     info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
+    info.input_components = components;
+    info.in_color_space = options.input;
     jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 90, TRUE);
-    if (progressive)
+    if (options.stored != JCS_UNKNOWN)
+        jpeg_set_colorspace(&info, options.stored);
+    jpeg_set_quality(&info, options.quality, TRUE);
+    info.arith_code = options.arithmetic ? TRUE : FALSE;
+    info.restart_in_rows = options.restartRows;
+    if (options.progressive)
         jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row(static_cast<std::size_t>(width) * 3, 128);
+    std::vector<unsigned char> row(static_cast<std::size_t>(width) * components);
     while (info.next_scanline < info.image_height)
     {
+        for (int x = 0; x < width; ++x)
+            pixel(x, static_cast<int>(info.next_scanline), row.data() + static_cast<std::size_t>(x) * components);
         JSAMPROW rows[] = {row.data()};
         jpeg_write_scanlines(&info, rows, 1);
     }
@@ -51,6 +71,39 @@ std::string MakeJpeg(int width, int height, bool progressive)
     std::string bytes(reinterpret_cast<char*>(buffer), size);
     std::free(buffer);
     return bytes;
+}
+
+// A flat grey JPEG, progressive or baseline.
+std::string MakeJpeg(int width, int height, bool progressive)
+{
+    JpegOptions options;
+    options.progressive = progressive;
+    return MakeJpeg(width, height, options, [](int, int, unsigned char* out) { out[0] = out[1] = out[2] = 128; });
+}
+
+// Colours that change from pixel to pixel, so that every block carries data as in a photo.
+void NoisyPixel(int x, int y, unsigned char* out)
+{
+    unsigned value = static_cast<unsigned>(x) * 2654435761u ^ static_cast<unsigned>(y) * 40503u;
+    for (int c = 0; c < 3; ++c, value = value * 1103515245u + 12345u)
+        out[c] = static_cast<unsigned char>((value >> 16) & 0xFF);
+}
+
+bool DecodeJpegBytes(const std::string& bytes, PAL::Bitmap& out, std::string& reason)
+{
+    return PAL::DecodeImage(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), PAL::ImageKind::Jpg,
+                            out, &reason);
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string TestData(const char* name)
+{
+    return std::string(EMBERHOLD_PAL_TEST_DATA) + "/" + name;
 }
 
 // Offset of the first marker 0xFF `code`, or npos.
@@ -289,6 +342,211 @@ TEST(JpegLimitsTest, CraftedProgressiveFilesAreRefusedBeforeDecoding)
         EXPECT_NE(reason.find(why), std::string::npos) << reason;
     }
     EXPECT_LT(PeakResidentKilobytes() - peakBefore, 64 * 1024);
+}
+
+// Writes a frame size into the first frame header of a JPEG.
+void SetJpegSize(std::string& bytes, unsigned width, unsigned height)
+{
+    std::size_t frame = std::string::npos;
+    for (unsigned char code : {0xC0, 0xC2, 0xC9, 0xCA})
+        frame = std::min(frame, FindMarker(bytes, code));
+    ASSERT_NE(frame, std::string::npos);
+    bytes[frame + 5] = static_cast<char>(height >> 8);
+    bytes[frame + 6] = static_cast<char>(height & 0xFF);
+    bytes[frame + 7] = static_cast<char>(width >> 8);
+    bytes[frame + 8] = static_cast<char>(width & 0xFF);
+}
+
+TEST(JpegLimitsTest, TinyFilesClaimingHugePicturesAreRefusedBeforeTheyCostMemory)
+{
+    // Two files the fuzz target found: a few hundred bytes of progressive JPEG claiming 36 and 64
+    // million pixels, which decoded for seconds into a grey picture.
+    const std::string found15633 = ReadFile(TestData("jpeg_claims_15633x2304_in_329_bytes.jpg"));
+    const std::string found16384 = ReadFile(TestData("jpeg_claims_16384x4096_in_518_bytes.jpg"));
+    ASSERT_EQ(found15633.size(), 329u);
+    ASSERT_EQ(found16384.size(), 518u);
+    // The same shape arithmetic-coded, where a few bytes may legally stand for any size.
+    JpegOptions arithmetic;
+    arithmetic.arithmetic = true;
+    std::string sequential = MakeJpeg(16, 16, arithmetic, NoisyPixel);
+    SetJpegSize(sequential, 4096, 4096);
+    arithmetic.progressive = true;
+    std::string progressive = MakeJpeg(16, 16, arithmetic, NoisyPixel);
+    SetJpegSize(progressive, 4096, 4096);
+
+    const long peakBefore = PeakResidentKilobytes();
+    const std::pair<const std::string*, const char*> cases[] = {
+        {&found15633, "header claims 15633 x 2304 pixels, more than the file holds"},
+        {&found16384, "header claims 16384 x 4096 pixels, more than the file holds"},
+        {&sequential, "arithmetic-coded files are not read"},
+        {&progressive, "arithmetic-coded files are not read"},
+    };
+    for (const auto& [bytes, why] : cases)
+    {
+        PAL::Bitmap out;
+        std::string reason;
+        EXPECT_FALSE(DecodeJpegBytes(*bytes, out, reason)) << why;
+        EXPECT_TRUE(out.IsEmpty());
+        EXPECT_EQ(reason, std::string("JPEG: ") + why);
+    }
+    EXPECT_LT(PeakResidentKilobytes() - peakBefore, 64 * 1024);
+}
+
+TEST(JpegLimitsTest, PhotoCutShortStillLoadsUnlessMostOfItIsMissing)
+{
+    for (bool progressive : {false, true})
+        {
+            JpegOptions options;
+            options.progressive = progressive;
+            const std::string photo = MakeJpeg(256, 256, options, NoisyPixel);
+            const std::string label = progressive ? "progressive" : "sequential";
+            PAL::Bitmap whole;
+            std::string reason;
+            ASSERT_TRUE(DecodeJpegBytes(photo, whole, reason)) << label << ": " << reason;
+
+            // Cut a little short: the picture loads, its top rows as in the whole file.
+            PAL::Bitmap cut;
+            ASSERT_TRUE(DecodeJpegBytes(photo.substr(0, photo.size() * 9 / 10), cut, reason)) << label << ": " << reason;
+            ASSERT_EQ(cut.width, 256);
+            ASSERT_EQ(cut.height, 256);
+            if (!progressive)
+                EXPECT_TRUE(std::equal(cut.pixels.begin(), cut.pixels.begin() + 256 * 4 * 16, whole.pixels.begin()))
+                    << label;
+
+            // Cut inside the pass that gives the blocks their first values, before half of the
+            // picture: at the end of the file, or by the end marker in the middle of the scan.
+            const std::size_t firstScan = FindMarker(photo, 0xDA);
+            const std::size_t end = progressive ? firstScan + 300 : photo.size() / 4;
+            for (const std::string& bytes : {photo.substr(0, end), photo.substr(0, end) + "\xFF\xD9"})
+            {
+                reason.clear();
+                EXPECT_FALSE(DecodeJpegBytes(bytes, cut, reason)) << label;
+                EXPECT_TRUE(cut.IsEmpty());
+                EXPECT_NE(reason.find("JPEG: the file ends "), std::string::npos) << label << ": " << reason;
+            }
+        }
+}
+
+TEST(JpegLimitsTest, DamagedRestartIntervalNearTheTopStillLoads)
+{
+    JpegOptions options;
+    options.restartRows = 1;
+    const std::string photo = MakeJpeg(256, 256, options, NoisyPixel);
+    // The first interval loses its last hundred bytes: it ends early at its restart marker, and
+    // decoding picks up again after it.
+    const std::size_t restart = FindMarker(photo, 0xD0);
+    ASSERT_NE(restart, std::string::npos);
+    const std::string damaged = photo.substr(0, restart - 100) + photo.substr(restart);
+    PAL::Bitmap out;
+    std::string reason;
+    ASSERT_TRUE(DecodeJpegBytes(damaged, out, reason)) << reason;
+    EXPECT_EQ(out.width, 256);
+    EXPECT_EQ(out.height, 256);
+}
+
+// CMYK and YCCK files as Adobe's programs write them: every value stored inverted, 255 for no ink.
+TEST(JpegColourTest, CmykAndYcckReadAsInvertedInk)
+{
+    const std::array<std::array<unsigned char, 4>, 4> colours = {
+        {{255, 255, 255, 255}, {40, 200, 120, 180}, {255, 0, 128, 255}, {200, 200, 200, 0}}};
+    for (J_COLOR_SPACE space : {JCS_CMYK, JCS_YCCK})
+        for (const auto& colour : colours)
+        {
+            JpegOptions options;
+            options.input = JCS_CMYK;
+            options.stored = space;
+            options.quality = 100;
+            const std::string bytes =
+                MakeJpeg(16, 16, options, [&](int, int, unsigned char* out) { std::memcpy(out, colour.data(), 4); });
+            PAL::Bitmap out;
+            std::string reason;
+            ASSERT_TRUE(DecodeJpegBytes(bytes, out, reason)) << reason;
+            const std::uint8_t* pixel = out.Pixel(8, 8);
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(pixel[c], colour[c] * colour[3] / 255.0, 2.5)
+                    << (space == JCS_CMYK ? "CMYK" : "YCCK") << " channel " << c << " of colour "
+                    << int{colour[0]} << "," << int{colour[1]} << "," << int{colour[2]} << "," << int{colour[3]};
+            EXPECT_EQ(pixel[3], 255);
+        }
+}
+
+TEST(JpegColourTest, CmykPhotoReadsAsAnotherReaderShowsIt)
+{
+    PAL::Bitmap photo;
+    PAL::Bitmap reference;
+    std::string reason;
+    ASSERT_TRUE(PAL::LoadImageFile(TestData("cmyk_photo.jpg"), photo, &reason)) << reason;
+    ASSERT_TRUE(PAL::LoadImageFile(TestData("cmyk_photo_as_pillow_reads_it.png"), reference, &reason)) << reason;
+    ASSERT_EQ(photo.width, reference.width);
+    ASSERT_EQ(photo.height, reference.height);
+    ASSERT_EQ(photo.pixels.size(), reference.pixels.size());
+    double difference = 0;
+    for (std::size_t i = 0; i < photo.pixels.size(); ++i)
+    {
+        if (i % 4 == 3)
+            EXPECT_EQ(photo.pixels[i], 255);
+        else
+            difference += std::abs(photo.pixels[i] - reference.pixels[i]);
+    }
+    EXPECT_LT(difference / (photo.pixels.size() / 4 * 3), 0.2);
+}
+
+// Sizes above the engine's limit are refused in the engine's own line, also those above a
+// library's own limit (libpng's user limits, libjpeg's 65500, a BMP reader's).
+TEST_F(ImageTest, PicturesAboveTheEnginesLimitAreRefusedInItsOwnWords)
+{
+    ASSERT_TRUE(PAL::SavePng(Path("small.png"), Sample()));
+    const std::string png = ReadFile(Path("small.png"));
+    ASSERT_TRUE(stbi_write_bmp(Path("small.bmp").c_str(), 3, 2, 4, Sample().pixels.data()));
+    const std::string bmp = ReadFile(Path("small.bmp"));
+    const std::string jpeg = MakeJpeg(16, 16, false);
+    struct Case
+    {
+        PAL::ImageKind kind;
+        unsigned width;
+        unsigned height;
+        const char* line;
+    };
+    const Case cases[] = {
+        {PAL::ImageKind::Png, 16385, 1, "PNG: 16385 x 1 pixels"},
+        {PAL::ImageKind::Png, 3, 2000000, "PNG: 3 x 2000000 pixels"},
+        {PAL::ImageKind::Png, 9000, 9000, "PNG: 9000 x 9000 pixels"},
+        {PAL::ImageKind::Jpg, 16385, 16, "JPEG: 16385 x 16 pixels"},
+        {PAL::ImageKind::Jpg, 16, 65535, "JPEG: 16 x 65535 pixels"},
+        {PAL::ImageKind::Bmp, 16385, 2, "BMP: 16385 x 2 pixels"},
+        {PAL::ImageKind::Bmp, 3, 20000000, "BMP: 3 x 20000000 pixels"},
+    };
+    for (const Case& c : cases)
+    {
+        std::string bytes;
+        if (c.kind == PAL::ImageKind::Png)
+        {
+            bytes = png;
+            PutBigEndian(bytes, 16, c.width);
+            PutBigEndian(bytes, 20, c.height);
+            PutBigEndian(bytes, 29, Crc32(bytes.substr(12, 17)));
+        }
+        else if (c.kind == PAL::ImageKind::Jpg)
+        {
+            bytes = jpeg;
+            SetJpegSize(bytes, c.width, c.height);
+        }
+        else
+        {
+            bytes = bmp;
+            for (int i = 0; i < 4; ++i)
+            {
+                bytes[18 + i] = static_cast<char>(c.width >> (8 * i));
+                bytes[22 + i] = static_cast<char>(c.height >> (8 * i));
+            }
+        }
+        PAL::Bitmap out;
+        std::string reason;
+        EXPECT_FALSE(PAL::DecodeImage(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), c.kind, out,
+                                      &reason))
+            << c.line;
+        EXPECT_EQ(reason, std::string(c.line) + " is larger than any picture the engine takes");
+    }
 }
 
 TEST_F(ImageTest, EnginePathsWithBackslashesOpen)

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t maxSize);
@@ -70,18 +71,42 @@ void SealOggPages(std::uint8_t* data, std::size_t size)
 
 } // namespace
 
-// libvorbisfile itself loses a few bytes on some broken headers, also when used alone with
-// its own stdio callbacks (checked with a bare ov_open_callbacks/ov_clear program): not ours.
+// libvorbisfile itself loses a link's serial number list and its headers (libvorbis's tables)
+// on some broken chained streams, also when used alone with its own stdio callbacks (checked
+// with a bare ov_open_callbacks/ov_clear program): not ours. The quick unwinder's first frame
+// names the library that allocated them. This target reaches libvorbis only through
+// libvorbisfile; a stream we failed to clear would still show its file and libogg's buffers.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libvorbisfile.so\n";
+    return "leak:libvorbisfile.so\nleak:libvorbis.so\n";
 }
 
-// libvorbis is built without frame pointers: the quick unwinder stops inside it and never
-// reaches the libvorbisfile frame the suppression above names.
+// Every input allocates and frees a few megabytes (the decoder's tables, a second of PCM at a
+// time). With the default quarantine of 256 MB each allocation took fresh pages, and each leak
+// check walked every quarantined chunk; 16 MB still holds more than one input frees, so a use
+// after free within an input is still caught.
 extern "C" const char* __asan_default_options()
 {
-    return "fast_unwind_on_malloc=0";
+    return "quarantine_size_mb=16";
+}
+
+// libFuzzer checks for leaks after every input that allocated more than it freed, running the
+// input a second time and walking the whole heap: for the one in ten inputs on which
+// libvorbisfile loses its list, that was most of the run's time. Such checks are left off unless
+// asked for on the command line; the check at exit still reports any leak of ours.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    static std::vector<char*> arguments;
+    static char noLeakChecks[] = "-detect_leaks=0";
+    arguments.assign(*argv, *argv + *argc);
+    for (char* argument : arguments)
+        if (std::strncmp(argument, "-detect_leaks=", 14) == 0)
+            return 0;
+    arguments.insert(arguments.begin() + (arguments.empty() ? 0 : 1), noLeakChecks);
+    arguments.push_back(nullptr);
+    *argc = static_cast<int>(arguments.size() - 1);
+    *argv = arguments.data();
+    return 0;
 }
 
 extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size, std::size_t maxSize,

@@ -148,6 +148,28 @@ TEST_F(SoundDataOgg, UnplayableOrForeignFilesAreRefused)
     EXPECT_EQ(sound.Open(folder.Path("missing.ogg").c_str()), kSoundCannotOpen);
 }
 
+// Vorbis carries up to 255 channels; the engine plays 1, 2, 4 and 6 of them, and says which
+// count it refused.
+TEST_F(SoundDataOgg, UnplayableChannelCountsAreNamed)
+{
+    const std::vector<double> tones = {200.0, 300.0, 400.0, 500.0, 600.0, 700.0, 800.0, 900.0};
+    for (int channels : {3, 5, 7, 8})
+    {
+        const std::string path = MakeOgg("channels" + std::to_string(channels),
+                                         std::vector<double>(tones.begin(), tones.begin() + channels), 4410);
+        for (bool whole : {false, true})
+        {
+            SoundData sound;
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(whole ? sound.LoadWhole(path.c_str()) : sound.Open(path.c_str()), kSoundBadFile);
+            const std::string said = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(said, "Refused sound \"" + path + "\": its " + std::to_string(channels) +
+                                " channels are not a layout the engine plays (an Ogg Vorbis file has 1, 2, 4 or 6)\n");
+            EXPECT_FALSE(sound.IsOpen());
+        }
+    }
+}
+
 TEST(SoundDataOpenAl, WholeSoundsUploadAndBuffersGoWithTheData)
 {
     SoundTest::OpenAlContext context;

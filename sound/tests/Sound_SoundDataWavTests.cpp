@@ -378,6 +378,15 @@ const FormatCase kFormatCases[] = {
     {"ExtSurround71WrongMask", Extensible(8, 16, 63), nullptr},
 };
 
+// The refusal line's words for the unplayable layouts above.
+const std::pair<const char*, const char*> kLayoutWords[] = {
+    {"PcmMono24", "its layout (1 channel of 24 bits) is not one the engine plays"},
+    {"PcmThreeChannels", "its layout (3 channels of 16 bits) is not one"},
+    {"PcmQuad8", "its layout (4 channels of 8 bits) is not one"},
+    {"ExtStereoMask7", "its layout (2 channels of 16 bits, channel mask 7) is not one"},
+    {"ExtSurround71WrongMask", "its layout (8 channels of 16 bits, channel mask 63) is not one"},
+};
+
 TEST_P(WavFormatChoiceTest, ChoosesFromTable)
 {
     const FormatCase& c = GetParam();
@@ -387,7 +396,12 @@ TEST_P(WavFormatChoiceTest, ChoosesFromTable)
     ASSERT_TRUE(WriteBytes(path, SimpleWav(c.format, MakePattern(frameBytes * 10))));
 
     SoundData sound;
+    testing::internal::CaptureStderr();
     const int code = sound.Open(path.c_str());
+    const std::string said = testing::internal::GetCapturedStderr();
+    for (const auto& [name, words] : kLayoutWords)
+        if (std::string(name) == c.name)
+            EXPECT_NE(said.find(words), std::string::npos) << said;
     if (c.expected)
     {
         ASSERT_EQ(code, kSoundOk);
@@ -397,6 +411,7 @@ TEST_P(WavFormatChoiceTest, ChoosesFromTable)
     else
     {
         EXPECT_EQ(code, kSoundBadFile);
+        EXPECT_NE(said.find(" is not one the engine plays"), std::string::npos) << said;
         EXPECT_FALSE(sound.IsOpen());
         // The converter still takes every integer PCM layout.
         SoundData input;
