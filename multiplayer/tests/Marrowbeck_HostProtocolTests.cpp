@@ -98,6 +98,16 @@ std::vector<const char*> Texts(const std::vector<std::string>& strings)
     return texts;
 }
 
+// Holds stderr for the scope, also when an assertion leaves it early.
+class QuietStderr
+{
+public:
+    QuietStderr() { testing::internal::CaptureStderr(); }
+    ~QuietStderr() { testing::internal::GetCapturedStderr(); }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+};
+
 std::size_t CountLines(const std::string& text, const std::string& pattern)
 {
     const std::regex expression(pattern);
@@ -452,7 +462,7 @@ TEST_F(HostProtocolTest, AFloodWhileNoFrameRunsHoldsNoMoreDescriptorsThanTheLimi
     const std::vector<std::string> addresses = LoopbackAddresses(1, 1, 50);
     constexpr int kBatches = 10;
     constexpr int kBatch = 100;
-    testing::internal::CaptureStderr();
+    const QuietStderr quiet;
     const std::size_t descriptors = NetworkTesting::CountOpenDescriptors();
     {
         SilentFlood flood(layer->GetServerAddress(), 0);
@@ -482,7 +492,6 @@ TEST_F(HostProtocolTest, AFloodWhileNoFrameRunsHoldsNoMoreDescriptorsThanTheLimi
         EXPECT_GT(Join(ann, "Ann"), 0);
         EXPECT_EQ(layer->GetSessionPlayersCount(), 2u);
     }
-    testing::internal::GetCapturedStderr();
 }
 
 TEST_F(HostProtocolTest, APlayerWhoConnectedBeforeAFloodIsAnsweredWhenSheAsks)
@@ -516,8 +525,8 @@ TEST_F(HostProtocolTest, APlayerWhoConnectedBeforeAFloodIsAnsweredWhenSheAsks)
         ASSERT_NE(HostLayer("", 4), nullptr);
         ASSERT_EQ(layer->GetSilentConnectionLimitValue(), 16u);
         ASSERT_EQ(layer->GetSilentConnectionsPerAddressValue(), 4u);
-        testing::internal::CaptureStderr();
         {
+            const QuietStderr quiet;
             RawPeer her;
             ASSERT_TRUE(her.Connect(layer->GetServerAddress()));
             const auto ask = [&] {
@@ -538,15 +547,16 @@ TEST_F(HostProtocolTest, APlayerWhoConnectedBeforeAFloodIsAnsweredWhenSheAsks)
 
             SilentFlood flood(layer->GetServerAddress(), static_cast<int>(from.size()), from);
             ASSERT_EQ(flood.Size(), 16u);
-            // The newest of them finds no room: every one there is young or has asked.
-            ASSERT_TRUE(NetworkTesting::WaitUntil([&] {
-                if (c.framesRun)
-                    Frame();
-                return flood.ClosedByHost() == 1;
-            }));
+            // The newest of them finds no room: every one there is young or has asked. She is
+            // not the one closed.
+            ASSERT_TRUE(her.WaitFor([&] { return flood.ClosedByHost() + her.Count(Network::kSocketClosed) > 0; },
+                                    [&] {
+                                        if (c.framesRun)
+                                            Frame();
+                                    }));
             settleIo();
-            EXPECT_EQ(flood.ClosedByHost(), 1u);
             EXPECT_EQ(her.Count(Network::kSocketClosed), 0u);
+            EXPECT_EQ(flood.ClosedByHost(), 1u);
 
             if (!c.asksFirst)
                 ask();
@@ -558,7 +568,6 @@ TEST_F(HostProtocolTest, APlayerWhoConnectedBeforeAFloodIsAnsweredWhenSheAsks)
             EXPECT_EQ(her.Count(Network::kSocketClosed), 0u);
             EXPECT_EQ(layer->GetSilentConnectionCount(), 15u);
         }
-        testing::internal::GetCapturedStderr();
     }
 }
 
