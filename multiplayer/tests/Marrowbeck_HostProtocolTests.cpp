@@ -415,12 +415,12 @@ TEST_F(HostProtocolTest, ABurstOfSilentConnectionsKeepsTheDescriptorsBoundedAndA
 
 TEST_F(HostProtocolTest, ClosedConnectionsHaveTheirOwnReportBudget)
 {
-    // The first from the address is kept while young and each newcomer is closed: 30 closes,
-    // more than a budget.
-    Testing::ManualClock clock(1000.0);
+    // The first from the address is kept while young (an hour of grace here) and each newcomer
+    // is closed: 30 closes, more than a budget.
     ASSERT_NE(HostLayer(), nullptr);
     layer->SetSilentConnectionsPerAddress(1);
     layer->SetJoinRequestTimeOut(3600.0f);
+    layer->SetSilentConnectionGrace(3600.0f);
     constexpr int kBurst = 31;
     testing::internal::CaptureStderr();
     SilentFlood flood(layer->GetServerAddress(), kBurst);
@@ -430,12 +430,14 @@ TEST_F(HostProtocolTest, ClosedConnectionsHaveTheirOwnReportBudget)
     }, std::chrono::seconds(30));
     // A player once the kept one's grace has passed, then a malformed message of hers: it is
     // still reported.
-    clock.Advance(layer->GetSilentConnectionGraceValue() * 1000.0);
+    layer->SetSilentConnectionGrace(0.0f);
     RawPeer ann;
     const auto annId = static_cast<std::uint32_t>(Join(ann, "Ann"));
     NetProtocol::Bytes cut = NetProtocol::BuildText(annId, 1, "cut");
     cut.pop_back();
+    // Sent at once: the next settled frame reads it.
     ann.SendReliable(TextMessage, cut);
+    SettledFrame();
     ann.Settle(Pump(), 10);
     const std::string said = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(settled);
