@@ -4,9 +4,10 @@
 // identity (local host name and address, name, password).
 //
 // Locks: the table lock (read-write) guards both socket lists, the three queues and the record
-// fields other threads read (flags, options, connected, connecting, peer, closing). Order: table
-// lock before a record's in-use mutex; a record's send or receive mutex only without the table
-// lock. Events are posted to the dispatcher only after the table lock is released.
+// fields other threads read (flags, options, connected, connecting, peer, closing, confirmed).
+// Order: table lock before a record's in-use mutex; a record's send or receive mutex only
+// without the table lock. Events are posted to the dispatcher only after the table lock is
+// released.
 
 #include "network/Network_MessageDispatcher.h"
 #include "network/Network_NetAddress.h"
