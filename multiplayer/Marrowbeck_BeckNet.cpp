@@ -24,8 +24,8 @@ std::atomic<BeckNet*> startedLayer{nullptr};
 constexpr int kReportedDrops = 16;
 constexpr int kReportedClosedConnections = 16;
 // The kernel's queue of connections waiting to be taken in. Far above the player count, so a
-// flood's connections wait there and a real player's handshake is not dropped; each one that
-// is taken in is then bounded by the silent-connection limits.
+// flood's connections wait there and a real player's handshake is not dropped; the session
+// takes each in under the silent-connection limits.
 constexpr std::uint32_t kListenBacklog = Network::Beck_Session::kLargestBacklog;
 
 void PutU32(std::uint8_t* out, std::uint32_t value)
@@ -168,6 +168,8 @@ bool BeckNet::HostSession(const Core::String& playerName, std::uint32_t maximum,
     raw[3] = static_cast<std::uint8_t>(serverPort);
     Network::NetAddress bind = local;
     bind.SetBytes(raw.data());
+    // Before the first accept.
+    ApplySilentConnectionLimits();
     if (!session->StartServer(bind, std::max(maximum, kListenBacklog)))
         return false;
     maximumPlayers = maximum;
@@ -721,9 +723,9 @@ void BeckNet::HandleConnectionAccepted(const Network::NetworkEvent& event)
         return;
     // Not counted against the maximum until it asks to join (a full session answers -1 then);
     // one that never asks is closed after the join-request time-out.
+    // The session has kept it within the silent-connection limits.
     admittedConnections.push_back(event.address);
     silentConnections.push_back({event.address, Core::GetTimeMilliseconds()});
-    LimitSilentConnections(event.address);
 }
 
 void BeckNet::ForgetConnection(const Network::NetAddress& address)
@@ -740,21 +742,29 @@ void BeckNet::CloseSilentConnection(const Network::NetAddress& address, const ch
     session->CloseConnection(kHostStream, address, false);
 }
 
-void BeckNet::LimitSilentConnections(const Network::NetAddress& newcomer)
+void BeckNet::SetSilentConnectionLimit(std::uint32_t count)
 {
-    const std::uint32_t host = newcomer.GetAddress();
-    const auto fromHost = [host](const SilentConnection& silent) { return silent.address.GetAddress() == host; };
-    auto count = static_cast<std::size_t>(std::count_if(silentConnections.begin(), silentConnections.end(), fromHost));
-    for (; count > silentConnectionsPerAddress; --count)
-    {
-        const Network::NetAddress oldest = std::find_if(silentConnections.begin(), silentConnections.end(), fromHost)->address;
-        CloseSilentConnection(oldest, "too many connections from its address that have not asked to join");
-    }
-    while (silentConnections.size() > silentConnectionLimit)
-    {
-        const Network::NetAddress oldest = silentConnections.front().address;
-        CloseSilentConnection(oldest, "too many connections that have not asked to join");
-    }
+    silentConnectionLimit = std::max(count, 1u);
+    ApplySilentConnectionLimits();
+}
+
+void BeckNet::SetSilentConnectionsPerAddress(std::uint32_t count)
+{
+    silentConnectionsPerAddress = std::max(count, 1u);
+    ApplySilentConnectionLimits();
+}
+
+void BeckNet::SetSilentConnectionGrace(float seconds)
+{
+    silentConnectionGrace = seconds > 0.0f ? seconds : 0.0f;
+    ApplySilentConnectionLimits();
+}
+
+void BeckNet::ApplySilentConnectionLimits()
+{
+    if (session && serverFlag)
+        session->SetUnconfirmedLimits(silentConnectionLimit, silentConnectionsPerAddress,
+                                      static_cast<double>(silentConnectionGrace) * 1000.0);
 }
 
 void BeckNet::CloseSilentConnections()
@@ -769,9 +779,6 @@ void BeckNet::CloseSilentConnections()
             expired.push_back(silent.address);
     for (const Network::NetAddress& address : expired)
         CloseSilentConnection(address, "no join request in time");
-    // Limits lowered since the last connection came.
-    if (!silentConnections.empty())
-        LimitSilentConnections(silentConnections.back().address);
 }
 
 void BeckNet::HandleHostMessage(Network::NetworkEvent& event)
@@ -926,9 +933,11 @@ void BeckNet::HandleJoinRequest(Network::NetworkEvent& event)
         ReportDrop(event, "malformed join request");
         return;
     }
-    // It has asked: from now on it counts as a player or is refused and closed below.
+    // It has asked: from now on it counts as a player or is refused and closed below, and no
+    // newcomer closes it.
     std::erase_if(silentConnections,
                   [&event](const SilentConnection& silent) { return silent.address == event.address; });
+    session->ConfirmConnection(kHostStream, event.address);
     std::int32_t answer = 0;
     Core::ObjectHandle<BeckPlayer> player;
     if (GetSessionPlayersCount() >= maximumPlayers)

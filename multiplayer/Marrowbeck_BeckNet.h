@@ -176,13 +176,19 @@ public:
     float GetJoinRequestTimeOutValue() const { return joinRequestTimeOut; }
     void SetJoinRequestTimeOut(float seconds) { joinRequestTimeOut = seconds; }
     // Host: the most connections kept that have not asked to join, in all and from one IPv4
-    // address (at least 1 each). A newcomer beyond either closes the oldest such connection (of
-    // its address first): a flood then holds a bounded number of descriptors, and a real
-    // player, the newest, still gets in; refusing newcomers instead would lock players out.
+    // address (at least 1 each). The session applies them as it accepts, also while no frame
+    // runs (a level load), so a flood holds a bounded number of descriptors. A newcomer beyond
+    // either closes the oldest such connection (of its address first) that is older than the
+    // grace and has sent nothing; when there is none, the newcomer is closed. So a player who
+    // has connected keeps the grace to ask, and one whose request has come keeps her place
+    // until the host reads it; a player who comes in a flood gets in once the grace of the
+    // flood's connections has passed.
     std::uint32_t GetSilentConnectionLimitValue() const { return silentConnectionLimit; }
-    void SetSilentConnectionLimit(std::uint32_t count) { silentConnectionLimit = std::max(count, 1u); }
+    void SetSilentConnectionLimit(std::uint32_t count);
     std::uint32_t GetSilentConnectionsPerAddressValue() const { return silentConnectionsPerAddress; }
-    void SetSilentConnectionsPerAddress(std::uint32_t count) { silentConnectionsPerAddress = std::max(count, 1u); }
+    void SetSilentConnectionsPerAddress(std::uint32_t count);
+    float GetSilentConnectionGraceValue() const { return silentConnectionGrace; }
+    void SetSilentConnectionGrace(float seconds);
     std::size_t GetSilentConnectionCount() const { return silentConnections.size(); }
 
     std::uint32_t GetMeasuredSendRate() const { return measuredSendRate; }
@@ -235,12 +241,11 @@ private:
     void HandleJoinRequest(Network::NetworkEvent& event);
     void HandleConnectionAccepted(const Network::NetworkEvent& event);
     // Host, every frame: closes the connections that have not asked to join within the
-    // join-request time-out, and those beyond the limits (lowered since they came).
+    // join-request time-out.
     void CloseSilentConnections();
-    // Closes the oldest silent connections while the newcomer's address, or all together, hold
-    // more than their limits.
-    void LimitSilentConnections(const Network::NetAddress& newcomer);
     void CloseSilentConnection(const Network::NetAddress& address, const char* reason);
+    // Hands the silent-connection limits to the session.
+    void ApplySilentConnectionLimits();
     void ForgetConnection(const Network::NetAddress& address);
     // The player the payload names, when the message came from that player's address.
     BeckPlayer* SenderOf(const Network::NetworkEvent& event, std::uint32_t playerId);
@@ -317,6 +322,7 @@ private:
     float joinRequestTimeOut = 5.0f;
     std::uint32_t silentConnectionLimit = 16;
     std::uint32_t silentConnectionsPerAddress = 4;
+    float silentConnectionGrace = 1.0f;
     int droppedReports = 0;
     int closedConnectionReports = 0;
     // Closes of socket 3 this side asked for whose events have not come yet.

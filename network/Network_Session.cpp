@@ -23,6 +23,7 @@ namespace
 constexpr int kReportedDatagramDrops = 5;
 constexpr int kReportedAcceptPauses = 5;
 constexpr int kReportedBadStreams = 5;
+constexpr int kReportedUnconfirmedCloses = 16;
 
 void JoinAndRelease(PAL::ThreadRecord* record)
 {
@@ -367,6 +368,18 @@ void Beck_Session::ReportBadStream(int id, const NetAddress& peer, const char* r
         std::fprintf(stderr, "Network: closing stream of socket %d with %s: %s\n", id, peer.ToString().c_str(), reason);
     else if (reported == kReportedBadStreams)
         std::fprintf(stderr, "Network: further closed streams of this session are not reported\n");
+}
+
+void Beck_Session::ReportUnconfirmedClose(int id, const NetAddress& peer, bool newcomer, bool ofAddress)
+{
+    // A flood makes one line per connection: budgeted like the others.
+    const int reported = unconfirmedReports.fetch_add(1);
+    if (reported < kReportedUnconfirmedCloses)
+        std::fprintf(stderr, "Network: %s the connection from %s on socket %d%s: too many unconfirmed connections%s\n",
+                     newcomer ? "refused" : "closed", peer.ToString().c_str(), id, newcomer ? "" : " for a newer one",
+                     ofAddress ? " from its address" : "");
+    else if (reported == kReportedUnconfirmedCloses)
+        std::fprintf(stderr, "Network: further closes of unconfirmed connections of this session are not reported\n");
 }
 
 } // namespace Network

@@ -4,9 +4,10 @@
 // identity (local host name and address, name, password).
 //
 // Locks: the table lock (read-write) guards both socket lists, the three queues and the record
-// fields other threads read (flags, options, connected, connecting, peer, closing). Order: table
-// lock before a record's in-use mutex; a record's send or receive mutex only without the table
-// lock. Events are posted to the dispatcher only after the table lock is released.
+// fields other threads read (flags, options, connected, connecting, peer, closing, confirmed).
+// Order: table lock before a record's in-use mutex; a record's send or receive mutex only
+// without the table lock. Events are posted to the dispatcher only after the table lock is
+// released.
 
 #include "network/Network_MessageDispatcher.h"
 #include "network/Network_NetAddress.h"
@@ -157,6 +158,17 @@ public:
     // passed, so a pending connection does not wake the thread again and again.
     std::uint32_t GetAcceptRetryInterval() const { return acceptRetryInterval.load(); }
     void SetAcceptRetryInterval(std::uint32_t milliseconds) { acceptRetryInterval.store(milliseconds); }
+    // Limits on accepted connections that their owner has not confirmed, applied at each accept
+    // (by the I/O thread or the synchronous accept), so they hold while the owner handles no
+    // event. A newcomer that would make more than `total` unconfirmed connections of its
+    // listener, or more than `perAddress` from its IPv4 address, closes the oldest of them (of
+    // its address first) that is at least `grace` ms old on the engine clock and has sent no
+    // whole message; when none is, the newcomer is closed at once, without an event. A young
+    // connection thus keeps the time its first message needs, and one whose message waits in
+    // the event queue is not closed for a stranger's. 0: no limit of that kind (the default).
+    void SetUnconfirmedLimits(std::uint32_t total, std::uint32_t perAddress, double graceMilliseconds);
+    // Takes the connection out of those limits for good. False when there is no such connection.
+    bool ConfirmConnection(int id, const NetAddress& peer);
     // The I/O thread's cycles, and its waits that ended because a watched socket was ready.
     std::uint64_t GetIoCycleCount() const { return ioCycles.load(); }
     std::uint64_t GetIoWakeUpCount() const { return ioWakeUps.load(); }
@@ -191,6 +203,13 @@ private:
     void DestroyRecordMutexes(NetSocket& record);
     int ReadUseCount(NetSocket& record);
     bool QueueClose(bool connection, int id, const NetAddress& peer, bool wait, bool tryOnly);
+    // The same with the table lock held for writing and the record found.
+    bool QueueCloseLocked(NetSocket& record, bool connection, int id, const NetAddress& peer,
+                          std::atomic<bool>* completion);
+    // With the table lock held for writing: applies the unconfirmed limits for a newcomer not
+    // yet listed, closing older connections as they allow; false when the newcomer must go.
+    bool MakeRoomForConnection(const NetSocket& newcomer);
+    void ReportUnconfirmedClose(int id, const NetAddress& peer, bool newcomer, bool ofAddress);
     // Closes a stream whose framing is lost (bad length, half sent or half read).
     void CloseBrokenStream(const RecordUse& use, int id, const NetAddress& peer, bool connection);
     bool SendWhole(NetSocket& socket, const std::uint8_t* data, std::uint32_t length, bool& halfSent);
@@ -250,6 +269,10 @@ private:
     std::atomic<std::uint64_t> ioWakeUps{0};
     std::atomic<int> acceptReports{0};
     std::atomic<int> streamReports{0};
+    std::atomic<std::uint32_t> unconfirmedLimit{0};
+    std::atomic<std::uint32_t> unconfirmedPerAddress{0};
+    std::atomic<double> unconfirmedGrace{0.0};
+    std::atomic<int> unconfirmedReports{0};
 };
 
 } // namespace Network

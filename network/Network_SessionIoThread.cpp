@@ -6,6 +6,7 @@
 #include "network/Network_SocketErrors.h"
 #include "network/Network_StreamCut.h"
 
+#include "core/Core_Clock.h"
 #include "core/Core_PoolAllocator.h"
 
 #include <poll.h>
@@ -264,6 +265,7 @@ void Beck_Session::RunIoCycles(PAL::ThreadRecord* thread)
                 connection.accepted = true;
                 connection.connected = true;
                 bool accepted = record.Accept(connection, peer);
+                connection.acceptedAt = Core::GetTimeMilliseconds();
                 if (!accepted && IsOutOfResources(GetLastSocketError()))
                 {
                     // The connection stays queued and the listener readable: watching it again
@@ -276,11 +278,15 @@ void Beck_Session::RunIoCycles(PAL::ThreadRecord* thread)
                 connection.SetPeerAddress(peer);
                 accepted = accepted && CreateRecordMutexes(connection);
                 NetSocket* listed = nullptr;
+                bool refused = false;
                 if (accepted && PAL::ThreadManager::WriteLock(tableLock))
                 {
+                    // Here and not in the owner's event handling, which may not run for a while.
+                    refused = !MakeRoomForConnection(connection);
                     try
                     {
-                        listed = &connections.emplace_back(std::move(connection));
+                        if (!refused)
+                            listed = &connections.emplace_back(std::move(connection));
                     }
                     catch (const std::bad_alloc&)
                     {
@@ -292,7 +298,9 @@ void Beck_Session::RunIoCycles(PAL::ThreadRecord* thread)
                     connection.Close();
                     DestroyRecordMutexes(connection);
                 }
-                events.emplace_back(kConnectionAccepted, this, handler, id, listed, peer, nullptr, listed == nullptr);
+                // A refused newcomer makes no event, so a flood does not fill the event queue.
+                if (!refused)
+                    events.emplace_back(kConnectionAccepted, this, handler, id, listed, peer, nullptr, listed == nullptr);
                 continue;
             }
             if (record.GetType() == kSocketStream)
@@ -312,6 +320,9 @@ void Beck_Session::RunIoCycles(PAL::ThreadRecord* thread)
                         CloseSocket(id, false);
                     continue;
                 }
+                // Its message now waits for the owner: no newer connection may close it.
+                if (!blocks.empty())
+                    record.spoken = true;
                 for (std::uint8_t* block : blocks)
                     events.emplace_back(kMessageReceived, this, handler, id, &record, peer, block, false);
                 continue;

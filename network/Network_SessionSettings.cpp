@@ -175,4 +175,21 @@ bool Beck_Session::GetConnectionFlags(int id, const NetAddress& peer, std::uint3
     return true;
 }
 
+void Beck_Session::SetUnconfirmedLimits(std::uint32_t total, std::uint32_t perAddress, double graceMilliseconds)
+{
+    unconfirmedLimit.store(total);
+    unconfirmedPerAddress.store(perAddress);
+    unconfirmedGrace.store(graceMilliseconds > 0.0 ? graceMilliseconds : 0.0);
+}
+
+bool Beck_Session::ConfirmConnection(int id, const NetAddress& peer)
+{
+    NetSocket* record = LockAndFind(true, id, &peer);
+    if (!record)
+        return false;
+    record->confirmed = true;
+    UnlockTable();
+    return true;
+}
+
 } // namespace Network

@@ -6,6 +6,7 @@
 #include "network/Network_SocketErrors.h"
 #include "network/Network_StreamCut.h"
 
+#include "core/Core_Clock.h"
 #include "core/Core_PoolAllocator.h"
 
 #include <fcntl.h>
@@ -148,17 +149,9 @@ bool Beck_Session::QueueClose(bool connection, int id, const NetAddress& peer, b
         UnlockTable();
         return false;
     }
-    record->closing = true;
     std::atomic<bool> done{false};
-    try
+    if (!QueueCloseLocked(*record, connection, id, peer, wait ? &done : nullptr))
     {
-        closeQueue.push_back(QueuedRequest{
-            NetworkEvent(kCloseRequest, this, nullptr, id, nullptr, connection ? peer : NetAddress(), nullptr, connection),
-            wait ? &done : nullptr, 0});
-    }
-    catch (const std::bad_alloc&)
-    {
-        record->closing = false;
         UnlockTable();
         return false;
     }
@@ -166,6 +159,23 @@ bool Beck_Session::QueueClose(bool connection, int id, const NetAddress& peer, b
     // Ends when the I/O thread has closed the record, or the shut-down has removed it.
     for (int turn = 0; wait && !done.load(); ++turn)
         PAL::ThreadManager::Sleep(turn < 100 ? 0 : 1, nullptr);
+    return true;
+}
+
+bool Beck_Session::QueueCloseLocked(NetSocket& record, bool connection, int id, const NetAddress& peer,
+                                    std::atomic<bool>* completion)
+{
+    try
+    {
+        closeQueue.push_back(QueuedRequest{
+            NetworkEvent(kCloseRequest, this, nullptr, id, nullptr, connection ? peer : NetAddress(), nullptr, connection),
+            completion, 0});
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    record.closing = true;
     return true;
 }
 
@@ -212,6 +222,7 @@ bool Beck_Session::Accept(int id, NetAddress& peer)
         connection.accepted = true;
         connection.connected = true;
         ok = listener->Accept(connection, connectionPeer);
+        connection.acceptedAt = Core::GetTimeMilliseconds();
     }
     listener->ReleaseUse();
     if (!ok)
@@ -230,7 +241,7 @@ bool Beck_Session::Accept(int id, NetAddress& peer)
         DestroyRecordMutexes(connection);
         return false;
     }
-    if (!running.load())
+    if (!running.load() || !MakeRoomForConnection(connection))
     {
         UnlockTable();
         connection.Close();
@@ -241,6 +252,56 @@ bool Beck_Session::Accept(int id, NetAddress& peer)
     UnlockTable();
     peer = connectionPeer;
     return true;
+}
+
+bool Beck_Session::MakeRoomForConnection(const NetSocket& newcomer)
+{
+    const std::uint32_t total = unconfirmedLimit.load();
+    const std::uint32_t perAddress = unconfirmedPerAddress.load();
+    if (total == 0 && perAddress == 0)
+        return true;
+    const int id = newcomer.GetId();
+    const std::uint32_t host = newcomer.GetPeerAddress().GetAddress();
+    const double grace = unconfirmedGrace.load();
+    const double now = Core::GetTimeMilliseconds();
+    // Oldest first, as the list is in accept order; records already closing hold no place.
+    const auto makeRoom = [&](bool ofAddress, std::uint32_t limit) {
+        if (limit == 0)
+            return true;
+        std::vector<NetSocket*> closable;
+        std::size_t count = 0;
+        for (NetSocket& record : connections)
+        {
+            if (!record.accepted || record.confirmed || record.closing || record.GetId() != id ||
+                (ofAddress && record.GetPeerAddress().GetAddress() != host))
+                continue;
+            ++count;
+            if (!record.spoken && now - record.acceptedAt >= grace)
+                closable.push_back(&record);
+        }
+        for (NetSocket* record : closable)
+        {
+            if (count < limit)
+                break;
+            const NetAddress peer = record->GetPeerAddress();
+            if (!QueueCloseLocked(*record, true, id, peer, nullptr))
+                break;
+            ReportUnconfirmedClose(id, peer, false, ofAddress);
+            --count;
+        }
+        if (count < limit)
+            return true;
+        ReportUnconfirmedClose(id, newcomer.GetPeerAddress(), true, ofAddress);
+        return false;
+    };
+    try
+    {
+        return makeRoom(true, perAddress) && makeRoom(false, total);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
 }
 
 bool Beck_Session::Connect(int id, const NetAddress& target)

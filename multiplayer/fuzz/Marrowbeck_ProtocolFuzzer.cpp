@@ -29,8 +29,8 @@ struct BeckNetTesting
         layer.serverAddress = server;
         layer.admittedConnections = remotes;
         Reset(layer);
-        // Silent connections up to the per-address limit, so one more from 127.0.0.1 closes the
-        // oldest of them (ports below 32768: the text form keeps no higher port).
+        // Silent connections up to the per-address limit, as the session keeps them (ports below
+        // 32768: the text form keeps no higher port).
         for (std::uint16_t port = 30010; port < 30010 + layer.silentConnectionsPerAddress; ++port)
         {
             const Network::NetAddress quiet("127.0.0.1", port);
@@ -86,15 +86,13 @@ struct BeckNetTesting
         for (std::size_t i = 1; i < players.size(); ++i)
             if (players[i - 1]->GetIDValue() >= players[i]->GetIDValue())
                 return false;
-        // Connections that have not asked to join stay within their limits, are kept and have
-        // no player.
-        if (layer.silentConnections.size() > layer.silentConnectionLimit)
-            return false;
+        // Connections that have not asked to join (the session bounds how many it accepts) are
+        // listed once each, are kept and have no player.
         for (const BeckNet::SilentConnection& silent : layer.silentConnections)
             if (std::count_if(layer.silentConnections.begin(), layer.silentConnections.end(),
                               [&silent](const BeckNet::SilentConnection& other) {
-                                  return other.address.GetAddress() == silent.address.GetAddress();
-                              }) > static_cast<std::ptrdiff_t>(layer.silentConnectionsPerAddress))
+                                  return other.address == silent.address;
+                              }) != 1)
                 return false;
         for (const BeckNet::SilentConnection& silent : layer.silentConnections)
             if (std::find(layer.admittedConnections.begin(), layer.admittedConnections.end(), silent.address) ==

@@ -33,21 +33,26 @@ std::int32_t AnswerOf(const NetworkTesting::RecordedEvent& event)
     return answer;
 }
 
-// Connections from 127.0.0.1 that never say a word, opened at once without waiting for the
-// host to take them in; the test holds its ends open as a flooding peer would.
+// Connections that never say a word, opened at once without waiting for the host to take them
+// in, from the loopback addresses given in turn (127.0.0.1 unless told); the test holds its
+// ends open as a flooding peer would.
 class SilentFlood
 {
 public:
-    SilentFlood(const Network::NetAddress& host, int count)
+    SilentFlood(const Network::NetAddress& host, int count, const std::vector<const char*>& from = {"127.0.0.1"})
+        : target(host.GetSockAddr())
     {
-        const sockaddr_in target = host.GetSockAddr();
-        const sockaddr_in from = NetworkTesting::Loopback(0).GetSockAddr();
+        Add(count, from);
+    }
+    void Add(int count, const std::vector<const char*>& from)
+    {
         for (int i = 0; i < count; ++i)
         {
             const int handle = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
             if (handle < 0)
                 continue;
-            bind(handle, reinterpret_cast<const sockaddr*>(&from), sizeof from);
+            const sockaddr_in local = Network::NetAddress(from[static_cast<std::size_t>(i) % from.size()], 0).GetSockAddr();
+            bind(handle, reinterpret_cast<const sockaddr*>(&local), sizeof local);
             connect(handle, reinterpret_cast<const sockaddr*>(&target), sizeof target);
             handles.push_back({handle, POLLIN | POLLRDHUP, 0});
         }
@@ -72,7 +77,35 @@ public:
     }
 
 private:
+    sockaddr_in target;
     std::vector<pollfd> handles;
+};
+
+// Loopback addresses 127.0.<third>.<first> .. 127.0.<third>.<first + count - 1>.
+std::vector<std::string> LoopbackAddresses(int third, int first, int count)
+{
+    std::vector<std::string> addresses;
+    for (int i = 0; i < count; ++i)
+        addresses.push_back("127.0." + std::to_string(third) + "." + std::to_string(first + i));
+    return addresses;
+}
+
+std::vector<const char*> Texts(const std::vector<std::string>& strings)
+{
+    std::vector<const char*> texts;
+    for (const std::string& text : strings)
+        texts.push_back(text.c_str());
+    return texts;
+}
+
+// Holds stderr for the scope, also when an assertion leaves it early.
+class QuietStderr
+{
+public:
+    QuietStderr() { testing::internal::CaptureStderr(); }
+    ~QuietStderr() { testing::internal::GetCapturedStderr(); }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
 };
 
 std::size_t CountLines(const std::string& text, const std::string& pattern)
@@ -316,8 +349,9 @@ TEST_F(HostProtocolTest, AConnectionThatDoesNotAskToJoinIsClosedAfterTheTimeOut)
 TEST_F(HostProtocolTest, ABurstOfSilentConnectionsKeepsTheDescriptorsBoundedAndAPlayerStillJoins)
 {
     // 200 connections from one address at once against a 4-player host; the host keeps the
-    // newest few that have not asked to join, closes the rest, and a real player who comes
-    // next is answered within a few frames.
+    // first few that have not asked to join and closes the rest, and a real player who comes
+    // once their grace has passed is answered within a few frames. The grace is an hour until
+    // the test takes it away, which stands for the time passing.
     struct Case
     {
         const char* name;
@@ -345,6 +379,7 @@ TEST_F(HostProtocolTest, ABurstOfSilentConnectionsKeepsTheDescriptorsBoundedAndA
         layer->SetSilentConnectionLimit(c.limit ? c.limit : defaultLimit);
         layer->SetSilentConnectionsPerAddress(c.perAddress ? c.perAddress : defaultPerAddress);
         layer->SetJoinRequestTimeOut(3600.0f);
+        layer->SetSilentConnectionGrace(3600.0f);
         testing::internal::CaptureStderr();
         const std::size_t descriptors = NetworkTesting::CountOpenDescriptors();
         {
@@ -358,6 +393,8 @@ TEST_F(HostProtocolTest, ABurstOfSilentConnectionsKeepsTheDescriptorsBoundedAndA
             // The host holds one descriptor per kept connection; the test holds the flood's ends.
             EXPECT_LE(NetworkTesting::CountOpenDescriptors(), descriptors + kBurst + c.kept);
 
+            // The kept ones' grace passes; the oldest of them makes room for her.
+            layer->SetSilentConnectionGrace(0.0f);
             RawPeer ann;
             ASSERT_TRUE(ann.Connect(layer->GetServerAddress()));
             ann.SendReliable(JoinRequest, NetProtocol::BuildJoinRequest("", BeckPlayer("Ann", false, false, ann.Address())));
@@ -378,10 +415,12 @@ TEST_F(HostProtocolTest, ABurstOfSilentConnectionsKeepsTheDescriptorsBoundedAndA
 
 TEST_F(HostProtocolTest, ClosedConnectionsHaveTheirOwnReportBudget)
 {
-    // Each newcomer from the address closes the one before: 30 closes, more than a budget.
+    // The first from the address is kept while young (an hour of grace here) and each newcomer
+    // is closed: 30 closes, more than a budget.
     ASSERT_NE(HostLayer(), nullptr);
     layer->SetSilentConnectionsPerAddress(1);
     layer->SetJoinRequestTimeOut(3600.0f);
+    layer->SetSilentConnectionGrace(3600.0f);
     constexpr int kBurst = 31;
     testing::internal::CaptureStderr();
     SilentFlood flood(layer->GetServerAddress(), kBurst);
@@ -389,23 +428,149 @@ TEST_F(HostProtocolTest, ClosedConnectionsHaveTheirOwnReportBudget)
         Frame();
         return flood.ClosedByHost() == kBurst - 1;
     }, std::chrono::seconds(30));
-    // A player, then a malformed message of hers: it is still reported.
+    // A player once the kept one's grace has passed, then a malformed message of hers: it is
+    // still reported.
+    layer->SetSilentConnectionGrace(0.0f);
     RawPeer ann;
     const auto annId = static_cast<std::uint32_t>(Join(ann, "Ann"));
     NetProtocol::Bytes cut = NetProtocol::BuildText(annId, 1, "cut");
     cut.pop_back();
+    // Sent at once: the next settled frame reads it.
     ann.SendReliable(TextMessage, cut);
+    SettledFrame();
     ann.Settle(Pump(), 10);
     const std::string said = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(settled);
     ASSERT_GT(annId, 0u);
-    EXPECT_EQ(CountLines(said, "closed the connection from 127\\.0\\.0\\.1 : \\d+: too many connections from its "
-                               "address that have not asked to join\n"),
+    EXPECT_EQ(CountLines(said, "refused the connection from 127\\.0\\.0\\.1 : \\d+ on socket 2: too many unconfirmed "
+                               "connections from its address\n"),
               16u)
         << said;
-    EXPECT_EQ(CountLines(said, "further closed connections of this session are not reported\n"), 1u) << said;
+    EXPECT_EQ(CountLines(said, "further closes of unconfirmed connections of this session are not reported\n"), 1u)
+        << said;
     EXPECT_EQ(CountLines(said, "dropped message 10 on socket 2 from 127\\.0\\.0\\.1 : \\d+: malformed text\n"), 1u)
         << said;
+}
+
+TEST_F(HostProtocolTest, AFloodWhileNoFrameRunsHoldsNoMoreDescriptorsThanTheLimit)
+{
+    // 1,000 silent connections from 50 addresses during two seconds of the engine clock with no
+    // frame (a level load). The host takes them in as they come and keeps at most the limit,
+    // the oldest past its grace giving way to a newcomer.
+    Testing::ManualClock clock(1000.0);
+    ASSERT_NE(HostLayer(), nullptr);
+    layer->SetJoinRequestTimeOut(3600.0f);
+    const std::size_t limit = layer->GetSilentConnectionLimitValue();
+    const std::vector<std::string> addresses = LoopbackAddresses(1, 1, 50);
+    constexpr int kBatches = 10;
+    constexpr int kBatch = 100;
+    const QuietStderr quiet;
+    const std::size_t descriptors = NetworkTesting::CountOpenDescriptors();
+    {
+        SilentFlood flood(layer->GetServerAddress(), 0);
+        std::size_t most = 0;
+        for (int batch = 0; batch < kBatches; ++batch)
+        {
+            flood.Add(kBatch, Texts(addresses));
+            ASSERT_EQ(flood.Size(), static_cast<std::size_t>((batch + 1) * kBatch));
+            // Every connection of the batch taken in or closed (kept ones past their grace
+            // closed for newer ones).
+            ASSERT_TRUE(NetworkTesting::WaitUntil([&] { return flood.ClosedByHost() == flood.Size() - limit; }))
+                << flood.ClosedByHost() << " closed of " << flood.Size();
+            // The test holds the flood's ends; the rest is the host's.
+            most = std::max(most, NetworkTesting::CountOpenDescriptors() - descriptors - flood.Size());
+            clock.Advance(200.0);
+        }
+        EXPECT_LE(most, limit);
+
+        // Frames again: the kept ones are known as silent, and a player gets in.
+        Frame();
+        EXPECT_TRUE(NetworkTesting::WaitUntil([&] {
+            Frame();
+            return layer->GetSilentConnectionCount() == limit;
+        })) << layer->GetSilentConnectionCount();
+        clock.Advance(layer->GetSilentConnectionGraceValue() * 1000.0);
+        RawPeer ann;
+        EXPECT_GT(Join(ann, "Ann"), 0);
+        EXPECT_EQ(layer->GetSessionPlayersCount(), 2u);
+    }
+}
+
+TEST_F(HostProtocolTest, APlayerWhoConnectedBeforeAFloodIsAnsweredWhenSheAsks)
+{
+    // She connects from 127.0.0.1; 16 silent connections come from five other addresses (four
+    // from the first, three from each other), one more than the limit leaves room for; then her
+    // join request is read. The engine clock stands still unless a case moves it.
+    struct Case
+    {
+        const char* name;
+        bool framesRun;      // false: no frame from her connect until after the flood
+        bool asksFirst;      // her request is sent before the flood
+        double clockAdvance; // ms after her request (or connect) and before the flood
+    };
+    const Case cases[] = {
+        {"frames run, she asks after the flood", true, false, 0.0},
+        {"no frame runs, she asks after the flood", false, false, 0.0},
+        {"no frame runs, she asked before the flood, longer ago than the grace", false, true, 2000.0},
+    };
+    const std::vector<std::string> flooders = LoopbackAddresses(0, 2, 5);
+    const std::vector<const char*> from = {flooders[0].c_str(), flooders[0].c_str(), flooders[1].c_str(),
+                                           flooders[2].c_str(), flooders[3].c_str(), flooders[4].c_str(),
+                                           flooders[0].c_str(), flooders[1].c_str(), flooders[2].c_str(),
+                                           flooders[3].c_str(), flooders[4].c_str(), flooders[0].c_str(),
+                                           flooders[1].c_str(), flooders[2].c_str(), flooders[3].c_str(),
+                                           flooders[4].c_str()};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Testing::ManualClock clock(1000.0);
+        ASSERT_NE(HostLayer("", 4), nullptr);
+        ASSERT_EQ(layer->GetSilentConnectionLimitValue(), 16u);
+        ASSERT_EQ(layer->GetSilentConnectionsPerAddressValue(), 4u);
+        {
+            const QuietStderr quiet;
+            RawPeer her;
+            ASSERT_TRUE(her.Connect(layer->GetServerAddress()));
+            const auto ask = [&] {
+                her.SendReliable(JoinRequest, NetProtocol::BuildJoinRequest("", BeckPlayer("Eve", false, false, her.Address())));
+            };
+            Network::Beck_Session* session = layer->GetSession();
+            // Until the host's I/O thread has had two more cycles, so what she sent is read.
+            const auto settleIo = [session] {
+                const std::uint64_t cycles = session->GetIoCycleCount();
+                NetworkTesting::WaitUntil([&] { return session->GetIoCycleCount() >= cycles + 2; });
+            };
+            if (c.framesRun)
+                ASSERT_TRUE(her.WaitFor([&] { return layer->GetSilentConnectionCount() == 1; }, Pump()));
+            if (c.asksFirst)
+                ask();
+            settleIo();
+            clock.Advance(c.clockAdvance);
+
+            SilentFlood flood(layer->GetServerAddress(), static_cast<int>(from.size()), from);
+            ASSERT_EQ(flood.Size(), 16u);
+            // The newest of them finds no room: every one there is young or has asked. She is
+            // not the one closed.
+            ASSERT_TRUE(her.WaitFor([&] { return flood.ClosedByHost() + her.Count(Network::kSocketClosed) > 0; },
+                                    [&] {
+                                        if (c.framesRun)
+                                            Frame();
+                                    }));
+            settleIo();
+            EXPECT_EQ(her.Count(Network::kSocketClosed), 0u);
+            EXPECT_EQ(flood.ClosedByHost(), 1u);
+
+            if (!c.asksFirst)
+                ask();
+            ASSERT_TRUE(her.WaitForMessages(JoinAnswer, 1, Pump()));
+            EXPECT_GT(AnswerOf(her.Messages(JoinAnswer)[0]), 0);
+            EXPECT_EQ(layer->GetSessionPlayersCount(), 2u);
+            EXPECT_NE(HostPlayerOf(her), nullptr);
+            her.Settle(Pump(), 5);
+            EXPECT_EQ(her.Count(Network::kSocketClosed), 0u);
+            EXPECT_EQ(layer->GetSilentConnectionCount(), 15u);
+        }
+    }
 }
 
 TEST_F(HostProtocolTest, TextsAndDataFollowTheRelayRules)

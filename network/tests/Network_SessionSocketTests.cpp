@@ -11,11 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -82,6 +85,47 @@ public:
 private:
     rlimit saved{};
     std::vector<int> fillers;
+};
+
+// A plain client end bound to a chosen loopback address, connected at once (the system's
+// queue takes the handshake whether or not the host accepts yet).
+class PlainClient
+{
+public:
+    PlainClient(const char* from, const NetAddress& target)
+    {
+        handle = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const sockaddr_in local = NetAddress(from, 0).GetSockAddr();
+        const sockaddr_in remote = target.GetSockAddr();
+        sockaddr_in bound{};
+        socklen_t length = sizeof bound;
+        connected = handle >= 0 && bind(handle, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0 &&
+                    connect(handle, reinterpret_cast<const sockaddr*>(&remote), sizeof remote) == 0 &&
+                    getsockname(handle, reinterpret_cast<sockaddr*>(&bound), &length) == 0;
+        address.SetSockAddr(bound);
+        address.UpdateHostText();
+    }
+    ~PlainClient()
+    {
+        if (handle >= 0)
+            close(handle);
+    }
+    PlainClient(const PlainClient&) = delete;
+    PlainClient& operator=(const PlainClient&) = delete;
+
+    bool HungUp() const
+    {
+        pollfd entry{handle, POLLIN | POLLRDHUP, 0};
+        return poll(&entry, 1, 0) > 0 && (entry.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+    }
+    bool Send(const Bytes& bytes) const
+    {
+        return ::send(handle, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+    }
+
+    int handle = -1;
+    bool connected = false;
+    NetAddress address; // as the host sees it
 };
 
 class SessionSockets : public ::testing::Test
@@ -660,6 +704,102 @@ TEST_F(SessionSockets, OutOfDescriptorsTheListenerWaitsWithoutSpinningAndAccepts
     said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("cannot accept on socket 2: the process has no descriptor left"), std::string::npos) << said;
     EXPECT_EQ(session.EventsOf(kConnectionAccepted).back().socketId, 2);
+}
+
+TEST_F(SessionSockets, UnconfirmedConnectionsAreLimitedAsTheyAreAcceptedByAgeMessageAndConfirmation)
+{
+    // Three unconfirmed connections in all, two from one address; an hour of grace, so every
+    // connection is young until the grace is taken away, which stands for the time passing.
+    // Events are handled only where a step says so: the limits hold at accept, not in the
+    // handler.
+    constexpr double kHour = 3600.0 * 1000.0;
+    session->SetUnconfirmedLimits(3, 2, kHour);
+    const NetAddress server = OpenListener();
+    std::vector<std::unique_ptr<PlainClient>> clients;
+    // Connects and waits until the I/O thread has taken the connection in or closed it.
+    const auto arrive = [&](const char* from) {
+        clients.push_back(std::make_unique<PlainClient>(from, server));
+        PlainClient& client = *clients.back();
+        EXPECT_TRUE(client.connected) << from;
+        EXPECT_TRUE(NetworkTesting::WaitUntil([&] { return session->HasConnection(2, client.address) || client.HungUp(); }));
+        return clients.size() - 1;
+    };
+    const auto kept = [&](std::size_t index) {
+        return session->HasConnection(2, clients[index]->address) && !clients[index]->HungUp();
+    };
+    const auto closed = [&](std::size_t index) {
+        return NetworkTesting::WaitUntil([&] { return clients[index]->HungUp(); }) &&
+               !session->HasConnection(2, clients[index]->address);
+    };
+
+    testing::internal::CaptureStderr();
+    const std::size_t a1 = arrive("127.0.0.1");
+    const std::size_t b1 = arrive("127.0.0.2");
+    const std::size_t a2 = arrive("127.0.0.1");
+    EXPECT_TRUE(kept(a1) && kept(b1) && kept(a2));
+    // Every one is young: a newcomer beyond either limit is closed itself.
+    const std::size_t a3 = arrive("127.0.0.1");
+    EXPECT_TRUE(closed(a3));
+    const std::size_t c1 = arrive("127.0.0.3");
+    EXPECT_TRUE(closed(c1));
+    EXPECT_TRUE(kept(a1) && kept(b1) && kept(a2));
+
+    // a1 has sent a whole message, which its owner may not have read yet: it keeps its place
+    // past the grace.
+    ASSERT_TRUE(clients[a1]->Send(Message(6, 1)));
+    ASSERT_TRUE(session.WaitFor([&] { return session.Count(kMessageReceived) == 1; }));
+    session->SetUnconfirmedLimits(3, 2, 0.0);
+    // The oldest of the newcomer's address that may go goes: a2, not a1, and not b1 (older,
+    // but of another address, and the total has room then).
+    const std::size_t a4 = arrive("127.0.0.1");
+    EXPECT_TRUE(closed(a2));
+    EXPECT_TRUE(kept(a4) && kept(a1) && kept(b1));
+
+    // A confirmed connection holds no place: the next one comes in with no close.
+    EXPECT_TRUE(session->ConfirmConnection(2, clients[b1]->address));
+    EXPECT_FALSE(session->ConfirmConnection(2, clients[a3]->address));
+    const std::size_t c2 = arrive("127.0.0.3");
+    EXPECT_TRUE(kept(c2) && kept(a1) && kept(a4) && kept(b1));
+
+    // Over the total with the grace passed: the oldest that may go, of any address (a4; b1 is
+    // confirmed, a1 has spoken).
+    const std::size_t d1 = arrive("127.0.0.4");
+    EXPECT_TRUE(closed(a4));
+    EXPECT_TRUE(kept(d1) && kept(c2) && kept(a1) && kept(b1));
+    const std::string said = testing::internal::GetCapturedStderr();
+
+    // Only the connections taken in made events; each closed one made its closing event.
+    ASSERT_TRUE(session.WaitFor([&] { return session.Count(kConnectionClosed) == 2; }));
+    EXPECT_EQ(session.Count(kConnectionAccepted), 6u);
+    for (const std::size_t index : {a3, c1})
+        EXPECT_NE(said.find("refused the connection from " + clients[index]->address.ToString().ToStd() +
+                            " on socket 2: too many unconfirmed connections" + (index == a3 ? " from its address\n" : "\n")),
+                  std::string::npos)
+            << said;
+    for (const std::size_t index : {a2, a4})
+        EXPECT_NE(said.find("closed the connection from " + clients[index]->address.ToString().ToStd() +
+                            " on socket 2 for a newer one: too many unconfirmed connections" +
+                            (index == a2 ? " from its address\n" : "\n")),
+                  std::string::npos)
+            << said;
+}
+
+TEST_F(SessionSockets, TheSynchronousAcceptKeepsTheUnconfirmedLimitsToo)
+{
+    session->SetUnconfirmedLimits(1, 0, 3600.0 * 1000.0);
+    const NetAddress server = OpenListener(0, 0);
+    PlainClient first("127.0.0.1", server);
+    PlainClient second("127.0.0.2", server);
+    ASSERT_TRUE(first.connected && second.connected);
+    NetAddress peer;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(session->Accept(2, peer));
+    EXPECT_EQ(peer, first.address);
+    EXPECT_FALSE(session->Accept(2, peer));
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(NetworkTesting::WaitUntil([&] { return second.HungUp(); }));
+    EXPECT_FALSE(first.HungUp());
+    EXPECT_FALSE(session->HasConnection(2, second.address));
 }
 
 } // namespace
