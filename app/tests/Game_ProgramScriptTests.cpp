@@ -169,7 +169,7 @@ TEST_F(ValuesBetweenScriptsTest, EveryRegisteredClassCrossesAsItsKindAllows)
     for (const char* name : names)
     {
         SCOPED_TRACE(name);
-        // Followed and counted handles: the same userdata.
+        // Followed and counted handles: handles of the same value.
         auto* followed = new Followed();
         followed->PushHandleToScript(from, followed, name);
         SetGlobal(from, "v");
@@ -177,8 +177,8 @@ TEST_F(ValuesBetweenScriptsTest, EveryRegisteredClassCrossesAsItsKindAllows)
         Core::PushObjectToScript(from, counted, counted, name);
         SetGlobal(from, "w");
         ASSERT_EQ(ScriptTesting::RunChunk(from, "Pass('Keep', 0, v) first = Pass('Give', 1) Pass('Keep', 0, w)"), "");
-        EXPECT_EQ(Held(from, "first"), Held(from, "v"));
-        EXPECT_EQ(Held(to, "kept"), Held(from, "w"));
+        EXPECT_EQ(*static_cast<void**>(Held(from, "first")), followed);
+        EXPECT_EQ(*static_cast<void**>(Held(to, "kept")), counted);
         delete followed;
         delete counted;
         EXPECT_EQ(*static_cast<void**>(Held(from, "first")), nullptr);

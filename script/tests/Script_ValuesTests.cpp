@@ -302,8 +302,11 @@ TEST_F(ScriptValuesTest, EngineUserdataCrossAsTheirKindAllows)
         EXPECT_EQ(lua_gettop(source), 1) << c.what;
         if (expected == "shared")
         {
+            // A handle of the one value, followed (the same userdata).
             ASSERT_EQ(count, 1) << c.what;
-            EXPECT_EQ(lua_touserdata(destination, 1), lua_touserdata(source, 1)) << c.what;
+            ASSERT_EQ(lua_type(destination, 1), LUA_TUSERDATA) << c.what;
+            EXPECT_EQ(HeldBy(destination, 1), HeldBy(source, 1)) << c.what;
+            EXPECT_EQ(Describe(destination), "Thing") << c.what;
             EXPECT_EQ(errors, "") << c.what;
         }
         else if (expected == "copy")
@@ -350,7 +353,7 @@ TEST_F(ScriptValuesTest, AnOwnedCopyOutlivesTheOriginalAndAFollowedValueGoesForB
     // Back again: a new copy once more.
     ASSERT_EQ(ScriptEngine::CopyValues(destination, source, 0, 2), 2);
     EXPECT_EQ(Sample::live, liveBefore + 2);
-    EXPECT_EQ(lua_touserdata(source, 2), lua_touserdata(destination, 2));
+    EXPECT_EQ(HeldBy(source, 2), HeldBy(destination, 2));
     // The followed value goes: every script's handle reads as gone.
     delete followed;
     EXPECT_EQ(HeldBy(destination, 2), nullptr);
@@ -400,7 +403,8 @@ TEST_F(ScriptValuesTest, ObjectFunctionRaisesARefusalInTheCallingScript)
     EXPECT_EQ(ScriptTesting::Evaluate(other, "calls"), "1");
     lua_getfield(source, LUA_GLOBALSINDEX, "counted");
     lua_getfield(other, LUA_GLOBALSINDEX, "kept");
-    EXPECT_EQ(lua_touserdata(source, -1), lua_touserdata(other, -1));
+    ASSERT_EQ(lua_type(other, -1), LUA_TUSERDATA);
+    EXPECT_EQ(HeldBy(source, -1), HeldBy(other, -1));
     lua_settop(source, 0);
     lua_settop(other, 0);
     EXPECT_EQ(lua_gettop(Global()), 0);

@@ -30,6 +30,7 @@ protected:
                "function Give() return kept end\n"
                "function UseRectangle() CollisionFrame():SetBoundingRectangle(kept) return true end\n"
                "function Layer() return map:GetLayerCollision() end\n";
+        ScriptTesting::DefineCheckedCalls(Shared());
         plain->SetScriptName("pass.lua");
         plain->StartScript(true);
         ASSERT_NE(plain->GetScript(), nullptr);
@@ -57,7 +58,7 @@ TEST_F(ValuesBetweenScriptsTest, EachKindOfValueCrossesAsItsKindAllows)
     struct Case
     {
         const char* make;
-        bool shared; // the same userdata; else a new owned copy each way
+        bool shared; // a handle of the same value; else a new owned copy each way
     };
     const Case cases[] = {
         {"v = BeckRect(1, 2, 3, 4)", false},
@@ -76,7 +77,7 @@ TEST_F(ValuesBetweenScriptsTest, EachKindOfValueCrossesAsItsKindAllows)
         SCOPED_TRACE(c.make);
         ASSERT_EQ(Call(std::string(c.make) + " return S(type(v))"), "[userdata]");
         EXPECT_EQ(Call("local back = plain:ObjectFunction('Echo', 1, v) "
-                       "return S(back == v, getmetatable(back) == getmetatable(v))"),
+                       "return S(same(back, v), getmetatable(back) == getmetatable(v))"),
                   c.shared ? "[true;true]" : "[false;true]");
         // The first script lets its value go; the other's stays whole and crosses back.
         EXPECT_EQ(Call("plain:ObjectFunction('Keep', 0, v) v = nil collectgarbage() collectgarbage() "
