@@ -4,6 +4,7 @@
 #include "core/Core_String.h"
 #include "script/Script_Host.h"
 #include "script/Script_LuaScript.h"
+#include "script/Script_Ownership.h"
 #include "script/Script_ScriptEngine.h"
 
 #include <lua.hpp>
@@ -234,6 +235,15 @@ const ScriptClass* FindScriptClass(const char* name)
     return found == Classes().end() ? nullptr : found->second;
 }
 
+std::vector<const char*> GetScriptClassNames()
+{
+    std::vector<const char*> names;
+    names.reserve(Classes().size());
+    for (const auto& entry : Classes())
+        names.push_back(entry.second->name);
+    return names;
+}
+
 int CountScriptMethods(const ScriptClass& scriptClass)
 {
     int count = 0;
@@ -410,24 +420,14 @@ int LuaPropertyGetObject(lua_State* state, void* field)
 
 int LuaPropertySetObject(lua_State* state, void* field)
 {
-    // nil clears the field; anything else must be an engine object.
+    // nil clears the field; anything else must be a counted engine object (a record or a value
+    // the engine lends is not one).
     if (lua_isnil(state, 3))
     {
         *static_cast<Core::Object**>(field) = nullptr;
         return 0;
     }
-    ScriptEngine::Detail::ForgetPendingHandles();
-    void* object = nullptr;
-    if (lua_type(state, 3) == LUA_TUSERDATA && lua_objlen(state, 3) == sizeof(void*) &&
-        !MetatableName(state, 3).empty())
-    {
-        object = *static_cast<void**>(lua_touserdata(state, 3));
-        if (!object)
-            luaL_argerror(state, 3, ObjectGoneMessage);
-    }
-    if (!object)
-        luaL_argerror(state, 3, "object expected");
-    *static_cast<Core::Object**>(field) = static_cast<Core::Object*>(object);
+    *static_cast<Core::Object**>(field) = LuaToCoreObject(state, 3);
     return 0;
 }
 
@@ -543,23 +543,40 @@ int LuaObjectFunction(lua_State* caller, LuaScript* script)
         return 0;
     if (results > 0 && (!lua_checkstack(target, results + 2) || !lua_checkstack(caller, results + 1)))
         results = 0;
-    ScriptEngine::Detail::EntryGuard guard;
-    const int top = lua_gettop(target);
-    NamedCall call{name, 0, results};
-    if (!ScriptEngine::Detail::PushHelper(target, ScriptEngine::Detail::HelperCallNamed, &call))
-        return 0;
-    call.arguments = ScriptEngine::CopyValues(caller, target, 1, 0);
-    if (lua_pcall(target, 1 + call.arguments, results, 0) != 0)
+    // A value that cannot cross is the calling script's error, raised once the call is over.
+    std::string refused;
+    int copied = 0;
     {
-        ScriptEngine::ReportScriptError(script->GetName(), lua_tostring(target, -1));
-        lua_settop(target, top);
-        return 0;
+        ScriptEngine::Detail::EntryGuard guard;
+        const int top = lua_gettop(target);
+        NamedCall call{name, 0, results};
+        if (!ScriptEngine::Detail::PushHelper(target, ScriptEngine::Detail::HelperCallNamed, &call))
+            return 0;
+        call.arguments = ScriptEngine::Detail::CopyValuesChecked(caller, target, 1, 0, refused);
+        if (!refused.empty())
+        {
+            lua_settop(target, top);
+            refused = std::string("ObjectFunction('") + name + "'): " + refused;
+        }
+        else if (lua_pcall(target, 1 + call.arguments, results, 0) != 0)
+        {
+            ScriptEngine::ReportScriptError(script->GetName(), lua_tostring(target, -1));
+            lua_settop(target, top);
+            return 0;
+        }
+        // A script calling its own object's function: the results are on its stack already.
+        else if (target == caller)
+            return results;
+        else
+        {
+            copied = ScriptEngine::Detail::CopyValuesChecked(target, caller, 0, results, refused);
+            if (!refused.empty())
+                refused = std::string("ObjectFunction('") + name + "') results: " + refused;
+            lua_settop(target, top);
+        }
     }
-    // A script calling its own object's function: the results are on its stack already.
-    if (target == caller)
-        return results;
-    const int copied = ScriptEngine::CopyValues(target, caller, 0, results);
-    lua_settop(target, top);
+    if (!refused.empty())
+        return luaL_error(caller, "%s", refused.c_str());
     return copied;
 }
 

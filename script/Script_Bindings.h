@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <type_traits>
+#include <vector>
 
 struct lua_State;
 class LuaScript;
@@ -71,6 +72,8 @@ template <class T, int (T::*Member)(lua_State*)> int CallScriptMember(void* obje
 // before a class is registered are not remade.
 void RegisterScriptClasses(std::initializer_list<const ScriptClass*> classes);
 const ScriptClass* FindScriptClass(const char* name);
+// The script names of every registered class, in name order.
+std::vector<const char*> GetScriptClassNames();
 // The number of methods of a table (entries before the one with no name).
 int CountScriptMethods(const ScriptClass& scriptClass);
 // True when objects of script name `name` answer to `expected` (the same name, or listed).
@@ -145,7 +148,9 @@ int LuaPushColor(lua_State* state, const Color& color);
 // ObjectFunction of the Game, the levels and the objects: (function name, [result count],
 // values...) calls the named function of `script` with the values and answers its results. Without
 // a script it does nothing and answers 0; a negative count counts as 0. A failing call prints one
-// line and answers 0. It does not look at whether the script waits.
+// line and answers 0. Values cross as ScriptEngine::CopyValues copies them; an argument or result
+// that cannot cross raises a script error in the calling script (the function is not called when
+// an argument is refused). It does not look at whether the script waits.
 int LuaObjectFunction(lua_State* caller, LuaScript* script);
 
 // Stores `object` (nil for null) as the shared global `name`, e.g. "Game". False without a host.

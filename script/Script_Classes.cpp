@@ -24,6 +24,9 @@ const char* const EngineMetatablesKey = "Emberhold.EngineMetatables";
 // collision world's values all use it.
 char HandlesKey;
 char WeakKeysKey;
+// Registry key of the weak-keyed set of every userdata ever followed: a value copied to another
+// script is shared only when it is one of them.
+char FollowedKey;
 
 // Forgets handed over from other threads: a release that drops the last reference on the sound or
 // network thread must not touch the Lua state, so its key waits here for the host's thread.
@@ -121,6 +124,12 @@ void CreateHandleRegistry(lua_State* state)
     lua_pushliteral(state, "k");
     lua_setfield(state, -2, "__mode");
     lua_rawset(state, LUA_REGISTRYINDEX);
+    lua_pushlightuserdata(state, &FollowedKey);
+    lua_newtable(state);
+    lua_pushlightuserdata(state, &WeakKeysKey);
+    lua_rawget(state, LUA_REGISTRYINDEX);
+    lua_setmetatable(state, -2);
+    lua_rawset(state, LUA_REGISTRYINDEX);
 }
 
 void OpenHandleRegistry()
@@ -206,7 +215,36 @@ bool FollowObject(lua_State* state, const void* key)
     lua_pushboolean(state, 1);
     lua_rawset(state, -3);
     lua_settop(state, userdata);
+    lua_pushlightuserdata(state, &FollowedKey);
+    lua_rawget(state, LUA_REGISTRYINDEX);
+    if (lua_istable(state, -1))
+    {
+        lua_pushvalue(state, userdata);
+        lua_pushboolean(state, 1);
+        lua_rawset(state, -3);
+    }
+    lua_settop(state, userdata);
     return true;
+}
+
+bool IsFollowedHandle(lua_State* state, int index)
+{
+    if (lua_type(state, index) != LUA_TUSERDATA || !lua_checkstack(state, 2))
+        return false;
+    const int top = lua_gettop(state);
+    if (index < 0)
+        index = top + 1 + index;
+    lua_pushlightuserdata(state, &FollowedKey);
+    lua_rawget(state, LUA_REGISTRYINDEX);
+    bool followed = false;
+    if (lua_istable(state, -1))
+    {
+        lua_pushvalue(state, index);
+        lua_rawget(state, -2);
+        followed = lua_toboolean(state, -1) != 0;
+    }
+    lua_settop(state, top);
+    return followed;
 }
 
 void ForgetObject(const void* key)

@@ -4,6 +4,7 @@
 
 #include "core/Core_Object.h"
 
+#include <string>
 #include <vector>
 
 struct lua_State;
@@ -97,10 +98,32 @@ void ForgetObject(const void* key);
 void ForgetPendingHandles();
 // Keys queued by other threads and not cleared yet.
 int CountPendingHandleForgets();
+// True when the userdata at `index` was followed by FollowObject (a handle of a counted object or
+// of a followed value, live or gone).
+bool IsFollowedHandle(lua_State* state, int index);
 // Pushes the registry metatable of script name `name`, making it when it does not exist yet.
 void PushClassMetatable(lua_State* state, const char* name);
 // True when the value at `index` is a pointer-sized userdata carrying an engine metatable.
 bool IsEngineObject(lua_State* state, int index);
+
+// Values a userdata owns (LuaPushOwnedValue): whether the userdata at `index` holds one, and
+// whether it can be copied.
+enum class OwnedKind
+{
+    NotOwned,
+    Copyable,
+    NotCopyable
+};
+OwnedKind GetOwnedKind(lua_State* state, int index);
+// Pushes a new owned copy, with the same class, of the copyable owned value at `index`; raises a
+// Lua error for anything else or when the copy cannot be made. One result.
+int PushOwnedCopy(lua_State* state, int index);
+
+// ScriptEngine::CopyValues with its refusal told to the caller: when a value cannot cross (an
+// engine userdata that is neither a followed handle nor a copyable owned value, or any engine
+// userdata between states of different Lua hosts) or the copy fails, nothing is pushed, 0 is
+// answered and `error` says why.
+int CopyValuesChecked(lua_State* source, lua_State* destination, int a, int b, std::string& error);
 
 // Number to integer, defined for every number: NaN gives 0, values beyond the range are held at
 // its ends.

@@ -16,6 +16,7 @@ struct OwnedValue
 {
     void* value;
     ScriptValueRelease release;
+    ScriptValueCopy copy;
 };
 
 // Keyed by the userdata's own block: unique while it lives, so a stale userdata of the same class
@@ -70,7 +71,8 @@ std::string EngineClassName(lua_State* state, int index)
 
 } // namespace
 
-int LuaPushOwnedValue(lua_State* state, void* value, const char* className, ScriptValueRelease release)
+int LuaPushOwnedValue(lua_State* state, void* value, const char* className, ScriptValueRelease release,
+                      ScriptValueCopy copy)
 {
     const int top = lua_gettop(state);
     if (!value || !release || Core::PushUnfollowedPointerToScript(state, value, className) == 0 ||
@@ -83,7 +85,7 @@ int LuaPushOwnedValue(lua_State* state, void* value, const char* className, Scri
         return 1;
     }
     // Owned from here on: a failure below still frees the value with its userdata.
-    Owned()[lua_touserdata(state, -1)] = OwnedValue{value, release};
+    Owned()[lua_touserdata(state, -1)] = OwnedValue{value, release, copy};
     luaL_checkstack(state, 3, "no room for an owned value");
     if (lua_getmetatable(state, -1))
     {
@@ -101,6 +103,35 @@ int LuaPushOwnedValue(lua_State* state, void* value, const char* className, Scri
     }
     return 1;
 }
+
+namespace ScriptEngine::Detail
+{
+
+OwnedKind GetOwnedKind(lua_State* state, int index)
+{
+    if (lua_type(state, index) != LUA_TUSERDATA)
+        return OwnedKind::NotOwned;
+    const auto found = Owned().find(lua_touserdata(state, index));
+    if (found == Owned().end())
+        return OwnedKind::NotOwned;
+    return found->second.copy ? OwnedKind::Copyable : OwnedKind::NotCopyable;
+}
+
+int PushOwnedCopy(lua_State* state, int index)
+{
+    const auto found = lua_type(state, index) == LUA_TUSERDATA ? Owned().find(lua_touserdata(state, index))
+                                                               : Owned().end();
+    if (found == Owned().end() || !found->second.copy)
+        return luaL_error(state, "not a value that can be copied");
+    const OwnedValue owned = found->second;
+    const std::string className = EngineClassName(state, index);
+    void* copy = owned.copy(owned.value);
+    if (!copy)
+        return luaL_error(state, "could not copy a %s", className.c_str());
+    return LuaPushOwnedValue(state, copy, className.c_str(), owned.release, owned.copy);
+}
+
+} // namespace ScriptEngine::Detail
 
 int GetOwnedScriptValueCount()
 {

@@ -38,9 +38,13 @@ bool CompileFile(const char* source, const char* output);
 // value); else the last `b` values, or positions 1 to `b` when `b` reaches the top. Nil, booleans,
 // light userdata, numbers and strings (up to their first zero byte) are copied; engine points,
 // vectors and colours are remade by the destination's "CreatePoint", "CreateVector" and
-// "CreateColor"; engine objects are pushed again with their class's metatable; other tables and
-// userdata arrive as nil; functions and threads are skipped and not counted. Answers the number
-// of values pushed (0, and nothing pushed, when the copy cannot be made).
+// "CreateColor"; an engine userdata crosses as its kind allows: a followed handle (a counted
+// object's, a followed value's) as itself, so it reads as gone in both scripts once what it names
+// goes, and a value its userdata owns as a new owned copy; an engine userdata of any other kind, or
+// any between two Lua hosts, is refused. Userdata holding nothing, other tables and other userdata
+// arrive as nil; functions and threads are skipped and not counted. Answers the number of values
+// pushed (0, and nothing pushed, with one line on the standard error stream, when the copy is
+// refused or cannot be made).
 int CopyValues(lua_State* source, lua_State* destination, int a, int b);
 // Copies positions `first` to `last` (-1: the top; otherwise, between different states, the
 // copy stops before `last`) as CopyValues does, then empties the source stack when the states

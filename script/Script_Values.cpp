@@ -24,7 +24,10 @@ enum class Kind
     Point,
     Vector,
     Color,
-    Object
+    // The same userdata, followed: it reads as gone in every script once what it names goes.
+    Shared,
+    // A new owned copy of the value the userdata owns.
+    OwnedCopy
 };
 
 struct CopiedValue
@@ -35,6 +38,8 @@ struct CopiedValue
     lua_Number number = 0;
     std::string text;
     lua_Number components[4] = {};
+    // Shared and OwnedCopy: the userdata's key in the table that keeps it during the copy.
+    int slot = 0;
 };
 
 struct ValueClass
@@ -63,6 +68,8 @@ const ValueClass* FindValueClass(Kind kind)
 struct ReadRequest
 {
     std::vector<CopiedValue>* values;
+    // Source and destination share one Lua host (their registry): only then can a userdata cross.
+    bool sameHost;
 };
 
 struct WriteRequest
@@ -91,13 +98,73 @@ void ReadTable(lua_State* state, int index, CopiedValue& value)
     value.kind = found->kind;
 }
 
+// The script name of the engine userdata at `index`, or "?".
+const char* ClassNameOf(lua_State* state, int index)
+{
+    const char* name = nullptr;
+    luaL_checkstack(state, 3, "no room for a class name");
+    if (lua_getmetatable(state, index))
+    {
+        lua_getfield(state, LUA_REGISTRYINDEX, "Emberhold.EngineMetatables");
+        if (lua_istable(state, -1))
+        {
+            lua_pushvalue(state, -2);
+            lua_rawget(state, -2);
+            // The registry keeps the string alive.
+            name = lua_tostring(state, -1);
+            lua_pop(state, 1);
+        }
+        lua_pop(state, 2);
+    }
+    return name ? name : "?";
+}
+
+// An engine userdata crosses as what it is: a followed handle as itself, an owned value as a new
+// copy; anything else (a value the engine lends without following it, an owned value with no copy)
+// is refused. Raises the refusal; else keeps the userdata in the table at `keep` (made on first
+// use) for the destination.
+void ReadUserdata(lua_State* state, int index, int position, bool sameHost, int& keep, CopiedValue& value)
+{
+    if (!*static_cast<void**>(lua_touserdata(state, index)))
+        return; // gone: nil
+    if (!sameHost)
+        luaL_error(state, "a %s cannot cross to another Lua host (value %d)", ClassNameOf(state, index), position);
+    if (IsFollowedHandle(state, index))
+        value.kind = Kind::Shared;
+    else
+        switch (GetOwnedKind(state, index))
+        {
+        case OwnedKind::Copyable:
+            value.kind = Kind::OwnedCopy;
+            break;
+        case OwnedKind::NotCopyable:
+            luaL_error(state, "a %s cannot be copied for another script (value %d)", ClassNameOf(state, index),
+                       position);
+            break;
+        case OwnedKind::NotOwned:
+            luaL_error(state, "a %s lent by the engine cannot be passed to another script (value %d)",
+                       ClassNameOf(state, index), position);
+            break;
+        }
+    if (keep == 0)
+    {
+        lua_newtable(state);
+        keep = lua_gettop(state);
+    }
+    value.slot = static_cast<int>(lua_objlen(state, keep)) + 1;
+    lua_pushvalue(state, index);
+    lua_rawseti(state, keep, value.slot);
+}
+
 } // namespace
 
-// Arguments: the request, then the values to read.
+// Arguments: the request, then the values to read. Result: the table keeping the userdata that
+// cross, or nothing.
 int ReadValuesHelper(lua_State* state)
 {
     auto* request = static_cast<ReadRequest*>(lua_touserdata(state, 1));
     const int top = lua_gettop(state);
+    int keep = 0;
     for (int index = 2; index <= top; ++index)
     {
         CopiedValue value;
@@ -126,12 +193,9 @@ int ReadValuesHelper(lua_State* state)
             ReadTable(state, index, value);
             break;
         case LUA_TUSERDATA:
+            // Other userdata (a file, say) arrive as nil.
             if (IsEngineObject(state, index))
-            {
-                value.pointer = *static_cast<void**>(lua_touserdata(state, index));
-                if (value.pointer)
-                    value.kind = Kind::Object;
-            }
+                ReadUserdata(state, index, index - 1, request->sameHost, keep, value);
             break;
         default:
             // Functions and threads are not copied and not counted.
@@ -139,7 +203,7 @@ int ReadValuesHelper(lua_State* state)
         }
         request->values->push_back(std::move(value));
     }
-    return 0;
+    return keep != 0 ? 1 : 0;
 }
 
 // Makes one engine value through the destination's constructor global; one result.
@@ -159,11 +223,14 @@ int MakeValueHelper(lua_State* state)
     return 1;
 }
 
-// Pushes every value; the results stay on the stack.
+// Arguments: the request and the table keeping the userdata that cross (or nil). Pushes every
+// value; the results stay on the stack.
 int WriteValuesHelper(lua_State* state)
 {
     const auto* request = static_cast<const WriteRequest*>(lua_touserdata(state, 1));
-    lua_settop(state, 0);
+    lua_settop(state, 2);
+    lua_remove(state, 1);
+    const int keep = 1;
     if (!lua_checkstack(state, static_cast<int>(request->values->size()) + 4))
         return luaL_error(state, "no room for %d values", static_cast<int>(request->values->size()));
     for (const CopiedValue& value : *request->values)
@@ -199,25 +266,30 @@ int WriteValuesHelper(lua_State* state)
             }
             break;
         }
-        case Kind::Object:
-        {
-            const int top = lua_gettop(state);
-            static_cast<Core::Object*>(value.pointer)->PushToScript(state);
-            if (lua_gettop(state) == top)
-                lua_pushnil(state);
-            lua_settop(state, top + 1);
+        case Kind::Shared:
+            lua_rawgeti(state, keep, value.slot);
+            break;
+        case Kind::OwnedCopy:
+            lua_rawgeti(state, keep, value.slot);
+            PushOwnedCopy(state, lua_gettop(state));
+            lua_remove(state, -2);
             break;
         }
-        }
     }
-    return lua_gettop(state);
+    return lua_gettop(state) - keep;
 }
 
 namespace
 {
 
+std::string ErrorText(lua_State* state)
+{
+    const char* text = lua_tostring(state, -1);
+    return text ? text : "the copy failed";
+}
+
 // Copies the source positions first..last (clipped to the stack) onto the destination.
-int CopyRange(lua_State* source, lua_State* destination, int first, int last)
+int CopyRange(lua_State* source, lua_State* destination, int first, int last, std::string& error)
 {
     Host& host = GetHost();
     if (!source || !destination || !host.state)
@@ -233,31 +305,55 @@ int CopyRange(lua_State* source, lua_State* destination, int first, int last)
     std::vector<CopiedValue> values;
     values.reserve(static_cast<std::size_t>(count));
     {
-        ReadRequest request{&values};
+        ReadRequest request{&values,
+                            lua_topointer(source, LUA_REGISTRYINDEX) == lua_topointer(destination, LUA_REGISTRYINDEX)};
         if (!PushHelper(source, HelperReadValues, &request, count))
             return 0;
         for (int index = first; index <= last; ++index)
             lua_pushvalue(source, index);
-        if (lua_pcall(source, count + 1, 0, 0) != 0)
+        if (lua_pcall(source, count + 1, 1, 0) != 0)
         {
-            ReportScriptError("(copied values)", lua_tostring(source, -1));
+            error = ErrorText(source);
             lua_settop(source, top);
             return 0;
         }
     }
+    // The userdata that cross stay in the table on top of the source until the destination has them.
+    const int keep = top + 1;
     if (values.empty())
-        return 0;
-    const int destinationTop = lua_gettop(destination);
-    WriteRequest request{&values};
-    if (!PushHelper(destination, HelperWriteValues, &request))
-        return 0;
-    if (lua_pcall(destination, 1, LUA_MULTRET, 0) != 0)
     {
-        ReportScriptError("(copied values)", lua_tostring(destination, -1));
-        lua_settop(destination, destinationTop);
+        lua_settop(source, top);
         return 0;
     }
-    return lua_gettop(destination) - destinationTop;
+    const int destinationTop = lua_gettop(destination);
+    WriteRequest request{&values};
+    if (!PushHelper(destination, HelperWriteValues, &request, 1))
+    {
+        lua_settop(source, top);
+        return 0;
+    }
+    // Both threads of one host (a table crosses only then), or the same stack.
+    lua_pushvalue(source, keep);
+    if (source != destination)
+    {
+        if (lua_istable(source, -1))
+            lua_xmove(source, destination, 1);
+        else
+        {
+            lua_pop(source, 1);
+            lua_pushnil(destination);
+        }
+    }
+    if (lua_pcall(destination, 2, LUA_MULTRET, 0) != 0)
+    {
+        error = ErrorText(destination);
+        lua_settop(destination, destinationTop);
+        lua_remove(source, keep);
+        return 0;
+    }
+    const int copied = lua_gettop(destination) - destinationTop;
+    lua_remove(source, keep);
+    return copied;
 }
 
 } // namespace
@@ -267,24 +363,33 @@ int CopyRange(lua_State* source, lua_State* destination, int first, int last)
 namespace ScriptEngine
 {
 
-int CopyValues(lua_State* source, lua_State* destination, int a, int b)
+int Detail::CopyValuesChecked(lua_State* source, lua_State* destination, int a, int b, std::string& error)
 {
     if (!source || !destination)
         return 0;
     const int count = lua_gettop(source);
-    if (!lua_checkstack(destination, count + 1))
+    if (!lua_checkstack(destination, count + 2))
         return 0;
     if (a != 0)
     {
         if (count <= 1)
             return 0;
-        return Detail::CopyRange(source, destination, a + 2, count);
+        return Detail::CopyRange(source, destination, a + 2, count, error);
     }
     if (b <= 0)
         return 0;
     if (b < count)
-        return Detail::CopyRange(source, destination, count - b + 1, count);
-    return Detail::CopyRange(source, destination, 1, b);
+        return Detail::CopyRange(source, destination, count - b + 1, count, error);
+    return Detail::CopyRange(source, destination, 1, b, error);
+}
+
+int CopyValues(lua_State* source, lua_State* destination, int a, int b)
+{
+    std::string error;
+    const int copied = Detail::CopyValuesChecked(source, destination, a, b, error);
+    if (!error.empty())
+        ReportScriptError("(copied values)", error.c_str());
+    return copied;
 }
 
 int MoveValues(lua_State* source, lua_State* destination, int first, int last)
@@ -296,9 +401,12 @@ int MoveValues(lua_State* source, lua_State* destination, int first, int last)
         last = lua_gettop(source);
     else if (differ)
         last -= 1;
-    if (!lua_checkstack(destination, lua_gettop(source) + 1))
+    if (!lua_checkstack(destination, lua_gettop(source) + 2))
         return 0;
-    const int copied = Detail::CopyRange(source, destination, first, last);
+    std::string error;
+    const int copied = Detail::CopyRange(source, destination, first, last, error);
+    if (!error.empty())
+        ReportScriptError("(copied values)", error.c_str());
     if (differ)
         lua_settop(source, 0);
     return copied;

@@ -88,7 +88,8 @@ namespace Collision2D::ScriptDetail
 // A script constructor of a shape nothing else holds: a default T owned by its userdata.
 template <class T> int ConstructOwned(lua_State* state, const char* className)
 {
-    return LuaPushOwnedValue(state, new T(), className, [](void* object) { delete static_cast<T*>(object); });
+    return LuaPushOwnedValue(state, new T(), className, [](void* object) { delete static_cast<T*>(object); },
+                             ScriptValueCopier<T>());
 }
 
 } // namespace Collision2D::ScriptDetail

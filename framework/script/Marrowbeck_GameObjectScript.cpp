@@ -82,6 +82,13 @@ void DestroyMassProperties(void* copy)
     ::operator delete(copy);
 }
 
+void* CopyMassProperties(const void* value)
+{
+    Physics2D::MassProperties* copy = NewMassProperties();
+    *copy = *static_cast<const Physics2D::MassProperties*>(value);
+    return copy;
+}
+
 // The entry indexes of a tile-map query as a table at keys 1, 2, 3 ... (also when empty).
 int PushEntryTable(lua_State* state, const std::vector<std::uint8_t>& entries)
 {
@@ -555,7 +562,7 @@ int GetMassProperties(void* object, lua_State* state)
 {
     Physics2D::MassProperties* copy = NewMassProperties();
     Self(object).GetMassPropertiesValue(*copy);
-    return LuaPushOwnedValue(state, copy, "MassProperties", &DestroyMassProperties);
+    return LuaPushOwnedValue(state, copy, "MassProperties", &DestroyMassProperties, &CopyMassProperties);
 }
 
 int GetCenterOfMass(void* object, lua_State* state)

@@ -313,7 +313,8 @@ int GetOnlineSession(void* object, lua_State* state)
         !Self(object).GetOnlineSessionCopy(static_cast<std::uint32_t>(index), found))
         return 0;
     // The copy belongs to its userdata.
-    return LuaPushOwnedValue(state, new BeckBroadcast(found), "BeckBroadcast", &DestroyBroadcast);
+    return LuaPushOwnedValue(state, new BeckBroadcast(found), "BeckBroadcast", &DestroyBroadcast,
+                             ScriptValueCopier<BeckBroadcast>());
 }
 
 int ReplayRecordingStart(void* object, lua_State* state)

@@ -30,6 +30,11 @@ void ReleaseRectangle(void* value)
     delete static_cast<RectangleCopy*>(value);
 }
 
+void* CopyRectangle(const void* value)
+{
+    return static_cast<NRectangle*>(new RectangleCopy(*static_cast<const NRectangle*>(value)));
+}
+
 } // namespace
 
 Math::Vector2D ReadSize(lua_State* state, int position)
@@ -61,7 +66,7 @@ int PushSize(lua_State* state, float width, float height)
 int PushRectangleCopy(lua_State* state, const NRectangle& rectangle)
 {
     return LuaPushOwnedValue(state, static_cast<NRectangle*>(new RectangleCopy(rectangle)), "NRectangle",
-                             &ReleaseRectangle);
+                             &ReleaseRectangle, &CopyRectangle);
 }
 
 std::vector<ScriptMethod> MergeWithControlMethods(const ScriptMethod* own,

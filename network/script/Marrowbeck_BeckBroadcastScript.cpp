@@ -61,7 +61,8 @@ void ReleaseEntry(void* value)
 // The shared global "BeckBroadcast": an empty entry the script owns.
 int ConstructEntry(lua_State* state)
 {
-    return LuaPushOwnedValue(state, new BeckBroadcast(state), "BeckBroadcast", &ReleaseEntry);
+    return LuaPushOwnedValue(state, new BeckBroadcast(state), "BeckBroadcast", &ReleaseEntry,
+                             ScriptValueCopier<BeckBroadcast>());
 }
 
 } // namespace
@@ -90,7 +91,7 @@ int PushBeckBroadcast(lua_State* state, const BeckBroadcast& entry)
 {
     auto* copy = new BeckBroadcast();
     *copy = entry;
-    return LuaPushOwnedValue(state, copy, "BeckBroadcast", &ReleaseEntry);
+    return LuaPushOwnedValue(state, copy, "BeckBroadcast", &ReleaseEntry, ScriptValueCopier<BeckBroadcast>());
 }
 
 void RegisterNetworkScriptClasses()

@@ -1,4 +1,5 @@
 #include "script/Script_Bindings.h"
+#include "script/Script_Ownership.h"
 #include "script/Script_LuaScript.h"
 #include "script/Script_ScriptEngine.h"
 #include "script/testing/Script_HostFixture.h"
@@ -121,6 +122,7 @@ protected:
     void SetUp() override
     {
         RegisterScriptClasses({&ProbeBaseClass, &ProbeClass, &RecordClass});
+        DeclareScriptObjectClasses({"ProbeBase"});
         ScriptTesting::ScriptHostTest::SetUp();
         lua_register(Global(), "LuaToInteger", &LuaToInteger);
         SetSharedGlobalObject("probe", &probe);
@@ -258,6 +260,11 @@ TEST_F(ScriptBindingsTest, PropertiesReadAndWriteTheirFields)
     EXPECT_EQ(record.text, Core::String("a\0b", 3));
     EXPECT_NE(Run("record.number = 'x'").find("number expected"), std::string::npos);
     EXPECT_NE(Run("record.object = light").find("object expected"), std::string::npos);
+    // A record is no counted object: it is never kept as one.
+    EXPECT_EQ(Run("record.object = probe"), "");
+    EXPECT_NE(Run("record.object = record").find("engine object expected"), std::string::npos);
+    EXPECT_EQ(record.object, &probe);
+    EXPECT_EQ(Run("record.object = nil"), "");
     EXPECT_NE(Run("record.missing = 1").find("no property missing"), std::string::npos);
     EXPECT_EQ(Eval("record.missing"), "nil");
     EXPECT_EQ(lua_gettop(Global()), 0);

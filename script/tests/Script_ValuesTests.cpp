@@ -1,4 +1,6 @@
+#include "script/Script_Bindings.h"
 #include "script/Script_LuaScript.h"
+#include "script/Script_Ownership.h"
 #include "script/Script_ScriptEngine.h"
 #include "script/testing/Script_HostFixture.h"
 
@@ -7,7 +9,9 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -224,6 +228,187 @@ TEST_F(ScriptValuesTest, ValuesCrossBetweenTheSharedStateAndAScript)
     EXPECT_EQ(ScriptEngine::CopyValues(destination, global, 0, 1), 1);
     EXPECT_EQ(Describe(global), "7");
     lua_settop(global, 0);
+}
+
+// A value scripts get handed in the ways the engine hands them out: owned by its userdata, lent.
+struct Sample
+{
+    explicit Sample(int value) : mark(value) { ++live; }
+    Sample(const Sample& other) : mark(other.mark) { ++live; }
+    Sample& operator=(const Sample&) = delete;
+    ~Sample() { --live; }
+
+    int mark;
+    static inline int live = 0;
+};
+
+void ReleaseSample(void* value)
+{
+    delete static_cast<Sample*>(value);
+}
+
+// A value something else owns whose handles are followed.
+class Followed final : public Core::ScriptFollowedValue
+{
+};
+
+void* HeldBy(lua_State* state, int index)
+{
+    return *static_cast<void**>(lua_touserdata(state, index));
+}
+
+// Every kind of engine userdata crosses as its kind allows: a followed handle as itself, an owned
+// value as a new copy, anything else refused; never as a counted object it is not.
+TEST_F(ScriptValuesTest, EngineUserdataCrossAsTheirKindAllows)
+{
+    Sample lent(3);
+    Followed followed;
+    const int liveBefore = Sample::live;
+    struct Case
+    {
+        const char* what;
+        std::function<void()> push;
+        const char* expected; // "shared", "copy", "nil" or the refusal's words
+    };
+    const std::vector<Case> cases = {
+        {"a counted object", [&] { thing.PushToScript(source); }, "shared"},
+        {"a followed value", [&] { followed.PushHandleToScript(source, &followed, "Thing"); }, "shared"},
+        {"an owned value with a copy",
+         [&] { LuaPushOwnedValue(source, new Sample(5), "Thing", &ReleaseSample, ScriptValueCopier<Sample>()); },
+         "copy"},
+        {"an owned value without a copy",
+         [&] { LuaPushOwnedValue(source, new Sample(6), "Thing", &ReleaseSample, nullptr); },
+         "a Thing cannot be copied for another script (value 1)"},
+        {"a value the engine lends", [&] { Core::PushUnfollowedPointerToScript(source, &lent, "Thing"); },
+         "a Thing lent by the engine cannot be passed to another script (value 1)"},
+        {"a handle whose value went",
+         [&] {
+             Followed gone;
+             gone.PushHandleToScript(source, &gone, "Thing");
+         },
+         "nil"},
+    };
+    for (const Case& c : cases)
+    {
+        lua_settop(source, 0);
+        lua_settop(destination, 0);
+        c.push();
+        ASSERT_EQ(lua_gettop(source), 1) << c.what;
+        const int liveBeforeCopy = Sample::live;
+        testing::internal::CaptureStderr();
+        const int count = ScriptEngine::CopyValues(source, destination, 0, 1);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        const std::string expected = c.expected;
+        EXPECT_EQ(lua_gettop(source), 1) << c.what;
+        if (expected == "shared")
+        {
+            // A handle of the one value, followed (the same userdata).
+            ASSERT_EQ(count, 1) << c.what;
+            ASSERT_EQ(lua_type(destination, 1), LUA_TUSERDATA) << c.what;
+            EXPECT_EQ(HeldBy(destination, 1), HeldBy(source, 1)) << c.what;
+            EXPECT_EQ(Describe(destination), "Thing") << c.what;
+            EXPECT_EQ(errors, "") << c.what;
+        }
+        else if (expected == "copy")
+        {
+            ASSERT_EQ(count, 1) << c.what;
+            ASSERT_EQ(lua_type(destination, 1), LUA_TUSERDATA) << c.what;
+            EXPECT_NE(lua_touserdata(destination, 1), lua_touserdata(source, 1)) << c.what;
+            EXPECT_NE(HeldBy(destination, 1), HeldBy(source, 1)) << c.what;
+            EXPECT_EQ(static_cast<Sample*>(HeldBy(destination, 1))->mark, 5) << c.what;
+            EXPECT_EQ(Sample::live, liveBeforeCopy + 1) << c.what;
+            EXPECT_EQ(Describe(destination), "Thing") << c.what;
+        }
+        else if (expected == "nil")
+        {
+            EXPECT_EQ(count, 1) << c.what;
+            EXPECT_EQ(Describe(destination), "nil") << c.what;
+        }
+        else
+        {
+            EXPECT_EQ(count, 0) << c.what;
+            EXPECT_EQ(lua_gettop(destination), 0) << c.what;
+            EXPECT_NE(errors.find(expected), std::string::npos) << c.what << ": " << errors;
+            EXPECT_EQ(Sample::live, liveBeforeCopy) << c.what;
+        }
+    }
+    lua_settop(source, 0);
+    lua_settop(destination, 0);
+    lua_gc(Global(), LUA_GCCOLLECT, 0);
+    EXPECT_EQ(Sample::live, liveBefore);
+}
+
+TEST_F(ScriptValuesTest, AnOwnedCopyOutlivesTheOriginalAndAFollowedValueGoesForBoth)
+{
+    const int liveBefore = Sample::live;
+    LuaPushOwnedValue(source, new Sample(8), "Thing", &ReleaseSample, ScriptValueCopier<Sample>());
+    auto* followed = new Followed();
+    followed->PushHandleToScript(source, followed, "Thing");
+    ASSERT_EQ(ScriptEngine::CopyValues(source, destination, 0, 2), 2);
+    // The first script lets its copy go: the other's stays whole.
+    lua_settop(source, 0);
+    lua_gc(Global(), LUA_GCCOLLECT, 0);
+    EXPECT_EQ(Sample::live, liveBefore + 1);
+    EXPECT_EQ(static_cast<Sample*>(HeldBy(destination, 1))->mark, 8);
+    // Back again: a new copy once more.
+    ASSERT_EQ(ScriptEngine::CopyValues(destination, source, 0, 2), 2);
+    EXPECT_EQ(Sample::live, liveBefore + 2);
+    EXPECT_EQ(HeldBy(source, 2), HeldBy(destination, 2));
+    // The followed value goes: every script's handle reads as gone.
+    delete followed;
+    EXPECT_EQ(HeldBy(destination, 2), nullptr);
+    EXPECT_EQ(HeldBy(source, 2), nullptr);
+    lua_settop(source, 0);
+    lua_settop(destination, 0);
+    lua_gc(Global(), LUA_GCCOLLECT, 0);
+    EXPECT_EQ(Sample::live, liveBefore);
+}
+
+LuaScript* g_called = nullptr;
+int CallOtherScript(lua_State* state)
+{
+    return LuaObjectFunction(state, g_called);
+}
+
+// ObjectFunction refuses a value that cannot cross as an error of the calling script, in both
+// directions; the function is not called with a value missing.
+TEST_F(ScriptValuesTest, ObjectFunctionRaisesARefusalInTheCallingScript)
+{
+    LuaScript* called = ScriptEngine::CreateScript();
+    g_called = called;
+    lua_register(Global(), "ObjectFunction", &CallOtherScript);
+    lua_State* other = called->GetLuaState();
+    ASSERT_EQ(RunChunk(other, "calls = 0 function Keep(v) calls = calls + 1 kept = v end "
+                              "function Give() return lentHere end"),
+              "");
+    Sample lent(4);
+    Core::PushUnfollowedPointerToScript(source, &lent, "Thing");
+    lua_setfield(source, LUA_GLOBALSINDEX, "lent");
+    Core::PushUnfollowedPointerToScript(other, &lent, "Thing");
+    lua_setfield(other, LUA_GLOBALSINDEX, "lentHere");
+    thing.PushToScript(source);
+    lua_setfield(source, LUA_GLOBALSINDEX, "counted");
+
+    const std::string refused = RunChunk(source, "ObjectFunction('Keep', 0, 1, lent)");
+    EXPECT_NE(refused.find("ObjectFunction('Keep'): a Thing lent by the engine cannot be passed to another script "
+                           "(value 2)"),
+              std::string::npos)
+        << refused;
+    EXPECT_EQ(ScriptTesting::Evaluate(other, "calls"), "0");
+    const std::string results = RunChunk(source, "ObjectFunction('Give', 1)");
+    EXPECT_NE(results.find("ObjectFunction('Give') results: a Thing lent by the engine"), std::string::npos)
+        << results;
+    // What may cross still does, as the same userdata.
+    EXPECT_EQ(RunChunk(source, "ObjectFunction('Keep', 0, counted)"), "");
+    EXPECT_EQ(ScriptTesting::Evaluate(other, "calls"), "1");
+    lua_getfield(source, LUA_GLOBALSINDEX, "counted");
+    lua_getfield(other, LUA_GLOBALSINDEX, "kept");
+    ASSERT_EQ(lua_type(other, -1), LUA_TUSERDATA);
+    EXPECT_EQ(HeldBy(source, -1), HeldBy(other, -1));
+    lua_settop(source, 0);
+    lua_settop(other, 0);
+    EXPECT_EQ(lua_gettop(Global()), 0);
+    g_called = nullptr;
 }
 
 } // namespace

@@ -4,8 +4,10 @@
 // last, a script constructor), an entry, an argument count and one byte per argument choosing
 // from nil, booleans, numbers (NaN, infinities, huge, negative, fractions), strings, point,
 // vector and colour tables, empty and odd tables, the fixture's objects of every class, a
-// userdata holding nothing, a light userdata and a function. Each call runs protected; the stack
-// must come back balanced, the level must run a frame after them, and nothing may crash or leak.
+// userdata holding nothing, a light userdata, a function and a value its userdata owns. The object
+// "plain" runs a script whose function "map" keeps and returns its arguments, so ObjectFunction
+// hands values to another script and back. Each call runs protected; the stack must come back
+// balanced, the level must run a frame after them, and nothing may crash or leak.
 
 #include "framework/Marrowbeck_Camera.h"
 #include "framework/Marrowbeck_Game.h"
@@ -28,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <unistd.h>
@@ -103,6 +106,7 @@ Game& TheGame()
     }
     g_folder = (std::filesystem::temp_directory_path() / ("eh_bindings_fuzzer_" + std::to_string(::getpid()))).string();
     std::filesystem::create_directories(g_folder + "/Resources/Scripts");
+    std::ofstream(g_folder + "/Resources/Scripts/echo.lua") << "function map(...) kept = {...} return ... end\n";
     PAL::SetExecutableDirectoryOverride(g_folder.c_str());
     RegisterFrameworkScriptClasses();
     Engine::RenderingSettings settings(160, 120);
@@ -254,7 +258,9 @@ void PushArgument(lua_State* state, std::uint8_t choice)
         // A userdata whose object is gone (it holds null).
         return lua_getfield(state, LUA_GLOBALSINDEX, "stale");
     default:
-        // A userdata of no engine class.
+        // A copy the script owns, or a userdata of no engine class.
+        if (choice & 0x80)
+            return lua_getfield(state, LUA_GLOBALSINDEX, "owned");
         *static_cast<void**>(lua_newuserdata(state, sizeof(void*))) = &anything;
         return;
     }
@@ -272,6 +278,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     game.GoToLevelByIndex(data && size > 0 && (data[0] & 1) ? 1 : 0);
     game.RestartLevel();
     game.ChangeLevel();
+    if (Level* level = game.GetCurrentLevelPtr())
+        if (Layer* map = level->GetLayerByName("map"))
+            if (GameObject* plain = map->FindGameObjectByName("plain"))
+            {
+                plain->SetScriptName("echo.lua");
+                plain->StartScript(true);
+            }
+    luaL_dostring(state, "owned = Game:GetCurrentLevel():GetGameObjects('plain')[1]:GetMassProperties()");
+    lua_settop(state, 0);
     std::size_t at = 1;
     const auto next = [&]() -> std::uint8_t { return at < size ? data[at++] : 0; };
     for (int call = 0; call < 8 && at < size; ++call)
