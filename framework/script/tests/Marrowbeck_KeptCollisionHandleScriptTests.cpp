@@ -149,7 +149,7 @@ TEST_F(KeptCollisionHandleTest, ATileMapWithItsCellsAndTilesKeptPastRemoveCollis
 }
 
 // A cell a script pointed at a tile it does not share an owner with: once that tile goes (its map
-// removed or refilled, a script's own tile collected) the cell shows no tile.
+// removed or refilled) the cell shows no tile.
 TEST_F(KeptCollisionHandleTest, ACellPointedAtAnotherOwnersTileReadsItAsGone)
 {
     struct Case
@@ -168,7 +168,7 @@ TEST_F(KeptCollisionHandleTest, ACellPointedAtAnotherOwnersTileReadsItAsGone)
         {"cell = mine:GetCell(0, 0) cell.MyTile = theirs:GetCell(1, 1).MyTile",
          "theirs:ReadInformation(mapFile)", "return S(cell:Id(), cell.MyTile == nil, theirs:GetCell(1, 1):Id())",
          "[255;true;5]"},
-        {"cell = theirs:GetCell(1, 1) cell.MyTile = Tile()", "collectgarbage() collectgarbage()",
+        {"cell = Cell() cell.MyTile = theirs:GetCell(1, 1).MyTile", "theirs:ReadInformation(mapFile)",
          "return S(cell:Id(), cell.MyTile == nil)", "[255;true]"},
         // The map's own cells keep their own tiles.
         {"cell = mine:GetCell(0, 0) cell.MyTile = mine:GetCell(1, 1).MyTile", "plain:RemoveCollision()",

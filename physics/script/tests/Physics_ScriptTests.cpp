@@ -325,9 +325,11 @@ TEST_F(PhysicsScriptTest, ForcesAndListsKeptPastTheirBodyReadItAsGone)
     const Case cases[] = {
         {{"f = GravityForce() f:Initialize(victim) return same(f:GetBody(), victim)", "true"},
          {"f:Update(0.1) return f:GetBody(), f:GetEvaluatedForce()", "nil, (0, 0)"}},
+        // A force only the body's list held goes with it.
         {{"f = DragForce(1, 1) return victim:AddForce(f)", "0"},
-         {"f:Update(0.1) return f:GetBody(), f:GetEvaluatedForce()", "nil, (0, 0)"}},
-        {{"f = ConstantForce({X = 1, Y = 0}, 0) return vl:AddForce(f)", "0"}, {"return f:GetBody()", "nil"}},
+         {"f:Update(0.1)", "error:object no longer exists"}},
+        {{"f = ConstantForce({X = 1, Y = 0}, 0) return vl:AddForce(f)", "0"},
+         {"return f:GetBody()", "error:object no longer exists"}},
         // A second list, or the same list again, is refused: the force stays with its first body.
         {{"f = GravityForce() return b:AddForce(f) >= 0, victim:AddForce(f), vl:AddForce(f), b:AddForce(f)",
           "true, -1, -1, -1"},
