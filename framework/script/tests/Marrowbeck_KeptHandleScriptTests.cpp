@@ -6,6 +6,7 @@
 
 #include "framework/Marrowbeck_JukeBox.h"
 #include "framework/Marrowbeck_SpriteAnimation.h"
+#include "sound/Sound_SoundEngine.h"
 
 #include <functional>
 
@@ -53,6 +54,58 @@ TEST_F(KeptHandleScriptTest, AKeptObjectOfEveryKindErrorsOnceItsLayerLetItGo)
         ASSERT_EQ(Call("map:RemoveGameObject(Game:GetCurrentLevel():GetGameObjects('newcomer')[1]) held = nil"),
                   "nil");
         Frame();
+    }
+}
+
+// A sound the Game keeps outlives the level whose switch deleted every source and sound of the
+// engine: whatever it is asked next, it has no source, finds its sound again and plays anew.
+TEST_F(KeptHandleScriptTest, ASoundTheGameKeepsOutlivesTheSourcesALevelSwitchDeleted)
+{
+    using Marrowbeck::Sound;
+    struct Case
+    {
+        const char* name;
+        std::function<void(Sound&)> ask;
+    };
+    const Case cases[] = {
+        {"StartSource", [](Sound& s) { s.StartSource(false); }},
+        {"StartSource again", [](Sound& s) { s.StartSource(true); }},
+        {"StopSource", [](Sound& s) { s.StopSource(); }},
+        {"PauseSource", [](Sound& s) { s.PauseSource(); }},
+        {"RewindSource", [](Sound& s) { s.RewindSource(); }},
+        {"IsPlayingValue", [](Sound& s) { EXPECT_FALSE(s.IsPlayingValue()); }},
+        {"SetVolumeValue", [](Sound& s) { s.SetVolumeValue(0.5f); }},
+        {"GetVolumeValue", [](Sound& s) { EXPECT_EQ(s.GetVolumeValue(), 1.0f); }},
+        {"SetPitchValue", [](Sound& s) { s.SetPitchValue(2.0f); }},
+        {"GetPitchValue", [](Sound& s) { EXPECT_EQ(s.GetPitchValue(), 1.0f); }},
+        {"SetLoopingValue", [](Sound& s) { s.SetLoopingValue(true); }},
+        {"Update", [](Sound& s) { s.Update(0.01f); }},
+        {"Release", [](Sound& s) { s.Release(); }},
+    };
+    ASSERT_NE(game->GetSoundEnginePtr(), nullptr);
+    const Core::String file = beep->GetFileNameValue();
+    ASSERT_FALSE(file.empty());
+    std::uint32_t level = 0;
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        auto* kept = new Sound(file, Sound::kNotPlaced, 10.0f, true, 0.0f, false);
+        game->AddManagedObject(kept, "kept");
+        kept->StartSource(false);
+        ASSERT_NE(kept->GetSoundSourcePtr(), nullptr);
+        ASSERT_TRUE(kept->IsPlayingValue());
+        level = 1 - level;
+        ASSERT_EQ(Call("Game:GoToLevel(" + std::to_string(level) + ")"), "nil");
+        Frame();
+        EXPECT_EQ(kept->GetSoundSourcePtr(), nullptr);
+        EXPECT_EQ(kept->GetSoundDataPtr(), nullptr);
+        row.ask(*kept);
+        // Played again, it makes a source of the sound found anew.
+        kept->StartSource(false);
+        EXPECT_NE(kept->GetSoundDataPtr(), nullptr);
+        ASSERT_NE(kept->GetSoundSourcePtr(), nullptr);
+        EXPECT_TRUE(kept->IsPlayingValue());
+        kept->StopSource();
     }
 }
 
