@@ -7,6 +7,9 @@
 #include "framework/Marrowbeck_JukeBox.h"
 #include "framework/Marrowbeck_SpriteAnimation.h"
 #include "sound/Sound_SoundEngine.h"
+#include "sound/testing/Sound_TestSupport.h"
+
+#include <filesystem>
 
 #include <functional>
 
@@ -83,8 +86,9 @@ TEST_F(KeptHandleScriptTest, ASoundTheGameKeepsOutlivesTheSourcesALevelSwitchDel
         {"Release", [](Sound& s) { s.Release(); }},
     };
     ASSERT_NE(game->GetSoundEnginePtr(), nullptr);
-    const Core::String file = beep->GetFileNameValue();
-    ASSERT_FALSE(file.empty());
+    std::filesystem::create_directories(programFolder.Path("Resources/Sounds"));
+    ASSERT_TRUE(SoundTesting::WriteToneWav(programFolder.Path("Resources/Sounds/kept.wav"), 1, 22050, 22050));
+    const Core::String file = Marrowbeck::Game::GetProgramDirectory() + "\\Resources\\Sounds\\kept.wav";
     std::uint32_t level = 0;
     for (const Case& row : cases)
     {
