@@ -6,6 +6,7 @@
 
 #include "framework/Marrowbeck_JukeBox.h"
 #include "framework/Marrowbeck_SpriteAnimation.h"
+#include "physics/Physics_PhysicsEngine.h"
 #include "sound/Sound_SoundEngine.h"
 #include "sound/testing/Sound_TestSupport.h"
 
@@ -111,6 +112,29 @@ TEST_F(KeptHandleScriptTest, ASoundTheGameKeepsOutlivesTheSourcesALevelSwitchDel
         EXPECT_TRUE(kept->IsPlayingValue());
         kept->StopSource();
     }
+}
+
+// A game object's body is its only one: listed under a second id it would outlive the object and
+// step with the object's freed memory as its callback data.
+TEST_F(KeptHandleScriptTest, AGameObjectsBodyIsListedOnceAndGoesWithIt)
+{
+    Physics2D::PhysicsEngine* physics = game->GetPhysicsEnginePtr();
+    ASSERT_NE(physics, nullptr);
+    ASSERT_TRUE(plain->CreateRigidBody(Physics2D::MassProperties(1.0f, 1.0f, Math::Vector2D()), 0));
+    const auto id = static_cast<std::int32_t>(plain->GetPhysicsIdValue());
+    const Core::ObjectHandle<Physics2D::RigidBody> body = physics->GetRigidBodyHandle(id);
+    ASSERT_TRUE(body);
+    EXPECT_EQ(physics->RegisterRigidBody(body), 0);
+    EXPECT_EQ(physics->RegisterRigidBody(Core::ObjectHandle<Physics2D::RigidBody>(
+                  new Physics2D::RigidBody(Physics2D::MassProperties(1.0f, 1.0f, Math::Vector2D()),
+                                           Physics2D::SolverEuler, nullptr, nullptr, nullptr))) > 0,
+              true);
+    const void* gone = plain;
+    ASSERT_EQ(Call("map:RemoveGameObject(plain)"), "nil");
+    Frame();
+    Frame();
+    for (const auto& listed : physics->GetRigidBodyVector())
+        EXPECT_TRUE(!listed || listed->GetCallbackData() != gone);
 }
 
 TEST_F(KeptHandleScriptTest, ALevelSwitchLeavesEveryKeptHandleOfTheOldLevelGone)
