@@ -382,14 +382,19 @@ void Forces::Load(Core::File& file)
     for (const auto& force : loaded)
         if (force)
         {
-            if (force->GetBodyValue() || force->listed ||
-                std::find(seen.begin(), seen.end(), force.Get()) != seen.end())
+            if (force->GetBodyValue() || force->listed)
             {
                 file.MarkFailed();
                 return;
             }
             seen.push_back(force.Get());
         }
+    std::sort(seen.begin(), seen.end());
+    if (std::adjacent_find(seen.begin(), seen.end()) != seen.end())
+    {
+        file.MarkFailed();
+        return;
+    }
     // A later Add writes the slot a free index names: each must be a distinct empty slot.
     std::vector<bool> listed(loaded.size(), false);
     for (std::int32_t index : indices)
