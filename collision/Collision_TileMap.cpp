@@ -157,7 +157,7 @@ void Cell::Load(Core::File& file, Tile* tiles, std::int32_t numberOfTiles)
     }
     myTileIndex = index;
     isUsed = used != 0;
-    MyTile = index >= 0 ? &tiles[index] : nullptr;
+    MyTile.SetKept(index >= 0 ? &tiles[index] : nullptr);
 }
 
 TileMap::TileMap() : id(s_idCounter++)

@@ -6,6 +6,7 @@
 #include "collision/Collision_Grid.h"
 #include "collision/Collision_LoadLimits.h"
 #include "collision/Collision_MainObject.h"
+#include "core/Core_FollowedPointer.h"
 #include "core/Core_String.h"
 #include "math/Math_Vector2D.h"
 
@@ -71,7 +72,9 @@ public:
     bool isActivated = false;
 };
 
-// One cell of the grid; its tile belongs to the map. A followed value, like the tile.
+// One cell of the grid; its tile belongs to the map. A followed value, like the tile. A script may
+// point it at any tile (another map's, one it made), so the pointer reads as null once that tile
+// goes; the map links its own cells to its own tiles without following.
 struct Cell final : public Core::ScriptFollowedValue
 {
     Cell() = default;
@@ -92,7 +95,7 @@ struct Cell final : public Core::ScriptFollowedValue
     // Re-links the tile: an index of -1 gives none; any other index outside the tiles fails the file.
     void Load(Core::File& file, Tile* tiles, std::int32_t numberOfTiles);
 
-    Tile* MyTile = nullptr;
+    Core::FollowedPointer<Tile> MyTile;
     bool isUsed = false;
     std::int32_t myTileIndex = -1;
 };

@@ -321,7 +321,7 @@ bool Parser::Run(TileMapContents& contents)
             return Fail("a used cell names a tile the map does not have");
         Cell& cell = contents.cells[static_cast<std::size_t>(column) * static_cast<std::size_t>(rows) +
                                     static_cast<std::size_t>(row)];
-        cell.MyTile = &contents.tiles[static_cast<std::size_t>(tileIndex)];
+        cell.MyTile.SetKept(&contents.tiles[static_cast<std::size_t>(tileIndex)]);
         cell.myTileIndex = tileIndex;
         cell.isUsed = true;
         // The line end after the last entry may be missing.

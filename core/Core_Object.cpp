@@ -1,5 +1,7 @@
 #include "core/Core_Object.h"
 
+#include "core/Core_FollowedPointer.h"
+
 #include "core/Core_PoolAllocator.h"
 
 #include <new>
@@ -35,6 +37,8 @@ Object::~Object()
         if (gone)
             gone(this);
     }
+    if (followedByEngine)
+        FollowedPointerBase::EndAll(this);
     --s_liveObjects;
 }
 
@@ -98,6 +102,12 @@ void ScriptFollowedValue::TellScriptsGone()
     ScriptGoneFunction gone = g_scriptGone.load();
     if (gone)
         gone(this);
+}
+
+void ScriptFollowedValue::TellEngineGone()
+{
+    followedByEngine = false;
+    FollowedPointerBase::EndAll(this);
 }
 
 void Object::PushPointerToScript(lua_State* state, void* object, const char* metatableName)

@@ -70,6 +70,9 @@ private:
     // Written on the script host's thread by a push; the destructor reads it on whichever thread
     // drops the last count (the release orders the two). Sits in the padding after the count.
     bool followedByScripts = false;
+    // Set once an engine object keeps a FollowedPointer to this one; in the padding as well.
+    bool followedByEngine = false;
+    template <class> friend class FollowedPointer;
     // Objects are also made on the sound and network threads.
     static std::atomic<int> s_liveObjects;
 };
@@ -130,7 +133,12 @@ protected:
         EndScriptHandles();
         return *this;
     }
-    ~ScriptFollowedValue() { EndScriptHandles(); }
+    ~ScriptFollowedValue()
+    {
+        EndScriptHandles();
+        if (followedByEngine)
+            TellEngineGone();
+    }
 
     // Makes every userdata naming this value hold null.
     void EndScriptHandles()
@@ -140,10 +148,16 @@ protected:
     }
 
 private:
+    template <class> friend class FollowedPointer;
+
     void TellScriptsGone();
+    void TellEngineGone();
 
     // Written on the script host's thread when pushed, like Object's flag.
     bool followedByScripts = false;
+    // Set once an engine object keeps a FollowedPointer to this value (Core_FollowedPointer.h);
+    // the engine's pointers read as null when the value is destroyed, not when assigned over.
+    bool followedByEngine = false;
 };
 
 // Followed values pushed by pointer are followed as well.

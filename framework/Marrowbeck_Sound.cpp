@@ -51,23 +51,15 @@ void Sound::InitSound(const Core::String& path, std::int32_t positionMode_, floa
     // A source of the sound before would otherwise play on with nobody to remove it.
     DropSource();
     loadWhole = loadWhole_;
+    loopStart = loopStart_;
     soundData = nullptr;
+    clearCount = SoundEngine::GetClearCount();
     SoundEngine* engine = GameSoundEngine();
     if (engine && !path.empty())
-    {
-        soundData = engine->FindSound(path, loopStart_);
-        if (!soundData)
-        {
-            if (loopStart_ != 0.0f || loadWhole_)
-                soundData = engine->CreateSound(path, loopStart_);
-            else
-                soundData = engine->LoadSound(path, kWholeSoundThreshold);
-        }
-    }
+        soundData = FindOrLoadData(*engine, path);
     if (soundData)
         fileName = soundData->GetFileName();
     looping = looping_;
-    loopStart = loopStart_;
     positionMode = positionMode_;
     intensity = intensity_;
     soundSource = nullptr;
@@ -76,8 +68,41 @@ void Sound::InitSound(const Core::String& path, std::int32_t positionMode_, floa
     pitch = 1.0f;
 }
 
+SoundData* Sound::FindOrLoadData(SoundEngine& engine, const Core::String& path) const
+{
+    if (SoundData* found = engine.FindSound(path, loopStart))
+        return found;
+    if (loopStart != 0.0f || loadWhole)
+        return engine.CreateSound(path, loopStart);
+    return engine.LoadSound(path, kWholeSoundThreshold);
+}
+
+void Sound::ForgetClearedEngine()
+{
+    if (clearCount == SoundEngine::GetClearCount())
+        return;
+    clearCount = SoundEngine::GetClearCount();
+    soundSource = nullptr;
+    soundData = nullptr;
+    started = false;
+    SoundEngine* engine = GameSoundEngine();
+    if (engine && !fileName.empty())
+        soundData = FindOrLoadData(*engine, fileName);
+}
+
+SoundData* Sound::GetSoundDataPtr() const
+{
+    return clearCount == SoundEngine::GetClearCount() ? soundData : nullptr;
+}
+
+SoundSource* Sound::GetSoundSourcePtr() const
+{
+    return clearCount == SoundEngine::GetClearCount() ? soundSource : nullptr;
+}
+
 void Sound::StartSource(bool restart)
 {
+    ForgetClearedEngine();
     SoundEngine* engine = GameSoundEngine();
     if (!engine)
         return;
@@ -95,6 +120,7 @@ void Sound::StartSource(bool restart)
 
 void Sound::StopSource()
 {
+    ForgetClearedEngine();
     started = false;
     SoundEngine* engine = GameSoundEngine();
     if (engine && soundSource)
@@ -103,6 +129,7 @@ void Sound::StopSource()
 
 void Sound::PauseSource()
 {
+    ForgetClearedEngine();
     SoundEngine* engine = GameSoundEngine();
     if (engine && soundSource)
         engine->PauseSource(soundSource);
@@ -110,6 +137,7 @@ void Sound::PauseSource()
 
 void Sound::RewindSource()
 {
+    ForgetClearedEngine();
     SoundEngine* engine = GameSoundEngine();
     if (engine && soundSource)
         engine->RewindSource(soundSource);
@@ -117,6 +145,7 @@ void Sound::RewindSource()
 
 bool Sound::IsPlayingValue()
 {
+    ForgetClearedEngine();
     SoundEngine* engine = GameSoundEngine();
     return engine && soundSource && engine->IsSourcePlaying(soundSource);
 }
@@ -126,13 +155,15 @@ void Sound::SetVolumeValue(float value)
     if (!(value >= 0.0f)) // negative or not a number
         return;
     volume = value;
+    ForgetClearedEngine();
     if (soundSource)
         soundSource->SetGain(value);
 }
 
 float Sound::GetVolumeValue() const
 {
-    return soundSource ? soundSource->GetGain() : volume;
+    const SoundSource* source = GetSoundSourcePtr();
+    return source ? source->GetGain() : volume;
 }
 
 void Sound::SetPitchValue(float value)
@@ -140,18 +171,21 @@ void Sound::SetPitchValue(float value)
     if (!(value > 0.0f))
         return;
     pitch = value;
+    ForgetClearedEngine();
     if (soundSource)
         soundSource->SetPitch(value);
 }
 
 float Sound::GetPitchValue() const
 {
-    return soundSource ? soundSource->GetPitch() : pitch;
+    const SoundSource* source = GetSoundSourcePtr();
+    return source ? source->GetPitch() : pitch;
 }
 
 void Sound::SetLoopingValue(bool value)
 {
     looping = value;
+    ForgetClearedEngine();
     if (soundSource)
         soundSource->SetLooping(value);
 }
@@ -159,6 +193,7 @@ void Sound::SetLoopingValue(bool value)
 void Sound::Update(float dt)
 {
     GameObject::Update(dt);
+    ForgetClearedEngine();
     if (!soundSource)
         return;
     soundSource->SetReferenceDistance(intensity);
@@ -201,6 +236,8 @@ void Sound::Release()
 
 void Sound::DropSource()
 {
+    if (clearCount != SoundEngine::GetClearCount())
+        soundSource = nullptr;
     if (!soundSource)
         return;
     if (SoundEngine* engine = GameSoundEngine())

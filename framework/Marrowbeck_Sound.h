@@ -90,15 +90,24 @@ public:
     std::int32_t GetPositionModeValue() const { return positionMode; }
     float GetLoopStartValue() const { return loopStart; }
     bool GetLoadWholeValue() const { return loadWhole; }
-    SoundData* GetSoundDataPtr() const { return soundData; }
-    SoundSource* GetSoundSourcePtr() const { return soundSource; }
+    // Null once the engine deleted them.
+    SoundData* GetSoundDataPtr() const;
+    SoundSource* GetSoundSourcePtr() const;
 
 private:
     // Removes the source from the engine, if any.
     void DropSource();
+    // The sound of `path` from the engine's list, loaded when it has none.
+    SoundData* FindOrLoadData(SoundEngine& engine, const Core::String& path) const;
+    // After the engine deleted every source and sound (a level switch, when this object outlives
+    // its level): no source, and the sound found or loaded again.
+    void ForgetClearedEngine();
 
-    SoundData* soundData = nullptr;     // owned by the sound engine
-    SoundSource* soundSource = nullptr; // owned by the sound engine
+    // Owned by the sound engine, which deletes them all at level switches: valid while
+    // `clearCount` is the engine's.
+    SoundData* soundData = nullptr;
+    SoundSource* soundSource = nullptr;
+    std::uint32_t clearCount = 0;
     Core::String fileName;
     bool looping = false;
     float loopStart = 0.0f;

@@ -65,6 +65,11 @@ void Force::SetBody(RigidBody* body_)
     localPoint = body ? body->GetInverseMatrixValue().TransformPoint(position) : position;
 }
 
+void Force::RelinkBody(RigidBody* value)
+{
+    body = value;
+}
+
 bool Force::AdvanceTime(float dt)
 {
     time += dt;
@@ -284,10 +289,23 @@ void Forces::PushToScript(lua_State* state)
     Core::PushPointerToScript(state, this, "Forces");
 }
 
+Forces::~Forces()
+{
+    for (const auto& force : slots)
+        if (force)
+            force->listed = false;
+}
+
+void Forces::SetBodyValue(RigidBody* value)
+{
+    body = value;
+}
+
 std::int32_t Forces::Add(const Core::ObjectHandle<Force>& force)
 {
-    if (!force)
+    if (!force || force->listed)
         return -1;
+    force->listed = true;
     if (freeSlots.empty())
     {
         const auto index = static_cast<std::int32_t>(slots.size());
@@ -306,6 +324,7 @@ bool Forces::Remove(std::int32_t index)
 {
     if (index < 0 || static_cast<std::size_t>(index) >= slots.size() || !slots[static_cast<std::size_t>(index)])
         return false;
+    slots[static_cast<std::size_t>(index)]->listed = false;
     slots[static_cast<std::size_t>(index)] = nullptr;
     freeSlots.push_back(index);
     return true;
@@ -357,14 +376,25 @@ void Forces::Load(Core::File& file)
     Core::ReadHandleVector(file, loaded);
     if (file.HasFailed())
         return;
-    // A force already acting on another body of the file would be left pointing at
-    // whichever body is freed first.
+    // A force already acting on another body of the file, or named by two slots, would act
+    // twice a step.
+    std::vector<const Force*> seen;
     for (const auto& force : loaded)
-        if (force && force->GetBodyValue())
+        if (force)
         {
-            file.MarkFailed();
-            return;
+            if (force->GetBodyValue() || force->listed)
+            {
+                file.MarkFailed();
+                return;
+            }
+            seen.push_back(force.Get());
         }
+    std::sort(seen.begin(), seen.end());
+    if (std::adjacent_find(seen.begin(), seen.end()) != seen.end())
+    {
+        file.MarkFailed();
+        return;
+    }
     // A later Add writes the slot a free index names: each must be a distinct empty slot.
     std::vector<bool> listed(loaded.size(), false);
     for (std::int32_t index : indices)
@@ -377,6 +407,12 @@ void Forces::Load(Core::File& file)
         }
         listed[static_cast<std::size_t>(index)] = true;
     }
+    for (const auto& force : slots)
+        if (force)
+            force->listed = false;
+    for (const auto& force : loaded)
+        if (force)
+            force->listed = true;
     freeSlots = std::move(indices);
     slots = std::move(loaded);
 }

@@ -2,6 +2,7 @@
 // Forces with a time to live and the per-body force list whose slot indices stay valid
 // while other forces come and go.
 
+#include "core/Core_FollowedPointer.h"
 #include "core/Core_Object.h"
 #include "core/Core_ObjectHandle.h"
 #include "math/Math_Vector2D.h"
@@ -48,7 +49,7 @@ public:
     void SetBody(RigidBody* body);
     // Points a loaded force at its body again, keeping the saved local point (its saved world
     // position may predate the body's last step).
-    void RelinkBody(RigidBody* value) { body = value; }
+    void RelinkBody(RigidBody* value);
     // Ages the force, moves its point with the body and evaluates; false once its time is up.
     bool AdvanceTime(float dt);
 
@@ -64,11 +65,14 @@ public:
     const Math::Vector2D& GetEvaluatedForceValue() const { return evaluatedForce; }
     float GetEvaluatedTorqueValue() const { return evaluatedTorque; }
     ForceKind GetKind() const { return kind; }
+    // Whether a body's list holds the force: one list at a time.
+    bool IsListed() const { return listed; }
 
 protected:
     Math::Vector2D position;
     Math::Vector2D vector;
-    RigidBody* body = nullptr;
+    // Scripts may point a force at any body and keep the force past it: null once the body goes.
+    Core::FollowedPointer<RigidBody> body;
     Math::Vector2D localPoint;
     Math::Vector2D leverArm;
     float time = 0.0f;
@@ -77,6 +81,10 @@ protected:
     Math::Vector2D evaluatedForce;
     float evaluatedTorque = 0.0f;
     ForceKind kind = ForceKindConstant;
+
+private:
+    friend class Forces;
+    bool listed = false;
 };
 
 class ConstantForce : public Force
@@ -161,12 +169,14 @@ public:
     Forces() = default;
     Forces(const Forces&) = delete;
     Forces& operator=(const Forces&) = delete;
-    ~Forces() = default;
+    // Its forces may live on in scripts: they are free to join another list.
+    ~Forces();
 
     virtual LuaScript* GetScript();
     virtual void PushToScript(lua_State* state);
 
-    // The most recently freed slot first, else a new one; -1 for no force.
+    // The most recently freed slot first, else a new one; -1 for no force or one that a list
+    // (this one or another body's) holds already: a force acts on one body, once a step.
     std::int32_t Add(const Core::ObjectHandle<Force>& force);
     // False for an index out of range or an empty slot.
     bool Remove(std::int32_t index);
@@ -174,7 +184,7 @@ public:
     // Adds every live force's evaluation to the sums and drops the forces whose time is up.
     void Accumulate(float dt, Math::Vector2D& forceSum, float& torqueSum);
 
-    void SetBodyValue(RigidBody* value) { body = value; }
+    void SetBodyValue(RigidBody* value);
     RigidBody* GetBodyValue() const { return body; }
     const Slots& GetSlots() const { return slots; }
     // Free slots, the next one to be reused last.
@@ -187,7 +197,8 @@ public:
 private:
     Slots slots;
     std::vector<std::int32_t> freeSlots;
-    RigidBody* body = nullptr;
+    // The owning body; a script may name another, which may go first.
+    Core::FollowedPointer<RigidBody> body;
 };
 
 } // namespace Physics2D

@@ -47,7 +47,9 @@ void PhysicsEngine::PushToScript(lua_State* state)
 
 std::int32_t PhysicsEngine::RegisterRigidBody(const Core::ObjectHandle<RigidBody>& body)
 {
-    if (!body)
+    // Listed twice, a body would live on under one id after its owner removed the other and
+    // step with the owner's freed memory as its callback data.
+    if (!body || std::find(bodies.begin(), bodies.end(), body) != bodies.end())
         return 0;
     body->UpdateMatrices(false);
     if (freeIds.empty())
@@ -622,7 +624,18 @@ void PhysicsEngine::Load(Core::File& file)
     if (file.HasFailed())
         return;
 
-    // Each free id names a distinct empty element; every listed joint has both bodies.
+    // Each body is listed once (see RegisterRigidBody); each free id names a distinct empty
+    // element; every listed joint has both bodies.
+    std::vector<const RigidBody*> distinct;
+    for (const auto& body : loadedBodies)
+        if (body)
+            distinct.push_back(body.Get());
+    std::sort(distinct.begin(), distinct.end());
+    if (std::adjacent_find(distinct.begin(), distinct.end()) != distinct.end())
+    {
+        file.MarkFailed();
+        return;
+    }
     std::vector<bool> listed(loadedBodies.size(), false);
     for (std::int32_t id : loadedIds)
     {

@@ -39,7 +39,8 @@ public:
     // A missing static body, a bad free id or a listed joint without bodies fails the file.
     void Load(Core::File& file) override;
 
-    // Bodies. Ids are 1-based; the most recently freed id is reused first.
+    // Bodies. Ids are 1-based; the most recently freed id is reused first. 0 for no body or one
+    // listed already.
     std::int32_t RegisterRigidBody(const Core::ObjectHandle<RigidBody>& body);
     std::int32_t CloneRigidBodyById(std::int32_t id, void* callbackData);
     bool RemoveRigidBodyById(std::int32_t id);

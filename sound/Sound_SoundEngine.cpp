@@ -222,6 +222,7 @@ void SoundEngine::ReleaseAll()
     StopStreamingThread();
 
     // Sources before the sounds they play, sounds before the context that owns their buffers.
+    ++s_clearCount;
     oneShotSources.clear();
     managedSources.clear();
     mainSource = nullptr;
@@ -621,6 +622,7 @@ SoundSource* SoundEngine::FindSourceLocked(std::int32_t id)
 
 void SoundEngine::RemoveAllSources()
 {
+    ++s_clearCount;
     WithLock([&] {
         for (SoundSource& source : managedSources)
             source.Stop();

@@ -123,6 +123,10 @@ public:
     // Stops and deletes every source except the main source, which stays stopped, detached and
     // usable; then deletes every sound.
     void RemoveAllSources();
+    // Counts, over every engine of the process, the times all sources and sounds were deleted at
+    // once (RemoveAllSources, Shutdown): a holder of plain pointers to them that noted the count
+    // when it took them knows they are gone once it differs.
+    static std::uint32_t GetClearCount() { return s_clearCount.load(); }
     std::size_t GetManagedSourceCount();
     std::size_t GetOneShotSourceCount();
 
@@ -207,4 +211,5 @@ private:
     std::list<SoundSource> oneShotSources;
     std::atomic<std::int32_t> period{1};
     std::atomic<std::uint64_t> streamingPasses{0};
+    static inline std::atomic<std::uint32_t> s_clearCount{0};
 };

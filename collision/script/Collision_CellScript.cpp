@@ -28,10 +28,11 @@ int MyImage(void* object, lua_State* state)
     return 1;
 }
 
-// Members get the object itself (offset 0). The tile is a "Tile" userdata or nil.
+// Members get the object itself (offset 0). The tile is a "Tile" userdata or nil; nil too once the
+// tile a script gave has gone.
 int GetTile(lua_State* state, void* field)
 {
-    return ScriptDetail::PushOrNil(state, Self(field)->MyTile);
+    return ScriptDetail::PushOrNil(state, Self(field)->MyTile.Get());
 }
 
 int SetTile(lua_State* state, void* field)

@@ -108,6 +108,15 @@ INSTANTIATE_TEST_SUITE_P(
         CorruptCase{"FreeIndexNegative", ForceList({-1}, {false}), TwoEulers, true},
         CorruptCase{"FreeIndexNamesAForce", ForceList({0}, {true}), TwoEulers, true},
         CorruptCase{"FreeIndexRepeated", ForceList({1, 1}, {true, false}), TwoEulers, true},
+        CorruptCase{"OneForceInTwoSlots",
+                    [](Core::File& file) {
+                        Core::WriteInt32(file, 0);
+                        Core::WriteInt32(file, 2);
+                        auto* force = new ConstantForce(Vector2D(1, 0), 0.0f);
+                        WriteKept(file, force);
+                        WriteKept(file, force);
+                    },
+                    TwoEulers, true},
         CorruptCase{"HugeFreeCount", [](Core::File& f) { Core::WriteInt32(f, 0x7fffffff); }, TwoEulers, true},
         CorruptCase{"HugeSlotCount",
                     [](Core::File& f) {

@@ -98,6 +98,9 @@ TEST_F(PhysicsEngineTest, IdsAreReusedMostRecentlyFreedFirstAndRestartAfterReset
     EXPECT_EQ(engine->RegisterRigidBody(MakeBody({})), 2);
     EXPECT_EQ(engine->RegisterRigidBody(MakeBody({})), 3);
     EXPECT_EQ(engine->RegisterRigidBody(Core::ObjectHandle<RigidBody>()), 0);
+    // A body is listed once.
+    EXPECT_EQ(engine->RegisterRigidBody(counted), 0);
+    EXPECT_EQ(updates, 1);
     EXPECT_TRUE(engine->RemoveRigidBodyById(2));
     EXPECT_TRUE(engine->RemoveRigidBodyById(3));
     for (std::int32_t id : {0, 2, 4, -1})
@@ -487,13 +490,16 @@ TEST_F(PhysicsEngineTest, CorruptSavedWorldsFailTheLoad)
         std::uint32_t iterations;
         bool jointWithoutBody;
         bool fails = true;
+        // Element 1 names element 0's body again.
+        bool bodyTwice = false;
     };
     for (const Case& c : {Case{"valid", true, {2}, 75, false, false}, Case{"no static body", false, {}, 75, false}, Case{"free id 0", true, {0}, 75, false},
                           Case{"free id out of range", true, {3}, 75, false},
                           Case{"free id names a body", true, {1}, 75, false},
                           Case{"free id repeated", true, {2, 2}, 75, false},
                           Case{"endless iterations", true, {2}, 4000000000u, false},
-                          Case{"joint without body", true, {2}, 75, true}})
+                          Case{"joint without body", true, {2}, 75, true},
+                          Case{"one body under two ids", true, {}, 75, false, true, true}})
     {
         std::vector<Core::ObjectHandle<Core::Object>> keep;
         Core::MemoryFile file;
@@ -510,7 +516,7 @@ TEST_F(PhysicsEngineTest, CorruptSavedWorldsFailTheLoad)
         Core::WriteUInt32(file, 2);
         keep.emplace_back(MakeBody({}).Get());
         file.WriteObject(keep.back().Get());
-        file.WriteObject(nullptr);
+        file.WriteObject(c.bodyTwice ? keep.back().Get() : nullptr);
         Core::WriteUInt32(file, 0);
         Core::WriteUInt32(file, c.jointWithoutBody ? 1 : 0);
         if (c.jointWithoutBody)

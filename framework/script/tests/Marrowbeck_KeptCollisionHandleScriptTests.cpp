@@ -44,6 +44,27 @@ protected:
         ASSERT_EQ(game->GetCurrentLevelPtr()->GetNameValue(), "other");
     }
 
+    // Two columns and rows; cell (1, 1) shows the one tile, image 7 and id 3.
+    static InformationSpec TwoByTwo()
+    {
+        InformationSpec spec;
+        spec.columns = 2;
+        spec.rows = 2;
+        spec.tiles = {TileSpec{{TileFrameSpec{1.0f, 7, 3}}}};
+        spec.usedCells = {UsedCellSpec{1, 1, 0}};
+        return spec;
+    }
+
+    // The same shape with id 5, in a file a script can read.
+    std::string WriteMapFile()
+    {
+        InformationSpec spec = TwoByTwo();
+        spec.tiles = {TileSpec{{TileFrameSpec{1.0f, 8, 5}}}};
+        const std::string path = programFolder.Path("Resources/Scripts/cells.txt");
+        EXPECT_TRUE(WriteInformationFile(path, spec));
+        return path;
+    }
+
     Collision2D::CollisionEngine* engine = nullptr;
 };
 
@@ -125,6 +146,49 @@ TEST_F(KeptCollisionHandleTest, ATileMapWithItsCellsAndTilesKeptPastRemoveCollis
     ExpectGone("return cell.isUsed");
     ExpectGone("return tile:CurrentImage()");
     ExpectGone("return tile.isActivated");
+}
+
+// A cell a script pointed at a tile it does not share an owner with: once that tile goes (its map
+// removed or refilled) the cell shows no tile.
+TEST_F(KeptCollisionHandleTest, ACellPointedAtAnotherOwnersTileReadsItAsGone)
+{
+    struct Case
+    {
+        const char* before; // `mine`: mount's map; `theirs`: plain's map, whose tile goes
+        const char* end;    // what ends the tile
+        const char* after;
+        const char* expected;
+    };
+    const std::string mapPath = WriteMapFile();
+    const Case cases[] = {
+        {"cell = mine:GetCell(0, 0) cell.MyTile = theirs:GetCell(1, 1).MyTile", "plain:RemoveCollision()",
+         "return S(cell:Id(), cell:MyImage(), cell.MyTile == nil)", "[255;0;true]"},
+        {"cell = Cell() cell.MyTile = theirs:GetCell(1, 1).MyTile", "plain:RemoveCollision()",
+         "return S(cell:Id(), cell:MyImage(), cell.MyTile == nil)", "[255;0;true]"},
+        {"cell = mine:GetCell(0, 0) cell.MyTile = theirs:GetCell(1, 1).MyTile",
+         "theirs:ReadInformation(mapFile)", "return S(cell:Id(), cell.MyTile == nil, theirs:GetCell(1, 1):Id())",
+         "[255;true;5]"},
+        {"cell = Cell() cell.MyTile = theirs:GetCell(1, 1).MyTile", "theirs:ReadInformation(mapFile)",
+         "return S(cell:Id(), cell.MyTile == nil)", "[255;true]"},
+        // The map's own cells keep their own tiles.
+        {"cell = mine:GetCell(0, 0) cell.MyTile = mine:GetCell(1, 1).MyTile", "plain:RemoveCollision()",
+         "return S(cell:Id(), cell:MyImage())", "[3;7]"},
+    };
+    for (const Case& row : cases)
+    {
+        ASSERT_NE(plain->AddCollisionObject(NewTileMap(TwoByTwo()), 0), 0u);
+        ASSERT_NE(mount->AddCollisionObject(NewTileMap(TwoByTwo()), 0), 0u);
+        ASSERT_EQ(Call(std::string("mapFile = '") + mapPath +
+                       "' theirs = plain:GetTileMapCollisionObject() mine = mount:GetTileMapCollisionObject() " +
+                       row.before + " return S(cell ~= nil)"),
+                  "[true]")
+            << row.before;
+        ASSERT_EQ(Call(row.end), "nil") << row.end;
+        EXPECT_EQ(Call(row.after), row.expected) << row.before << " / " << row.end;
+        ASSERT_EQ(Call("cell = nil theirs = nil mine = nil plain:RemoveCollision() mount:RemoveCollision() "
+                       "collectgarbage()"),
+                  "nil");
+    }
 }
 
 // The frame shapes of an actor (and the variants they hand out), freed with the Game's assets.

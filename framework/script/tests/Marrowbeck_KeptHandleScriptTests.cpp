@@ -6,6 +6,11 @@
 
 #include "framework/Marrowbeck_JukeBox.h"
 #include "framework/Marrowbeck_SpriteAnimation.h"
+#include "physics/Physics_PhysicsEngine.h"
+#include "sound/Sound_SoundEngine.h"
+#include "sound/testing/Sound_TestSupport.h"
+
+#include <filesystem>
 
 #include <functional>
 
@@ -54,6 +59,82 @@ TEST_F(KeptHandleScriptTest, AKeptObjectOfEveryKindErrorsOnceItsLayerLetItGo)
                   "nil");
         Frame();
     }
+}
+
+// A sound the Game keeps outlives the level whose switch deleted every source and sound of the
+// engine: whatever it is asked next, it has no source, finds its sound again and plays anew.
+TEST_F(KeptHandleScriptTest, ASoundTheGameKeepsOutlivesTheSourcesALevelSwitchDeleted)
+{
+    using Marrowbeck::Sound;
+    struct Case
+    {
+        const char* name;
+        std::function<void(Sound&)> ask;
+    };
+    const Case cases[] = {
+        {"StartSource", [](Sound& s) { s.StartSource(false); }},
+        {"StartSource again", [](Sound& s) { s.StartSource(true); }},
+        {"StopSource", [](Sound& s) { s.StopSource(); }},
+        {"PauseSource", [](Sound& s) { s.PauseSource(); }},
+        {"RewindSource", [](Sound& s) { s.RewindSource(); }},
+        {"IsPlayingValue", [](Sound& s) { EXPECT_FALSE(s.IsPlayingValue()); }},
+        {"SetVolumeValue", [](Sound& s) { s.SetVolumeValue(0.5f); }},
+        {"GetVolumeValue", [](Sound& s) { EXPECT_EQ(s.GetVolumeValue(), 1.0f); }},
+        {"SetPitchValue", [](Sound& s) { s.SetPitchValue(2.0f); }},
+        {"GetPitchValue", [](Sound& s) { EXPECT_EQ(s.GetPitchValue(), 1.0f); }},
+        {"SetLoopingValue", [](Sound& s) { s.SetLoopingValue(true); }},
+        {"Update", [](Sound& s) { s.Update(0.01f); }},
+        {"Release", [](Sound& s) { s.Release(); }},
+    };
+    ASSERT_NE(game->GetSoundEnginePtr(), nullptr);
+    std::filesystem::create_directories(programFolder.Path("Resources/Sounds"));
+    ASSERT_TRUE(SoundTesting::WriteToneWav(programFolder.Path("Resources/Sounds/kept.wav"), 1, 22050, 22050));
+    const Core::String file = Marrowbeck::Game::GetProgramDirectory() + "\\Resources\\Sounds\\kept.wav";
+    std::uint32_t level = 0;
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        auto* kept = new Sound(file, Sound::kNotPlaced, 10.0f, true, 0.0f, false);
+        game->AddManagedObject(kept, "kept");
+        kept->StartSource(false);
+        ASSERT_NE(kept->GetSoundSourcePtr(), nullptr);
+        ASSERT_TRUE(kept->IsPlayingValue());
+        level = 1 - level;
+        ASSERT_EQ(Call("Game:GoToLevel(" + std::to_string(level) + ")"), "nil");
+        Frame();
+        EXPECT_EQ(kept->GetSoundSourcePtr(), nullptr);
+        EXPECT_EQ(kept->GetSoundDataPtr(), nullptr);
+        row.ask(*kept);
+        // Played again, it makes a source of the sound found anew.
+        kept->StartSource(false);
+        EXPECT_NE(kept->GetSoundDataPtr(), nullptr);
+        ASSERT_NE(kept->GetSoundSourcePtr(), nullptr);
+        EXPECT_TRUE(kept->IsPlayingValue());
+        kept->StopSource();
+    }
+}
+
+// A game object's body is its only one: listed under a second id it would outlive the object and
+// step with the object's freed memory as its callback data.
+TEST_F(KeptHandleScriptTest, AGameObjectsBodyIsListedOnceAndGoesWithIt)
+{
+    Physics2D::PhysicsEngine* physics = game->GetPhysicsEnginePtr();
+    ASSERT_NE(physics, nullptr);
+    ASSERT_TRUE(plain->CreateRigidBody(Physics2D::MassProperties(1.0f, 1.0f, Math::Vector2D()), 0));
+    const auto id = static_cast<std::int32_t>(plain->GetPhysicsIdValue());
+    const Core::ObjectHandle<Physics2D::RigidBody> body = physics->GetRigidBodyHandle(id);
+    ASSERT_TRUE(body);
+    EXPECT_EQ(physics->RegisterRigidBody(body), 0);
+    EXPECT_EQ(physics->RegisterRigidBody(Core::ObjectHandle<Physics2D::RigidBody>(
+                  new Physics2D::RigidBody(Physics2D::MassProperties(1.0f, 1.0f, Math::Vector2D()),
+                                           Physics2D::SolverEuler, nullptr, nullptr, nullptr))) > 0,
+              true);
+    const void* gone = plain;
+    ASSERT_EQ(Call("map:RemoveGameObject(plain)"), "nil");
+    Frame();
+    Frame();
+    for (const auto& listed : physics->GetRigidBodyVector())
+        EXPECT_TRUE(!listed || listed->GetCallbackData() != gone);
 }
 
 TEST_F(KeptHandleScriptTest, ALevelSwitchLeavesEveryKeptHandleOfTheOldLevelGone)

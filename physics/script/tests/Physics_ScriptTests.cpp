@@ -311,6 +311,50 @@ TEST_F(PhysicsScriptTest, RigidBodyAndMassProperties)
     });
 }
 
+// What a force or a force list keeps of a body the engine removed (as a game object's
+// RemovePhysicalProperties does): nil, never the freed body. A force acts through one list only.
+TEST_F(PhysicsScriptTest, ForcesAndListsKeptPastTheirBodyReadItAsGone)
+{
+    struct Case
+    {
+        // With `victim`, a body only the engine holds, and `vl`, its force list.
+        ResultRow before;
+        // Once the engine removed it.
+        ResultRow after;
+    };
+    const Case cases[] = {
+        {{"f = GravityForce() f:Initialize(victim) return same(f:GetBody(), victim)", "true"},
+         {"f:Update(0.1) return f:GetBody(), f:GetEvaluatedForce()", "nil, (0, 0)"}},
+        // A force only the body's list held goes with it.
+        {{"f = DragForce(1, 1) return victim:AddForce(f)", "0"},
+         {"f:Update(0.1)", "error:object no longer exists"}},
+        {{"f = ConstantForce({X = 1, Y = 0}, 0) return vl:AddForce(f)", "0"},
+         {"return f:GetBody()", "error:object no longer exists"}},
+        // A second list, or the same list again, is refused: the force stays with its first body.
+        {{"f = GravityForce() return b:AddForce(f) >= 0, victim:AddForce(f), vl:AddForce(f), b:AddForce(f)",
+          "true, -1, -1, -1"},
+         {"e:Update(0.01) return same(f:GetBody(), b1), f:GetEvaluatedForce()", "true, (0, -19.6)"}},
+        {{"f = GravityForce() b:AddForce(f) f:Initialize(victim) return same(f:GetBody(), victim)", "true"},
+         {"e:Update(0.01) return f:GetBody(), f:GetEvaluatedForce()", "nil, (0, 0)"}},
+        {{"fl:SetBody(victim) return same(fl:GetBody(), victim)", "true"},
+         {"f = GravityForce() fl:AddForce(f) e:Update(0.01) return fl:GetBody(), f:GetBody()", "nil, nil"}},
+    };
+    for (const Case& row : cases)
+    {
+        Core::ObjectHandle<RigidBody> victim =
+            new RigidBody(MassProperties(1.0f, 1.0f, Vector2D()), SolverEuler, nullptr, nullptr, nullptr);
+        const std::int32_t id = engine->RegisterRigidBody(victim);
+        Set("victim", victim.Get());
+        victim->GetForces().PushToScript(Global());
+        lua_setglobal(Global(), "vl");
+        victim = nullptr;
+        ExpectRows({row.before});
+        ASSERT_TRUE(engine->RemoveRigidBodyById(id));
+        ExpectRows({row.after});
+        ASSERT_EQ(RunShared("fl:SetBody(b1) b:RemoveAllForces() f = nil victim = nil vl = nil collectgarbage()"), "");
+    }
+}
+
 TEST_F(PhysicsScriptTest, ForcesOfEveryKind)
 {
     bodies[0]->SetVelocityValue(Vector2D(2, 0));
