@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer, and
-# runs every test program (GL tests under Xvfb, sound on OpenAL Soft's null driver) as one CTest
-# test each: the whole program in one process, its cases in a random order; a program that fails
-# or hangs is reported with its failed or unfinished cases, each run again alone
+# runs every test program (on an Xvfb server of its own, unless EMBERHOLD_USE_DISPLAY=1 says to
+# use DISPLAY; sound on OpenAL Soft's null driver) as one CTest test each: the whole program in
+# one process, its cases in a random order; a program that fails, hangs or skips its display
+# cases for want of a display is reported with its failed or unfinished cases, each run again alone
 # (scripts/run-test-program.sh). Then the threaded test programs under ThreadSanitizer
 # (scripts/tsan.sh, built with clang in build/tsan-clang), and last a host project takes this one
 # in with add_subdirectory (scripts/subproject-check.sh).
@@ -32,19 +33,12 @@ export EMBERHOLD_NO_MESSAGE_BOXES=1
 # signal 11"), depending only on the program's memory layout.
 export ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1:intercept_tls_get_addr=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-with_display() {
-    if [ -z "${DISPLAY:-}" ]; then
-        xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
-    else
-        "$@"
-    fi
-}
 # One seed for every program's order, so a failed order can be repeated whole.
 export EMBERHOLD_TEST_SEED=${EMBERHOLD_TEST_SEED:-$(( (RANDOM * 32768 + RANDOM) % 99999 + 1 ))}
 echo "Shuffle seed $EMBERHOLD_TEST_SEED (EMBERHOLD_TEST_SEED=$EMBERHOLD_TEST_SEED ./test.sh repeats this order)"
 rm -rf $build/test-results
 status=0
-with_display ctest --test-dir $build --output-on-failure --no-tests=error -j "$(nproc)" "$@" || status=$?
+./scripts/with-display.sh ctest --test-dir $build --output-on-failure --no-tests=error -j "$(nproc)" "$@" || status=$?
 # Each program's report names the cases it ran; a program that crashed or hung wrote none and
 # counts as one failed case.
 read -r cases skipped failed < <(./scripts/count-test-results.sh $build/test-results)
@@ -55,7 +49,7 @@ if [ $status -ne 0 ]; then
 fi
 echo "ASan+UBSan: $cases test cases run, each program whole and shuffled"
 if [ $# -eq 0 ]; then
-    if ! with_display ./scripts/tsan.sh clang; then
+    if ! ./scripts/tsan.sh clang; then
         read -r _ _ failed < <(./scripts/count-test-results.sh build/tsan-clang/test-results)
         echo "test.sh: $cases cases run, $skipped skipped, $((failed > 0 ? failed : 1)) failed (under ThreadSanitizer)"
         exit 1

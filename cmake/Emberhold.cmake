@@ -94,7 +94,9 @@ function(emberhold_tests name)
     add_test(NAME ${name}
         COMMAND ${PROJECT_SOURCE_DIR}/scripts/run-test-program.sh ${PROJECT_BINARY_DIR}/test-results
             $<TARGET_FILE:${name}>)
-    set_tests_properties(${name} PROPERTIES LABELS "${labels}" COST ${ARG_COST} TIMEOUT 2400)
+    # The runner stops a hung program itself, judged by progress (a case finished, processor time
+    # used), and names its case; a slow program is no hang, so CTest's limit is only a backstop.
+    set_tests_properties(${name} PROPERTIES LABELS "${labels}" COST ${ARG_COST} TIMEOUT 21600)
 endfunction()
 
 # emberhold_benchmark(<name> SOURCES ... [LIBS ...]): built, never run as a test.

@@ -113,9 +113,12 @@ void Sound::StartSource(bool restart)
     SetVolumeValue(volume);
     SetPitchValue(pitch);
     SetLoopingValue(looping);
-    if (engine->PlaySource(soundSource))
+    // Started only when the source plays: a play OpenAL refused leaves the object not started.
+    bool playsOn = false;
+    const bool played = engine->PlaySource(soundSource, &playsOn);
+    if (played)
         ++startCount;
-    started = soundSource != nullptr;
+    started = played || playsOn;
 }
 
 void Sound::StopSource()

@@ -67,8 +67,9 @@ public:
     void RewindSource();
     // Asks OpenAL: false once a short sound has ended, which can be before the caller looks.
     bool IsPlayingValue();
-    // Whether StartSource was the last order, with no StopSource (or release) since. Kept on the
-    // caller's thread: a sound that ran to its end stays started until it is stopped.
+    // Whether the last StartSource got its source playing (a play OpenAL refused does not count),
+    // with no StopSource (or release) since. Kept on the caller's thread: a sound that ran to its
+    // end stays started until it is stopped.
     bool WasStartedValue() const { return started; }
     // Times StartSource started a source (a source that played on is not counted), across the
     // sources the object makes.

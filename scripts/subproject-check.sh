@@ -151,13 +151,6 @@ game_folder=$host/build/emberhold
     { echo "Resources/ and Saves/ are not beside the game's program in $game_folder" >&2; exit 1; }
 
 export ALSOFT_DRIVERS=null EMBERHOLD_NO_MESSAGE_BOXES=1
-with_display() {
-    if [ -z "${DISPLAY:-}" ]; then
-        xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
-    else
-        "$@"
-    fi
-}
 log=$host/run.log
 # A refused file ("Refused picture ...: ...; the grey stand-in is used"), a message box, a
 # script or level error: anything the engine reports there is a fault of the build's layout.
@@ -165,7 +158,7 @@ log=$host/run.log
 run() {
     local name=$1 expected=$2 status=0
     shift 2
-    with_display "$@" 2>"$log" || status=$?
+    "$root/scripts/with-display.sh" "$@" 2>"$log" || status=$?
     if [ "$status" -ne "$expected" ] || [ -s "$log" ]; then
         echo "Subproject check: $name ended with status $status, its error stream:" >&2
         head -n 40 "$log" >&2

@@ -21,5 +21,5 @@ cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
 export ALSOFT_DRIVERS=null EMBERHOLD_NO_MESSAGE_BOXES=1
 export TSAN_OPTIONS="allocator_may_return_null=1 halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/testing/tsan.supp ${TSAN_OPTIONS:-}"
 rm -rf "$build/test-results"
-ctest --test-dir "$build" -L threaded --output-on-failure --no-tests=error -j "$(nproc)" "$@"
+./scripts/with-display.sh ctest --test-dir "$build" -L threaded --output-on-failure --no-tests=error -j "$(nproc)" "$@"
 echo "ThreadSanitizer ($compiler): ${#targets[@]} threaded test programs clean"

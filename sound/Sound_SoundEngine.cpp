@@ -532,11 +532,21 @@ bool SoundEngine::RemoveSource(SoundSource* source)
     });
 }
 
-bool SoundEngine::PlaySource(SoundSource* source)
+bool SoundEngine::PlaySource(SoundSource* source, bool* playsOn)
 {
+    if (playsOn)
+        *playsOn = false;
     if (!source)
         return false;
-    return WithLock([&] { return !source->IsPlaying() && source->Play(); });
+    return WithLock([&] {
+        if (source->IsPlaying())
+        {
+            if (playsOn)
+                *playsOn = true;
+            return false;
+        }
+        return source->Play();
+    });
 }
 
 bool SoundEngine::PauseSource(SoundSource* source)

@@ -105,8 +105,9 @@ public:
     // ---- sources (null arguments give false or null) ----
     SoundSource* CreateSource(SoundData* sound, bool relative, bool looping);
     bool RemoveSource(SoundSource* source);
-    // False when the source plays already.
-    bool PlaySource(SoundSource* source);
+    // False when the source plays already (then `playsOn`, when given, is set) or OpenAL refused
+    // to play it; both answered under the source lock, so a sound ending meanwhile cannot mix them.
+    bool PlaySource(SoundSource* source, bool* playsOn = nullptr);
     bool PauseSource(SoundSource* source);
     bool StopSource(SoundSource* source);
     bool RewindSource(SoundSource* source);

@@ -164,6 +164,36 @@ TEST_F(SoundObjectTest, StartsAreRecordedPastTheSoundsEndUntilAStop)
     }
 }
 
+// A start OpenAL refuses starts nothing: the object is not started and no start is counted,
+// whether its source was made before or the refused start would make it.
+TEST_F(SoundObjectTest, AStartOpenAlRefusesLeavesTheSoundNotStarted)
+{
+    SoundHandle sound = Built("long.wav");
+    sound->StartSource(false);
+    ASSERT_NE(sound->GetSoundSourcePtr(), nullptr);
+    sound->StopSource();
+    ASSERT_FALSE(sound->WasStartedValue());
+    {
+        SoundTesting::OpenAlRefusing refusing;
+        sound->StartSource(false);
+        EXPECT_FALSE(sound->WasStartedValue());
+        sound->StartSource(true);
+        EXPECT_FALSE(sound->WasStartedValue());
+    }
+    EXPECT_EQ(sound->GetStartCountValue(), 1u);
+    sound->StartSource(false);
+    EXPECT_TRUE(sound->WasStartedValue());
+    EXPECT_EQ(sound->GetStartCountValue(), 2u);
+
+    SoundHandle fresh = Built("short.wav", "fresh");
+    {
+        SoundTesting::OpenAlRefusing refusing;
+        fresh->StartSource(false);
+    }
+    EXPECT_FALSE(fresh->WasStartedValue());
+    EXPECT_EQ(fresh->GetStartCountValue(), 0u);
+}
+
 TEST_F(SoundObjectTest, StartWithoutRestartPlaysOnAndWithRestartStartsOver)
 {
     SoundHandle sound = Built("long.wav");

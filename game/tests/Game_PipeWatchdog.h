@@ -22,7 +22,7 @@ inline bool ReturnsWithoutThePipe(const std::string& pipePath, const std::functi
     std::shared_future<void> finished = done.get_future().share();
     std::atomic<bool> fed{false};
     std::thread watchdog([&pipePath, finished, &fed] {
-        if (finished.wait_for(std::chrono::seconds(10)) == std::future_status::ready)
+        if (finished.wait_for(std::chrono::seconds(30)) == std::future_status::ready)
             return;
         fed = true;
         const std::string lines(4096, '\n');

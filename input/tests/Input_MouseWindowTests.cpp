@@ -10,10 +10,27 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace
 {
+
+// Pumps the window's events and updates the mouse until `settled` holds; false only when it
+// still does not after 30 s (the X server's events are late only on a loaded machine).
+bool PumpUntil(Input::MouseImp& mouse, const std::function<bool()>& settled)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    do
+    {
+        PAL::PumpMessages();
+        mouse.Update();
+        if (settled())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
 
 // Updates until the mouse's wait for a still cursor is over (a few frames).
 void UpdateUntilStill(Input::MouseImp& mouse)
@@ -71,15 +88,8 @@ TEST(MouseWindowTest, TheCursorFollowsTheWindowsMotionWithoutAnyButton)
 
     // The pointer is put in the window first, so the server's own events are over.
     mouse.SetPosition(5, 5);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    do
-    {
-        PAL::PumpMessages();
-        mouse.Update();
-        if (mouse.GetCursorX() == 5 && mouse.GetCursorY() == 5)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    } while (std::chrono::steady_clock::now() < deadline);
+    ASSERT_TRUE(PumpUntil(mouse, [&] { return mouse.GetCursorX() == 5 && mouse.GetCursorY() == 5; }))
+        << "the pointer never reached the window";
     UpdateUntilStill(mouse);
 
     // Motion events carry client pixels with y from the top; the mouse counts y from the bottom.
@@ -115,15 +125,9 @@ void SettlePointerIn(PAL::Window& window, Input::MouseImp& mouse)
     PAL::PumpMessages();
     mouse.SetWindow(window.GetHandle());
     mouse.SetPosition(5, 5);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    do
-    {
-        PAL::PumpMessages();
-        mouse.Update();
-        if (!mouse.IsWaitingUntilStill() && mouse.GetCursorX() == 5 && mouse.GetCursorY() == 5)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    } while (std::chrono::steady_clock::now() < deadline);
+    ASSERT_TRUE(PumpUntil(mouse, [&] {
+        return !mouse.IsWaitingUntilStill() && mouse.GetCursorX() == 5 && mouse.GetCursorY() == 5;
+    })) << "the pointer never settled in the window";
     UpdateUntilStill(mouse);
 }
 
@@ -135,7 +139,7 @@ TEST(MouseWindowTest, AButtonTappedBetweenTwoPollsIsPressedForOneFrame)
     if (!window.GetHandle())
         GTEST_SKIP() << "no display";
     Input::MouseImp mouse(Input::PollingMode);
-    SettlePointerIn(window, mouse);
+    ASSERT_NO_FATAL_FAILURE(SettlePointerIn(window, mouse));
     Input::KeyboardImp keyboard(Input::PollingMode);
     keyboard.Update(); // ends the first wait for release
     ASSERT_FALSE(keyboard.IsWaitingForRelease());
@@ -183,7 +187,7 @@ TEST(MouseWindowTest, ASetPositionReadsBackBeforeTheNextPump)
     if (!window.GetHandle())
         GTEST_SKIP() << "no display";
     Input::MouseImp mouse(Input::PollingMode);
-    SettlePointerIn(window, mouse);
+    ASSERT_NO_FATAL_FAILURE(SettlePointerIn(window, mouse));
 
     const PAL::Point points[] = {{50, 60}, {0, 0}, {319, 199}, {200, 20}};
     for (const PAL::Point& point : points)

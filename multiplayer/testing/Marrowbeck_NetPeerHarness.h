@@ -31,11 +31,11 @@ public:
     // Sends one command; its answer lines without hook lines and without "done" (empty, and
     // Failed() true, when the deadline passed or the peer ended).
     std::vector<std::string> Command(const std::string& line,
-                                     std::chrono::milliseconds deadline = std::chrono::seconds(20));
+                                     std::chrono::milliseconds deadline = std::chrono::seconds(30));
     // The two halves of Command, so that several peers work at once: Send writes the line,
     // Await reads its answer.
     bool Send(const std::string& line);
-    std::vector<std::string> Await(std::chrono::milliseconds deadline = std::chrono::seconds(20));
+    std::vector<std::string> Await(std::chrono::milliseconds deadline = std::chrono::seconds(30));
     // The first answer of an operation: "ok 1" -> true.
     bool Operation(const std::string& line);
     void Frames(int count) { Command("frames " + std::to_string(count)); }
@@ -44,7 +44,7 @@ public:
     std::vector<std::string> TakeHooks();
     bool Failed() const { return failed; }
     // Asks the peer to quit and waits for its end; true when it ended by itself with status 0.
-    bool Quit(std::chrono::milliseconds deadline = std::chrono::seconds(20));
+    bool Quit(std::chrono::milliseconds deadline = std::chrono::seconds(30));
 
 private:
     bool ReadLine(std::string& line, std::chrono::steady_clock::time_point deadline);

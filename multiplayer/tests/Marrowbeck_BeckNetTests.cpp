@@ -660,7 +660,7 @@ TEST_F(BeckNetTest, FrameCallsUpdateNetworkInputThenUpdateOncePerFrame)
     // The connection closes: the player leaves inside Update, after its keys were cleared.
     ASSERT_TRUE(client->CloseSocket(3, true));
     // Bounded by time, not frames: a loaded machine may need many frames to see the close.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + NetworkTesting::kDefaultDeadline;
     while (frameGame->keysWhenLeft < 0 && std::chrono::steady_clock::now() < deadline)
     {
         remote->GetKeyboard()->ApplyChanges(record, sizeof record);

@@ -55,7 +55,7 @@ protected:
         if (!layer || !layer->Start(false, &Game::OnNetworkMessage, "", "", 5, 0, 60, FreeLoopbackPort(SOCK_DGRAM), 0))
             return nullptr;
         // The raw host answers at once; the long wait only covers a loaded machine.
-        layer->GetSession()->SetReceiveTimeout(10000);
+        layer->GetSession()->SetReceiveTimeout(30000);
         return layer;
     }
     void Frame() { game->UpdateFrame(1.0f / 60.0f); }

@@ -289,10 +289,15 @@ protected:
         source.NetworkSyncSend(file);
         return BytesOf(file);
     }
-    // Frames until the client lists `count` objects (or a while has passed).
+    // Frames until the client lists `count` objects; false when it never does.
     bool SettleWith(BeckNet* layer, std::size_t count)
     {
-        return host.WaitFor([&] { return layer->GetNetObjects().size() == count; }, Pump(), std::chrono::milliseconds(1500));
+        return host.WaitFor([&] { return layer->GetNetObjects().size() == count; }, Pump());
+    }
+    // Frames for a while; true when the client never listed `count` objects meanwhile.
+    bool NeverListed(BeckNet* layer, std::size_t count)
+    {
+        return !host.WaitFor([&] { return layer->GetNetObjects().size() == count; }, Pump(), std::chrono::milliseconds(1500));
     }
 
     RawPeer host{true};
@@ -310,7 +315,7 @@ TEST_F(ClientObjectTest, ObjectsFollowTheHostAfterTheFirstList)
     // Before the first list creations and states are ignored.
     SendToClient(ObjectCreate, Creation(1, "Box", *source));
     SendToClient(ObjectState, State(*source), false);
-    EXPECT_FALSE(SettleWith(layer, 1));
+    EXPECT_TRUE(NeverListed(layer, 1));
     SendToClient(ObjectList, NetProtocol::Bytes{0, 0, 0, 0});
     ASSERT_TRUE(host.WaitFor([&] { return layer->GetLocalPlayerPtr()->objectListReceived; }, Pump()));
 
@@ -339,7 +344,7 @@ TEST_F(ClientObjectTest, ObjectsFollowTheHostAfterTheFirstList)
     cut.resize(cut.size() - 3);
     SendToClient(ObjectCreate, cut);
     SendToClient(ObjectState, NetProtocol::Bytes{1, 0, 0});
-    EXPECT_FALSE(SettleWith(layer, 2));
+    EXPECT_TRUE(NeverListed(layer, 2));
     EXPECT_EQ(layer->GetNetObjects().size(), 1u);
     EXPECT_EQ(made->GetLayerPtr(), LayerAt(1));
     EXPECT_EQ(made->GetPositionValue(), Math::Vector2D(30, 40));

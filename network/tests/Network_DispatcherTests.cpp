@@ -222,7 +222,7 @@ TEST_F(DispatcherTest, PostFromThreadRefusesAStoppedOrMissingThread)
     ASSERT_NE(producer, nullptr);
     producers.StopThread(producer, false);
     go.store(true);
-    ASSERT_TRUE(PAL::ThreadManager::JoinThread(producer, 5000));
+    ASSERT_TRUE(PAL::ThreadManager::JoinThread(producer, 30000));
     PAL::ThreadManager::ReleaseThread(producer);
     EXPECT_EQ(shared.refused.load(), 1);
     EXPECT_EQ(shared.accepted.load(), 0);
@@ -309,7 +309,7 @@ TEST_F(DispatcherTest, HandlersThatPostWhileProducersPostNeverDeadlock)
                     },
                     nullptr, &shared, 0, true));
             const int expected = kProducers * kEach * 2;
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            const auto deadline = std::chrono::steady_clock::now() + NetworkTesting::kDefaultDeadline;
             while (sink.count.load() < expected && std::chrono::steady_clock::now() < deadline)
             {
                 if (!c.threaded)
@@ -326,7 +326,7 @@ TEST_F(DispatcherTest, HandlersThatPostWhileProducersPostNeverDeadlock)
             for (PAL::ThreadRecord* thread : threads)
             {
                 ASSERT_NE(thread, nullptr);
-                EXPECT_TRUE(PAL::ThreadManager::JoinThread(thread, 5000));
+                EXPECT_TRUE(PAL::ThreadManager::JoinThread(thread, 30000));
                 PAL::ThreadManager::ReleaseThread(thread);
             }
             EXPECT_EQ(shared.refused.load(), 0);

@@ -116,7 +116,7 @@ TEST(NetworkNamespace, ALanAnnouncementIsHeardOnTheOtherMachineWhichThenJoins)
         session->GetSocketPeerAddress(0, target);
         if (target.GetHostText() != NetworkTesting::kNamespaceBroadcastAddress || target.GetPort() != kGamePort)
             return "announcements go to " + std::string(target.ToString().c_str());
-        if (!session.WaitForCount(kConnectionAccepted, 1, std::chrono::seconds(20)))
+        if (!session.WaitForCount(kConnectionAccepted, 1, NetworkTesting::kDefaultDeadline))
             return "nobody joined";
         const auto accepted = session.EventsOf(kConnectionAccepted)[0];
         if (accepted.address.GetHostText() != NetworkTesting::kNamespacePeerAddress)
@@ -134,7 +134,7 @@ TEST(NetworkNamespace, ALanAnnouncementIsHeardOnTheOtherMachineWhichThenJoins)
         session->GetSocketAddress(1, bound);
         if (bound.GetAddress() != 0)
             return "the listener is bound to " + std::string(bound.ToString().c_str());
-        if (!session.WaitForCount(kMessageReceived, 1, std::chrono::seconds(20)))
+        if (!session.WaitForCount(kMessageReceived, 1, NetworkTesting::kDefaultDeadline))
             return "no announcement heard";
         const auto heard = session.EventsOf(kMessageReceived)[0];
         if (heard.socketId != 1 || heard.messageType != 0 || heard.address.GetHostText() != NetworkTesting::kNamespaceHostAddress)

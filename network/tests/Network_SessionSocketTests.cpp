@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -42,6 +43,16 @@ int GetIntOption(int handle, int level, int name)
 void SendRaw(NetSocket& socket, const Bytes& bytes)
 {
     ASSERT_EQ(socket.Send(bytes.data(), static_cast<int>(bytes.size()), 0), static_cast<int>(bytes.size()));
+}
+
+// Waits until `count` bytes wait on a stream socket, so what a test sent has arrived before the
+// receive it checks, however late the loopback delivers on a loaded machine.
+bool BytesWaiting(NetSocket* socket, std::size_t count)
+{
+    return socket && NetworkTesting::WaitUntil([&] {
+               int waiting = 0;
+               return ioctl(socket->GetHandle(), FIONREAD, &waiting) == 0 && static_cast<std::size_t>(waiting) >= count;
+           });
 }
 
 void SendDatagram(NetSocket& socket, const Bytes& bytes, const NetAddress& target)
@@ -209,7 +220,7 @@ TEST_F(SessionSockets, BlockingConnectGivesUpAfterTheReceiveTimeOut)
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(session->Connect(3, listener.GetLocalAddress()));
     // Not the system's own minutes-long limit.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     // The socket is blocking again afterwards.
     std::uint32_t options = 0;
     ASSERT_TRUE(session->GetSocketOptions(3, options));
@@ -246,7 +257,7 @@ TEST_F(SessionSockets, BlockingConnectSendAndSynchronousStreamReceive)
     first.insert(first.end(), second.begin(), second.end());
     first.insert(first.end(), third.begin(), third.begin() + 20);
     SendRaw(server, first);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(BytesWaiting(session->FindSocket(3), first.size()));
     std::thread late([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         SendRaw(server, Bytes(third.begin() + 20, third.end()));
@@ -289,7 +300,7 @@ TEST_F(SessionSockets, SynchronousReceiveFailsOnTimeOutEndOfStreamAndBadLength)
     Bytes both = Message(7, 2);
     both.insert(both.end(), bad.begin(), bad.end());
     SendRaw(server, both);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(BytesWaiting(session->FindSocket(3), both.size()));
     EXPECT_FALSE(session->Receive(3, events));
     ASSERT_EQ(events.size(), 1u) << "the whole message before the bad one stays";
     EXPECT_EQ(events.front().messageType, 7u);

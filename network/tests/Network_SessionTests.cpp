@@ -280,7 +280,7 @@ TEST(NetworkSession, StressHandlersAndThreadsUseTheSessionWhileTrafficFlows)
                 }
             });
         }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + NetworkTesting::kDefaultDeadline;
         while (std::chrono::steady_clock::now() < deadline && handlerCalls.load() < kWorkers * 10)
             session.WaitFor([] { return false; }, std::chrono::milliseconds(5));
         for (std::thread& worker : workers)

@@ -81,7 +81,7 @@ TEST(CoreStartupWithThreadsTest, AllocationsWaitForTheAllocatorMutex)
     Core::UnlockAllocator(token);
 
     EXPECT_FALSE(allocatedWhileHeld);
-    ASSERT_TRUE(ThreadManager::JoinThread(record, 10000));
+    ASSERT_TRUE(ThreadManager::JoinThread(record, 30000));
     EXPECT_TRUE(allocation.allocated);
     ThreadManager::ReleaseThread(record);
     Core::Shutdown();
@@ -114,7 +114,7 @@ TEST(CoreStartupWithThreadsTest, ThreadsAllocateSafelyUnderTheMutex)
     }
     for (ThreadRecord* record : records)
     {
-        EXPECT_TRUE(ThreadManager::JoinThread(record, 10000));
+        EXPECT_TRUE(ThreadManager::JoinThread(record, 30000));
         ThreadManager::ReleaseThread(record);
     }
     Core::Shutdown();

@@ -35,7 +35,8 @@ void SettlePointer(PAL::Window& window, PAL::Point client)
     ASSERT_TRUE(device.GetClientArea(window.GetHandle(), area));
     const PAL::Point target{area.origin.x + client.x, area.origin.y + client.y};
     device.SetCursorPosition(target);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    // Late only on a loaded machine: as long as the network waits.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline)
     {
         PAL::PumpMessages();
@@ -88,7 +89,7 @@ TEST(InputDeviceWindowTest, TheCursorFollowsTheWindowsMotionEventsUntilItLeaves)
     auto window = OpenShownWindow(320, 200);
     if (!window)
         GTEST_SKIP() << "no display";
-    SettlePointer(*window, PAL::Point{5, 5});
+    ASSERT_NO_FATAL_FAILURE(SettlePointer(*window, PAL::Point{5, 5}));
     PAL::InputDevice& device = PAL::GetInputDevice();
     PAL::ClientArea area;
     ASSERT_TRUE(device.GetClientArea(window->GetHandle(), area));

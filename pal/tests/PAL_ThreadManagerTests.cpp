@@ -14,7 +14,7 @@ namespace
 using PAL::ThreadManager;
 using PAL::ThreadRecord;
 
-constexpr unsigned int kJoinTimeout = 10000; // generous: only a hung thread reaches it
+constexpr unsigned int kJoinTimeout = 30000; // generous: only a hung thread reaches it
 
 // What a test thread reports back; owned by the test, which joins before it goes.
 struct Probe

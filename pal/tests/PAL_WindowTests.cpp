@@ -326,7 +326,7 @@ TEST(WindowTest, DestroyingTheCurrentContextsWindowReleasesTheContext)
     SDL_Window* sdl = PAL::ToSdlWindow(window->GetHandle());
     SDL_GLContext context = SDL_GL_CreateContext(sdl);
     if (!context)
-        GTEST_SKIP() << "no OpenGL: " << SDL_GetError();
+        GTEST_SKIP() << "no display with OpenGL: " << SDL_GetError();
     ASSERT_EQ(SDL_GL_GetCurrentWindow(), sdl);
     int depth = 0;
     int stencil = 0;

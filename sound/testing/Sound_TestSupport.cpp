@@ -141,6 +141,16 @@ HeldDevice::~HeldDevice()
         resume(device);
 }
 
+OpenAlRefusing::OpenAlRefusing() : context(alcGetCurrentContext())
+{
+    alcMakeContextCurrent(nullptr);
+}
+
+OpenAlRefusing::~OpenAlRefusing()
+{
+    alcMakeContextCurrent(context);
+}
+
 NullDriverEngine::NullDriverEngine(std::int32_t periodMilliseconds)
 {
     setenv("ALSOFT_DRIVERS", "null", 0);

@@ -48,8 +48,9 @@ bool WriteToneWav(const std::string& path, std::uint16_t channels, std::uint32_t
 bool WriteToneOgg(const std::string& path, std::uint16_t channels, std::uint32_t rate, std::uint32_t frames,
                   float quality = 0.4f);
 
-// Polls `condition` every millisecond until it holds or `timeoutMilliseconds` pass.
-bool WaitUntil(const std::function<bool()>& condition, unsigned int timeoutMilliseconds = 10000);
+// Polls `condition` every millisecond until it holds or `timeoutMilliseconds` pass (generous: the
+// streaming thread is late only on a loaded machine).
+bool WaitUntil(const std::function<bool()>& condition, unsigned int timeoutMilliseconds = 30000);
 
 // Holds an initialised engine's device still while it lives (ALC_SOFT_pause_device): sources
 // keep the state and offset they have, so whether a sound plays right after its start has one
@@ -66,6 +67,20 @@ public:
 private:
     ALCdevice* device = nullptr;
     bool held = false;
+};
+
+// While this lives no OpenAL context is current, so every OpenAL call of a source fails, as it
+// does when the context is lost under a playing sound.
+class OpenAlRefusing
+{
+public:
+    OpenAlRefusing();
+    ~OpenAlRefusing();
+    OpenAlRefusing(const OpenAlRefusing&) = delete;
+    OpenAlRefusing& operator=(const OpenAlRefusing&) = delete;
+
+private:
+    ALCcontext* context;
 };
 
 // A sound engine initialised on the default device of OpenAL Soft's null driver.

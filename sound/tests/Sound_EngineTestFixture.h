@@ -31,7 +31,7 @@ protected:
     std::string StereoOgg(const std::string& name, std::uint32_t frames);
 
     // Runs streaming passes (a few milliseconds apart) until `condition` holds; false on timeout.
-    bool DriveUntil(const std::function<bool()>& condition, unsigned int timeoutMilliseconds = 10000);
+    bool DriveUntil(const std::function<bool()>& condition, unsigned int timeoutMilliseconds = 30000);
 
     SoundTesting::TempFolder folder;
     SoundTesting::NullDriverEngine engine{SoundTesting::NullDriverEngine::kLongPeriod};

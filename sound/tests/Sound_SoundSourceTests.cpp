@@ -16,6 +16,7 @@ using SoundEngineTest::kRate;
 using SoundEngineTest::SourceInt;
 using SoundEngineTest::StreamPosition;
 using SoundTesting::HeldDevice;
+using SoundTesting::OpenAlRefusing;
 using SoundTesting::WaitUntil;
 
 TEST(SoundSourceDefaults, CacheStartsAtTheDefaultsWithoutOpenAl)
@@ -104,8 +105,10 @@ TEST_P(PlayModes, AttachChoosesTheModeAndOnlyStaticLoopsInOpenAl)
     ASSERT_TRUE(engine->PlaySource(source));
     EXPECT_TRUE(engine->IsSourcePlaying(source));
     EXPECT_TRUE(engine->IsSourceStarted(source));
-    // Playing again is refused and leaves it playing.
-    EXPECT_FALSE(engine->PlaySource(source));
+    // Playing again is refused, says it plays on and leaves it playing.
+    bool playsOn = false;
+    EXPECT_FALSE(engine->PlaySource(source, &playsOn));
+    EXPECT_TRUE(playsOn);
     EXPECT_TRUE(engine->IsSourcePlaying(source));
 
     EXPECT_TRUE(engine->PauseSource(source));
@@ -478,20 +481,6 @@ INSTANTIATE_TEST_SUITE_P(
                   [](SoundEngine&, SoundSource* s, SoundData* other) { ASSERT_TRUE(s->Attach(other)); }},
         LetGoCase{"OneShotEnded", true, [](SoundEngine&, SoundSource*, SoundData*) {}}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// While this lives no OpenAL context is current, so every OpenAL call of a source fails, as it
-// does when the context is lost under a playing sound.
-class OpenAlRefusing
-{
-public:
-    OpenAlRefusing() : context(alcGetCurrentContext()) { alcMakeContextCurrent(nullptr); }
-    ~OpenAlRefusing() { alcMakeContextCurrent(context); }
-    OpenAlRefusing(const OpenAlRefusing&) = delete;
-    OpenAlRefusing& operator=(const OpenAlRefusing&) = delete;
-
-private:
-    ALCcontext* context;
-};
 
 class StreamLetGoWhileRefused;
 

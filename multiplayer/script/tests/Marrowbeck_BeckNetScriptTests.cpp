@@ -225,7 +225,7 @@ TEST_F(BeckNetScriptTest, AKeptPlayerErrorsOnceThePlayerLeft)
                         "Bo"}});
     peer.Disconnect();
     // Bounded by time, not frames: a loaded machine may need many frames to see the close.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + NetworkTesting::kDefaultDeadline;
     while (layer->GetSessionPlayersCount() != 1 && std::chrono::steady_clock::now() < deadline)
         Frame();
     ASSERT_EQ(layer->GetSessionPlayersCount(), 1u);
