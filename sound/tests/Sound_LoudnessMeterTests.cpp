@@ -2,7 +2,7 @@
 // 48 kHz, its note that a full-scale 1 kHz sine in one front channel reads -3.01 LUFS, EBU Tech
 // 3341's stereo sine sequences for the gates, and a sine whose peaks fall between the samples.
 
-#include "sound/testing/Sound_LoudnessMeter.h"
+#include "sound/Sound_LoudnessMeter.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,9 @@
 namespace
 {
 
-using SoundTesting::LoudnessFigures;
-using SoundTesting::MeasureLoudness;
-using SoundTesting::ToDecibels;
+using Loudness::Figures;
+using Loudness::Measure;
+using Loudness::ToDecibels;
 
 struct Segment
 {
@@ -48,13 +48,13 @@ std::vector<float> Sines(const std::vector<Segment>& segments, int rate, double 
 
 TEST(LoudnessMeterTest, KWeightingAt48kHzIsTheStandardsFilter)
 {
-    const SoundTesting::Biquad shelf = SoundTesting::KWeightingShelf(48000);
+    const Loudness::Biquad shelf = Loudness::KWeightingShelf(48000);
     EXPECT_NEAR(shelf.b0, 1.53512485958697, 1e-9);
     EXPECT_NEAR(shelf.b1, -2.69169618940638, 1e-9);
     EXPECT_NEAR(shelf.b2, 1.19839281085285, 1e-9);
     EXPECT_NEAR(shelf.a1, -1.69065929318241, 1e-9);
     EXPECT_NEAR(shelf.a2, 0.73248077421585, 1e-9);
-    const SoundTesting::Biquad highPass = SoundTesting::KWeightingHighPass(48000);
+    const Loudness::Biquad highPass = Loudness::KWeightingHighPass(48000);
     EXPECT_EQ(highPass.b0, 1.0);
     EXPECT_EQ(highPass.b1, -2.0);
     EXPECT_EQ(highPass.b2, 1.0);
@@ -79,7 +79,7 @@ TEST_P(KnownLoudness, ReadsItsPublishedFigure)
 {
     const KnownSignal& signal = GetParam();
     const std::vector<float> samples = Sines(signal.segments, signal.rate, 1000.0, signal.leftOnly);
-    EXPECT_NEAR(MeasureLoudness(samples, 2, signal.rate).integrated, signal.lufs, 0.1);
+    EXPECT_NEAR(Measure(samples, 2, signal.rate).integrated, signal.lufs, 0.1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -106,9 +106,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LoudnessMeterTest, SilenceAndShortSoundsHaveNoIntegratedLoudness)
 {
-    EXPECT_EQ(MeasureLoudness(std::vector<float>(2 * 48000, 0.0f), 2, 48000).integrated, -INFINITY);
-    EXPECT_EQ(MeasureLoudness(Sines({{0.39, -10.0}}, 48000), 2, 48000).integrated, -INFINITY);
-    EXPECT_EQ(MeasureLoudness(Sines({{1.0, -80.0}}, 48000), 2, 48000).integrated, -INFINITY);
+    EXPECT_EQ(Measure(std::vector<float>(2 * 48000, 0.0f), 2, 48000).integrated, -INFINITY);
+    EXPECT_EQ(Measure(Sines({{0.39, -10.0}}, 48000), 2, 48000).integrated, -INFINITY);
+    EXPECT_EQ(Measure(Sines({{1.0, -80.0}}, 48000), 2, 48000).integrated, -INFINITY);
 }
 
 // A quarter of the rate with its peaks midway between the samples: every sample reads 3 dB
@@ -128,12 +128,12 @@ TEST(LoudnessMeterTest, TruePeakFindsThePeaksBetweenTheSamples)
         samples.push_back(value);
         samples.push_back(value);
     }
-    const LoudnessFigures figures = MeasureLoudness(samples, 2, kRate);
+    const Figures figures = Measure(samples, 2, kRate);
     EXPECT_NEAR(ToDecibels(figures.samplePeak), ToDecibels(0.5) - 3.01, 0.01);
     EXPECT_NEAR(ToDecibels(figures.truePeak), ToDecibels(0.5), 0.1);
 
     // A low tone's true peak is its sample peak.
-    const LoudnessFigures low = MeasureLoudness(Sines({{1.0, -6.0}}, kRate, 100.0), 2, kRate);
+    const Figures low = Measure(Sines({{1.0, -6.0}}, kRate, 100.0), 2, kRate);
     EXPECT_NEAR(ToDecibels(low.samplePeak), -6.0, 0.01);
     EXPECT_NEAR(ToDecibels(low.truePeak), -6.0, 0.01);
 }

@@ -1,4 +1,4 @@
-#include "sound/testing/Sound_LoudnessMeter.h"
+#include "sound/Sound_LoudnessMeter.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 #include <numbers>
 #include <vector>
 
-namespace SoundTesting
+namespace Loudness
 {
 namespace
 {
@@ -128,9 +128,9 @@ double ToDecibels(double linear)
     return linear > 0.0 ? 20.0 * std::log10(linear) : kMinusInfinity;
 }
 
-LoudnessFigures MeasureLoudness(std::span<const float> samples, int channels, int rate)
+Figures Measure(std::span<const float> samples, int channels, int rate)
 {
-    LoudnessFigures figures;
+    Figures figures;
     figures.integrated = kMinusInfinity;
     if (channels < 1 || rate < 10)
         return figures;
@@ -198,4 +198,4 @@ LoudnessFigures MeasureLoudness(std::span<const float> samples, int channels, in
     return figures;
 }
 
-} // namespace SoundTesting
+} // namespace Loudness

@@ -1,21 +1,22 @@
 #pragma once
-// Loudness and peaks of interleaved float samples, as broadcasters and game makers measure a mix:
+// Loudness and peaks of interleaved float samples, as broadcasters and game makers measure a mix
+// (the resource generator levels its music by it, tests measure the game's mix with it):
 // integrated loudness by ITU-R BS.1770-4 (K-weighting, 400 ms blocks overlapping by 75 %, the
 // absolute gate at -70 LUFS and the relative gate 10 LU below the absolutely gated level) and true
 // peak by 4x oversampling. Every channel weighs 1 (left and right; a mono signal is one channel).
 //
 // Typical use:
-//     const SoundTesting::LoudnessFigures figures = SoundTesting::MeasureLoudness(samples, 2, 44100);
+//     const Loudness::Figures figures = Loudness::Measure(samples, 2, 44100);
 //     EXPECT_NEAR(figures.integrated, -23.0, 2.0);
-//     EXPECT_LE(SoundTesting::ToDecibels(figures.truePeak), -1.0);
+//     EXPECT_LE(Loudness::ToDecibels(figures.truePeak), -1.0);
 
 #include <cstddef>
 #include <span>
 
-namespace SoundTesting
+namespace Loudness
 {
 
-struct LoudnessFigures
+struct Figures
 {
     // LUFS; minus infinity when no block passes the gates (silence, or less than 400 ms).
     double integrated = 0.0;
@@ -26,7 +27,7 @@ struct LoudnessFigures
 };
 
 // `samples` holds frames of `channels` samples each; a trailing part frame is ignored.
-LoudnessFigures MeasureLoudness(std::span<const float> samples, int channels, int rate);
+Figures Measure(std::span<const float> samples, int channels, int rate);
 
 // 20 log10 of a linear level; minus infinity for 0.
 double ToDecibels(double linear);
@@ -40,4 +41,4 @@ struct Biquad
 Biquad KWeightingShelf(int rate);
 Biquad KWeightingHighPass(int rate);
 
-} // namespace SoundTesting
+} // namespace Loudness
