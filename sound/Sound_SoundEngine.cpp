@@ -2,6 +2,8 @@
 
 #include "core/Core_Log.h"
 
+#include <AL/alext.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -104,7 +106,7 @@ SoundEngine::~SoundEngine()
     managedSources.clear();
 }
 
-bool SoundEngine::Init(std::int32_t deviceIndex, std::int32_t periodMilliseconds)
+template <typename OpenDevice> bool SoundEngine::Start(std::int32_t periodMilliseconds, OpenDevice openDevice)
 {
     if (initialised)
         return false;
@@ -129,19 +131,7 @@ bool SoundEngine::Init(std::int32_t deviceIndex, std::int32_t periodMilliseconds
         return false;
     }
 
-    // An empty list, or an index outside it, opens the default device.
-    std::int32_t index = defaultDeviceIndex;
-    if (deviceIndex >= 0 && deviceIndex < static_cast<std::int32_t>(deviceNames.size()))
-        index = deviceIndex;
-    const char* deviceName = deviceNames.empty() ? nullptr : deviceNames[static_cast<std::size_t>(index)].c_str();
-    device = alcOpenDevice(deviceName);
-    if (!device)
-    {
-        ReleaseAll();
-        return false;
-    }
-    context = alcCreateContext(device, nullptr);
-    if (!context || alcMakeContextCurrent(context) != ALC_TRUE)
+    if (!openDevice() || alcMakeContextCurrent(context) != ALC_TRUE)
     {
         ReleaseAll();
         return false;
@@ -181,6 +171,49 @@ bool SoundEngine::Init(std::int32_t deviceIndex, std::int32_t periodMilliseconds
     renderer = ReadAlString(AL_RENDERER);
     initialised = true;
     return true;
+}
+
+bool SoundEngine::Init(std::int32_t deviceIndex, std::int32_t periodMilliseconds)
+{
+    return Start(periodMilliseconds, [&] {
+        // An empty list, or an index outside it, opens the default device.
+        std::int32_t index = defaultDeviceIndex;
+        if (deviceIndex >= 0 && deviceIndex < static_cast<std::int32_t>(deviceNames.size()))
+            index = deviceIndex;
+        const char* deviceName = deviceNames.empty() ? nullptr : deviceNames[static_cast<std::size_t>(index)].c_str();
+        device = alcOpenDevice(deviceName);
+        if (!device)
+            return false;
+        context = alcCreateContext(device, nullptr);
+        return context != nullptr;
+    });
+}
+
+bool SoundEngine::InitLoopback(std::int32_t frequency, std::int32_t periodMilliseconds)
+{
+    if (frequency < 1)
+        return false;
+    return Start(periodMilliseconds, [&] {
+        if (alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback") != ALC_TRUE)
+            return false;
+        const auto open =
+            reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+        const auto supported = reinterpret_cast<LPALCISRENDERFORMATSUPPORTEDSOFT>(
+            alcGetProcAddress(nullptr, "alcIsRenderFormatSupportedSOFT"));
+        renderSamples = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+        if (!open || !supported || !renderSamples)
+            return false;
+        device = open(nullptr);
+        if (!device || supported(device, frequency, ALC_STEREO_SOFT, ALC_FLOAT_SOFT) != ALC_TRUE)
+            return false;
+        // Float output keeps every peak as it is: no limiter, and no HRTF reshaping the mix.
+        const ALCint attributes[] = {
+            ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT, ALC_FREQUENCY, frequency,
+            ALC_HRTF_SOFT, ALC_FALSE, ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE, 0,
+        };
+        context = alcCreateContext(device, attributes);
+        return context != nullptr;
+    });
 }
 
 void SoundEngine::Shutdown()
@@ -256,6 +289,7 @@ void SoundEngine::ReleaseAll()
         alcCloseDevice(device);
         device = nullptr;
     }
+    renderSamples = nullptr;
     initialised = false;
 }
 
@@ -788,6 +822,20 @@ bool SoundEngine::GetMainSourceLooping() const
 bool SoundEngine::RunStreamingPass()
 {
     return WithLock([&] {
+        StreamingPass();
+        return true;
+    });
+}
+
+bool SoundEngine::RenderLoopback(float* stereo, std::int32_t frames)
+{
+    if (!renderSamples || !stereo || frames < 0)
+        return false;
+    return WithLock([&] {
+        // Streams are topped up before the mixer needs their next buffers, and whatever ended in
+        // these frames is settled before anyone asks: the same answers however the thread runs.
+        StreamingPass();
+        renderSamples(device, stereo, frames);
         StreamingPass();
         return true;
     });

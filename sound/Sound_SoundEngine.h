@@ -4,9 +4,10 @@
 //
 // Locks: one source lock guards both source lists, the sources' attachments and the streamed
 // sound data. The streaming thread holds it for a whole pass; creating, removing, playing,
-// stopping and rewinding sources, the by-id operations and RemoveAllSources take it. Pausing,
-// IsSourcePlaying, IsSourceStarted, the main source's unlocked operations and the sources' own
-// setters run without it. Loading runs on the caller's (main) thread without the lock.
+// stopping and rewinding sources, the by-id operations, RemoveAllSources and a loopback render
+// take it. Pausing, IsSourcePlaying, IsSourceStarted, the main source's unlocked operations and
+// the sources' own setters run without it. Loading runs on the caller's (main) thread without
+// the lock.
 //
 // OpenAL's error state is shared by both threads: the streaming thread clears it after its own
 // unchecked calls before it lets the lock go.
@@ -18,6 +19,7 @@
 #include "sound/Sound_SoundSource.h"
 
 #include <AL/alc.h>
+#include <AL/alext.h>
 
 #include <atomic>
 #include <cstdint>
@@ -50,6 +52,14 @@ public:
     // opens the default device. False when running already or on any failure, after which
     // nothing it made is left and a retry starts clean. Periods below 1 ms count as 1 ms.
     bool Init(std::int32_t deviceIndex, std::int32_t periodMilliseconds);
+    // Init on an OpenAL Soft loopback device (ALC_SOFT_loopback) instead: nothing plays out loud,
+    // and the mix advances only by RenderLoopback, so it keeps whatever clock its caller keeps.
+    // False, as for Init, where the extension or the format is missing.
+    bool InitLoopback(std::int32_t frequency, std::int32_t periodMilliseconds);
+    // Mixes the next `frames` frames of stereo 32-bit float (unclamped, no limiter) into
+    // `stereo`, with a streaming pass under the source lock before and after them. False unless
+    // InitLoopback made the device.
+    bool RenderLoopback(float* stereo, std::int32_t frames);
     // Stops and joins the streaming thread, then deletes every source and sound, then the
     // context and the device. Pointers to sources and sounds are invalid afterwards.
     void Shutdown();
@@ -168,6 +178,9 @@ public:
     PAL::ThreadManager& GetThreadManager() { return threadManager; }
 
 private:
+    // The rest of Init once `openDevice` has set the device and the context (false when it could
+    // not).
+    template <typename OpenDevice> bool Start(std::int32_t periodMilliseconds, OpenDevice openDevice);
     static void StreamingThread(PAL::ThreadRecord* record);
     // Both lists, once; the source lock is held.
     void StreamingPass();
@@ -193,6 +206,7 @@ private:
     std::int32_t defaultDeviceIndex = 0;
     ALCdevice* device = nullptr;
     ALCcontext* context = nullptr;
+    LPALCRENDERSAMPLESSOFT renderSamples = nullptr; // a loopback device's
     Core::String vendor;
     Core::String version;
     Core::String renderer;

@@ -99,7 +99,7 @@ Samples Loop(float bpm, int bars, const Composer& compose)
     {
         kept[i] = out[start + i];
     }
-    Normalise(kept, kMusicPeak);
+    NormaliseLoudness(kept, kMusicRate, kMusicLoudness);
     return kept;
 }
 
@@ -242,7 +242,7 @@ Samples GameOver()
     score.Pad(at, 2.5f, 48, 0.4f);
     score.Pad(at, 2.5f, 52, 0.4f);
     score.Note(at, 2.5f, 33, Wave::Sine, 0.6f, 0.02f, 0.9f);
-    Normalise(out, kMusicPeak);
+    NormaliseLoudness(out, kMusicRate, kMusicLoudness);
     return out;
 }
 
@@ -264,7 +264,7 @@ Samples Victory()
         MixInto(out, cheer, 0.25f, synth.Length(at));
     }
     out.resize(synth.Length(6.0f));
-    Normalise(out, kMusicPeak);
+    NormaliseLoudness(out, kMusicRate, kMusicLoudness);
     return out;
 }
 
@@ -285,7 +285,7 @@ Samples StageCleared()
     }
     out.resize(synth.Length(6.0f));
     synth.Swell(out, 0.3f, 1.5f);
-    Normalise(out, kMusicPeak);
+    NormaliseLoudness(out, kMusicRate, kMusicLoudness);
     return out;
 }
 

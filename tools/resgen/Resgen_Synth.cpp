@@ -1,6 +1,7 @@
 #include "tools/resgen/Resgen_Synth.h"
 
 #include "math/Math_Random.h"
+#include "sound/Sound_LoudnessMeter.h"
 #include "sound/Sound_WavWriter.h"
 
 #include <algorithm>
@@ -182,6 +183,20 @@ void MixInto(Samples& target, const Samples& source, float gain, std::size_t off
     for (std::size_t i = 0; i < source.size(); ++i)
     {
         target[offset + i] += gain * source[i];
+    }
+}
+
+void NormaliseLoudness(Samples& samples, int sampleRate, float lufs)
+{
+    const double measured = Loudness::Measure(samples, 1, sampleRate).integrated;
+    if (!std::isfinite(measured))
+    {
+        return;
+    }
+    const auto gain = static_cast<float>(std::pow(10.0, (lufs - measured) / 20.0));
+    for (float& sample : samples)
+    {
+        sample *= gain;
     }
 }
 

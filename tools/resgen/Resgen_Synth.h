@@ -12,14 +12,15 @@ namespace Resgen
 
 using Samples = std::vector<float>;
 
-// The peaks every generated file is scaled to. The game mixes a level's music with whatever of
-// its sixteen effects are sounding, each at up to full volume; OpenAL adds them and clips what
-// passes full scale. So the files are made quiet enough for the loudest moments a fight brings
+// The levels of the generated files. The game mixes a level's music with whatever of its sixteen
+// effects are sounding, each at up to full volume; OpenAL adds them and clips what passes full
+// scale. Every effect is scaled to one peak, low enough for the loudest moments a fight brings
 // together (a blow that fells a wall and several enemies at once while the hero is hurt, over
-// the music), by one scale for all, so music and effects keep their loudness to each other.
-constexpr float kMixHeadroom = 0.25f;
-constexpr float kEffectPeak = 0.89f * kMixHeadroom;
-constexpr float kMusicPeak = 0.85f * kMixHeadroom;
+// the music). Every track is scaled to one loudness (ITU-R BS.1770 integrated, as one channel),
+// so each level's music sounds as loud as the next whatever its peaks, and a level with fights
+// sits near the -23 LUFS games aim at in the game's stereo mix.
+constexpr float kEffectPeak = 0.2f;
+constexpr float kMusicLoudness = -21.5f; // LUFS
 
 enum class Wave
 {
@@ -72,6 +73,9 @@ private:
 void MixInto(Samples& target, const Samples& source, float gain, std::size_t offset);
 // Scales so the largest magnitude is `peak` (silence stays silence).
 void Normalise(Samples& samples, float peak);
+// Scales so the integrated loudness is `lufs` (silence, and sound too short to measure, stay as
+// they are).
+void NormaliseLoudness(Samples& samples, int sampleRate, float lufs);
 // Wraps everything past `length` back onto the start, so a loop's tails sound over its seam.
 void WrapTail(Samples& samples, std::size_t length);
 

@@ -81,6 +81,7 @@ MyGame* ScreenTest::BuildLevel(std::uint32_t level, std::span<const LayerTable> 
     settings.verticalSync = false;
     running = BuildGameWith<MyGame>(levelFactory.Get(), level, settings);
     ApplyNetworkMode();
+    BeforeStart(*running);
     stepper->Start(*running);
     return running;
 }

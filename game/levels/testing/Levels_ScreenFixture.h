@@ -52,6 +52,8 @@ protected:
     // The factory builds through `steps` when given (the engine's steps otherwise).
     MyGame* BuildLevel(std::uint32_t level, std::span<const LayerTable> tables = GetLayerTables(),
                        std::unique_ptr<RecipeSteps> steps = nullptr);
+    // Called by BuildLevel between the game's construction and its start-up update.
+    virtual void BeforeStart(MyGame& /*game*/) {}
     // Shuts the running game down (BuildLevel does it before building anew).
     void EndGame();
     // Frames of 1/60 s.

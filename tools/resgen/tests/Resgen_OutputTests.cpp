@@ -6,6 +6,7 @@
 #include "pal/PAL_Icon.h"
 #include "pal/PAL_Image.h"
 #include "scene/Engine_BitmapFont.h"
+#include "sound/Sound_LoudnessMeter.h"
 #include "sound/Sound_SoundData.h"
 #include "tools/resgen/Resgen_Generator.h"
 #include "tools/resgen/Resgen_Manifest.h"
@@ -159,49 +160,29 @@ TEST(ResgenOutputTest, SoundsAreShortMonoPcmThatNeverClips)
     }
 }
 
-// Every effect peaks at one level and every track at another, in the proportion they always had
-// (0.89 to 0.85), scaled down together. The loudest burst one frame of a fight can start, a smash
-// that fells a wall and an enemy of each kind and lights a power square while the hero is burnt
-// and badly hurt, over the music at its loudest, stays below full scale.
-TEST(ResgenOutputTest, EffectsAndMusicKeepTheirLevelsAndLeaveHeadroomForTheLoudestBurst)
+// Every effect peaks at one level, and every track sounds at one loudness (BS.1770 integrated, as
+// one channel) whatever its peaks. How the loudest burst of a fight sounds over each track in the
+// game's stereo mix is measured where the game mixes them (the level mix tests).
+TEST(ResgenOutputTest, EffectsPeakAtOneLevelAndTracksSoundAtOneLoudness)
 {
-    EXPECT_FLOAT_EQ(Resgen::kEffectPeak / Resgen::kMusicPeak, 0.89f / 0.85f);
-    std::map<std::string, std::vector<std::int16_t>> effects;
     for (const ResourceRecord& record : Resgen::GetManifest())
     {
         if (record.kind != ResourceKind::Sound && record.kind != ResourceKind::Music)
         {
             continue;
         }
-        const std::vector<std::int16_t> samples = LoadPcm(OutputFile(record)).samples;
-        const float peak = static_cast<float>(Peak(samples)) / 32767.0f;
-        EXPECT_NEAR(peak, record.kind == ResourceKind::Sound ? Resgen::kEffectPeak : Resgen::kMusicPeak, 0.001f)
-            << record.path;
+        const Pcm pcm = LoadPcm(OutputFile(record));
         if (record.kind == ResourceKind::Sound)
         {
-            effects.emplace(std::string(Resgen::GetEffectEvent(record.path)), samples);
+            EXPECT_NEAR(static_cast<float>(Peak(pcm.samples)) / 32767.0f, Resgen::kEffectPeak, 0.001f) << record.path;
+            continue;
         }
+        std::vector<float> samples(pcm.samples.size());
+        std::transform(pcm.samples.begin(), pcm.samples.end(), samples.begin(),
+                       [](std::int16_t sample) { return static_cast<float>(sample) / 32767.0f; });
+        const int rate = static_cast<int>(pcm.info.samplesPerSecond);
+        EXPECT_NEAR(Loudness::Measure(samples, 1, rate).integrated, Resgen::kMusicLoudness, 0.1) << record.path;
     }
-    // The events' sounds at the volumes the levels give them (1.0 for each of these).
-    const char* const burst[] = {"smash", "rumble", "wallcrumbling", "Imp_Death", "MiniPig_dies",
-                                 "Wraith_Dies", "note", "Hero_Takes_Critical_Damage", "Fire"};
-    std::vector<float> mix;
-    for (const char* event : burst)
-    {
-        const auto found = effects.find(event);
-        ASSERT_NE(found, effects.end()) << event;
-        mix.resize(std::max(mix.size(), found->second.size()), 0.0f);
-        for (std::size_t i = 0; i < found->second.size(); ++i)
-        {
-            mix[i] += static_cast<float>(found->second[i]) / 32767.0f;
-        }
-    }
-    float loudest = 0.0f;
-    for (float sample : mix)
-    {
-        loudest = std::max(loudest, std::fabs(sample));
-    }
-    EXPECT_LT(loudest + Resgen::kMusicPeak, 0.99f) << "the burst alone peaks at " << loudest;
 }
 
 TEST(ResgenOutputTest, EachEventSoundsDifferentAndItsCopiesAlike)
