@@ -1,5 +1,7 @@
 #include "pal/PAL_Video.h"
 
+#include "pal/PAL_NativeWindow.h"
+
 #include <cstdint>
 #include <cstdlib>
 
@@ -38,7 +40,10 @@ bool InitializeVideo()
         state = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 ? 1 : -1;
         // Before SDL_Quit is registered, so the watch outlives SDL at exit.
         if (state == 1)
+        {
             WatchInputEvents();
+            WatchWindowChanges();
+        }
         // Windows still open at exit are gone by then: their destructors run before this.
         if (state == 1)
             std::atexit(&SDL_Quit);

@@ -352,8 +352,8 @@ bool PumpMessages()
 {
     if (!InitializeEvents())
         return true;
-    // The window manager may have moved or resized a window since the last pump.
-    NoteWindowChange();
+    // A move or resize by the window manager is noted as its event is queued (see
+    // WatchWindowChanges), so a pump in which nothing changed asks the window system nothing.
     SDL_Event event;
     while (SDL_PollEvent(&event))
     {

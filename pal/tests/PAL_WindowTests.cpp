@@ -5,6 +5,7 @@
 #include "pal/PAL_NativeWindow.h"
 #include "pal/PAL_Video.h"
 #include "pal/PAL_Window.h"
+#include "pal/testing/PAL_WindowSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -184,6 +185,51 @@ TEST(WindowTest, AFullScreenRequestNobodyCarriesOutLeavesTheWindowAsItWas)
     SDL_GetWindowSize(sdl, &width, &height);
     EXPECT_EQ(width, 320) << "SDL's record agrees again";
     EXPECT_EQ(height, 200);
+}
+
+// One frame's work of the platform layer: the pump, the mouse's poll and the window's answers.
+void PlatformFrame(PAL::Window& window)
+{
+    PAL::PumpMessages();
+    PAL::InputDevice& device = PAL::GetInputDevice();
+    bool buttons[3] = {};
+    device.PollButtons(buttons);
+    device.GetCursorPosition();
+    PAL::ClientArea area;
+    device.GetClientArea(window.GetHandle(), area);
+    window.IsFullScreen();
+    window.GetPosition();
+}
+
+// Over a remote display every question to the X server costs a round trip; a frame in which
+// nothing happened to the window asks none, and a change made behind the program's back (a
+// window manager's) is read again once its event comes.
+TEST(WindowTest, FramesInWhichNothingChangedAskTheWindowSystemNothing)
+{
+    OPEN_OR_SKIP(window, 320, 200);
+    if (!PAL::Testing::HasWindowSystem(window->GetHandle()))
+        GTEST_SKIP() << "not on an X server";
+    // SDL keeps the screen saver off by resetting its clock twice a minute, a request of its own.
+    SDL_EnableScreenSaver();
+    window->SetPosition(30, 40);
+    window->SetVisible(true);
+    for (int frame = 0; frame < 5; ++frame)
+        PlatformFrame(*window);
+    const unsigned long before = PAL::Testing::CountWindowSystemRequests(window->GetHandle());
+    for (int frame = 0; frame < 20; ++frame)
+        PlatformFrame(*window);
+    EXPECT_EQ(PAL::Testing::CountWindowSystemRequests(window->GetHandle()), before);
+
+    if (!PAL::HasWindowManager(PAL::ToSdlWindow(window->GetHandle())))
+    {
+        ASSERT_TRUE(PAL::Testing::MoveWindowBehindTheProgram(window->GetHandle(), 90, 70));
+        PlatformFrame(*window);
+        EXPECT_EQ(window->GetPosition(), (PAL::Point{90, 70}));
+        PAL::ClientArea area;
+        ASSERT_TRUE(PAL::GetInputDevice().GetClientArea(window->GetHandle(), area));
+        EXPECT_EQ(area.origin, (PAL::Point{90, 70}));
+    }
+    SDL_DisableScreenSaver();
 }
 
 TEST(WindowTest, PositionSizeTitleAndIcon)
