@@ -19,6 +19,10 @@ void SetProcessHints()
     // Windows go to a desktop's display server, never straight to the console's screen;
     // SDL_VIDEODRIVER in the environment still decides when it is set.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+    // SDL minimises a full-screen window that loses the focus. The full-screen switch hides
+    // the window and shows it again, and the focus it loses on the way is reported after the
+    // window is full screen: the switch would iconify the game it just showed.
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
 }
 
 } // namespace

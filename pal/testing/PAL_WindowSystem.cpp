@@ -183,4 +183,36 @@ bool WarpPointer(WindowHandle handle, int x, int y)
 #endif
 }
 
+bool WaitForWindowManager(int milliseconds)
+{
+#ifdef EMBERHOLD_ASK_X11
+    ::Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    bool found = false;
+    for (int waited = 0; !found && waited <= milliseconds; waited += 20)
+    {
+        const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long remaining = 0;
+        unsigned char* data = nullptr;
+        found = check != None &&
+                XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                                   &format, &count, &remaining, &data) == Success &&
+                type == XA_WINDOW && count == 1;
+        if (data)
+            XFree(data);
+        if (!found)
+            SDL_Delay(20);
+    }
+    XCloseDisplay(display);
+    return found;
+#else
+    (void)milliseconds;
+    return false;
+#endif
+}
+
 } // namespace PAL::Testing
