@@ -183,6 +183,22 @@ bool WarpPointer(WindowHandle handle, int x, int y)
 #endif
 }
 
+bool TakeFocusAway(WindowHandle handle)
+{
+#ifdef EMBERHOLD_ASK_X11
+    ::Display* display = nullptr;
+    ::Window window = 0;
+    if (!GetX11Window(handle, display, window))
+        return false;
+    XSetInputFocus(display, DefaultRootWindow(display), RevertToPointerRoot, CurrentTime);
+    XSync(display, False);
+    return true;
+#else
+    (void)handle;
+    return false;
+#endif
+}
+
 bool WaitForWindowManager(int milliseconds)
 {
 #ifdef EMBERHOLD_ASK_X11

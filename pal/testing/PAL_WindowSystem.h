@@ -28,6 +28,8 @@ std::vector<std::string> GetWindowStates(WindowHandle window);
 bool IsWindowViewable(WindowHandle window);
 // Moves the pointer to (x, y) on the screen, as the player's mouse does.
 bool WarpPointer(WindowHandle window, int x, int y);
+// Gives the input focus to the screen's root, as a click on another program does.
+bool TakeFocusAway(WindowHandle window);
 // Waits (at most `milliseconds`) until a window manager runs on the X server named by
 // DISPLAY; false when none came.
 bool WaitForWindowManager(int milliseconds);

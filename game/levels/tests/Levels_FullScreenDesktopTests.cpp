@@ -8,6 +8,7 @@
 
 #include "app/Engine_RenderingApplication.h"
 #include "input/Input_Keyboard.h"
+#include "pal/PAL_GLContext.h"
 #include "pal/PAL_Image.h"
 #include "pal/PAL_InputDevice.h"
 #include "pal/PAL_Window.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <cstdlib>
@@ -344,6 +346,33 @@ TEST_F(FullScreenDesktopTest, TwentySwitchesNeverHideTheGameAndLeavingGivesTheWi
     EXPECT_EQ(after.clientHeight, 600);
     EXPECT_EQ(Window().GetPosition(), place);
     SaveScreen("window-windowed-options.png");
+}
+
+// The switch hides the window and shows it again; the focus it loses on the way is reported
+// once the window is full screen again. Told of a lost focus while full screen in a display mode
+// of its own, SDL iconifies the window unless asked not to.
+TEST_F(FullScreenDesktopTest, AFullScreenWindowThatLosesTheFocusStaysShown)
+{
+    Start(MyGame::kOptionMenuLevel);
+    if (IsSkipped())
+        return;
+    // Full screen in a mode of the display (its current one), as a display with an 800 x 600
+    // mode gives the game.
+    PAL::DisplayModeRecord mode;
+    ASSERT_TRUE(PAL::GetCurrentDisplayMode(mode));
+    ASSERT_TRUE(PAL::SetWindowFullScreen(Handle(), &mode));
+    ASSERT_TRUE(Window().WaitUntilFullScreen());
+    Frames(5);
+    ASSERT_FALSE(Hidden());
+    ASSERT_TRUE(PAL::Testing::TakeFocusAway(Handle()));
+    // SDL reports a lost focus a little later (in case it comes straight back): frames for a
+    // while longer than that.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
+    while (std::chrono::steady_clock::now() < until)
+        Frames(1);
+    Frames(5);
+    EXPECT_FALSE(Hidden());
+    EXPECT_TRUE(Window().IsFullScreen());
 }
 
 } // namespace
