@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -52,11 +53,12 @@ std::string FindProgram(const char* name)
     return std::string();
 }
 
-pid_t Spawn(const std::vector<std::string>& arguments, int keepDescriptor = -1)
+pid_t Spawn(const std::vector<std::string>& arguments)
 {
     const pid_t pid = fork();
     if (pid == 0)
     {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         // Quiet: the server's and the window manager's chatter is not the test's output.
         const int null = open("/dev/null", O_RDWR);
         if (null >= 0)
@@ -64,7 +66,6 @@ pid_t Spawn(const std::vector<std::string>& arguments, int keepDescriptor = -1)
             dup2(null, STDOUT_FILENO);
             dup2(null, STDERR_FILENO);
         }
-        (void)keepDescriptor;
         std::vector<char*> argv;
         for (const std::string& argument : arguments)
             argv.push_back(const_cast<char*>(argument.c_str()));
@@ -84,12 +85,18 @@ void Stop(pid_t& pid)
     pid = -1;
 }
 
-// The X server and the window manager, for the whole program.
+// The X server and the window manager, for the whole program: started before anything opens the
+// display, stopped after SDL closed its connection at exit (a server gone under an open
+// connection ends the program with an error).
 class Desktop : public ::testing::Environment
 {
 public:
     void SetUp() override
     {
+        if (started)
+            return;
+        started = true;
+        std::atexit(&StopAll);
         const std::string xvfb = FindProgram("Xvfb");
         const std::string openbox = FindProgram("openbox");
         if (xvfb.empty() || openbox.empty())
@@ -105,6 +112,7 @@ public:
         server = fork();
         if (server == 0)
         {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
             close(pipeEnds[0]);
             const int null = open("/dev/null", O_RDWR);
             if (null >= 0)
@@ -138,18 +146,20 @@ public:
         }
         ready = true;
     }
-    void TearDown() override
+    static inline bool ready = false;
+    static inline std::string why;
+
+private:
+    // Registered before SDL registers its own shut-down, so it runs after it.
+    static void StopAll()
     {
         Stop(windowManager);
         Stop(server);
     }
 
-    static inline bool ready = false;
-    static inline std::string why;
-
-private:
-    pid_t server = -1;
-    pid_t windowManager = -1;
+    static inline bool started = false;
+    static inline pid_t server = -1;
+    static inline pid_t windowManager = -1;
 };
 
 const auto* const g_desktop = ::testing::AddGlobalTestEnvironment(new Desktop);
