@@ -19,11 +19,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <sys/prctl.h>
@@ -218,14 +217,20 @@ protected:
         return pixels;
     }
 
-    // A click at the point of the 800 x 600 picture (x right, y down from its top) as the
-    // player sees it on the screen: the pointer moved there by the X server, the left button.
+    // A click at the point of the 800 x 600 picture (x right, y down from its top) where the
+    // player sees it: full screen, the picture fills the screen (it has the screen's shape);
+    // else it is the window's client area. The pointer is moved there by the X server.
     void ClickPicture(int x, int y)
     {
-        PAL::PicturePlacement placement;
-        ASSERT_TRUE(Window().GetPicturePlacement(placement));
-        const int screenX = placement.clientOrigin.x + placement.x + (2 * x + 1) * placement.width / 1600;
-        const int screenY = placement.clientOrigin.y + placement.y + (2 * y + 1) * placement.height / 1200;
+        int screenX = (2 * x + 1) * kScreenWidth / 1600;
+        int screenY = (2 * y + 1) * kScreenHeight / 1200;
+        if (!running->IsFullScreen())
+        {
+            PAL::PicturePlacement placement;
+            ASSERT_TRUE(Window().GetPicturePlacement(placement));
+            screenX = placement.clientOrigin.x + x;
+            screenY = placement.clientOrigin.y + y;
+        }
         ASSERT_TRUE(PAL::Testing::WarpPointer(Handle(), screenX, screenY));
         Frames(3);
         ASSERT_TRUE(PAL::Testing::QueueButtonTap(Handle(), 0));
@@ -249,7 +254,8 @@ protected:
 
 // The shown screen against the drawn picture, scaled: near (the filtering blends neighbours)
 // at most sample points, which an unscaled picture in a corner is not.
-double ShareShownAsDrawn(const PAL::Bitmap& screen, const std::vector<std::uint8_t>& drawn, const PAL::PicturePlacement& placement)
+double ShareShownAsDrawn(const PAL::Bitmap& screen, const std::vector<std::uint8_t>& drawn,
+                         const PAL::PicturePlacement& placement)
 {
     int near = 0;
     int samples = 0;
