@@ -34,6 +34,7 @@ set(emberhold_unity_alone
     multiplayer/tests/Marrowbeck_NetObjectTests.cpp
     network/Network_Session.cpp
     pal/PAL_NativeWindow.cpp
+    pal/testing/PAL_WindowSystem.cpp
     physics/Physics_Contact.cpp
     physics/Physics_Joint.cpp
     physics/Physics_RigidBody.cpp

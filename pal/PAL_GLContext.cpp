@@ -100,6 +100,11 @@ bool SetWindowFullScreen(WindowHandle handle, const DisplayModeRecord* mode)
     SDL_DisplayMode closest;
     if (!SDL_GetClosestDisplayMode(display, &wanted, &closest))
         return false;
+    // A mode of the picture's own size is set; any other would only make the picture small in a
+    // corner of a larger screen, so the display keeps its mode and the window covers it (the
+    // picture is then shown scaled, see Window::SetPictureSize).
+    if (closest.w != mode->width || closest.h != mode->height)
+        return SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
     if (SDL_SetWindowDisplayMode(window, &closest) != 0)
         return false;
     return SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) == 0;

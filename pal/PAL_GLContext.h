@@ -40,7 +40,8 @@ std::vector<DisplayModeRecord> ListDisplayModes();
 bool GetCurrentDisplayMode(DisplayModeRecord& mode);
 // Whether the main screen can take a mode at least as large as this one.
 bool CanSetDisplayMode(const DisplayModeRecord& mode);
-// Full screen in the screen mode closest to `mode`; null returns the window to the desktop.
+// Full screen in `mode` when the screen has a mode of its size (the closest refresh rate), else
+// over the screen in its current mode; null returns the window to the desktop.
 // False when the system refuses the request. A request taken is not a window made full screen
 // (a window manager carries it out, or nobody does): Window::IsFullScreen says what happened.
 bool SetWindowFullScreen(WindowHandle window, const DisplayModeRecord* mode);

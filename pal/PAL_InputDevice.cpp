@@ -3,6 +3,7 @@
 #include "pal/PAL_KeyMap.h"
 #include "pal/PAL_NativeWindow.h"
 #include "pal/PAL_Video.h"
+#include "pal/PAL_Window.h"
 
 #include <algorithm>
 #include <cstring>
@@ -217,9 +218,22 @@ public:
         down[static_cast<int>(MouseButton::Right)] = (buttons & SDL_BUTTON_RMASK) != 0;
     }
 
-    // The window system's own rectangle, not SDL's record of what it asked for.
+    // The window system's own rectangle, not SDL's record of what it asked for, and the
+    // picture's place and scale in it.
     bool GetClientArea(WindowHandle handle, ClientArea& area) override
     {
+        area = ClientArea{};
+        PicturePlacement placement;
+        const Window* window = Window::FromHandle(handle);
+        if (window && window->GetPicturePlacement(placement) && placement.IsScaled())
+        {
+            area.origin = Point{placement.clientOrigin.x + placement.x, placement.clientOrigin.y + placement.y};
+            area.width = placement.pictureWidth;
+            area.height = placement.pictureHeight;
+            area.shownWidth = placement.width;
+            area.shownHeight = placement.height;
+            return true;
+        }
         ClientRect client;
         if (!GetRealClientRect(ToSdlWindow(handle), client))
             return false;

@@ -16,11 +16,16 @@ enum class MouseButton
     Right = 2
 };
 
+// The picture the program draws as the pointer is read over it. Shown as drawn, it is the
+// client area; shown scaled (full screen on a display without the picture's size), it is the
+// part of the screen the picture covers, each picture pixel shownWidth / width screen pixels wide.
 struct ClientArea
 {
-    Point origin; // screen position of the client area's top-left pixel
-    int width = 0;
+    Point origin; // screen position of the top-left pixel
+    int width = 0; // picture pixels
     int height = 0;
+    int shownWidth = 0; // screen pixels the picture covers; 0: as drawn
+    int shownHeight = 0;
 };
 
 class InputDevice

@@ -2,6 +2,8 @@
 
 #include <SDL_syswm.h>
 
+#include <atomic>
+
 // Compiled on its own in unity builds: the X11 headers define macros such as None and Status.
 #if defined(EMBERHOLD_HAVE_X11) && defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xatom.h>
@@ -15,7 +17,8 @@ namespace
 {
 
 // One window's rectangle per generation: the mouse asks several times a frame, and each
-// question to the X server is a round trip.
+// question to the X server is a round trip. The generation moves on only when something may
+// have moved or resized a window, so a frame in which nothing changed asks nothing.
 struct CachedRect
 {
     Uint32 windowId = 0;
@@ -23,7 +26,8 @@ struct CachedRect
     ClientRect rect;
 };
 
-unsigned g_generation = 1;
+// Events may be queued on any thread (the watch runs on the one that queues them).
+std::atomic<unsigned> g_generation{1};
 CachedRect g_cached;
 
 void ReadSdlRect(SDL_Window* window, ClientRect& rect)
@@ -67,13 +71,56 @@ bool ReadX11Rect(SDL_Window* window, ClientRect& rect)
     rect.height = static_cast<int>(height);
     return true;
 }
+
+// What the X server tells a window of its own geometry: a move or resize (the window manager
+// sends one for a move of its frame as well), a map or unmap, a new parent.
+bool ChangesGeometry(const SDL_SysWMmsg& message)
+{
+    if (message.subsystem != SDL_SYSWM_X11)
+        return false;
+    switch (message.msg.x11.event.type)
+    {
+    case ConfigureNotify:
+    case GravityNotify:
+    case MapNotify:
+    case UnmapNotify:
+    case ReparentNotify:
+        return true;
+    default:
+        return false;
+    }
+}
 #endif
+
+int SDLCALL OnWindowSystemEvent(void*, SDL_Event* event)
+{
+    if (!event)
+        return 0;
+    // SDL drops its own move and resize events when its record already says so, which it
+    // does from the moment it asks; the window system's events say what happened.
+    if (event->type == SDL_WINDOWEVENT)
+        NoteWindowChange();
+#ifdef EMBERHOLD_ASK_X11
+    // The message lives only while the event is being queued: read it here, never later.
+    else if (event->type == SDL_SYSWMEVENT && event->syswm.msg && ChangesGeometry(*event->syswm.msg))
+        NoteWindowChange();
+#endif
+    return 0;
+}
 
 } // namespace
 
+void WatchWindowChanges()
+{
+#ifdef EMBERHOLD_ASK_X11
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+#endif
+    SDL_AddEventWatch(&OnWindowSystemEvent, nullptr);
+}
+
 void NoteWindowChange()
 {
-    ++g_generation;
+    g_generation.fetch_add(1, std::memory_order_relaxed);
 }
 
 bool GetRealClientRect(SDL_Window* window, ClientRect& rect)
@@ -81,7 +128,8 @@ bool GetRealClientRect(SDL_Window* window, ClientRect& rect)
     if (!window)
         return false;
     const Uint32 id = SDL_GetWindowID(window);
-    if (g_cached.windowId == id && g_cached.generation == g_generation)
+    const unsigned generation = g_generation.load(std::memory_order_relaxed);
+    if (g_cached.windowId == id && g_cached.generation == generation)
     {
         rect = g_cached.rect;
         return true;
@@ -92,7 +140,7 @@ bool GetRealClientRect(SDL_Window* window, ClientRect& rect)
 #else
     ReadSdlRect(window, rect);
 #endif
-    g_cached = CachedRect{id, g_generation, rect};
+    g_cached = CachedRect{id, generation, rect};
     return true;
 }
 

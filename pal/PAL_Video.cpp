@@ -1,5 +1,7 @@
 #include "pal/PAL_Video.h"
 
+#include "pal/PAL_NativeWindow.h"
+
 #include <cstdint>
 #include <cstdlib>
 
@@ -17,6 +19,10 @@ void SetProcessHints()
     // Windows go to a desktop's display server, never straight to the console's screen;
     // SDL_VIDEODRIVER in the environment still decides when it is set.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+    // SDL minimises a full-screen window that loses the focus. The full-screen switch hides
+    // the window and shows it again, and the focus it loses on the way is reported after the
+    // window is full screen: the switch would iconify the game it just showed.
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
 }
 
 } // namespace
@@ -38,7 +44,10 @@ bool InitializeVideo()
         state = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 ? 1 : -1;
         // Before SDL_Quit is registered, so the watch outlives SDL at exit.
         if (state == 1)
+        {
             WatchInputEvents();
+            WatchWindowChanges();
+        }
         // Windows still open at exit are gone by then: their destructors run before this.
         if (state == 1)
             std::atexit(&SDL_Quit);

@@ -7,7 +7,9 @@
 #include "pal/PAL_Video.h"
 #include "pal/PAL_Win32CallCheck.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -244,6 +246,52 @@ bool Window::WaitUntilFullScreen() const
     }
 }
 
+void Window::SetPictureSize(int width, int height)
+{
+    const bool valid = width > 0 && height > 0;
+    pictureWidth = valid ? width : 0;
+    pictureHeight = valid ? height : 0;
+}
+
+bool Window::GetPicturePlacement(PicturePlacement& placement) const
+{
+    SDL_Window* window = ToSdlWindow(handle);
+    ClientRect client;
+    if (!window || !GetRealClientRect(window, client))
+        return false;
+    placement = PicturePlacement{};
+    placement.clientOrigin = client.origin;
+    placement.clientWidth = client.width;
+    placement.clientHeight = client.height;
+    const std::int64_t width = client.width;
+    const std::int64_t height = client.height;
+    if (pictureWidth == 0 || width <= 0 || height <= 0 || (width == pictureWidth && height == pictureHeight))
+    {
+        // As drawn: the whole client area is the picture.
+        placement.pictureWidth = placement.width = client.width;
+        placement.pictureHeight = placement.height = client.height;
+        return true;
+    }
+    placement.pictureWidth = pictureWidth;
+    placement.pictureHeight = pictureHeight;
+    // The largest size of the picture's shape that fits, rounded to whole pixels.
+    if (width * pictureHeight <= height * pictureWidth)
+    {
+        placement.width = client.width;
+        placement.height = static_cast<int>((width * pictureHeight + pictureWidth / 2) / pictureWidth);
+    }
+    else
+    {
+        placement.height = client.height;
+        placement.width = static_cast<int>((height * pictureWidth + pictureHeight / 2) / pictureHeight);
+    }
+    placement.width = std::clamp(placement.width, 1, client.width);
+    placement.height = std::clamp(placement.height, 1, client.height);
+    placement.x = (client.width - placement.width) / 2;
+    placement.y = (client.height - placement.height) / 2;
+    return true;
+}
+
 void Window::SetTitle(const char* text)
 {
     title = Core::String(text);
@@ -352,8 +400,8 @@ bool PumpMessages()
 {
     if (!InitializeEvents())
         return true;
-    // The window manager may have moved or resized a window since the last pump.
-    NoteWindowChange();
+    // A move or resize by the window manager is noted as its event is queued (see
+    // WatchWindowChanges), so a pump in which nothing changed asks the window system nothing.
     SDL_Event event;
     while (SDL_PollEvent(&event))
     {

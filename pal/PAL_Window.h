@@ -9,6 +9,23 @@ union SDL_Event;
 namespace PAL
 {
 
+// Where the picture the program draws is shown in a window's client area.
+struct PicturePlacement
+{
+    Point clientOrigin; // screen position of the client area's top-left pixel
+    int clientWidth = 0;
+    int clientHeight = 0;
+    int pictureWidth = 0; // the picture as drawn, at the client area's lower-left corner
+    int pictureHeight = 0;
+    // The picture as shown, in client pixels from the client area's top-left corner.
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+
+    bool IsScaled() const { return width != pictureWidth || height != pictureHeight; }
+};
+
 class Window
 {
 public:
@@ -45,6 +62,15 @@ public:
     // IsFullScreen, after giving a running window manager a moment (at most half a second) to
     // carry out a request just made; without one the answer comes at once.
     bool WaitUntilFullScreen() const;
+
+    // The size of the picture the program draws at the client area's lower-left corner; 0 x 0
+    // (the default) shows it as drawn. Set, and with a client area of another size (a full
+    // screen on a display without that mode), the picture is shown scaled to the client area
+    // keeping its shape, centred between black bars, and the pointer is read through the same
+    // scale.
+    void SetPictureSize(int width, int height);
+    // False without a window.
+    bool GetPicturePlacement(PicturePlacement& placement) const;
 
     void SetCloseCallback(CancelCallback callback) { closeCallback = callback; }
 
@@ -91,6 +117,8 @@ private:
     StateCallback activatedCallback = nullptr;
 
     int pixelFormat = 0;
+    int pictureWidth = 0;
+    int pictureHeight = 0;
 };
 
 // OpenGL framebuffer of windows created from now on: RGBA 8-8-8-8, depth 24, stencil 8,

@@ -174,8 +174,17 @@ bool Adapter::ChangeDisplayMode(const DisplayMode& mode, PAL::Window* window)
 {
     if (!window || displayModes.GetModes().empty())
         return false;
-    const PAL::DisplayModeRecord closest = ToRecord(displayModes.FindClosestMode(mode));
-    return PAL::CanSetDisplayMode(closest) && PAL::SetWindowFullScreen(window->GetHandle(), &closest);
+    PAL::DisplayModeRecord closest = ToRecord(displayModes.FindClosestMode(mode));
+    if (!PAL::CanSetDisplayMode(closest))
+        return false;
+    // A listed mode of another size would show the picture small in a corner: the platform is
+    // asked for the picture's own size, which it covers the screen with in its current mode.
+    if (closest.width != mode.width || closest.height != mode.height)
+    {
+        closest.width = mode.width;
+        closest.height = mode.height;
+    }
+    return PAL::SetWindowFullScreen(window->GetHandle(), &closest);
 }
 
 void Adapter::SetFullScreenMode(bool on, PAL::Window* window)

@@ -203,6 +203,10 @@ OGLRenderer::OGLRenderer(const RenderingContextSettings& settings_) : settings(s
             adapter.SetFullScreenMode(false, settings.window);
             settings.fullScreen = false;
         }
+        else
+        {
+            settings.window->SetPictureSize(settings.width, settings.height);
+        }
     }
 
     ChooseWindowPixelFormat();
@@ -260,6 +264,7 @@ OGLRenderer::~OGLRenderer()
         buffer = BufferObjectHandle();
     indexBuffer = BufferObjectHandle();
     rasterCommands.clear();
+    // The scaled picture's texture goes with the context.
     context = RenderingContextHandle();
     if (settings.fullScreen)
         library.GetAdapter()->SetFullScreenMode(false, settings.window);
@@ -1173,7 +1178,124 @@ void OGLRenderer::Present()
 {
     ExecuteRasterCommands();
     if (settings.window)
+    {
+        ShowPictureScaled();
         PAL::SwapGLBuffers(settings.window->GetHandle());
+    }
+}
+
+namespace
+{
+
+std::int32_t PowerOfTwoAtLeast(std::int32_t value)
+{
+    std::int32_t size = 1;
+    while (size < value && size < (1 << 30))
+        size <<= 1;
+    return size;
+}
+
+} // namespace
+
+void OGLRenderer::ShowPictureScaled()
+{
+    PAL::PicturePlacement placement;
+    if (!settings.fullScreen || !settings.window || !settings.window->GetPicturePlacement(placement) ||
+        !placement.IsScaled())
+        return;
+    // What was drawn lies at the lower-left corner; no more of it than the window holds.
+    const std::int32_t copyWidth = std::min(placement.pictureWidth, placement.clientWidth);
+    const std::int32_t copyHeight = std::min(placement.pictureHeight, placement.clientHeight);
+    if (copyWidth <= 0 || copyHeight <= 0)
+        return;
+
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    // Only unit 0 textures the copy: every other unit is switched off for it.
+    const GLEntryPoints& entryPoints = GetGLEntryPoints();
+    const bool units = multitexture && textureUnitCount > 1 && entryPoints.activeTextureARB;
+    for (std::int32_t unit = units ? textureUnitCount - 1 : 0; unit >= 0; --unit)
+    {
+        if (units)
+            entryPoints.activeTextureARB(GL_TEXTURE0_ARB + static_cast<unsigned int>(unit));
+        glDisable(GL_TEXTURE_1D);
+        glDisable(GL_TEXTURE_2D);
+        glDisable(GL_TEXTURE_GEN_S);
+        glDisable(GL_TEXTURE_GEN_T);
+        glDisable(GL_TEXTURE_GEN_R);
+        glDisable(GL_TEXTURE_GEN_Q);
+    }
+    for (GLenum capability : {GL_LIGHTING, GL_FOG, GL_DEPTH_TEST, GL_STENCIL_TEST, GL_ALPHA_TEST, GL_BLEND,
+                              GL_SCISSOR_TEST, GL_CULL_FACE, GL_COLOR_LOGIC_OP, GL_COLOR_MATERIAL,
+                              GL_POLYGON_STIPPLE, GL_POLYGON_SMOOTH, GL_DITHER})
+        glDisable(capability);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glReadBuffer(GL_BACK);
+    glDrawBuffer(GL_BACK);
+
+    // A power-of-two texture, which every OpenGL takes; only its lower-left part is used.
+    glEnable(GL_TEXTURE_2D);
+    const std::int32_t textureWidth = PowerOfTwoAtLeast(copyWidth);
+    const std::int32_t textureHeight = PowerOfTwoAtLeast(copyHeight);
+    if (pictureTexture == 0)
+        glGenTextures(1, &pictureTexture);
+    glBindTexture(GL_TEXTURE_2D, pictureTexture);
+    if (textureWidth != pictureTextureWidth || textureHeight != pictureTextureHeight)
+    {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, textureWidth, textureHeight, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        pictureTextureWidth = textureWidth;
+        pictureTextureHeight = textureHeight;
+    }
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, copyWidth, copyHeight);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+
+    glViewport(0, 0, placement.clientWidth, placement.clientHeight);
+    glDepthRange(0.0, 1.0);
+    glMatrixMode(GL_TEXTURE);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0.0, placement.clientWidth, 0.0, placement.clientHeight, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    // From the first texel's centre to the last one's, so filtering never reaches past the copy.
+    const float left = static_cast<float>(placement.x);
+    const float right = static_cast<float>(placement.x + placement.width);
+    const float bottom = static_cast<float>(placement.clientHeight - placement.y - placement.height);
+    const float top = bottom + static_cast<float>(placement.height);
+    const float s0 = 0.5f / static_cast<float>(textureWidth);
+    const float s1 = (static_cast<float>(copyWidth) - 0.5f) / static_cast<float>(textureWidth);
+    const float t0 = 0.5f / static_cast<float>(textureHeight);
+    const float t1 = (static_cast<float>(copyHeight) - 0.5f) / static_cast<float>(textureHeight);
+    glBegin(GL_QUADS);
+    glTexCoord2f(s0, t0);
+    glVertex2f(left, bottom);
+    glTexCoord2f(s1, t0);
+    glVertex2f(right, bottom);
+    glTexCoord2f(s1, t1);
+    glVertex2f(right, top);
+    glTexCoord2f(s0, t1);
+    glVertex2f(left, top);
+    glEnd();
+
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_TEXTURE);
+    glPopMatrix();
+    glPopAttrib();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1396,6 +1518,8 @@ void OGLRenderer::SetFullScreen()
         // back as it was and the flag stays clear.
         if (!adapter.IsDisplayChanged() || !window->WaitUntilFullScreen())
             ReturnToWindow();
+        else
+            window->SetPictureSize(settings.width, settings.height);
     }
     else
     {
@@ -1411,6 +1535,7 @@ void OGLRenderer::ReturnToWindow()
     library.GetAdapter()->SetFullScreenMode(false, window);
     if (window)
     {
+        window->SetPictureSize(0, 0);
         window->SetBorder(true);
         window->SetClientSize(settings.width, settings.height);
         window->SetPosition(savedWindowPosition.x, savedWindowPosition.y);

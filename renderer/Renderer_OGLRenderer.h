@@ -131,6 +131,10 @@ public:
     void DrawSurfaceNow(const DrawSurfaceCommand& command);
     // Runs the queued surface draws (Present does this before it swaps).
     void ExecuteRasterCommands();
+    // When the window shows the picture scaled (full screen on a display without its size),
+    // stretches what was drawn at the lower-left corner over the place the window gives it,
+    // black around it. Every OpenGL state is as it was afterwards.
+    void ShowPictureScaled();
 
     // --- IRenderer ---
     void SetMaterial(const Material& state) override;
@@ -299,6 +303,10 @@ private:
     std::array<float, 4> texGenPlane{};
     StateBlock block;
     PAL::Point savedWindowPosition;
+    // The picture copied for ShowPictureScaled, and that texture's size.
+    unsigned int pictureTexture = 0;
+    std::int32_t pictureTextureWidth = 0;
+    std::int32_t pictureTextureHeight = 0;
     bool lineStippleEnabled = false;
     std::uint16_t lineStipplePattern = 0xAAAA;
     std::int32_t lineStippleFactor = 1;

@@ -100,6 +100,60 @@ TEST_F(MouseTest, SetPositionCountsFromTheBottomLeftPixel)
     EXPECT_EQ(device.cursor, (PAL::Point{125, 50 + 499}));
 }
 
+// A picture shown scaled (full screen on a display of another size): the pointer is read through
+// the scale, so the arrow drawn at the mouse's position sits under the pointer, and a position
+// set goes back through it.
+TEST_F(MouseTest, AScaledPictureIsReadThroughItsScale)
+{
+    struct Case
+    {
+        const char* what;
+        PAL::ClientArea area;
+        PAL::Point screen;
+        int x;
+        int y;
+        bool inside;
+    };
+    const PAL::ClientArea filled{PAL::Point{0, 0}, 800, 600, 1024, 768};
+    const PAL::ClientArea barred{PAL::Point{240, 0}, 800, 600, 1440, 1080}; // 1920 x 1080
+    const Case cases[] = {
+        {"top left", filled, {0, 0}, 0, 599, true},
+        {"bottom right", filled, {1023, 767}, 799, 0, true},
+        {"middle", filled, {512, 384}, 400, 299, true},
+        {"first screen pixel of picture column 200", filled, {256, 0}, 200, 599, true},
+        {"last screen pixel of picture column 199", filled, {255, 0}, 199, 599, true},
+        {"left bar", barred, {100, 540}, 0, 299, false},
+        {"right edge of the picture", barred, {240 + 1439, 1079}, 799, 0, true},
+        {"right bar", barred, {1900, 540}, 799, 299, false},
+        {"middle of the barred screen", barred, {960, 540}, 400, 299, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        device.areas[kWindow] = c.area;
+        device.cursor = c.screen;
+        mouse.Update();
+        int x = -1;
+        int y = -1;
+        mouse.GetPositionXY(x, y);
+        EXPECT_EQ(x, c.x);
+        EXPECT_EQ(y, c.y);
+        EXPECT_EQ(mouse.IsCursorInWindow(), c.inside);
+    }
+    for (const PAL::ClientArea& area : {filled, barred})
+    {
+        device.areas[kWindow] = area;
+        for (const PAL::Point& at : {PAL::Point{0, 0}, PAL::Point{799, 599}, PAL::Point{400, 300}, PAL::Point{123, 457}})
+        {
+            mouse.SetPosition(at.x, at.y);
+            mouse.Update();
+            EXPECT_EQ(mouse.GetCursorX(), at.x) << area.shownWidth;
+            EXPECT_EQ(mouse.GetCursorY(), at.y) << area.shownWidth;
+            EXPECT_TRUE(mouse.IsCursorInWindow());
+        }
+    }
+}
+
 TEST(MouseWithoutWindowTest, ReportsOriginOutsideTheWindowAndIgnoresSetPosition)
 {
     InputTest::FakeInputDevice device;

@@ -5,6 +5,7 @@
 #include "pal/PAL_NativeWindow.h"
 #include "pal/PAL_Video.h"
 #include "pal/PAL_Window.h"
+#include "pal/testing/PAL_WindowSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -184,6 +185,102 @@ TEST(WindowTest, AFullScreenRequestNobodyCarriesOutLeavesTheWindowAsItWas)
     SDL_GetWindowSize(sdl, &width, &height);
     EXPECT_EQ(width, 320) << "SDL's record agrees again";
     EXPECT_EQ(height, 200);
+}
+
+// The picture drawn at the lower-left corner, as the window shows it: as drawn until a size is
+// set, then the largest size of its shape that fits, centred.
+TEST(WindowTest, ThePictureIsPlacedScaledToTheClientAreaKeepingItsShape)
+{
+    OPEN_OR_SKIP(window, 320, 200);
+    window->SetPosition(30, 40);
+    window->SetVisible(true);
+    PAL::PumpMessages();
+    if (PAL::HasWindowManager(PAL::ToSdlWindow(window->GetHandle())))
+        GTEST_SKIP() << "a window manager runs";
+    struct Case
+    {
+        int pictureWidth;
+        int pictureHeight;
+        int x;
+        int y;
+        int width;
+        int height;
+        bool scaled;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, 320, 200, false},     {320, 200, 0, 0, 320, 200, false},
+        {160, 100, 0, 0, 320, 200, true},  {160, 120, 26, 0, 267, 200, true},
+        {400, 100, 0, 60, 320, 80, true},  {800, 600, 26, 0, 267, 200, true},
+        {-5, 10, 0, 0, 320, 200, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.pictureWidth << " x " << c.pictureHeight);
+        window->SetPictureSize(c.pictureWidth, c.pictureHeight);
+        PAL::PicturePlacement placement;
+        ASSERT_TRUE(window->GetPicturePlacement(placement));
+        EXPECT_EQ(placement.clientWidth, 320);
+        EXPECT_EQ(placement.clientHeight, 200);
+        EXPECT_EQ(placement.clientOrigin, window->GetPosition());
+        EXPECT_EQ(placement.x, c.x);
+        EXPECT_EQ(placement.y, c.y);
+        EXPECT_EQ(placement.width, c.width);
+        EXPECT_EQ(placement.height, c.height);
+        EXPECT_EQ(placement.IsScaled(), c.scaled);
+        // The mouse reads the pointer over the picture as shown.
+        PAL::ClientArea area;
+        ASSERT_TRUE(PAL::GetInputDevice().GetClientArea(window->GetHandle(), area));
+        EXPECT_EQ(area.origin, (PAL::Point{placement.clientOrigin.x + c.x, placement.clientOrigin.y + c.y}));
+        EXPECT_EQ(area.width, c.scaled ? c.pictureWidth : 320);
+        EXPECT_EQ(area.shownWidth, c.scaled ? c.width : 0);
+    }
+}
+
+// One frame's work of the platform layer: the pump, the mouse's poll and the window's answers.
+void PlatformFrame(PAL::Window& window)
+{
+    PAL::PumpMessages();
+    PAL::InputDevice& device = PAL::GetInputDevice();
+    bool buttons[3] = {};
+    device.PollButtons(buttons);
+    device.GetCursorPosition();
+    PAL::ClientArea area;
+    device.GetClientArea(window.GetHandle(), area);
+    window.IsFullScreen();
+    window.GetPosition();
+    PAL::PicturePlacement placement;
+    window.GetPicturePlacement(placement);
+}
+
+// Over a remote display every question to the X server costs a round trip; a frame in which
+// nothing happened to the window asks none, and a change made behind the program's back (a
+// window manager's) is read again once its event comes.
+TEST(WindowTest, FramesInWhichNothingChangedAskTheWindowSystemNothing)
+{
+    OPEN_OR_SKIP(window, 320, 200);
+    if (!PAL::Testing::HasWindowSystem(window->GetHandle()))
+        GTEST_SKIP() << "not on an X server";
+    // SDL keeps the screen saver off by resetting its clock twice a minute, a request of its own.
+    SDL_EnableScreenSaver();
+    window->SetPosition(30, 40);
+    window->SetVisible(true);
+    for (int frame = 0; frame < 5; ++frame)
+        PlatformFrame(*window);
+    const unsigned long before = PAL::Testing::CountWindowSystemRequests(window->GetHandle());
+    for (int frame = 0; frame < 20; ++frame)
+        PlatformFrame(*window);
+    EXPECT_EQ(PAL::Testing::CountWindowSystemRequests(window->GetHandle()), before);
+
+    if (!PAL::HasWindowManager(PAL::ToSdlWindow(window->GetHandle())))
+    {
+        ASSERT_TRUE(PAL::Testing::MoveWindowBehindTheProgram(window->GetHandle(), 90, 70));
+        PlatformFrame(*window);
+        EXPECT_EQ(window->GetPosition(), (PAL::Point{90, 70}));
+        PAL::ClientArea area;
+        ASSERT_TRUE(PAL::GetInputDevice().GetClientArea(window->GetHandle(), area));
+        EXPECT_EQ(area.origin, (PAL::Point{90, 70}));
+    }
+    SDL_DisableScreenSaver();
 }
 
 TEST(WindowTest, PositionSizeTitleAndIcon)
