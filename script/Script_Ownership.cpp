@@ -23,8 +23,9 @@ struct OwnedValue
 // that happens to hold the same address can never free a value it does not own.
 std::unordered_map<const void*, OwnedValue>& Owned()
 {
-    static std::unordered_map<const void*, OwnedValue> owned;
-    return owned;
+    // Never destroyed: a host closed from an exit handler still finds and frees what it lists.
+    static auto* owned = new std::unordered_map<const void*, OwnedValue>();
+    return *owned;
 }
 
 std::set<std::string, std::less<>>& ObjectClasses()
