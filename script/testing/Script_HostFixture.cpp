@@ -193,6 +193,7 @@ int CheckedCall(lua_State* state)
             found = method;
     if (!found)
         return luaL_error(state, "%s has no method %s", className.c_str(), name);
+    const ScriptMethodCallScope call;
     void* object = LuaCheckObject(state, 1, className.c_str());
     lua_remove(state, 1);
     lua_remove(state, 1);
