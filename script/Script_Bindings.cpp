@@ -249,6 +249,15 @@ const ScriptClass* FindScriptClass(const char* name)
     return found == Classes().end() ? nullptr : found->second;
 }
 
+std::vector<const ScriptClass*> GetScriptClasses()
+{
+    std::vector<const ScriptClass*> classes;
+    classes.reserve(Classes().size());
+    for (const auto& entry : Classes())
+        classes.push_back(entry.second);
+    return classes;
+}
+
 int CountScriptMethods(const ScriptClass& scriptClass)
 {
     int count = 0;

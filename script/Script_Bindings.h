@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <type_traits>
+#include <vector>
 
 struct lua_State;
 class LuaScript;
@@ -72,6 +73,8 @@ template <class T, int (T::*Member)(lua_State*)> int CallScriptMember(void* obje
 // before a class is registered are not remade.
 void RegisterScriptClasses(std::initializer_list<const ScriptClass*> classes);
 const ScriptClass* FindScriptClass(const char* name);
+// Every registered class, in the order of their script names.
+std::vector<const ScriptClass*> GetScriptClasses();
 // The number of methods of a table (entries before the one with no name).
 int CountScriptMethods(const ScriptClass& scriptClass);
 // True when objects of script name `name` answer to `expected` (the same name, or listed).

@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <string>
+#include <vector>
+
 namespace
 {
 
@@ -69,6 +72,16 @@ TEST_F(ProgramScriptTest, AScriptReachesEveryModulesTables)
     for (const char* name : {"Control", "Form", "Label", "Button", "TextBox", "RadioButton", "NRectangle", "HUD",
                              "BeckNet", "BeckPlayer", "BeckGroup"})
         EXPECT_NE(FindScriptClass(name), nullptr) << name;
+}
+
+// Every class the program registers reaches its objects only through the host's dispatch, whose
+// call scope keeps what a call uses alive until the call ends.
+TEST_F(ProgramScriptTest, EveryRegisteredClassReachesItsObjectsOnlyThroughTheDispatch)
+{
+    BuildGame();
+    lua_State* state = ScriptEngine::GetLuaState();
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(ScriptTesting::EntriesOutsideTheDispatch(state), std::vector<std::string>{});
 }
 
 } // namespace

@@ -732,4 +732,12 @@ TEST_F(ScriptBindingsTest, AnOwnedValueTheCollectorTakesDuringItsMethodCallIsFre
     EXPECT_EQ(Run("MakeOwnedCopy = nil"), "");
 }
 
+// Every registered class reaches its objects only through the host's dispatch, which holds the
+// call scope above: no method or property of any class runs outside it.
+TEST_F(ScriptBindingsTest, EveryRegisteredClassReachesItsObjectsOnlyThroughTheDispatch)
+{
+    EXPECT_EQ(ScriptTesting::EntriesOutsideTheDispatch(Global()), std::vector<std::string>{});
+    EXPECT_EQ(lua_gettop(Global()), 0);
+}
+
 } // namespace
