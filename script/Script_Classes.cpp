@@ -239,12 +239,14 @@ void ReleaseHandedOver()
         object->Release();
 }
 
+// Within an engine call into Lua the engine's own frames below may still use what was handed
+// over: the outermost engine call lets go of it when it starts instead.
 bool BeginMethodCall()
 {
     if (!OnHostThread())
         return false;
     Host& host = GetHost();
-    if (host.methodCalls == 0)
+    if (host.methodCalls == 0 && host.depth == 0)
         ReleaseHandedOver();
     ++host.methodCalls;
     return true;
@@ -253,7 +255,7 @@ bool BeginMethodCall()
 void EndMethodCall(bool completed)
 {
     Host& host = GetHost();
-    if (host.methodCalls > 0 && --host.methodCalls == 0 && completed)
+    if (host.methodCalls > 0 && --host.methodCalls == 0 && completed && host.depth == 0)
         ReleaseHandedOver();
 }
 

@@ -108,8 +108,9 @@ bool HandOverRelease(Core::Object* object);
 // the counts handed over and frees the owned values whose userdata went during method calls.
 void ReleaseHandedOver();
 // Script method calls (ScriptMethodCallScope): Begin answers whether the call was counted (host's
-// thread only); the outermost call lets go of what was handed over before it starts and, when it
-// `completed` (no error unwinding through it), after it ends.
+// thread only). Outside any engine call into Lua (which lets go of it when the outermost one
+// starts), the outermost method call lets go of what was handed over before it starts and, when
+// it `completed` (no error unwinding through it), after it ends.
 bool BeginMethodCall();
 void EndMethodCall(bool completed);
 // A value whose userdata the collector took while a script method call is under way: freed when

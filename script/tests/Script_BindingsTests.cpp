@@ -719,6 +719,37 @@ TEST_F(ScriptBindingsTest, AnObjectAMethodCallUsesOutlivesAReleaseOnAnotherThrea
     EXPECT_EQ(Run("gone = nil keeper = nil"), "");
 }
 
+// Within an engine call into Lua (a frame's script update, a callback) the object outlives the
+// whole call, as the engine's own frames below it may still use it; the next engine call lets it
+// go, on the host's thread, before any script runs.
+TEST_F(ScriptBindingsTest, AReleaseDuringAnEngineCallIsLetGoWhenTheNextEngineCallStarts)
+{
+    Watch watch;
+    auto* gone = new Dropper();
+    gone->value = 42;
+    gone->watch = &watch;
+    gone->AddReference(); // the count the other thread drops
+    gone->dropped = gone;
+    gone->droppedWatch = &watch;
+    ASSERT_TRUE(SetSharedGlobalObject("gone", gone));
+    LuaScript* script =
+        LoadScript("drop.lua", "function Drop() local a, b, c, d = gone:Drop() "
+                               "seen = table.concat({tostring(a), tostring(b), tostring(c), tostring(d)}, ' ') end\n"
+                               "function Look() ok, message = pcall(function() return gone:Value() end) end\n");
+    ASSERT_NE(script, nullptr);
+    ASSERT_TRUE(script->CallFunction("Drop"));
+    EXPECT_EQ(Evaluate(script->GetLuaState(), "seen"), "42 -1 -1 true");
+    EXPECT_FALSE(watch.destroyed.load());
+    EXPECT_EQ(GetPendingHandleForgetCount(), 1);
+    ASSERT_TRUE(script->CallFunction("Look"));
+    ASSERT_TRUE(watch.destroyed.load());
+    EXPECT_EQ(watch.destroyedOn, std::this_thread::get_id());
+    EXPECT_EQ(Evaluate(script->GetLuaState(), "ok"), "false");
+    EXPECT_NE(Evaluate(script->GetLuaState(), "message").find("object no longer exists"), std::string::npos);
+    EXPECT_EQ(GetPendingHandleForgetCount(), 0);
+    EXPECT_EQ(Run("gone = nil"), "");
+}
+
 // A value its userdata owns, taken by the collector while a method call runs on it (the userdata
 // is off the stack then), is freed when the call ends, not under it.
 TEST_F(ScriptBindingsTest, AnOwnedValueTheCollectorTakesDuringItsMethodCallIsFreedAfterTheCall)
