@@ -27,11 +27,12 @@ namespace
 {
 std::atomic<ScriptFollowFunction> g_scriptFollow{nullptr};
 std::atomic<ScriptGoneFunction> g_scriptGone{nullptr};
+std::atomic<ScriptHandOverFunction> g_scriptHandOver{nullptr};
 } // namespace
 
 Object::~Object()
 {
-    if (followedByScripts)
+    if (followedByScripts.load(std::memory_order_relaxed))
     {
         ScriptGoneFunction gone = g_scriptGone.load();
         if (gone)
@@ -71,6 +72,7 @@ ScriptObjectHooks SetScriptObjectHooks(ScriptObjectHooks hooks)
     ScriptObjectHooks previous;
     previous.follow = g_scriptFollow.exchange(hooks.follow);
     previous.gone = g_scriptGone.exchange(hooks.gone);
+    previous.handOver = g_scriptHandOver.exchange(hooks.handOver);
     return previous;
 }
 
@@ -82,7 +84,7 @@ int PushObjectToScript(lua_State* state, Object* object, void* pointer, const ch
         return 0;
     ScriptFollowFunction follow = g_scriptFollow.load();
     if (follow && follow(state, object))
-        object->followedByScripts = true;
+        object->followedByScripts.store(true, std::memory_order_relaxed);
     return 1;
 }
 
@@ -141,7 +143,28 @@ std::size_t Object::GetSize() const
 
 void Object::Release()
 {
+    if (followedByScripts.load(std::memory_order_relaxed))
+    {
+        ReleaseFollowed();
+        return;
+    }
     // The last release sees every write other holders made before theirs.
+    if (refcount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete this;
+}
+
+void Object::ReleaseFollowed()
+{
+    int count = refcount.load(std::memory_order_acquire);
+    while (count != 1)
+    {
+        if (refcount.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel, std::memory_order_acquire))
+            return;
+    }
+    // The last count: the host keeps it when a script could be using the object on its thread.
+    ScriptHandOverFunction handOver = g_scriptHandOver.load();
+    if (handOver && handOver(this))
+        return;
     if (refcount.fetch_sub(1, std::memory_order_acq_rel) == 1)
         delete this;
 }

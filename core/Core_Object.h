@@ -54,7 +54,7 @@ public:
 
     // Set once a script holds a userdata of this object: its going is then told to the script
     // host (see SetScriptObjectHooks).
-    bool IsFollowedByScripts() const { return followedByScripts; }
+    bool IsFollowedByScripts() const { return followedByScripts.load(std::memory_order_relaxed); }
 
 protected:
     // Pushes a userdata holding `object` (this object, as the class whose methods scripts call)
@@ -64,12 +64,16 @@ protected:
 private:
     friend int PushObjectToScript(lua_State* state, Object* object, void* pointer, const char* metatableName);
 
+    // Release of an object scripts hold handles to: a last count dropped on another thread is handed
+    // to the script host, which lets it go on its own thread.
+    void ReleaseFollowed();
+
     // Atomic: objects are made and handed over on the sound and network threads, and a handle
     // copied on two threads at once must not lose a count (pool_benchmark measures the cost).
     std::atomic<int> refcount;
-    // Written on the script host's thread by a push; the destructor reads it on whichever thread
-    // drops the last count (the release orders the two). Sits in the padding after the count.
-    bool followedByScripts = false;
+    // Written on the script host's thread by a push; a release reads it on any thread (relaxed: a
+    // last release is ordered after the push by the count). Sits in the padding after the count.
+    std::atomic<bool> followedByScripts{false};
     // Set once an engine object keeps a FollowedPointer to this one; in the padding as well.
     bool followedByEngine = false;
     template <class> friend class FollowedPointer;
@@ -92,10 +96,15 @@ ScriptPushFunction SetScriptPushFunction(ScriptPushFunction push);
 // naming it hold null. Objects and values never pushed pay one flag test.
 using ScriptFollowFunction = bool (*)(lua_State* state, const void* key);
 using ScriptGoneFunction = void (*)(const void* key);
+// `handOver` is told of the last count of a followed object being dropped; when it answers true
+// the host has taken that count and releases it on its own thread (a script method may be running
+// on the object there), else the object is released where it is.
+using ScriptHandOverFunction = bool (*)(Object* object);
 struct ScriptObjectHooks
 {
     ScriptFollowFunction follow = nullptr;
     ScriptGoneFunction gone = nullptr;
+    ScriptHandOverFunction handOver = nullptr;
 };
 // Answers the hooks installed before.
 ScriptObjectHooks SetScriptObjectHooks(ScriptObjectHooks hooks);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <map>
 #include <string>
@@ -63,6 +64,7 @@ int DispatchMethod(lua_State* state)
     const auto* method = static_cast<const ScriptMethod*>(lua_touserdata(state, lua_upvalueindex(1)));
     const auto* scriptClass = static_cast<const ScriptClass*>(lua_touserdata(state, lua_upvalueindex(2)));
     ScriptEngine::Detail::ForgetPendingHandles();
+    const ScriptMethodCallScope call;
     void* object = nullptr;
     // The usual case first: the object's own class.
     if (lua_type(state, 1) == LUA_TUSERDATA && lua_getmetatable(state, 1))
@@ -101,6 +103,7 @@ int PropertyIndex(lua_State* state)
         lua_type(state, 2) == LUA_TSTRING ? FindProperty(*scriptClass, lua_tostring(state, 2)) : nullptr;
     if (!property || !property->getter)
         return 0;
+    const ScriptMethodCallScope call;
     auto* object = static_cast<char*>(LuaCheckObject(state, 1, scriptClass->name));
     return property->getter(state, object + property->offset);
 }
@@ -113,6 +116,7 @@ int PropertyNewIndex(lua_State* state)
         lua_type(state, 2) == LUA_TSTRING ? FindProperty(*scriptClass, lua_tostring(state, 2)) : nullptr;
     if (!property || !property->setter)
         return luaL_error(state, "%s has no property %s", scriptClass->name, lua_tostring(state, 2));
+    const ScriptMethodCallScope call;
     auto* object = static_cast<char*>(LuaCheckObject(state, 1, scriptClass->name));
     lua_settop(state, 3);
     property->setter(state, object + property->offset);
@@ -212,6 +216,17 @@ int PushObjectHelper(lua_State* state)
 
 } // namespace ScriptEngine::Detail
 
+ScriptMethodCallScope::ScriptMethodCallScope()
+    : exceptions(std::uncaught_exceptions()), counted(ScriptEngine::Detail::BeginMethodCall())
+{
+}
+
+ScriptMethodCallScope::~ScriptMethodCallScope()
+{
+    if (counted)
+        ScriptEngine::Detail::EndMethodCall(std::uncaught_exceptions() == exceptions);
+}
+
 void RegisterScriptClasses(std::initializer_list<const ScriptClass*> classes)
 {
     lua_State* state = GetHost().state;
@@ -242,6 +257,15 @@ std::vector<const char*> GetScriptClassNames()
     for (const auto& entry : Classes())
         names.push_back(entry.second->name);
     return names;
+}
+
+std::vector<const ScriptClass*> GetScriptClasses()
+{
+    std::vector<const ScriptClass*> classes;
+    classes.reserve(Classes().size());
+    for (const auto& entry : Classes())
+        classes.push_back(entry.second);
+    return classes;
 }
 
 int CountScriptMethods(const ScriptClass& scriptClass)

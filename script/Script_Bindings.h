@@ -8,6 +8,7 @@
 // userdata (checked: a userdata of this class or of one that answers to it, holding an object),
 // removes it so the script's arguments start at position 1, and returns the binding's count.
 // Records with a property table read and write their fields through "__index" and "__newindex".
+// Both hold a ScriptMethodCallScope for the call.
 
 #include "core/Core_Object.h"
 #include "math/Math_Color.h"
@@ -74,6 +75,8 @@ void RegisterScriptClasses(std::initializer_list<const ScriptClass*> classes);
 const ScriptClass* FindScriptClass(const char* name);
 // The script names of every registered class, in name order.
 std::vector<const char*> GetScriptClassNames();
+// Every registered class, in the order of their script names.
+std::vector<const ScriptClass*> GetScriptClasses();
 // The number of methods of a table (entries before the one with no name).
 int CountScriptMethods(const ScriptClass& scriptClass);
 // True when objects of script name `name` answer to `expected` (the same name, or listed).
@@ -81,6 +84,27 @@ bool ScriptClassAnswersTo(const char* name, const char* expected);
 
 // The argument error of a userdata whose object is gone (it holds null).
 inline constexpr const char* ObjectGoneMessage = "object no longer exists";
+
+// A script method call under way on the script host's thread. Until the outermost one ends, an
+// object whose last count another thread drops stays alive (the host lets it go afterwards, on its
+// own thread, and its handles then read as gone), and a value owned by a userdata that the collector
+// takes meanwhile is freed afterwards too: a binding never runs on, nor holds an argument that is, a
+// half-destroyed object. The dispatch of every class's methods and properties holds one; code that
+// calls a binding another way (a test's or a fuzzer's direct call) holds its own around it.
+class ScriptMethodCallScope
+{
+public:
+    ScriptMethodCallScope();
+    ~ScriptMethodCallScope();
+    ScriptMethodCallScope(const ScriptMethodCallScope&) = delete;
+    ScriptMethodCallScope& operator=(const ScriptMethodCallScope&) = delete;
+
+private:
+    // An error unwinding through the call (a Lua error is a C++ exception here) leaves what waits
+    // to the next safe point: nothing is destroyed while the state unwinds.
+    int exceptions;
+    bool counted;
+};
 
 // The project's luaL_checkudata: the object held by the userdata at `index`, which must be a full
 // userdata of class `className` or of a class that answers to it, holding an object; a userdata of

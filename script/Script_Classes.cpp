@@ -27,16 +27,21 @@ char WeakKeysKey;
 // Registry key of the weak-keyed set of every userdata ever followed: a value copied to another
 // script is shared only when it is one of them.
 char FollowedKey;
+char ForgetThreadKey;
 
-// Forgets handed over from other threads: a release that drops the last reference on the sound or
-// network thread must not touch the Lua state, so its key waits here for the host's thread.
+// Handed over from other threads: a release that drops the last reference on the sound or
+// network thread must not touch the Lua state, nor destroy an object a script method may be running
+// on. A followed value's key (it is gone already) waits here for the host's thread to clear its
+// handles; a counted object's last count waits to be let go there.
 struct PendingForgets
 {
     std::mutex mutex;
     std::vector<const void*> keys;
+    std::vector<Core::Object*> objects;
     // Set while a host runs: keys queued without one have no userdata to clear.
     bool open = false;
-    std::atomic<bool> any{false};
+    std::atomic<bool> anyKeys{false};
+    std::atomic<bool> anyObjects{false};
     std::atomic<std::thread::id> hostThread{};
 };
 
@@ -46,14 +51,30 @@ PendingForgets& Pending()
     return pending;
 }
 
-// Makes every userdata naming `key` hold null and drops its set. Raw reads and removals only:
-// nothing here allocates or raises, so it may run from any destructor, a binding's or a
-// collector's among them.
-void ForgetNow(lua_State* state, const void* key)
+// Owned values whose userdata the collector took during a script method call (host's thread only).
+struct DeferredValue
 {
-    if (!lua_checkstack(state, 4))
+    void* value;
+    void (*release)(void* value);
+};
+
+std::vector<DeferredValue>& DeferredValues()
+{
+    static std::vector<DeferredValue> values;
+    return values;
+}
+
+// Makes every userdata naming `key` hold null and drops its set. Raw reads and removals only, on the
+// host's clearing thread, whose stack nothing else uses and which had LUA_MINSTACK free slots from
+// its making: nothing here allocates, grows a stack or raises, so it may run from any destructor
+// (a binding's, a collector's, or one running while a Lua error unwinds).
+void ForgetNow(const void* key)
+{
+    const Host& host = GetHost();
+    lua_State* state = host.forgetState;
+    if (!host.state || !state)
         return;
-    const int top = lua_gettop(state);
+    lua_settop(state, 0);
     lua_pushlightuserdata(state, &HandlesKey);
     lua_rawget(state, LUA_REGISTRYINDEX);
     if (lua_istable(state, -1))
@@ -76,7 +97,7 @@ void ForgetNow(lua_State* state, const void* key)
             lua_rawset(state, -3);
         }
     }
-    lua_settop(state, top);
+    lua_settop(state, 0);
 }
 
 void PushEngineMetatables(lua_State* state)
@@ -114,8 +135,11 @@ void PushObject(lua_State* state, void* object, const char* metatableName)
     lua_setmetatable(state, -2);
 }
 
-void CreateHandleRegistry(lua_State* state)
+lua_State* CreateHandleRegistry(lua_State* state)
 {
+    lua_pushlightuserdata(state, &ForgetThreadKey);
+    lua_State* forget = lua_newthread(state);
+    lua_rawset(state, LUA_REGISTRYINDEX);
     lua_pushlightuserdata(state, &HandlesKey);
     lua_newtable(state);
     lua_rawset(state, LUA_REGISTRYINDEX);
@@ -130,6 +154,7 @@ void CreateHandleRegistry(lua_State* state)
     lua_rawget(state, LUA_REGISTRYINDEX);
     lua_setmetatable(state, -2);
     lua_rawset(state, LUA_REGISTRYINDEX);
+    return forget;
 }
 
 void OpenHandleRegistry()
@@ -138,18 +163,26 @@ void OpenHandleRegistry()
     std::lock_guard<std::mutex> lock(pending.mutex);
     pending.keys.clear();
     pending.open = true;
-    pending.any.store(false, std::memory_order_relaxed);
+    pending.anyKeys.store(false, std::memory_order_relaxed);
     pending.hostThread.store(std::this_thread::get_id(), std::memory_order_release);
 }
 
 void CloseHandleRegistry()
 {
     PendingForgets& pending = Pending();
-    std::lock_guard<std::mutex> lock(pending.mutex);
-    pending.keys.clear();
-    pending.open = false;
-    pending.any.store(false, std::memory_order_relaxed);
-    pending.hostThread.store(std::thread::id(), std::memory_order_release);
+    std::vector<Core::Object*> objects;
+    {
+        std::lock_guard<std::mutex> lock(pending.mutex);
+        pending.keys.clear();
+        objects.swap(pending.objects);
+        pending.open = false;
+        pending.anyKeys.store(false, std::memory_order_relaxed);
+        pending.anyObjects.store(false, std::memory_order_relaxed);
+        pending.hostThread.store(std::thread::id(), std::memory_order_release);
+    }
+    // Handed over while the state closed: no handle is left to clear.
+    for (Core::Object* object : objects)
+        object->Release();
 }
 
 bool OnHostThread()
@@ -160,24 +193,101 @@ bool OnHostThread()
 void ForgetPendingHandles()
 {
     PendingForgets& pending = Pending();
-    if (!pending.any.load(std::memory_order_acquire) || !OnHostThread())
+    if (!pending.anyKeys.load(std::memory_order_acquire) || !OnHostThread())
         return;
     std::vector<const void*> keys;
     {
         std::lock_guard<std::mutex> lock(pending.mutex);
         keys.swap(pending.keys);
-        pending.any.store(false, std::memory_order_relaxed);
+        pending.anyKeys.store(false, std::memory_order_relaxed);
     }
-    if (lua_State* state = GetHost().state)
-        for (const void* key : keys)
-            ForgetNow(state, key);
+    for (const void* key : keys)
+        ForgetNow(key);
+}
+
+bool HandOverRelease(Core::Object* object)
+{
+    if (!object || OnHostThread())
+        return false;
+    PendingForgets& pending = Pending();
+    std::lock_guard<std::mutex> lock(pending.mutex);
+    if (!pending.open)
+        return false;
+    try
+    {
+        pending.objects.push_back(object);
+    }
+    catch (...)
+    {
+        // Released where it is then: its handles are queued as before.
+        return false;
+    }
+    pending.anyObjects.store(true, std::memory_order_release);
+    return true;
+}
+
+void ReleaseHandedOver()
+{
+    if (!OnHostThread() || GetHost().methodCalls != 0)
+        return;
+    ForgetPendingHandles();
+    PendingForgets& pending = Pending();
+    std::vector<Core::Object*> objects;
+    if (pending.anyObjects.load(std::memory_order_acquire))
+    {
+        std::lock_guard<std::mutex> lock(pending.mutex);
+        objects.swap(pending.objects);
+        pending.anyObjects.store(false, std::memory_order_relaxed);
+    }
+    std::vector<DeferredValue> values;
+    values.swap(DeferredValues());
+    for (const DeferredValue& deferred : values)
+        deferred.release(deferred.value);
+    // Each last release here clears the object's handles (its destructor runs on this thread).
+    for (Core::Object* object : objects)
+        object->Release();
+}
+
+// Within an engine call into Lua the engine's own frames below may still use what was handed
+// over: the outermost engine call lets go of it when it starts instead.
+bool BeginMethodCall()
+{
+    if (!OnHostThread())
+        return false;
+    Host& host = GetHost();
+    if (host.methodCalls == 0 && host.depth == 0)
+        ReleaseHandedOver();
+    ++host.methodCalls;
+    return true;
+}
+
+void EndMethodCall(bool completed)
+{
+    Host& host = GetHost();
+    if (host.methodCalls > 0 && --host.methodCalls == 0 && completed && host.depth == 0)
+        ReleaseHandedOver();
+}
+
+bool DeferValueRelease(void* value, void (*release)(void* value))
+{
+    if (!value || !release || !OnHostThread() || GetHost().methodCalls == 0)
+        return false;
+    try
+    {
+        DeferredValues().push_back(DeferredValue{value, release});
+    }
+    catch (...)
+    {
+        return false;
+    }
+    return true;
 }
 
 int CountPendingHandleForgets()
 {
     PendingForgets& pending = Pending();
     std::lock_guard<std::mutex> lock(pending.mutex);
-    return static_cast<int>(pending.keys.size());
+    return static_cast<int>(pending.keys.size() + pending.objects.size());
 }
 
 bool FollowObject(lua_State* state, const void* key)
@@ -267,12 +377,11 @@ void ForgetObject(const void* key)
             std::fprintf(stderr, "Script host: no memory to hand a released object's handles over\n");
             return;
         }
-        pending.any.store(true, std::memory_order_release);
+        pending.anyKeys.store(true, std::memory_order_release);
         return;
     }
     ForgetPendingHandles();
-    if (lua_State* state = GetHost().state)
-        ForgetNow(state, key);
+    ForgetNow(key);
 }
 
 bool IsEngineObject(lua_State* state, int index)

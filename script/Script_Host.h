@@ -39,6 +39,11 @@ struct Host
     Core::ScriptObjectHooks previousHooks;
     // The registry every thread of the state shares: tells the host's states from others.
     const void* registry = nullptr;
+    // A thread of the state whose stack only clearing handles uses: it has room from its making,
+    // so clearing never grows a stack (which may raise) from a destructor.
+    lua_State* forgetState = nullptr;
+    // Script method calls under way on the host's thread (see ScriptMethodCallScope).
+    int methodCalls = 0;
 };
 
 Host& GetHost();
@@ -81,8 +86,8 @@ void PushObject(lua_State* state, void* object, const char* metatableName);
 
 // The handle registry: one for every userdata that names something owned elsewhere (counted
 // objects, what scripts made, the collision world's values), keyed by address.
-// Makes its tables (under lua_cpcall at Init).
-void CreateHandleRegistry(lua_State* state);
+// Makes its tables and the thread that clears handles (under lua_cpcall at Init); answers the thread.
+lua_State* CreateHandleRegistry(lua_State* state);
 // The host's thread from Init to Shutdown: the only one that touches the Lua state.
 void OpenHandleRegistry();
 void CloseHandleRegistry();
@@ -96,7 +101,23 @@ bool FollowObject(lua_State* state, const void* key);
 void ForgetObject(const void* key);
 // Clears the userdata of keys queued by other threads; nothing off the host's thread.
 void ForgetPendingHandles();
-// Keys queued by other threads and not cleared yet.
+// Core's hand-over hook: on another thread than the host's, while a host runs, keeps the last count
+// of `object` for the host's thread (answers true); the host lets it go when no script method call
+// is under way, so a binding never runs on an object another thread destroyed.
+bool HandOverRelease(Core::Object* object);
+// On the host's thread with no script method call under way: clears queued keys, then lets go of
+// the counts handed over and frees the owned values whose userdata went during method calls.
+void ReleaseHandedOver();
+// Script method calls (ScriptMethodCallScope): Begin answers whether the call was counted (host's
+// thread only). Outside any engine call into Lua (which lets go of it when the outermost one
+// starts), the outermost method call lets go of what was handed over before it starts and, when
+// it `completed` (no error unwinding through it), after it ends.
+bool BeginMethodCall();
+void EndMethodCall(bool completed);
+// A value whose userdata the collector took while a script method call is under way: freed when
+// the calls end (answers true), as the call may be running on it; false means free it now.
+bool DeferValueRelease(void* value, void (*release)(void* value));
+// Keys and handed-over counts queued by other threads and not dealt with yet.
 int CountPendingHandleForgets();
 // True when the userdata at `index` was followed by FollowObject (a handle of a counted object or
 // of a followed value, live or gone).

@@ -46,7 +46,10 @@ int CollectOwnedValue(lua_State* state)
     const OwnedValue owned = found->second;
     Owned().erase(found);
     *static_cast<void**>(block) = nullptr;
-    owned.release(owned.value);
+    // A method call may be running on the value (its userdata is off the stack then): it is freed
+    // when the calls end.
+    if (!ScriptEngine::Detail::DeferValueRelease(owned.value, owned.release))
+        owned.release(owned.value);
     return 0;
 }
 

@@ -68,7 +68,7 @@ int InitBody(lua_State* state)
     }
     lua_pushvalue(state, LUA_GLOBALSINDEX);
     host.sharedGlobals = luaL_ref(state, LUA_REGISTRYINDEX);
-    CreateHandleRegistry(state);
+    host.forgetState = CreateHandleRegistry(state);
     DefineConstructors(state);
     return 0;
 }
@@ -77,9 +77,13 @@ int InitBody(lua_State* state)
 
 EntryGuard::EntryGuard()
 {
-    ++GetHost().depth;
-    // A safe point: what other threads released is cleared before any script runs.
-    ForgetPendingHandles();
+    Host& host = GetHost();
+    // A safe point: what other threads released is cleared before any script runs, and let go when
+    // nothing of the engine's runs in Lua below this call.
+    if (++host.depth == 1 && host.methodCalls == 0)
+        ReleaseHandedOver();
+    else
+        ForgetPendingHandles();
 }
 
 EntryGuard::~EntryGuard()
@@ -155,7 +159,8 @@ void Init()
     host.registry = lua_topointer(state, LUA_REGISTRYINDEX);
     Detail::OpenHandleRegistry();
     host.previousPush = Core::SetScriptPushFunction(&Detail::PushObject);
-    host.previousHooks = Core::SetScriptObjectHooks({&Detail::FollowObject, &Detail::ForgetObject});
+    host.previousHooks =
+        Core::SetScriptObjectHooks({&Detail::FollowObject, &Detail::ForgetObject, &Detail::HandOverRelease});
 }
 
 lua_State* GetLuaState()
@@ -242,6 +247,7 @@ void Shutdown()
     }
     DestroyAll();
     FreeScriptMadeObjects();
+    Detail::ReleaseHandedOver();
     // Objects that go while the state closes (values its userdata own) have no userdata left to clear.
     Core::SetScriptPushFunction(host.previousPush);
     Core::SetScriptObjectHooks(host.previousHooks);

@@ -241,4 +241,14 @@ TEST_F(ValuesBetweenScriptsTest, EveryClassAScriptMakesCrossesAndOutlivesTheSend
     EXPECT_GT(made, 0);
 }
 
+// Every class the program registers reaches its objects only through the host's dispatch, whose
+// call scope keeps what a call uses alive until the call ends.
+TEST_F(ProgramScriptTest, EveryRegisteredClassReachesItsObjectsOnlyThroughTheDispatch)
+{
+    BuildGame();
+    lua_State* state = ScriptEngine::GetLuaState();
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(ScriptTesting::EntriesOutsideTheDispatch(state), std::vector<std::string>{});
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <latch>
 #include <set>
 #include <thread>
 #include <vector>
@@ -190,12 +191,17 @@ TEST(PoolAllocatorTest, ManyThreadsAllocateAndFreeAtOnce)
     constexpr int kRounds = 2000;
     std::vector<std::thread> threads;
     std::vector<int> failures(kThreads, 0);
+    // Halfway through, each waits for all the others to be under way: the threads overlap by
+    // construction, however the machine schedules them.
+    std::latch halfway(kThreads);
     for (int t = 0; t < kThreads; ++t)
     {
-        threads.emplace_back([t, &failures] {
+        threads.emplace_back([t, &failures, &halfway] {
             std::vector<std::pair<unsigned char*, std::size_t>> held;
             for (int round = 0; round < kRounds; ++round)
             {
+                if (round == kRounds / 2)
+                    halfway.arrive_and_wait();
                 std::size_t size = 8 + (round * 7 + t) % 64;
                 auto* p = static_cast<unsigned char*>(Core::PoolAllocator::Allocate(size));
                 for (std::size_t i = 0; i < size; ++i)

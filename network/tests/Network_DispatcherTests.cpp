@@ -258,12 +258,20 @@ TEST_F(DispatcherTest, StopWaitsForRunningPerEventThreads)
     {
         MessageDispatcher dispatcher;
         ASSERT_TRUE(dispatcher.Start(&Record, true, 2, 0, 1));
-        // Long enough that neither handler ends on its own before Stop marks it, even on a busy machine.
-        sink.delayMilliseconds.store(400);
+        // Both handlers hold until Stop is under way, and their threads are marked stopped before
+        // that (the marking Stop does first): neither ends unmarked, however late it is scheduled.
+        sink.release.store(false);
         dispatcher.Post(EventWithId(1));
         dispatcher.Post(EventWithId(2));
-        ASSERT_TRUE(NetworkTesting::WaitUntil([&] { return sink.inside.load() == 2; }));
+        // Not an assertion: the dispatcher must not be destroyed with its handlers held.
+        EXPECT_TRUE(NetworkTesting::WaitUntil([&] { return sink.inside.load() == 2; }));
+        dispatcher.GetThreadManager()->StopAllThreads(false);
+        std::thread releaser([&] {
+            NetworkTesting::WaitUntil([&] { return dispatcher.IsStopping(); });
+            sink.release.store(true);
+        });
         dispatcher.Stop();
+        releaser.join();
         EXPECT_EQ(sink.count.load(), 2) << "both handlers finished before Stop returned";
         // Stopped threads do not lower the running count, but their jobs are freed (LeakSanitizer).
         EXPECT_EQ(dispatcher.GetRunningCount(), 2u);
@@ -297,6 +305,8 @@ TEST_F(DispatcherTest, HandlersThatPostWhileProducersPostNeverDeadlock)
                 MessageDispatcher* dispatcher;
                 std::atomic<int> refused{0};
             } shared{&dispatcher};
+            // Halfway through, each producer waits for a delivery: the rest of its posts overlap the
+            // handlers (which post again) by construction, in the pumped mode too.
             PAL::ThreadManager producers;
             std::vector<PAL::ThreadRecord*> threads;
             for (int p = 0; p < kProducers; ++p)
@@ -304,8 +314,12 @@ TEST_F(DispatcherTest, HandlersThatPostWhileProducersPostNeverDeadlock)
                     [](PAL::ThreadRecord* record) {
                         auto* data = static_cast<Shared*>(record->GetUserData());
                         for (int i = 0; i < kEach; ++i)
+                        {
+                            if (i == kEach / 2)
+                                NetworkTesting::WaitUntil([] { return g_sink->count.load() > 0; });
                             if (!data->dispatcher->PostFromThread(EventWithId(i), record))
                                 ++data->refused;
+                        }
                     },
                     nullptr, &shared, 0, true));
             const int expected = kProducers * kEach * 2;

@@ -256,10 +256,18 @@ TEST_F(SessionSockets, BlockingConnectSendAndSynchronousStreamReceive)
     const Bytes second = NetworkTesting::Message(2, 0);
     first.insert(first.end(), second.begin(), second.end());
     first.insert(first.end(), third.begin(), third.begin() + 20);
+    // The rest is sent only once the receive has taken all that arrived before it, so the receive
+    // waits for it by construction, however the machine schedules the two threads.
+    const int client = session->FindSocket(3)->GetHandle();
+    const auto waiting = [client] {
+        int count = -1;
+        return ioctl(client, FIONREAD, &count) == 0 ? count : -1;
+    };
     SendRaw(server, first);
-    ASSERT_TRUE(BytesWaiting(session->FindSocket(3), first.size()));
+    ASSERT_TRUE(NetworkTesting::WaitUntil([&] { return waiting() == static_cast<int>(first.size()); }));
+    session->SetReceiveTimeout(static_cast<std::uint32_t>(NetworkTesting::kDefaultDeadline.count()));
     std::thread late([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        NetworkTesting::WaitUntil([&] { return waiting() == 0; });
         SendRaw(server, Bytes(third.begin() + 20, third.end()));
     });
     EventList events;

@@ -258,13 +258,18 @@ TEST(NetworkSession, StressHandlersAndThreadsUseTheSessionWhileTrafficFlows)
         constexpr int kWorkers = 3;
         constexpr int kMessages = 60;
         std::atomic<bool> failed{false};
+        std::atomic<int> finished{0};
         std::vector<std::thread> workers;
+        // Halfway through, each worker waits for a handler call, and the session is pumped until
+        // every worker is done: the rest of their work overlaps the handlers by construction.
         for (int w = 0; w < kWorkers; ++w)
         {
             workers.emplace_back([&, w] {
                 const int id = 10 + w;
                 for (int i = 0; i < kMessages; ++i)
                 {
+                    if (i == kMessages / 2 && !NetworkTesting::WaitUntil([&] { return handlerCalls.load() > 0; }))
+                        failed.store(true);
                     const std::uint32_t flags = (i % 2) ? static_cast<std::uint32_t>(kSocketQueuedSends) : 0u;
                     if (!raw->OpenSocket(id, kSocketDatagram, Loopback(), flags, 0))
                     {
@@ -278,10 +283,12 @@ TEST(NetworkSession, StressHandlersAndThreadsUseTheSessionWhileTrafficFlows)
                     if (!raw->CloseSocket(id, (i % 3) == 0))
                         failed.store(true);
                 }
+                ++finished;
             });
         }
         const auto deadline = std::chrono::steady_clock::now() + NetworkTesting::kDefaultDeadline;
-        while (std::chrono::steady_clock::now() < deadline && handlerCalls.load() < kWorkers * 10)
+        while (std::chrono::steady_clock::now() < deadline &&
+               (handlerCalls.load() < kWorkers * 10 || finished.load() < kWorkers))
             session.WaitFor([] { return false; }, std::chrono::milliseconds(5));
         for (std::thread& worker : workers)
             worker.join();

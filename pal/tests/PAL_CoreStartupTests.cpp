@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <latch>
 #include <memory>
 #include <vector>
 
@@ -51,6 +52,7 @@ TEST(CoreStartupWithThreadsTest, CountedStartupCreatesAndDestroysTheRealAllocato
 struct Allocation
 {
     std::atomic<bool> go{false};
+    std::atomic<bool> trying{false};
     std::atomic<bool> allocated{false};
 };
 
@@ -66,6 +68,7 @@ TEST(CoreStartupWithThreadsTest, AllocationsWaitForTheAllocatorMutex)
             auto* a = static_cast<Allocation*>(r->GetUserData());
             while (!a->go)
                 ThreadManager::Sleep(1, nullptr);
+            a->trying = true;
             void* memory = Core::HeapAllocate(16); // what the global operators do
             a->allocated = memory != nullptr;
             Core::HeapFree(memory);
@@ -76,6 +79,9 @@ TEST(CoreStartupWithThreadsTest, AllocationsWaitForTheAllocatorMutex)
     // Nothing in here may allocate: this thread holds the (non-recursive) allocator mutex.
     Core::AllocatorLockToken token = Core::LockAllocator();
     allocation.go = true;
+    // The thread is at its allocation before the lock is let go, however late it was scheduled.
+    while (!allocation.trying)
+        ThreadManager::Sleep(1, nullptr);
     ThreadManager::Sleep(20, nullptr);
     bool allocatedWhileHeld = allocation.allocated;
     Core::UnlockAllocator(token);
@@ -92,14 +98,19 @@ TEST(CoreStartupWithThreadsTest, ThreadsAllocateSafelyUnderTheMutex)
     Core::Initialize();
     ThreadManager manager;
     std::vector<ThreadRecord*> records;
-    for (int i = 0; i < 4; ++i)
+    constexpr int kThreads = 4;
+    // Halfway through, each waits for all the others to be under way: they overlap by construction.
+    std::latch halfway(kThreads);
+    for (int i = 0; i < kThreads; ++i)
     {
         ThreadRecord* record = manager.CreateThread(
             nullptr,
-            [](ThreadRecord*)
+            [](ThreadRecord* r)
             {
                 for (int n = 0; n < 2000; ++n)
                 {
+                    if (n == 1000)
+                        static_cast<std::latch*>(r->GetUserData())->arrive_and_wait();
                     std::size_t size = static_cast<std::size_t>(n % 64 + 1);
                     auto* bytes = static_cast<unsigned char*>(Core::HeapAllocate(size));
                     bytes[size - 1] = static_cast<unsigned char>(n);
@@ -108,7 +119,7 @@ TEST(CoreStartupWithThreadsTest, ThreadsAllocateSafelyUnderTheMutex)
                     Core::Object::operator delete(element, size);
                 }
             },
-            nullptr, 0, true);
+            &halfway, 0, true);
         ASSERT_NE(record, nullptr);
         records.push_back(record);
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <latch>
 #include <memory>
 #include <vector>
 
@@ -280,6 +281,10 @@ TEST(ThreadManagerTest, HandedOverThreadKeepsTheObjectsItWaitsOn)
     WaitUntil(probe->started);
     while (probe->loops.load() == 0)
         ThreadManager::Sleep(1, nullptr);
+    // The thread sets its mark holding the mutex and lets go of it only in its wait: once the mutex
+    // is ours, the thread waits on the condition.
+    ASSERT_TRUE(ThreadManager::LockMutex(probe->mutex));
+    ASSERT_TRUE(ThreadManager::UnlockMutex(probe->mutex));
 
     manager.reset(); // the thread never looks at its stop flag: it is handed over
 
@@ -397,6 +402,9 @@ struct Counter
 {
     PAL::Mutex* mutex = nullptr;
     long value = 0;
+    // Halfway through, each thread waits for all the others to be under way: they overlap by
+    // construction, however the machine schedules them.
+    std::latch* halfway = nullptr;
 };
 
 TEST(ThreadManagerTest, MutexSerialisesThreads)
@@ -407,6 +415,8 @@ TEST(ThreadManagerTest, MutexSerialisesThreads)
     ASSERT_NE(counter.mutex, nullptr);
     constexpr int kThreads = 4;
     constexpr int kIncrements = 20000;
+    std::latch halfway(kThreads);
+    counter.halfway = &halfway;
     std::vector<ThreadRecord*> records;
     for (int i = 0; i < kThreads; ++i)
     {
@@ -417,6 +427,8 @@ TEST(ThreadManagerTest, MutexSerialisesThreads)
                 auto* c = static_cast<Counter*>(r->GetUserData());
                 for (int n = 0; n < kIncrements; ++n)
                 {
+                    if (n == kIncrements / 2)
+                        c->halfway->arrive_and_wait();
                     ThreadManager::LockMutex(c->mutex);
                     ++c->value;
                     ThreadManager::UnlockMutex(c->mutex);
@@ -531,12 +543,14 @@ struct Mailbox
     PAL::Condition* condition = nullptr;
     int posted = 0;   // guarded by mutex
     int received = 0; // guarded by mutex
+    int waiting = 0;  // guarded by mutex: receivers that reached their wait
 };
 
 void ReceiveOne(ThreadRecord* record)
 {
     auto* box = static_cast<Mailbox*>(record->GetUserData());
     ThreadManager::LockMutex(box->mutex);
+    ++box->waiting;
     while (box->posted == 0)
         ThreadManager::WaitCondition(box->condition, box->mutex);
     --box->posted;
@@ -553,10 +567,21 @@ TEST(ThreadManagerTest, ConditionSignalWakesOneAndBroadcastWakesAll)
     ASSERT_NE(box.mutex, nullptr);
     ASSERT_NE(box.condition, nullptr);
 
+    // A receiver counts itself holding the mutex and lets go of it only in its wait: once the
+    // mutex is ours with the count reached, every receiver waits, and the signal must wake it.
+    const auto lockWithWaiting = [&box](int receivers) {
+        for (;;)
+        {
+            ThreadManager::LockMutex(box.mutex);
+            if (box.waiting == receivers)
+                return;
+            ThreadManager::UnlockMutex(box.mutex);
+            ThreadManager::Sleep(1, nullptr);
+        }
+    };
     ThreadRecord* one = manager.CreateThread(nullptr, &ReceiveOne, &box, 0, true);
     ASSERT_NE(one, nullptr);
-    ThreadManager::Sleep(10, nullptr);
-    ThreadManager::LockMutex(box.mutex);
+    lockWithWaiting(1);
     box.posted = 1;
     EXPECT_TRUE(ThreadManager::SignalCondition(box.condition, false));
     ThreadManager::UnlockMutex(box.mutex);
@@ -569,8 +594,7 @@ TEST(ThreadManagerTest, ConditionSignalWakesOneAndBroadcastWakesAll)
         waiters.push_back(manager.CreateThread(nullptr, &ReceiveOne, &box, 0, true));
         ASSERT_NE(waiters.back(), nullptr);
     }
-    ThreadManager::Sleep(10, nullptr);
-    ThreadManager::LockMutex(box.mutex);
+    lockWithWaiting(4);
     box.posted = 3;
     EXPECT_TRUE(ThreadManager::SignalCondition(box.condition, true));
     ThreadManager::UnlockMutex(box.mutex);

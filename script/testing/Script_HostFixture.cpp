@@ -193,6 +193,7 @@ int CheckedCall(lua_State* state)
             found = method;
     if (!found)
         return luaL_error(state, "%s has no method %s", className.c_str(), name);
+    const ScriptMethodCallScope call;
     void* object = LuaCheckObject(state, 1, className.c_str());
     lua_remove(state, 1);
     lua_remove(state, 1);
@@ -259,6 +260,110 @@ void DefineCheckedCalls(lua_State* state)
     lua_register(state, "checkedcall", &CheckedCall);
     lua_register(state, "same", &Same);
     RunChunk(state, CheckedProxy);
+}
+
+namespace
+{
+
+struct DispatchWalk
+{
+    std::vector<std::string> outside;
+    lua_CFunction method = nullptr;
+    lua_CFunction index = nullptr;
+    lua_CFunction newIndex = nullptr;
+};
+
+// True when `found` is the C function every entry of its kind shares (the first one seen).
+bool SameDispatch(lua_CFunction& shared, lua_CFunction found)
+{
+    if (!shared)
+        shared = found;
+    return found && found == shared;
+}
+
+// Calls the function below the `arguments` values on top; true when it failed as a call on a
+// gone object does. Pops all of it.
+bool CallsAsGone(lua_State* state, int arguments)
+{
+    const bool failed = lua_pcall(state, arguments, 0, 0) != 0;
+    const char* message = failed ? lua_tostring(state, -1) : nullptr;
+    const bool gone = message && std::strstr(message, ObjectGoneMessage);
+    lua_settop(state, lua_gettop(state) - (failed ? 1 : 0));
+    return gone;
+}
+
+int WalkTheDispatch(lua_State* state)
+{
+    auto& walk = *static_cast<DispatchWalk*>(lua_touserdata(state, 1));
+    lua_settop(state, 0);
+    for (const ScriptClass* scriptClass : GetScriptClasses())
+    {
+        const std::string name = scriptClass->name;
+        lua_settop(state, 0);
+        luaL_checkstack(state, 8, "walk");
+        if (Core::PushUnfollowedPointerToScript(state, nullptr, scriptClass->name) == 0 ||
+            lua_type(state, 1) != LUA_TUSERDATA || !lua_getmetatable(state, 1))
+        {
+            walk.outside.push_back(name + ": no metatable");
+            continue;
+        }
+        for (const ScriptMethod* method = scriptClass->methods; method && method->name; ++method)
+        {
+            const std::string entry = name + "." + method->name;
+            lua_getfield(state, 1, method->name);
+            if (!SameDispatch(walk.method, lua_tocfunction(state, -1)))
+                walk.outside.push_back(entry + ": another function");
+            lua_pushvalue(state, 1);
+            if (!CallsAsGone(state, 1))
+                walk.outside.push_back(entry + ": reached no gone object");
+        }
+        if (!scriptClass->properties)
+            continue;
+        lua_getfield(state, 2, "__index");
+        lua_getfield(state, 2, "__newindex");
+        if (!SameDispatch(walk.index, lua_tocfunction(state, 3)))
+            walk.outside.push_back(name + ".__index: another function");
+        if (!SameDispatch(walk.newIndex, lua_tocfunction(state, 4)))
+            walk.outside.push_back(name + ".__newindex: another function");
+        for (const ScriptProperty* property = scriptClass->properties; property->name; ++property)
+        {
+            const std::string entry = name + "." + property->name;
+            if (property->getter)
+            {
+                lua_pushvalue(state, 3);
+                lua_pushvalue(state, 1);
+                lua_pushstring(state, property->name);
+                if (!CallsAsGone(state, 2))
+                    walk.outside.push_back(entry + ": read reached no gone object");
+            }
+            if (property->setter)
+            {
+                lua_pushvalue(state, 4);
+                lua_pushvalue(state, 1);
+                lua_pushstring(state, property->name);
+                lua_pushnumber(state, 0);
+                if (!CallsAsGone(state, 3))
+                    walk.outside.push_back(entry + ": write reached no gone object");
+            }
+        }
+    }
+    lua_settop(state, 0);
+    return 0;
+}
+
+} // namespace
+
+std::vector<std::string> EntriesOutsideTheDispatch(lua_State* state)
+{
+    DispatchWalk walk;
+    if (lua_cpcall(state, &WalkTheDispatch, &walk) != 0)
+    {
+        walk.outside.push_back(std::string("walk failed: ") + lua_tostring(state, -1));
+        lua_pop(state, 1);
+    }
+    if (GetScriptClasses().empty())
+        walk.outside.push_back("no class registered");
+    return walk.outside;
 }
 
 int CountRegistryEntries(lua_State* state)

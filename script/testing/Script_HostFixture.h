@@ -70,6 +70,12 @@ void ExpectResults(lua_State* state, const std::vector<ResultRow>& rows);
 // values than its result count above the arguments; and `same(a, b)`, true when two userdata
 // hold one object (every push makes a new userdata).
 void DefineCheckedCalls(lua_State* state);
+// Walks every registered script class: a userdata of the class that holds no object is called
+// through each of its methods and read through each of its properties. Each must reach its
+// object through the host's one dispatch (the same C function for every method, and for every
+// record's "__index" and "__newindex", each holding a script method call scope), which answers
+// "object no longer exists". Answers the "Class.name: what" entries that do not.
+std::vector<std::string> EntriesOutsideTheDispatch(lua_State* state);
 // The number of registry entries that hold a value (what a leak of anchors would grow).
 int CountRegistryEntries(lua_State* state);
 

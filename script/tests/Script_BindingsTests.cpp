@@ -1,6 +1,6 @@
 #include "script/Script_Bindings.h"
-#include "script/Script_Ownership.h"
 #include "script/Script_LuaScript.h"
+#include "script/Script_Ownership.h"
 #include "script/Script_ScriptEngine.h"
 #include "script/testing/Script_HostFixture.h"
 
@@ -94,6 +94,76 @@ const ScriptMethod ProbeMethods[] = {SCRIPT_METHOD(Probe, Echo),   SCRIPT_METHOD
 const char* const ProbeAnswersTo[] = {"ProbeBase", nullptr};
 const ScriptClass ProbeClass{"Probe", ProbeMethods, nullptr, ProbeAnswersTo, &ScriptConstruct<Probe>};
 
+// How an object went, seen from outside it (its memory goes back to the pool).
+struct Watch
+{
+    std::atomic<bool> destroyed{false};
+    std::thread::id destroyedOn; // written before `destroyed`
+};
+
+// Lets a thread of its own drop the last count of `dropped` during the call (the call waits for
+// it), then answers what it reads: its own value, that of its first argument (read before the
+// drop), that of its second (read after it), -1 for one not given, and whether `dropped` is still
+// whole at the end of the call.
+class Dropper : public ProbeBase
+{
+public:
+    ~Dropper() override
+    {
+        value = -1;
+        if (watch)
+        {
+            watch->destroyedOn = std::this_thread::get_id();
+            watch->destroyed.store(true);
+        }
+    }
+    void PushToScript(lua_State* state) override { PushPointerToScript(state, this, "Dropper"); }
+
+    int Drop(lua_State* state)
+    {
+        const int count = lua_gettop(state);
+        ProbeBase* before = count >= 1 && LuaIsObject(state, 1, "ProbeBase") ? LuaToObject<ProbeBase>(state, 1, "ProbeBase") : nullptr;
+        std::thread([object = dropped] { object->Release(); }).join();
+        ProbeBase* after = count >= 2 ? LuaToObject<ProbeBase>(state, 2, "ProbeBase") : nullptr;
+        lua_pushnumber(state, value);
+        lua_pushnumber(state, before ? before->value : -1);
+        lua_pushnumber(state, after ? after->value : -1);
+        lua_pushboolean(state, !droppedWatch->destroyed.load());
+        return 4;
+    }
+
+    Core::Object* dropped = nullptr;
+    Watch* droppedWatch = nullptr;
+    Watch* watch = nullptr;
+};
+
+const ScriptMethod DropperMethods[] = {SCRIPT_METHOD(Dropper, Drop), SCRIPT_METHOD_AS(ProbeBase, "Value", GetValue),
+                                       SCRIPT_METHODS_END};
+const char* const DropperAnswersTo[] = {"ProbeBase", nullptr};
+const ScriptClass DropperClass{"Dropper", DropperMethods, nullptr, DropperAnswersTo};
+
+// A value handed to scripts as a copy its userdata owns; Collect runs a full collection during the
+// call, then reads the value.
+struct OwnedCopy
+{
+    ~OwnedCopy() { value = -1; }
+    int Collect(lua_State* state)
+    {
+        lua_gc(state, LUA_GCCOLLECT, 0);
+        lua_pushnumber(state, value);
+        return 1;
+    }
+    double value = 42;
+};
+
+const ScriptMethod OwnedCopyMethods[] = {SCRIPT_METHOD(OwnedCopy, Collect), SCRIPT_METHODS_END};
+const ScriptClass OwnedCopyClass{"OwnedCopy", OwnedCopyMethods, nullptr};
+
+int MakeOwnedCopy(lua_State* state)
+{
+    return LuaPushOwnedCopy(state, OwnedCopy(), "OwnedCopy");
+}
+
 // A record read and written field by field.
 struct Record
 {
@@ -121,7 +191,7 @@ class ScriptBindingsTest : public ScriptTesting::ScriptHostTest
 protected:
     void SetUp() override
     {
-        RegisterScriptClasses({&ProbeBaseClass, &ProbeClass, &RecordClass});
+        RegisterScriptClasses({&ProbeBaseClass, &ProbeClass, &RecordClass, &DropperClass, &OwnedCopyClass});
         DeclareScriptObjectClasses({"ProbeBase"});
         ScriptTesting::ScriptHostTest::SetUp();
         lua_register(Global(), "LuaToInteger", &LuaToInteger);
@@ -575,23 +645,36 @@ TEST_F(ScriptBindingsTest, ReleasesOnAnotherThreadWhileScriptsRunLeaveOnlyTheirO
         ASSERT_TRUE(SetSharedGlobalObject("gone", probe));
         EXPECT_EQ(Run("held = held or {} held[#held + 1] = gone"), "");
     }
+    // The two sides overlap by construction: the releases start after the host's first round, and
+    // the second half waits for a round that began after the first half.
     std::atomic<bool> done{false};
-    std::thread releaser([&released, &done] {
-        for (Probe* probe : released)
-            probe->Release();
+    std::atomic<int> rounds{0};
+    std::thread releaser([&released, &done, &rounds] {
+        const auto waitForRoundAfter = [&rounds](int seen) {
+            while (rounds.load() <= seen)
+                std::this_thread::yield();
+        };
+        waitForRoundAfter(0);
+        for (std::size_t i = 0; i < released.size(); ++i)
+        {
+            if (i == released.size() / 2)
+                waitForRoundAfter(rounds.load() + 1);
+            released[i]->Release();
+        }
         done.store(true);
     });
     // The host keeps calling scripts and pushing new objects (which may take the freed memory).
     std::vector<Core::ObjectHandle<Probe>> live;
-    while (!done.load())
+    do
     {
         live.emplace_back(new Probe());
         live.back()->value = 1000;
-        ASSERT_TRUE(SetSharedGlobalObject("fresh", live.back().Get()));
+        EXPECT_TRUE(SetSharedGlobalObject("fresh", live.back().Get()));
         EXPECT_EQ(Eval("fresh:Value()"), "1000");
         if (live.size() > 256)
             live.erase(live.begin());
-    }
+        rounds.fetch_add(1);
+    } while (!done.load());
     releaser.join();
     EXPECT_EQ(Eval("fresh:Value()"), "1000");
     EXPECT_EQ(Run("for i = 1, #held do local ok, message = pcall(function() return held[i]:Value() end) "
@@ -600,6 +683,98 @@ TEST_F(ScriptBindingsTest, ReleasesOnAnotherThreadWhileScriptsRunLeaveOnlyTheirO
               "");
     EXPECT_EQ(GetPendingHandleForgetCount(), 0);
     EXPECT_EQ(Run("held = nil gone = nil fresh = nil"), "");
+}
+
+// A thread that drops the last count of an object a script method call is using (the object of
+// the call, an argument read before the drop or after it) leaves it whole until the call ends; the
+// host lets it go afterwards, on its own thread, and its handles then read as gone.
+TEST_F(ScriptBindingsTest, AnObjectAMethodCallUsesOutlivesAReleaseOnAnotherThreadUntilTheCallEnds)
+{
+    struct Case
+    {
+        const char* call;
+        bool dropsItself; // the object of the call is the one dropped
+        const char* results;
+    };
+    const Case cases[] = {
+        {"return gone:Drop()", true, "42, -1, -1, true"},
+        {"return keeper:Drop(gone)", false, "7, 42, -1, true"},
+        {"return keeper:Drop(nil, gone)", false, "7, -1, 42, true"},
+        {"return keeper:Drop(gone, gone)", false, "7, 42, 42, true"},
+    };
+    Dropper keeper;
+    keeper.AddReference(); // the fixture's, never released
+    for (const Case& c : cases)
+    {
+        Watch watch;
+        auto* gone = new Dropper();
+        gone->value = 42;
+        gone->watch = &watch;
+        gone->AddReference(); // the count the other thread drops
+        Dropper& caller = c.dropsItself ? *gone : keeper;
+        caller.dropped = gone;
+        caller.droppedWatch = &watch;
+        ASSERT_TRUE(SetSharedGlobalObject("gone", gone));
+        ASSERT_TRUE(SetSharedGlobalObject("keeper", &keeper));
+        EXPECT_EQ(ResultsShared(c.call), c.results) << c.call;
+        ASSERT_TRUE(watch.destroyed.load()) << c.call;
+        EXPECT_EQ(watch.destroyedOn, std::this_thread::get_id()) << c.call;
+        EXPECT_NE(Run("return gone:Value()").find("object no longer exists"), std::string::npos) << c.call;
+        EXPECT_EQ(GetPendingHandleForgetCount(), 0) << c.call;
+    }
+    EXPECT_EQ(Run("gone = nil keeper = nil"), "");
+}
+
+// Within an engine call into Lua (a frame's script update, a callback) the object outlives the
+// whole call, as the engine's own frames below it may still use it; the next engine call lets it
+// go, on the host's thread, before any script runs.
+TEST_F(ScriptBindingsTest, AReleaseDuringAnEngineCallIsLetGoWhenTheNextEngineCallStarts)
+{
+    Watch watch;
+    auto* gone = new Dropper();
+    gone->value = 42;
+    gone->watch = &watch;
+    gone->AddReference(); // the count the other thread drops
+    gone->dropped = gone;
+    gone->droppedWatch = &watch;
+    ASSERT_TRUE(SetSharedGlobalObject("gone", gone));
+    LuaScript* script =
+        LoadScript("drop.lua", "function Drop() local a, b, c, d = gone:Drop() "
+                               "seen = table.concat({tostring(a), tostring(b), tostring(c), tostring(d)}, ' ') end\n"
+                               "function Look() ok, message = pcall(function() return gone:Value() end) end\n");
+    ASSERT_NE(script, nullptr);
+    ASSERT_TRUE(script->CallFunction("Drop"));
+    EXPECT_EQ(Evaluate(script->GetLuaState(), "seen"), "42 -1 -1 true");
+    EXPECT_FALSE(watch.destroyed.load());
+    EXPECT_EQ(GetPendingHandleForgetCount(), 1);
+    ASSERT_TRUE(script->CallFunction("Look"));
+    ASSERT_TRUE(watch.destroyed.load());
+    EXPECT_EQ(watch.destroyedOn, std::this_thread::get_id());
+    EXPECT_EQ(Evaluate(script->GetLuaState(), "ok"), "false");
+    EXPECT_NE(Evaluate(script->GetLuaState(), "message").find("object no longer exists"), std::string::npos);
+    EXPECT_EQ(GetPendingHandleForgetCount(), 0);
+    EXPECT_EQ(Run("gone = nil"), "");
+}
+
+// A value its userdata owns, taken by the collector while a method call runs on it (the userdata
+// is off the stack then), is freed when the call ends, not under it.
+TEST_F(ScriptBindingsTest, AnOwnedValueTheCollectorTakesDuringItsMethodCallIsFreedAfterTheCall)
+{
+    lua_register(Global(), "MakeOwnedCopy", &MakeOwnedCopy);
+    const int before = GetOwnedScriptValueCount();
+    EXPECT_EQ(Eval("MakeOwnedCopy():Collect()"), "42");
+    EXPECT_EQ(Eval("select(2, pcall(function() return MakeOwnedCopy():Collect() end))"), "42");
+    lua_gc(Global(), LUA_GCCOLLECT, 0);
+    EXPECT_EQ(GetOwnedScriptValueCount(), before);
+    EXPECT_EQ(Run("MakeOwnedCopy = nil"), "");
+}
+
+// Every registered class reaches its objects only through the host's dispatch, which holds the
+// call scope above: no method or property of any class runs outside it.
+TEST_F(ScriptBindingsTest, EveryRegisteredClassReachesItsObjectsOnlyThroughTheDispatch)
+{
+    EXPECT_EQ(ScriptTesting::EntriesOutsideTheDispatch(Global()), std::vector<std::string>{});
+    EXPECT_EQ(lua_gettop(Global()), 0);
 }
 
 } // namespace

@@ -94,6 +94,7 @@ int Call(lua_State* state)
             found = method;
     if (!found)
         return 0;
+    const ScriptMethodCallScope call;
     void* object = LuaCheckObject(state, 1, className.c_str());
     lua_remove(state, 1);
     lua_remove(state, 1);
