@@ -214,6 +214,9 @@ TEST_F(SessionSockets, BlockingConnectSendAndSynchronousStreamReceive)
     first.insert(first.end(), third.begin(), third.begin() + 20);
     SendRaw(server, first);
     ASSERT_TRUE(BytesWaiting(session->FindSocket(3), first.size()));
+    // The rest comes from another thread 20 ms on: the receive waits for it as long as the
+    // network waits (its 5 s default runs out when that thread is kept off a loaded processor).
+    session->SetReceiveTimeout(static_cast<std::uint32_t>(NetworkTesting::kDefaultDeadline.count()));
     std::thread late([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         SendRaw(server, Bytes(third.begin() + 20, third.end()));
