@@ -21,7 +21,20 @@ double ManualTime()
     return g_manualTime.load();
 }
 
+// One reference to the renderer's library for the whole run, let go after the last suite: the
+// adapter it makes opens a window and an OpenGL context of its own to read what the platform
+// offers, which costs as much as a Game's start (most of a case's time under ThreadSanitizer),
+// and every suite made it afresh.
 std::unique_ptr<Renderer::RendererInit> g_suiteLibrary;
+
+class SuiteLibraryRelease : public testing::Environment
+{
+public:
+    void TearDown() override { g_suiteLibrary.reset(); }
+};
+
+[[maybe_unused]] testing::Environment* const g_suiteLibraryRelease =
+    testing::AddGlobalTestEnvironment(new SuiteLibraryRelease);
 } // namespace
 
 TempProgramFolder::TempProgramFolder()
@@ -80,11 +93,6 @@ void GameTest::SetUpTestSuite()
 {
     if (IsDisplayAvailable() && !g_suiteLibrary)
         g_suiteLibrary = std::make_unique<Renderer::RendererInit>();
-}
-
-void GameTest::TearDownTestSuite()
-{
-    g_suiteLibrary.reset();
 }
 
 void GameTest::SetUp()

@@ -77,10 +77,9 @@ public:
     };
 
 protected:
-    // One rendering-library reference for the whole suite, so each Game does not gather the
-    // adapter's capabilities again.
+    // One rendering-library reference, kept from the first suite to the end of the run, so
+    // neither each Game nor each suite gathers the adapter's capabilities again.
     static void SetUpTestSuite();
-    static void TearDownTestSuite();
     // Skips the test without a display; clears the call log.
     void SetUp() override;
     // Shuts the Game down and lets it go, restores the hooks.
