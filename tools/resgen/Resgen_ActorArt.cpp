@@ -145,9 +145,8 @@ void Hero(cairo_t* cr, const Pose& pose)
 
 // ---- the blows ------------------------------------------------------------------------------
 // Drawn over the attack shapes of the collision data, so what is seen is what hits: the slash's
-// circles as one blade arc through them, the flurry's and smash's outlines as filled, bowed
-// swooshes, the combo's circles as bursts of fire. Every shape has a soft edge that feathers
-// outward, so the shape itself is inked to its border.
+// circles as one blade arc through them, the flurry's and smash's outlines as glowing crescents
+// that fade out inside them, the combo's circles as bursts of fire.
 
 using Point = std::pair<double, double>;
 
