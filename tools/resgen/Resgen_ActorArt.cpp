@@ -145,9 +145,8 @@ void Hero(cairo_t* cr, const Pose& pose)
 
 // ---- the blows ------------------------------------------------------------------------------
 // Drawn over the attack shapes of the collision data, so what is seen is what hits: the slash's
-// circles as one blade arc through them, the flurry's and smash's outlines as filled, bowed
-// swooshes, the combo's circles as bursts of fire. Every shape has a soft edge that feathers
-// outward, so the shape itself is inked to its border.
+// circles as one blade arc through them, the flurry's and smash's outlines as glowing crescents
+// that fade out inside them, the combo's circles as bursts of fire.
 
 using Point = std::pair<double, double>;
 
@@ -337,83 +336,144 @@ std::vector<std::vector<Point>> Outlines(std::vector<AttackSegment> segments, st
     return outlines;
 }
 
-// A closed outline as a swoosh: light that is brightest at the heart, a feathered rim and a bright
-// cutting edge, all kept inside the outline itself: what is seen of the blow is where it hits, and
-// a figure set near its panel's edge by its row shows no more than its attack shapes reach. The
-// rim follows the edges bowed outward, so inside the outline it feathers toward the edges and
-// the blade tips stay sharp.
-void Swoosh(cairo_t* cr, const std::vector<Point>& outline, const Palette& palette)
+// Where the controls screen sets a figure of the hero's blows, in its own units: the figure's
+// centre and scale, the half-transparent panel behind it and the key caps beside it. A blow of
+// the figure is drawn only where the panel lies and clear of the caps, so the page that teaches
+// the keys never shows light over a key or past its panel.
+struct Stage
 {
-    double heartX = 0, heartY = 0;
-    for (const Point& p : outline)
-    {
-        heartX += p.first / static_cast<double>(outline.size());
-        heartY += p.second / static_cast<double>(outline.size());
-    }
-    // The clip stands two units out from each corner, so the edges themselves carry light.
-    cairo_save(cr);
+    double x, y, scale;
+};
+struct Box
+{
+    double left, bottom, right, top;
+};
+constexpr Box kControlsPanel{-8 - 320, 20 - 240, -8 + 320, 20 + 240};
+// The 80-unit caps: A, S, D, C at x -253 and the three arrows at x 55.
+constexpr std::array<Point, 7> kControlsCaps{{{-253, 200}, {-253, 93}, {-253, -22}, {-253, -139}, {55, 200}, {55, 93}, {55, -22}}};
+constexpr double kCapHalf = 40;
+// Light keeps this far inside the panel and from each cap's cell.
+constexpr double kControlsMargin = 4;
+
+const Stage* ControlsStage(int animation)
+{
+    static constexpr Stage kFlurry{-103, 12, 0.8}, kSmash{-103, 239, 0.8};
+    return animation == 4 ? &kFlurry : animation == 5 ? &kSmash : nullptr;
+}
+
+// The region a swoosh may light, traced in the current user space: its outline, and, for a figure
+// on the controls screen, only the part of it inside the panel and off the caps.
+void TraceAllowed(cairo_t* cr, const std::vector<Point>& outline, const Stage* stage)
+{
     cairo_new_path(cr);
     for (const Point& p : outline)
     {
-        const double away = std::max(1e-6, std::hypot(p.first - heartX, p.second - heartY));
-        cairo_line_to(cr, p.first + 2 * (p.first - heartX) / away, p.second + 2 * (p.second - heartY) / away);
+        cairo_line_to(cr, p.first, p.second);
     }
     cairo_close_path(cr);
+    if (stage == nullptr)
+    {
+        return;
+    }
+    cairo_save(cr);
     cairo_clip(cr);
-    double cx = 0, cy = 0;
-    for (const Point& p : outline)
+    const auto toFigure = [stage](double x, double y) { return Point{(x - stage->x) / stage->scale, (y - stage->y) / stage->scale}; };
+    const Point low = toFigure(kControlsPanel.left + kControlsMargin, kControlsPanel.bottom + kControlsMargin);
+    const Point high = toFigure(kControlsPanel.right - kControlsMargin, kControlsPanel.top - kControlsMargin);
+    cairo_rectangle(cr, low.first, low.second, high.first - low.first, high.second - low.second);
+    cairo_clip(cr);
+    // Everything in the panel but the caps: a large rectangle with the caps cut out.
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_rectangle(cr, low.first, low.second, high.first - low.first, high.second - low.second);
+    for (const Point& cap : kControlsCaps)
     {
-        cx += p.first;
-        cy += p.second;
+        const double half = kCapHalf + kControlsMargin;
+        const Point a = toFigure(cap.first - half, cap.second - half);
+        const Point b = toFigure(cap.first + half, cap.second + half);
+        cairo_rectangle(cr, a.first, a.second, b.first - a.first, b.second - a.second);
     }
-    cx /= static_cast<double>(outline.size());
-    cy /= static_cast<double>(outline.size());
-    double reach = 1;
-    for (const Point& p : outline)
-    {
-        reach = std::max(reach, std::hypot(p.first - cx, p.second - cy));
-    }
-    auto bowed = [&](double bow) {
-        cairo_new_sub_path(cr);
-        cairo_move_to(cr, outline[0].first, outline[0].second);
-        for (std::size_t i = 0; i < outline.size(); ++i)
-        {
-            const Point& a = outline[i];
-            const Point& b = outline[(i + 1) % outline.size()];
-            const double mx = (a.first + b.first) / 2, my = (a.second + b.second) / 2;
-            const double qx = mx + (mx - cx) * bow, qy = my + (my - cy) * bow;
-            // The quadratic through a, q, b as a cubic.
-            cairo_curve_to(cr, a.first + 2.0 / 3 * (qx - a.first), a.second + 2.0 / 3 * (qy - a.second),
-                           b.first + 2.0 / 3 * (qx - b.first), b.second + 2.0 / 3 * (qy - b.second), b.first, b.second);
-        }
-        cairo_close_path(cr);
-    };
-    cairo_push_group(cr);
-    // The feathered rim: wide faint strokes under the body.
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    for (const auto& [width, alpha] : {std::pair{14.0, 0.12}, std::pair{8.0, 0.2}, std::pair{4.0, 0.3}})
-    {
-        Colour(cr, palette.edge, alpha);
-        cairo_set_line_width(cr, width);
-        bowed(0.45);
-        cairo_stroke(cr);
-    }
-    cairo_pattern_t* light = cairo_pattern_create_radial(cx, cy, 0, cx, cy, reach);
-    cairo_pattern_add_color_stop_rgba(light, 0, palette.core.r, palette.core.g, palette.core.b, 0.9);
-    cairo_pattern_add_color_stop_rgba(light, 0.55, palette.edge.r, palette.edge.g, palette.edge.b, 0.65);
-    cairo_pattern_add_color_stop_rgba(light, 1, palette.edge.r, palette.edge.g, palette.edge.b, 0.4);
-    cairo_set_source(cr, light);
-    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-    bowed(0.45);
-    for (std::size_t i = 0; i < outline.size(); ++i)
-    {
-        i == 0 ? cairo_move_to(cr, outline[i].first, outline[i].second)
-               : cairo_line_to(cr, outline[i].first, outline[i].second);
-    }
-    cairo_close_path(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_rgba(cr, 0, 0, 0, 1);
     cairo_fill(cr);
-    cairo_pattern_destroy(light);
-    // The cutting edge: a bright thin curve along the longest side.
+    cairo_restore(cr);
+}
+
+// Box blur of an 8-bit mask along one axis, `count` values `step` apart, radius r.
+void BlurLine(unsigned char* line, int count, std::ptrdiff_t step, int r, std::vector<int>& scratch)
+{
+    scratch.assign(static_cast<std::size_t>(count) + 1, 0);
+    for (int i = 0; i < count; ++i)
+    {
+        scratch[i + 1] = scratch[i] + line[i * step];
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        const int lo = std::max(0, i - r), hi = std::min(count, i + r + 1);
+        // Cells beyond the edge count as empty, so the box keeps its size there.
+        line[i * step] = static_cast<unsigned char>((scratch[hi] - scratch[lo]) / (2 * r + 1));
+    }
+}
+
+// Paints what the group holds through a mask of the allowed region that is clear at its border
+// and full `feather` pixels inside it: the light fades out softly where it must stop.
+void PaintFeathered(cairo_t* cr, cairo_pattern_t* light, const std::vector<Point>& outline, const Stage* stage,
+                    int feather)
+{
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    double offsetX = 0, offsetY = 0;
+    cairo_surface_get_device_offset(target, &offsetX, &offsetY);
+    const int width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
+    cairo_matrix_t toDevice;
+    cairo_get_matrix(cr, &toDevice);
+    cairo_matrix_t toMask = toDevice;
+    toMask.x0 += offsetX;
+    toMask.y0 += offsetY;
+    {
+        cairo_t* m = cairo_create(mask);
+        cairo_set_matrix(m, &toMask);
+        TraceAllowed(m, outline, stage);
+        cairo_set_source_rgba(m, 0, 0, 0, 1);
+        cairo_fill(m);
+        cairo_destroy(m);
+    }
+    cairo_surface_flush(mask);
+    unsigned char* data = cairo_image_surface_get_data(mask);
+    const int stride = cairo_image_surface_get_stride(mask);
+    const std::vector<unsigned char> hard(data, data + static_cast<std::ptrdiff_t>(stride) * height);
+    std::vector<int> scratch;
+    for (int y = 0; y < height; ++y)
+    {
+        BlurLine(data + static_cast<std::ptrdiff_t>(y) * stride, width, 1, feather, scratch);
+    }
+    for (int x = 0; x < width; ++x)
+    {
+        BlurLine(data + x, height, stride, feather, scratch);
+    }
+    // Half cover lies on the border: from there the mask rises to full a blur radius inside, and
+    // it is never wider than the region itself.
+    for (std::size_t i = 0; i < hard.size(); ++i)
+    {
+        const int rise = std::clamp(2 * static_cast<int>(data[i]) - 255, 0, 255);
+        data[i] = static_cast<unsigned char>(std::min<int>(rise, hard[i]));
+    }
+    cairo_surface_mark_dirty(mask);
+    cairo_pattern_t* maskPattern = cairo_pattern_create_for_surface(mask);
+    cairo_matrix_t fromUser = toMask;
+    cairo_pattern_set_matrix(maskPattern, &fromUser);
+    cairo_pattern_set_filter(maskPattern, CAIRO_FILTER_NEAREST);
+    cairo_set_source(cr, light);
+    cairo_mask(cr, maskPattern);
+    cairo_pattern_destroy(maskPattern);
+    cairo_surface_destroy(mask);
+}
+
+// A closed outline as a swoosh: a glowing crescent sweeping between the ends of its longest edge
+// and bowing into the shape, brightest along its leading curve and fading to nothing at its
+// rim, under a mask that feathers it out before the outline (and, on the controls screen, before
+// the panel's edge and the key caps): what is seen of the blow is where it hits.
+void Swoosh(cairo_t* cr, const std::vector<Point>& outline, const Palette& palette, const Stage* stage)
+{
     std::size_t longest = 0;
     double longestLength = 0;
     for (std::size_t i = 0; i < outline.size(); ++i)
@@ -427,19 +487,66 @@ void Swoosh(cairo_t* cr, const std::vector<Point>& outline, const Palette& palet
             longest = i;
         }
     }
-    const Point& a = outline[longest];
-    const Point& b = outline[(longest + 1) % outline.size()];
+    const Point a = outline[longest];
+    const Point b = outline[(longest + 1) % outline.size()];
     const double mx = (a.first + b.first) / 2, my = (a.second + b.second) / 2;
-    const double qx = mx + (mx - cx) * 0.3, qy = my + (my - cy) * 0.3;
-    Colour(cr, {1, 1, 1}, 0.85);
-    cairo_set_line_width(cr, 2.5);
+    // The corner deepest into the shape from the chord is where the arc bows toward.
+    const double nx = -(b.second - a.second) / std::max(1e-9, longestLength), ny = (b.first - a.first) / std::max(1e-9, longestLength);
+    double depth = 0;
+    Point deep{mx, my};
+    for (const Point& p : outline)
+    {
+        const double d = (p.first - mx) * nx + (p.second - my) * ny;
+        if (std::abs(d) > std::abs(depth))
+        {
+            depth = d;
+            deep = p;
+        }
+    }
+    // A point on the way from the chord's middle toward the deepest corner, as a fraction of it.
+    const auto toward = [&](double t) { return Point{mx + (deep.first - mx) * t, my + (deep.second - my) * t}; };
+    // The curves run between the chord's ends drawn in by `trim` of its length, so the brighter
+    // layers stop short of the tips and each tip fades out.
+    const auto end = [&](double trim, bool first) {
+        const double t = first ? trim : 1 - trim;
+        return Point{a.first + (b.first - a.first) * t, a.second + (b.second - a.second) * t};
+    };
+    const auto quadratic = [&](Point from, Point q, Point to) {
+        cairo_curve_to(cr, from.first + 2.0 / 3 * (q.first - from.first), from.second + 2.0 / 3 * (q.second - from.second),
+                       to.first + 2.0 / 3 * (q.first - to.first), to.second + 2.0 / 3 * (q.second - to.second), to.first, to.second);
+    };
+    // A crescent between two quadratic curves bowed `inner` and `outer` of the way.
+    const auto crescent = [&](double inner, double outer, double trim) {
+        const Point from = end(trim, true), to = end(trim, false);
+        cairo_new_path(cr);
+        cairo_move_to(cr, from.first, from.second);
+        quadratic(from, toward(outer), to);
+        quadratic(to, toward(inner), from);
+        cairo_close_path(cr);
+    };
+    cairo_save(cr);
+    cairo_push_group(cr);
+    // From a faint wide glow to the bright heart near the leading curve.
+    for (const auto& [inner, outer, trim, colour, alpha] :
+         {std::tuple{0.05, 1.25, 0.0, palette.edge, 0.18}, std::tuple{0.2, 1.15, 0.04, palette.edge, 0.22},
+          std::tuple{0.35, 1.08, 0.08, palette.edge, 0.3}, std::tuple{0.5, 1.02, 0.12, palette.edge, 0.35},
+          std::tuple{0.65, 0.97, 0.16, palette.core, 0.45}, std::tuple{0.78, 0.93, 0.2, palette.core, 0.55}})
+    {
+        Colour(cr, colour, alpha);
+        crescent(inner, outer, trim);
+        cairo_fill(cr);
+    }
+    // The cutting edge: a thin white curve just inside the leading one.
+    Colour(cr, {1, 1, 1}, 0.8);
+    cairo_set_line_width(cr, 2.0);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo_move_to(cr, a.first, a.second);
-    cairo_curve_to(cr, a.first + 2.0 / 3 * (qx - a.first), a.second + 2.0 / 3 * (qy - a.second),
-                   b.first + 2.0 / 3 * (qx - b.first), b.second + 2.0 / 3 * (qy - b.second), b.first, b.second);
+    cairo_new_path(cr);
+    cairo_move_to(cr, end(0.14, true).first, end(0.14, true).second);
+    quadratic(end(0.14, true), toward(0.9), end(0.14, false));
     cairo_stroke(cr);
-    cairo_pop_group_to_source(cr);
-    cairo_paint(cr);
+    cairo_pattern_t* light = cairo_pop_group(cr);
+    PaintFeathered(cr, light, outline, stage, 7);
+    cairo_pattern_destroy(light);
     cairo_restore(cr);
 }
 
@@ -497,7 +604,7 @@ void Blows(cairo_t* cr, int animation, int frame)
     std::vector<AttackSegment> loose;
     for (const std::vector<Point>& outline : Outlines(segments, loose))
     {
-        Swoosh(cr, outline, palette);
+        Swoosh(cr, outline, palette, ControlsStage(animation));
     }
     for (const AttackSegment& s : loose)
     {

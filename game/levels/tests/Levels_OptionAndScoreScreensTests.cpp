@@ -762,4 +762,76 @@ TEST_F(ScoreFileScreensTest, EachScreensPanelIsHalfTransparentOverItsBackground)
     }
 }
 
+
+// The flurry's and the smash's figures, alone on the screen, frame by frame through their whole
+// loops: every pixel they light lies inside the panel and off every key cap.
+TEST_F(ScoreFileScreensTest, TheBlowFiguresKeepInsideThePanelAndOffTheKeyCapsThroughTheirLoops)
+{
+    BuildLevel(MyGame::kControlsLevel);
+    Step(2);
+    constexpr std::uint32_t kObjects = 19;
+    ShowOnly(MyGame::kControlsLevel, *levelFactory, kObjects, {});
+    Step();
+    const std::vector<std::uint8_t> empty = Picture("controls_blows_empty");
+    ASSERT_FALSE(empty.empty());
+    const Marrowbeck::Sprite* panel = FindSprite("white_bg");
+    ASSERT_NE(panel, nullptr);
+    const Math::Vector2D panelAt = panel->GetPositionValue();
+    const float panelHalfWidth = panel->GetScaleXValue() * panel->GetFrameWidthValue(0) / 2.0f;
+    const float panelHalfHeight = panel->GetScaleYValue() * panel->GetFrameHeightValue(0) / 2.0f;
+    struct Cell
+    {
+        float left, bottom, right, top;
+    };
+    std::vector<Cell> caps;
+    for (const char* name : {"q", "w", "e", "c", "left", "right", "up"})
+    {
+        const Marrowbeck::Sprite* cap = FindSprite(name);
+        ASSERT_NE(cap, nullptr) << name;
+        const Math::Vector2D at = cap->GetPositionValue();
+        const float halfWidth = cap->GetScaleXValue() * cap->GetFrameWidthValue(0) / 2.0f;
+        const float halfHeight = cap->GetScaleYValue() * cap->GetFrameHeightValue(0) / 2.0f;
+        caps.push_back({at.x - halfWidth, at.y - halfHeight, at.x + halfWidth, at.y + halfHeight});
+    }
+    for (const char* figure : {"sprite2", "sprite3"})
+    {
+        SCOPED_TRACE(figure);
+        ShowOnly(MyGame::kControlsLevel, *levelFactory, kObjects, {figure});
+        Marrowbeck::Sprite* sprite = FindSprite(figure);
+        ASSERT_NE(sprite, nullptr);
+        sprite->SetAnimationSpeedValue(0.0f);
+        int frames = 0;
+        for (std::int32_t frame = 0;; ++frame)
+        {
+            sprite->SetCurrentFrameIndexValue(frame, true);
+            if (sprite->GetCurrentFrameIndexValue() != frame)
+                break;
+            ++frames;
+            Step();
+            const std::vector<std::uint8_t> shown =
+                Picture(std::string("controls_") + figure + "_frame_" + std::to_string(frame));
+            int lit = 0, outsidePanel = 0, overCaps = 0;
+            for (int y = -299; y < 300; ++y)
+                for (int x = -399; x < 400; ++x)
+                {
+                    const Rgb a = PixelAt(shown, x, y), b = PixelAt(empty, x, y);
+                    if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) <= 6)
+                        continue;
+                    ++lit;
+                    const float px = x + 0.5f, py = y + 0.5f;
+                    if (std::abs(px - panelAt.x) > panelHalfWidth || std::abs(py - panelAt.y) > panelHalfHeight)
+                        ++outsidePanel;
+                    for (const Cell& cap : caps)
+                        if (px > cap.left && px < cap.right && py > cap.bottom && py < cap.top)
+                            ++overCaps;
+                }
+            SCOPED_TRACE("frame " + std::to_string(frame));
+            EXPECT_GT(lit, 0);
+            EXPECT_EQ(outsidePanel, 0);
+            EXPECT_EQ(overCaps, 0);
+        }
+        EXPECT_GT(frames, 1);
+    }
+}
+
 } // namespace

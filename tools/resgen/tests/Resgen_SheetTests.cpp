@@ -253,16 +253,51 @@ TEST(ResgenSheetTest, EachBlowIsDrawnWhereItsAttackShapesLie)
         const Sheet& sheet = Load(sheets.at(c.animation));
         EXPECT_GT(sheet.Alpha(c.frame, c.x, c.y), 0) << sheet.record->path << " frame " << c.frame;
     }
+    // A lone segment is lit at its middle; a frame's closed outlines, whose light fades out
+    // before their edges, hold light inside them.
+    std::map<std::pair<int, int>, std::vector<Resgen::AttackSegment>> frames;
     for (const Resgen::AttackSegment& s : Resgen::GetAttackSegments())
+        frames[{s.animation, s.frame}].push_back(s);
+    for (const auto& [key, segments] : frames)
     {
-        const Sheet& sheet = Load(sheets.at(s.animation));
-        EXPECT_GT(sheet.Alpha(s.frame, (s.ax + s.bx) / 2, (s.ay + s.by) / 2), 0)
-            << sheet.record->path << " frame " << s.frame;
+        const Sheet& sheet = Load(sheets.at(key.first));
+        std::vector<Resgen::AttackSegment> loose;
+        const auto outlines = Resgen::Art::Outlines(segments, loose);
+        for (const Resgen::AttackSegment& s : loose)
+            EXPECT_GT(sheet.Alpha(s.frame, (s.ax + s.bx) / 2, (s.ay + s.by) / 2), 0)
+                << sheet.record->path << " frame " << s.frame;
+        if (outlines.empty())
+            continue;
+        int lit = 0;
+        for (const auto& outline : outlines)
+        {
+            double left = 1e9, right = -1e9, bottom = 1e9, top = -1e9;
+            for (const auto& [x, y] : outline)
+            {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                bottom = std::min(bottom, y);
+                top = std::max(top, y);
+            }
+            for (double y = bottom; y <= top; y += 2)
+                for (double x = left; x <= right; x += 2)
+                {
+                    bool in = false;
+                    for (std::size_t i = 0, j = outline.size() - 1; i < outline.size(); j = i++)
+                        if ((outline[i].second > y) != (outline[j].second > y) &&
+                            x < (outline[j].first - outline[i].first) * (y - outline[i].second) /
+                                        (outline[j].second - outline[i].second) + outline[i].first)
+                            in = !in;
+                    if (in && sheet.Alpha(key.second, static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y))) > 0)
+                        ++lit;
+                }
+        }
+        EXPECT_GT(lit, 0) << sheet.record->path << " frame " << key.second;
     }
 }
 
-// The flurry's and the smash's swooshes, each frame's blows drawn alone: no light outside the
-// attack shapes beyond two units of edge and smoothing, so a figure whose row sets it near the edge of
+// The flurry's and the smash's swooshes, each frame's blows drawn alone: soft at their edges, and
+// no light outside the attack shapes beyond two units of edge and smoothing, so a figure whose row sets it near the edge of
 // its panel shows no more of a blow than its shapes reach. A lone segment is a streak, a lens 11
 // units wide either side of it.
 TEST(ResgenSheetTest, EachSwooshStaysInsideItsAttackShapes)
@@ -335,9 +370,25 @@ TEST(ResgenSheetTest, EachSwooshStaysInsideItsAttackShapes)
                         farthest = std::max(farthest, nearest);
                     }
                 }
+            // Soft edges: where a swoosh's light ends, it has faded to a glimmer (a lone segment's
+            // streak keeps its blunt bright ends).
+            int hard = 0;
+            const auto alphaAt = [&](int x, int y) {
+                if (x < 0 || y < 0 || x >= kWidth || y >= kHeight)
+                    return 0u;
+                std::uint32_t pixel;
+                std::memcpy(&pixel, data + static_cast<std::ptrdiff_t>(y) * stride + 4 * x, 4);
+                return static_cast<unsigned>(pixel >> 24);
+            };
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x)
+                    if (loose.empty() && alphaAt(x, y) >= 96 && (alphaAt(x - 1, y) < 12 || alphaAt(x + 1, y) < 12 ||
+                                                alphaAt(x, y - 1) < 12 || alphaAt(x, y + 1) < 12))
+                        ++hard;
             cairo_surface_destroy(surface);
             EXPECT_GT(inked, 0);
             EXPECT_EQ(outside, 0) << "light up to " << farthest << " units outside the shapes";
+            EXPECT_EQ(hard, 0) << "pixels of strong light at the edge of the light";
         }
     }
 }
