@@ -1296,6 +1296,9 @@ void OGLRenderer::ShowPictureScaled()
     glMatrixMode(GL_TEXTURE);
     glPopMatrix();
     glPopAttrib();
+    // The unit the renderer's record says is active, whatever the attribute stack keeps.
+    if (units)
+        entryPoints.activeTextureARB(GL_TEXTURE0_ARB + static_cast<unsigned int>(currentTextureUnit));
 }
 
 // ---------------------------------------------------------------------------------------------
