@@ -24,7 +24,8 @@ class LoopbackTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(engine.InitLoopback(static_cast<std::int32_t>(kRate), SoundTesting::NullDriverEngine::kLongPeriod));
+        ASSERT_TRUE(engine.InitLoopback(static_cast<std::int32_t>(kRate),
+                                        SoundTesting::NullDriverEngine::kLongPeriod));
         // The thread's first pass comes at its start; it sleeps from then on, so every pass
         // after this one is the render's own.
         ASSERT_TRUE(SoundTesting::WaitUntil([&] { return engine.GetStreamingPassCount() > 0; }));

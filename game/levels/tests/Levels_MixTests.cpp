@@ -45,13 +45,15 @@ namespace
 constexpr int kRate = 44100;
 constexpr int kSecond = 60;
 constexpr int kFramesPerStep = kRate / kSecond;
-constexpr double kTargetLoudness = -23.0; // LUFS
+constexpr double kTargetLoudness = -23.0;  // LUFS
 constexpr double kLoudnessTolerance = 2.0; // LU
 constexpr double kTruePeakCeiling = -1.0;  // dBTP
 
 constexpr std::array<const char*, 16> kSoundNames = {
-    "jogging", "dmg_from_air", "dmg_from_ground", "smash", "rumble", "took_heavy_dmg", "jump", "wall_crumbling",
-    "heal", "imp_dies", "overhead_sound", "slash", "pig_dies", "wraith_dies", "fire", "note",
+    "jogging",        "dmg_from_air", "dmg_from_ground", "smash",       "rumble",
+    "took_heavy_dmg", "jump",         "wall_crumbling",  "heal",        "imp_dies",
+    "overhead_sound", "slash",        "pig_dies",        "wraith_dies", "fire",
+    "note",
 };
 
 struct MixMeasure
@@ -64,11 +66,12 @@ struct MixMeasure
 std::string Describe(const MixMeasure& m, const std::set<std::string>& heard)
 {
     char text[256];
-    std::snprintf(text, sizeof text,
-                  "%.1f s: integrated %.1f LUFS, true peak %.2f dBTP, sample peak %.3f (%.2f dBFS), %d samples at "
-                  "full scale; heard:",
-                  m.seconds, m.figures.integrated, Loudness::ToDecibels(m.figures.truePeak), m.figures.samplePeak,
-                  Loudness::ToDecibels(m.figures.samplePeak), m.samplesAtFullScale);
+    std::snprintf(
+        text, sizeof text,
+        "%.1f s: integrated %.1f LUFS, true peak %.2f dBTP, sample peak %.3f (%.2f dBFS), %d samples at "
+        "full scale; heard:",
+        m.seconds, m.figures.integrated, Loudness::ToDecibels(m.figures.truePeak), m.figures.samplePeak,
+        Loudness::ToDecibels(m.figures.samplePeak), m.samplesAtFullScale);
     std::string described = text;
     for (const std::string& name : heard)
         described += " " + name;
@@ -171,8 +174,10 @@ protected:
 
     void ExpectTheTargetLoudnessAndHeadroom(const MixMeasure& measured) const
     {
-        EXPECT_NEAR(measured.figures.integrated, kTargetLoudness, kLoudnessTolerance) << Describe(measured, heard);
-        EXPECT_LE(Loudness::ToDecibels(measured.figures.truePeak), kTruePeakCeiling) << Describe(measured, heard);
+        EXPECT_NEAR(measured.figures.integrated, kTargetLoudness, kLoudnessTolerance)
+            << Describe(measured, heard);
+        EXPECT_LE(Loudness::ToDecibels(measured.figures.truePeak), kTruePeakCeiling)
+            << Describe(measured, heard);
         EXPECT_EQ(measured.samplesAtFullScale, 0) << Describe(measured, heard);
     }
 
@@ -189,8 +194,9 @@ protected:
 // kind and lights a power square while the hero is burnt and badly hurt, at the volume the levels
 // give each (1.0), in the middle as the levels place them.
 constexpr std::array<std::string_view, 9> kBurst = {
-    "smash", "rumble", "wallcrumbling", "Imp_Death", "MiniPig_dies", "Wraith_Dies", "note",
-    "Hero_Takes_Critical_Damage", "Fire",
+    "smash",        "rumble",      "wallcrumbling", "Imp_Death",
+    "MiniPig_dies", "Wraith_Dies", "note",          "Hero_Takes_Critical_Damage",
+    "Fire",
 };
 
 // A generated 16-bit file's samples in -1..1.
@@ -251,9 +257,10 @@ TEST(MixBurstTest, TheLoudestBurstOverEveryTrackAtItsLoudestKeepsHeadroom)
         SCOPED_TRACE(track);
         const std::vector<float> music = ReadPcm(track);
         ASSERT_FALSE(music.empty());
-        const auto musicPeakAt = static_cast<std::size_t>(
-            std::max_element(music.begin(), music.end(), [&](float a, float b) { return sign * a < sign * b; }) -
-            music.begin());
+        const auto musicPeakAt =
+            static_cast<std::size_t>(std::max_element(music.begin(), music.end(),
+                                                      [&](float a, float b) { return sign * a < sign * b; }) -
+                                     music.begin());
         // Both files are at one rate; the track loops, as the levels' tracks do.
         const std::size_t offset = (musicPeakAt + music.size() - burstPeakAt % music.size()) % music.size();
         SoundSource* source = engine.CreateSource(engine.CreateSound(track.c_str(), 0.0f), true, true);
@@ -281,7 +288,8 @@ TEST_F(MixTest, ABusyMinuteOfSurvivalSitsAtTheTargetLoudnessWithHeadroom)
 {
     ASSERT_NO_FATAL_FAILURE(Enter(MyGame::kSurvivalLevel));
     Marrowbeck::RandomSeed(7);
-    const std::array<int, 4> attacks = {HeroClass::kKeyS, HeroClass::kKeyD, HeroClass::kKeyA, HeroClass::kKeyS};
+    const std::array<int, 4> attacks = {HeroClass::kKeyS, HeroClass::kKeyD, HeroClass::kKeyA,
+                                        HeroClass::kKeyS};
     int nextAttack = 0;
     int sinceTap = 0;
     for (int frame = 0; frame < 60 * kSecond; ++frame)
@@ -328,7 +336,8 @@ TEST_F(MixTest, ABusyMinuteOfSurvivalSitsAtTheTargetLoudnessWithHeadroom)
 TEST_F(MixTest, StageTwosWallSmashSitsAtTheTargetLoudnessWithHeadroom)
 {
     ASSERT_NO_FATAL_FAILURE(Enter(MyGame::kCampaignPartIILevel));
-    const Resgen::Plans::LevelPlan* plan = Resgen::Plans::GetPlan(static_cast<int>(MyGame::kCampaignPartIILevel));
+    const Resgen::Plans::LevelPlan* plan =
+        Resgen::Plans::GetPlan(static_cast<int>(MyGame::kCampaignPartIILevel));
     ASSERT_NE(plan, nullptr);
     Levels::Testing::RouteController controller(*plan);
     int smashedAt = -1;
@@ -354,7 +363,8 @@ TEST_F(MixTest, StageTwosWallSmashSitsAtTheTargetLoudnessWithHeadroom)
             Marrowbeck::GameObjectList objects;
             Map()->CollectGameObjects(objects);
             for (const Marrowbeck::GameObject* object : objects)
-                if (object && Levels::Testing::IsWallName(object->GetNameValue()) && Levels::Testing::IsCrumbling(*object))
+                if (object && Levels::Testing::IsWallName(object->GetNameValue()) &&
+                    Levels::Testing::IsCrumbling(*object))
                     smashedAt = frame;
         }
     }
