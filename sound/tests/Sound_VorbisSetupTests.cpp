@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "residue 0 codebook 1, which has no dimensions"},
         SetupCase{"FloorZeroBookOfNoDimensions", {Book{0, {1, 1}}}, 0, 0, -1, false,
                   "floor 0 codebook 0, which has no dimensions"},
-        // The Vorbis I specification allows a listed table of no dimensions; no vector reads it.
+        // The Vorbis I format allows a listed table of no dimensions; no vector reads it.
         SetupCase{"UnusedValueListOfNoDimensions", {kScalar, Book{0, {1, 1}, true}}, 1, 0, -1},
         SetupCase{"UsedValueListOfNoDimensions", {kScalar, Book{0, {1, 1}, true}}, 1, 0, 1, false,
                   "residue 0 codebook 1, which has no dimensions"},
@@ -347,7 +347,7 @@ bool RewriteSetupHeader(const std::string& from, const std::string& to, Change c
     return std::fclose(out) == 0 && packets > 3;
 }
 
-// The Vorbis I specification allows a codebook that lists values for no dimensions (lookup type
+// The Vorbis I format allows a codebook that lists values for no dimensions (lookup type
 // 2); no floor or residue here reads vectors with it. Such a stream plays as it did without it.
 TEST(VorbisSetupFile, UnusedValueListOfNoDimensionsPlays)
 {
