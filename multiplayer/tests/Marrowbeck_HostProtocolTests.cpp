@@ -8,6 +8,7 @@
 
 #include "input/Input_Keyboard.h"
 #include "input/Input_Mouse.h"
+#include "network/Network_MessageDispatcher.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -385,9 +386,14 @@ TEST_F(HostProtocolTest, ABurstOfSilentConnectionsKeepsTheDescriptorsBoundedAndA
         {
             SilentFlood flood(layer->GetServerAddress(), kBurst);
             ASSERT_EQ(flood.Size(), static_cast<std::size_t>(kBurst));
+            // Settled once the host's events of the flood have all been handled too: a frame
+            // hands on events for a few milliseconds only, so on a slow machine the closes'
+            // events would still be queued ahead of hers and her frames would count them.
+            Network::MessageDispatcher& events = layer->GetSession()->GetDispatcher();
             const bool settled = NetworkTesting::WaitUntil([&] {
                 Frame();
-                return flood.ClosedByHost() == kBurst - c.kept && layer->GetSilentConnectionCount() == c.kept;
+                return flood.ClosedByHost() == kBurst - c.kept && layer->GetSilentConnectionCount() == c.kept &&
+                       events.GetQueueLength() == 0;
             }, std::chrono::seconds(30));
             EXPECT_TRUE(settled) << flood.ClosedByHost() << " closed, " << layer->GetSilentConnectionCount() << " kept";
             // The host holds one descriptor per kept connection; the test holds the flood's ends.
@@ -398,6 +404,8 @@ TEST_F(HostProtocolTest, ABurstOfSilentConnectionsKeepsTheDescriptorsBoundedAndA
             RawPeer ann;
             ASSERT_TRUE(ann.Connect(layer->GetServerAddress()));
             ann.SendReliable(JoinRequest, NetProtocol::BuildJoinRequest("", BeckPlayer("Ann", false, false, ann.Address())));
+            // Each frame hands on at least one event: her accept, the close that made room and
+            // her request take three at most, and a fourth sends the answer.
             int frames = 0;
             ASSERT_TRUE(ann.WaitForMessages(JoinAnswer, 1, [&] {
                 SettledFrame();
