@@ -191,7 +191,7 @@ std::string DescribeVorbisOpenError(int code)
     case OV_EREAD:
         return "its Ogg pages are damaged or cut short (the decoder cannot follow them)";
     case OV_ENOTVORBIS:
-        return "it holds no Vorbis stream (not an Ogg Vorbis file, or its first page is damaged)";
+        return "it holds no whole Vorbis stream (not an Ogg Vorbis file, or its headers are damaged or cut short)";
     case OV_EVERSION:
         return "its Vorbis version is not one the decoder reads";
     case OV_EBADHEADER:
@@ -402,12 +402,12 @@ int SoundData::OpenWav(const Core::String& name, bool needPlayableFormat, std::s
             fault = "it has no \"fmt \" chunk the engine reads";
         else if (!dataSeen)
             fault = "it has no \"data\" chunk";
+        else if (!IsPlayableRate(wave.samplesPerSecond))
+            fault = DescribeRate(wave.samplesPerSecond);
         else if (!IsUsablePcmLayout())
             fault = "its format (tag " + std::to_string(wave.formatTag) + ", " + std::to_string(wave.channels) +
                     " channels of " + std::to_string(wave.bitsPerSample) + " bits, " +
                     std::to_string(wave.blockAlign) + " bytes a frame) is not integer PCM the engine reads";
-        else
-            fault = DescribeRate(wave.samplesPerSecond);
         ClearDescription();
         return kSoundBadFile;
     }
