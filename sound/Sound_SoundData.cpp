@@ -677,7 +677,8 @@ int SoundData::LoadOpened()
 std::string SoundData::LoadWholeOgg()
 {
     const std::uint64_t statedBytes = static_cast<std::uint64_t>(oggFrameLimit) * wave.blockAlign;
-    if (statedBytes > std::numeric_limits<std::uint32_t>::max())
+    // One OpenAL buffer takes at most this; a whole sound is one buffer or two.
+    if (statedBytes > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
         return "it states " + std::to_string(oggFrameLimit) + " frames, more than a sound loaded whole holds";
     std::uint64_t capacity = std::min(statedBytes, kFirstWholeOggBytes);
     capacity -= capacity % wave.blockAlign;

@@ -81,13 +81,14 @@ extern "C" const char* __lsan_default_suppressions()
     return "leak:libvorbisfile.so\nleak:libvorbis.so\n";
 }
 
-// Every input allocates and frees a few megabytes (the decoder's tables, a second of PCM at a
-// time). With the default quarantine of 256 MB each allocation took fresh pages, and each leak
-// check walked every quarantined chunk; 16 MB still holds more than one input frees, so a use
-// after free within an input is still caught.
+// An input allocates and frees under a megabyte (the decoder's tables: 70 KB to 610 KB for the
+// committed seeds; its PCM is bounded by the length the file states). A larger quarantine only
+// made every allocation take memory no cache held: 4 MB still holds more than one input frees,
+// so a use after free within an input is still caught. Freed pages are kept rather than handed
+// back to the system and faulted in again for the next input's tables.
 extern "C" const char* __asan_default_options()
 {
-    return "quarantine_size_mb=16";
+    return "quarantine_size_mb=4:allocator_release_to_os_interval_ms=-1";
 }
 
 // libFuzzer checks for leaks after every input that allocated more than it freed, running the
