@@ -17,13 +17,6 @@ namespace
 {
 using Math::Vector2D;
 
-// A body resting on a contact meets it again at the speed one step of its forces (its gravity)
-// gives it toward the contact. Giving that speed back would lift the body clear of the contact,
-// where collision finds none, so that it falls and bounces again every other frame for ever: a
-// closing speed within twice that (steps of unequal length) is a resting one and is not given
-// back. Landings and blows come far faster.
-constexpr float kRestingSteps = 2.0f;
-
 void WriteVector(Core::File& file, const Vector2D& v)
 {
     Core::WriteFloat(file, v.x);
@@ -89,12 +82,7 @@ void Contact::FillRows()
     const float closing = row0[0] * v1.x + row0[1] * v1.y + row0[2] * w1 + row0[3] * v2.x + row0[4] * v2.y + row0[5] * w2;
 
     const float infinity = GetPlusInfinity();
-    const Vector2D pull1 = body1->GetForceAccumulator() * body1->GetMassPropertiesValue().GetInverseMassValue();
-    const Vector2D pull2 = body2->GetForceAccumulator() * body2->GetMassPropertiesValue().GetInverseMassValue();
-    const float pulled = (pull2.Dot(n) - pull1.Dot(n)) * GetSimulationStep();
-    const bool resting = closing < 0.0f && pulled > 0.0f && -closing <= kRestingSteps * pulled;
-    const float normalTarget =
-        GetPostCollisionFlag() ? GetSimulationInverseStep() * depth : (resting ? 0.0f : -restitution * closing);
+    const float normalTarget = GetPostCollisionFlag() ? GetSimulationInverseStep() * depth : -restitution * closing;
     SetRowValues(0, normalTarget, 0.0f, 0.0f, infinity);
     SetRowValues(1, 0.0f, 0.0f, -friction, friction);
     // Linked to the contact's own normal row; the engine makes the link global.
