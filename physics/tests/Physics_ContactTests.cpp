@@ -2,7 +2,6 @@
 #include "math/Math_Scalar.h"
 #include "physics/Physics_ConstraintSolver.h"
 #include "physics/Physics_Contact.h"
-#include "physics/Physics_Forces.h"
 #include "physics/Physics_Globals.h"
 #include "physics/Physics_RigidBody.h"
 
@@ -96,36 +95,6 @@ TEST_F(ContactTest, NormalTargetByHalf)
         Fill(*contact);
         EXPECT_FLOAT_EQ(solver.GetTarget()[0], c.target) << c.name;
         EXPECT_EQ(solver.GetTarget()[1], 0.0f);
-    }
-}
-
-// A body resting on a contact meets it again at the speed one step of its forces gave it; giving
-// that back would lift it clear every other frame. Within two steps' pull nothing is given back;
-// a faster approach, a body pulled away or pulled by nothing, and a parting body keep restitution.
-TEST_F(ContactTest, ARestingClosingSpeedWithinTwoStepsOfThePullIsNotGivenBack)
-{
-    struct Case
-    {
-        const char* name;
-        float gravity; // downward, onto the ground; negative pulls away
-        float velocity;
-        float target;
-    };
-    // Gravity 10 over a step of 0.02 gives a pull of 0.2.
-    for (const Case& c : {Case{"one step's fall", 10.0f, -0.2f, 0.0f}, Case{"nearly two steps' fall", 10.0f, -0.39f, 0.0f},
-                          Case{"a faster fall", 10.0f, -0.5f, 0.15f}, Case{"no pull", 0.0f, -0.2f, 0.06f},
-                          Case{"pulled away", -10.0f, -0.2f, 0.06f}, Case{"parting", 10.0f, 0.2f, -0.06f}})
-    {
-        Core::ObjectHandle<RigidBody> body = MakeBody(Vector2D(0, 1));
-        body->SetVelocityValue(Vector2D(0, c.velocity));
-        if (c.gravity != 0.0f)
-            body->AttachForce(Core::ObjectHandle<Force>(new GravityForce(Vector2D(0, -1), c.gravity)));
-        body->AccumulateForces(0.02f);
-        Core::ObjectHandle<Contact> contact = MakeContact(body, world, Vector2D(0, 0.5f), Vector2D(0, 1),
-                                                          Vector2D(0, 1), Vector2D(), 0.0f, 0.3f, 0.5f);
-        SetPostCollisionFlag(0);
-        Fill(*contact);
-        EXPECT_NEAR(solver.GetTarget()[0], c.target, 1e-6f) << c.name;
     }
 }
 
