@@ -46,7 +46,7 @@ void BM_BodyMadeAndEnded(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
-BENCHMARK(BM_BodyMadeAndEnded)->ArgName("force")->Arg(0)->Arg(1)->Threads(1)->Threads(2)->UseRealTime();
+BENCHMARK(BM_BodyMadeAndEnded)->ArgName("force")->Arg(0)->Arg(1)->Threads(1)->Threads(2);
 
 // A survival enemy touching the player each frame: its forces cleared and a new gravity attached.
 void BM_BodyForceReplaced(benchmark::State& state)
@@ -65,7 +65,7 @@ void BM_BodyForceReplaced(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
-BENCHMARK(BM_BodyForceReplaced)->Threads(1)->Threads(2)->UseRealTime();
+BENCHMARK(BM_BodyForceReplaced)->Threads(1)->Threads(2);
 
 // k cells a script pointed at one tile, freed before the tile (as a map frees its cells first).
 void BM_CellsPointingAtOneTileFreed(benchmark::State& state)
@@ -73,8 +73,8 @@ void BM_CellsPointingAtOneTileFreed(benchmark::State& state)
     const auto count = static_cast<std::size_t>(state.range(0));
     for (auto _ : state)
     {
-        auto tile = std::make_unique<Collision::Tile>();
-        auto cells = std::make_unique<std::vector<Collision::Cell>>(count);
+        auto tile = std::make_unique<Collision2D::Tile>();
+        auto cells = std::make_unique<std::vector<Collision2D::Cell>>(count);
         for (auto& cell : *cells)
             cell.MyTile = tile.get();
         cells.reset();
@@ -91,8 +91,8 @@ void BM_TileFreedUnderPointingCells(benchmark::State& state)
     const auto count = static_cast<std::size_t>(state.range(0));
     for (auto _ : state)
     {
-        auto tile = std::make_unique<Collision::Tile>();
-        auto cells = std::make_unique<std::vector<Collision::Cell>>(count);
+        auto tile = std::make_unique<Collision2D::Tile>();
+        auto cells = std::make_unique<std::vector<Collision2D::Cell>>(count);
         for (auto& cell : *cells)
             cell.MyTile = tile.get();
         tile.reset();

@@ -28,14 +28,22 @@ public:
 
 protected:
     FollowedPointerBase() = default;
-    ~FollowedPointerBase() { Unlink(); }
+    ~FollowedPointerBase()
+    {
+        if (!previous)
+            return;
+        *previous = next;
+        if (next)
+            next->previous = previous;
+    }
 
     // Holds `newTarget`, joining the list headed at `head` (the followed object's own slot); a
     // null head follows nothing: a null target, or a holder that lives exactly as long as the
     // target (a part of the same owner).
     void Reset(FollowedPointerBase** head, void* newTarget)
     {
-        Unlink();
+        if (previous)
+            Unlink();
         target = newTarget;
         if (head)
         {
@@ -52,8 +60,6 @@ protected:
 private:
     void Unlink()
     {
-        if (!previous)
-            return;
         *previous = next;
         if (next)
             next->previous = previous;

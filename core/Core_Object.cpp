@@ -146,17 +146,14 @@ void Object::Release()
     ReleaseAfter([] {});
 }
 
-void Object::ReleaseLast()
+void Object::ReleaseFollowed()
 {
-    if (followedByScripts.load(std::memory_order_relaxed))
-    {
-        // The host takes the last count back: no other holder is left to race for it.
-        refcount.store(1, std::memory_order_relaxed);
-        ScriptHandOverFunction handOver = g_scriptHandOver.load();
-        if (handOver && handOver(this))
-            return;
-        refcount.store(0, std::memory_order_relaxed);
-    }
+    // The host takes the last count back: no other holder is left to race for it.
+    refcount.store(1, std::memory_order_relaxed);
+    ScriptHandOverFunction handOver = g_scriptHandOver.load();
+    if (handOver && handOver(this))
+        return;
+    refcount.store(0, std::memory_order_relaxed);
     delete this;
 }
 

@@ -73,12 +73,17 @@ private:
     {
         beforeDecrement();
         // The last release sees every write other holders made before theirs (a push included).
-        if (refcount.fetch_sub(1, std::memory_order_acq_rel) == 1)
-            ReleaseLast();
+        if (refcount.fetch_sub(1, std::memory_order_acq_rel) != 1)
+            return;
+        if (followedByScripts.load(std::memory_order_relaxed))
+            ReleaseFollowed();
+        else
+            delete this;
     }
-    // The count just reached zero on this thread: an object scripts hold handles to is handed to
-    // the script host (a script method may be running on it on the host's thread), else deleted.
-    void ReleaseLast();
+    // The count just reached zero on this thread, of an object scripts hold handles to: it is
+    // handed to the script host (a script method may be running on it on the host's thread), or
+    // else deleted.
+    void ReleaseFollowed();
 
     // Atomic: objects are made and handed over on the sound and network threads, and a handle
     // copied on two threads at once must not lose a count (pool_benchmark measures the cost).
