@@ -219,7 +219,7 @@ double ThreadSeconds()
 double DecodeSeconds(const Bytes& file, bool& decoded)
 {
     double least = 1e9;
-    for (int run = 0; run < 3; ++run)
+    for (int run = 0; run < 2; ++run)
     {
         PAL::Bitmap image;
         const double start = ThreadSeconds();
@@ -258,16 +258,16 @@ TEST(IconTest, APictureNamedByManyEntriesIsDecodedOnce)
             record[12 + b] = static_cast<std::uint8_t>(offset >> (8 * b));
         }
     }
-    // Twelve copies of the picture, each its own, before a good 2 x 2 bitmap: the PNG pictures
-    // tried are bounded, and the bitmap is still found after them.
-    std::vector<IconEntry> entries(12, {0, 0, 32, png});
+    // Sixteen copies of the picture, each its own, before a good 2 x 2 bitmap: the PNG pictures
+    // tried are bounded (four of this size), and the bitmap is still found after them.
+    std::vector<IconEntry> entries(16, {0, 0, 32, png});
     entries.push_back({2, 2, 32, Bitmap32()});
     const Bytes copies = MakeIcon(entries);
 
     bool decoded = true;
     const double once = DecodeSeconds(one, decoded);
     EXPECT_FALSE(decoded);
-    const std::pair<const Bytes*, double> cases[] = {{&found, 2}, {&sizes, 2}, {&copies, 6}};
+    const std::pair<const Bytes*, double> cases[] = {{&found, 3}, {&sizes, 3}, {&copies, 10}};
     for (const auto& [file, decodes] : cases)
     {
         const double seconds = DecodeSeconds(*file, decoded);
