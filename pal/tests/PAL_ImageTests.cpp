@@ -526,11 +526,13 @@ TEST(JpegWorkTest, ScansGoingOverThePictureTooOftenAreRefusedBeforeDecoding)
     double start = ThreadSeconds();
     ASSERT_TRUE(DecodeJpegBytes(flat, out, reason)) << reason;
     const double onePass = ThreadSeconds() - start;
+    // A fresh bitmap, so that freeing the decoded picture is not counted.
+    PAL::Bitmap none;
     start = ThreadSeconds();
-    EXPECT_FALSE(DecodeJpegBytes(scans, out, reason));
+    EXPECT_FALSE(DecodeJpegBytes(scans, none, reason));
     const double refused = ThreadSeconds() - start;
     EXPECT_EQ(reason, "JPEG: its scans go over the picture more than 16 times");
-    EXPECT_TRUE(out.IsEmpty());
+    EXPECT_TRUE(none.IsEmpty());
     EXPECT_LT(refused, onePass / 4) << "refused in " << refused << " s; one pass takes " << onePass << " s";
 }
 
