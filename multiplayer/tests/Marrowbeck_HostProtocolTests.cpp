@@ -405,14 +405,18 @@ TEST_F(HostProtocolTest, ABurstOfSilentConnectionsKeepsTheDescriptorsBoundedAndA
             ASSERT_TRUE(ann.Connect(layer->GetServerAddress()));
             ann.SendReliable(JoinRequest, NetProtocol::BuildJoinRequest("", BeckPlayer("Ann", false, false, ann.Address())));
             // Each frame hands on at least one event: her accept, the close that made room and
-            // her request take three at most, and a fourth sends the answer.
+            // her request take three at most, and a fourth sends the answer. Counted on the
+            // host's side (the frame that admits her sends the answer), then her answer is
+            // waited for: her own client may hand it on later on a loaded machine.
             int frames = 0;
-            ASSERT_TRUE(ann.WaitForMessages(JoinAnswer, 1, [&] {
+            while (layer->GetSessionPlayersCount() < 2 && frames < 100 * kFewFrames)
+            {
                 SettledFrame();
                 ++frames;
-            }));
-            EXPECT_GT(AnswerOf(ann.Messages(JoinAnswer)[0]), 0);
+            }
             EXPECT_LE(frames, kFewFrames);
+            ASSERT_TRUE(ann.WaitForMessages(JoinAnswer, 1, Pump()));
+            EXPECT_GT(AnswerOf(ann.Messages(JoinAnswer)[0]), 0);
             EXPECT_EQ(layer->GetSessionPlayersCount(), 2u);
             // Her connection asked, so it no longer counts among the silent ones.
             EXPECT_LE(layer->GetSilentConnectionCount(), c.kept);
