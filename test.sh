@@ -24,7 +24,7 @@ fi
 # subproject check. -g1: line tables are all the sanitizers' reports need.
 build=build/asan
 CC=clang CXX=clang++ cmake -S . -B $build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
-    -DEMBERHOLD_SANITIZE=ON -DEMBERHOLD_UNITY=ON -DEMBERHOLD_UNOPTIMIZED_TESTS=ON >/dev/null
+    -DEMBERHOLD_SANITIZE=ON -DEMBERHOLD_UNITY=ON -DEMBERHOLD_UNOPTIMIZED_TESTS=ON -DEMBERHOLD_WERROR=ON >/dev/null
 cmake --build $build -j "$(nproc)"
 export ALSOFT_DRIVERS=null
 export EMBERHOLD_NO_MESSAGE_BOXES=1
