@@ -79,12 +79,11 @@ finished_cases() {
 watch() {
     local pid=$1 out=$2 why=$3 finished=0 now_finished hang="" tick=${EPOCHREALTIME/./} now elapsed
     local -A seen_run=() seen_wait=() run_now=() wait_now=()
-    local stalled=0 stalled_wall=0 idle=0 idle_busy=0 main_busy longest_wait run wait delta task tid p
+    local stalled=0 stalled_wall=0 idle=0 idle_busy=0 main_busy longest_wait run wait delta task tid p pids
     while sleep "$poll"; do
-        now=${EPOCHREALTIME/./}
-        elapsed=$(((now - tick) * 1000)) tick=$now   # nanoseconds
         main_busy=0 longest_wait=0 run_now=() wait_now=()
-        for p in $(tree_pids "$pid"); do
+        pids=$(tree_pids "$pid")
+        for p in $pids; do
             for task in /proc/"$p"/task/[0-9]*; do
                 { read -r run wait _ <"$task/schedstat"; } 2>/dev/null || continue
                 tid=${task##*/}
@@ -94,15 +93,20 @@ watch() {
                 [ "$tid" != "$p" ] || main_busy=$((main_busy + run - ${seen_run[$tid]:-0}))
             done
         done
+        # Taken right after the threads' counts (a loaded machine can delay this loop by
+        # seconds), so that both cover the same interval.
+        now=${EPOCHREALTIME/./}
+        elapsed=$(((now - tick) * 1000)) tick=$now   # nanoseconds
         seen_run=() seen_wait=()
         for tid in "${!run_now[@]}"; do seen_run[$tid]=${run_now[$tid]} seen_wait[$tid]=${wait_now[$tid]}; done
-        [ "$longest_wait" -le "$elapsed" ] || longest_wait=$elapsed
         now_finished=$(finished_cases "$out")
         if [ "$now_finished" -ne "$finished" ]; then
             finished=$now_finished stalled=0 stalled_wall=0 idle=0 idle_busy=0
             continue
         fi
+        # Not clipped look by look: what one look counts too much of, the next makes up for.
         stalled=$((stalled + elapsed - longest_wait)) stalled_wall=$((stalled_wall + elapsed))
+        [ "$stalled" -ge 0 ] || stalled=0
         idle=$((idle + elapsed)) idle_busy=$((idle_busy + main_busy))
         if [ $((stalled / 1000000000)) -ge "$stall_limit" ]; then
             hang="no case finished for $((stalled / 1000000000)) s in which it was not kept waiting for a processor ($((stalled_wall / 1000000000)) s of wall time)"
