@@ -136,8 +136,8 @@ private:
 void SetPixelFormatSamples(int samples);
 
 // Takes every pending event off the queue and dispatches it; answers false as soon as it
-// takes the quit event, leaving the events behind it queued. Events posted while it runs
-// (the quit a close posts among them) are taken by the next call.
+// takes the quit event, leaving the events behind it queued. A quit posted while it runs (the
+// one a close posts) is taken at once; other events posted meanwhile wait for the next call.
 bool PumpMessages();
 // Posts the quit event; a quit already pending is not doubled.
 void RequestQuit();

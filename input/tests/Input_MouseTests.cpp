@@ -131,7 +131,7 @@ TEST_F(MouseTest, AScaledPictureIsReadThroughItsScale)
         {"middle of the barred screen", barred, {960, 540}, 400, 299, true},
         // A screen pixel reads the picture pixel under its centre: 600.5 * 800 / 1024 = 469.1.
         {"screen column 600 of the picture", wide, {171 + 600, 0}, 469, 599, true},
-        {"left of the picture on a wide screen", wide, {170, 10}, 0, 599, false},
+        {"left of the picture on a wide screen", wide, {170, 0}, 0, 599, false},
         {"first column moved to the middle", moved, {112, 0}, 0, 599, true},
         {"last column moved to the middle", moved, {911, 599}, 799, 0, true},
         {"right of the moved picture", moved, {912, 300}, 799, 299, false},

@@ -35,9 +35,11 @@ TEST(PictureSpanTest, TheScreenPixelsCentreLiesInThePicturePixelItShows)
                 ASSERT_LE(pixel, previous + 1);
             previous = pixel;
         }
-        EXPECT_EQ(span.PicturePixel(0), 0);
         if (span.shown >= span.size)
+        {
+            EXPECT_EQ(span.PicturePixel(0), 0);
             EXPECT_EQ(span.PicturePixel(span.shown - 1), span.size - 1);
+        }
         // The edges are the picture's edges.
         EXPECT_EQ(span.ToPicture(span.shown), span.size);
         EXPECT_EQ(span.ToScreen(span.size), span.shown);

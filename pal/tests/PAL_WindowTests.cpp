@@ -385,20 +385,20 @@ TEST(WindowTest, CloseGoesThroughTheCallbackAndItsCancelFlag)
     EXPECT_EQ(g_close.window, window.get());
     EXPECT_NE(window->GetHandle(), nullptr); // the window stays
 
-    // The quit posted while pumping is taken by the next pump.
+    // The quit the close posts ends the same pump: no frame runs between a close and the
+    // loop's end (a level switch's frame can take seconds).
     g_close.cancel = false;
     PushWindowEvent(*window, SDL_WINDOWEVENT_CLOSE);
-    EXPECT_TRUE(PAL::PumpMessages());
+    EXPECT_FALSE(PAL::PumpMessages());
     EXPECT_EQ(g_close.calls, 2);
     EXPECT_NE(window->GetHandle(), nullptr);
-    EXPECT_FALSE(PAL::PumpMessages());
     EXPECT_TRUE(PAL::PumpMessages());
 
     // Without a callback a close still quits.
     window->SetCloseCallback(nullptr);
     PushWindowEvent(*window, SDL_WINDOWEVENT_CLOSE);
-    EXPECT_TRUE(PAL::PumpMessages());
     EXPECT_FALSE(PAL::PumpMessages());
+    EXPECT_TRUE(PAL::PumpMessages());
 }
 
 TEST(WindowTest, DestroyedWindowLeavesNothingBehind)
