@@ -14,6 +14,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
+# The compiler cache keys on paths inside the clone, so a fresh clone reuses what another built.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 # The tile-map reader is checked under a comma-decimal locale; generate it when missing.
 if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
     sudo=""
@@ -24,7 +26,7 @@ fi
 # subproject check. -g1: line tables are all the sanitizers' reports need.
 build=build/asan
 CC=clang CXX=clang++ cmake -S . -B $build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
-    -DEMBERHOLD_SANITIZE=ON -DEMBERHOLD_UNITY=ON -DEMBERHOLD_UNOPTIMIZED_TESTS=ON >/dev/null
+    -DEMBERHOLD_SANITIZE=ON -DEMBERHOLD_UNITY=ON -DEMBERHOLD_UNOPTIMIZED_TESTS=ON -DEMBERHOLD_WERROR=ON >/dev/null
 cmake --build $build -j "$(nproc)"
 export ALSOFT_DRIVERS=null
 export EMBERHOLD_NO_MESSAGE_BOXES=1

@@ -2,6 +2,10 @@
 # its tests live in <folder>/tests and each test program is one CTest test, run whole.
 
 set(EMBERHOLD_WARNINGS -Wall -Wextra)
+# Off for players and hosts, whose newer compilers may warn of more; the suite builds with it.
+if(EMBERHOLD_WERROR)
+    list(APPEND EMBERHOLD_WARNINGS -Werror)
+endif()
 
 if(EMBERHOLD_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

@@ -3,6 +3,7 @@
 #include "network/Marrowbeck_BeckPlayer.h"
 
 #include <cstring>
+#include <string_view>
 
 namespace Marrowbeck::NetProtocol
 {
@@ -56,11 +57,15 @@ private:
 
 bool CutPeerName(const Core::String& name, Core::String& kept)
 {
-    const std::size_t slash = name.find_last_of("/\\");
-    Core::String last = slash == Core::String::npos ? name : Core::String(name.substr(slash + 1));
+    // Cut as a view: compared as a copy, gcc 12 takes the copy's short-string buffer for
+    // uninitialised (a false -Wmaybe-uninitialized), and a refused name needs no copy.
+    std::string_view last(name.data(), name.size());
+    const std::size_t slash = last.find_last_of("/\\");
+    if (slash != std::string_view::npos)
+        last.remove_prefix(slash + 1);
     if (last == "." || last == "..")
         return false;
-    kept = last;
+    kept = Core::String(last);
     return true;
 }
 

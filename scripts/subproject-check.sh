@@ -2,8 +2,9 @@
 # Checks that another project can take this one in with add_subdirectory as README.md tells: a
 # host project in build/subproject made of the README's own CMakeLists.txt and host.cpp (taken
 # out of README.md, so the two cannot drift), configured where neither GoogleTest nor Google
-# Benchmark may be found, built with gcc file by file (the one build that compiles the engine and
-# the game a file at a time, and with gcc), then run under Xvfb: the host's window, the game's
+# Benchmark may be found, built with gcc file by file and optimised as ./run.sh builds (the one build
+# that compiles the engine and the game a file at a time, and with gcc; a compiler warning in the
+# engine's own sources fails it), then run under Xvfb: the host's window, the game's
 # application through every level beside the game's program, and the game's program itself.
 # Any refused file or stand-in picture on the error stream fails the check.
 #
@@ -132,10 +133,13 @@ int main(int argc, char** argv)
 }
 CPP
 
-# Configured as a host configures it: no options, no build type (file by file, gcc's defaults).
+# Configured as a host configures it, leaving the engine's test options alone, and built as
+# ./run.sh builds the game (gcc, Release), where gcc's optimiser finds warnings the sanitizer
+# builds do not: a warning in the engine's own sources fails the check.
 # A REQUIRED find of either test package fails where it is disabled: neither is asked for.
 rm -f "$host/build/CMakeCache.txt"
 CC=gcc CXX=g++ cmake -S "$host/source" -B "$host/build" -G Ninja --no-warn-unused-cli \
+    -DCMAKE_BUILD_TYPE=Release -DEMBERHOLD_WERROR=ON \
     -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >/dev/null
 ! grep -Eq '^EMBERHOLD_(TESTS|BENCHMARKS):BOOL=ON' "$host/build/CMakeCache.txt" ||
     { echo "a host gets the engine's tests or benchmarks" >&2; exit 1; }
@@ -143,7 +147,8 @@ CC=gcc CXX=g++ cmake -S "$host/source" -B "$host/build" -G Ninja --no-warn-unuse
 # two host programs: nothing else, so the one file-by-file build stays short.
 libraries=$(ninja -C "$host/build" -t targets all | sed -n 's/^\(eh_[a-z0-9_]*\): phony$/\1/p' | sort -u)
 started=$SECONDS
-cmake --build "$host/build" -j "$(nproc)" --target host emberhold game_frames $libraries >/dev/null
+cmake --build "$host/build" -j "$(nproc)" --target host emberhold game_frames $libraries >"$host/build.log" 2>&1 ||
+    { tail -n 200 "$host/build.log" >&2; echo "Subproject check: the gcc Release build failed (above)" >&2; exit 1; }
 echo "Subproject check: built in $((SECONDS - started)) s"
 game_folder=$host/build/emberhold
 [ -x "$game_folder/emberhold" ] || { echo "the game's program is not in the engine's binary folder" >&2; exit 1; }

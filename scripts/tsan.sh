@@ -15,7 +15,7 @@ case "$compiler" in
 esac
 ./scripts/install-deps.sh
 CC=$cc CXX=$cxx cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
-    -DEMBERHOLD_TSAN=ON -DEMBERHOLD_SANITIZE=OFF -DEMBERHOLD_BENCHMARKS=OFF -DEMBERHOLD_UNITY=ON -DEMBERHOLD_UNOPTIMIZED_TESTS=ON >/dev/null
+    -DEMBERHOLD_TSAN=ON -DEMBERHOLD_SANITIZE=OFF -DEMBERHOLD_BENCHMARKS=OFF -DEMBERHOLD_UNITY=ON -DEMBERHOLD_UNOPTIMIZED_TESTS=ON -DEMBERHOLD_WERROR=ON >/dev/null
 mapfile -t targets < <(grep -v '^$' "$build/threaded_test_targets.txt")
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
 export ALSOFT_DRIVERS=null EMBERHOLD_NO_MESSAGE_BOXES=1

@@ -1,6 +1,8 @@
 #include "sound/Sound_WavWriter.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace
 {
@@ -55,14 +57,15 @@ void WavWriter::AddChunk(const char id[4], const void* body, std::uint32_t size)
 
 std::vector<std::uint8_t> WavWriter::GetBytes() const
 {
-    std::vector<std::uint8_t> file;
-    file.reserve(12 + chunks.size());
-    const char riff[4] = {'R', 'I', 'F', 'F'};
-    const char wave[4] = {'W', 'A', 'V', 'E'};
-    file.insert(file.end(), riff, riff + 4);
-    Append32(file, static_cast<std::uint32_t>(4 + chunks.size()));
-    file.insert(file.end(), wave, wave + 4);
-    file.insert(file.end(), chunks.begin(), chunks.end());
+    // Written in place: gcc 12 misjudges byte ranges inserted into a reserved vector and warns
+    // of an overflow that cannot happen.
+    std::vector<std::uint8_t> file(12 + chunks.size());
+    std::memcpy(file.data(), "RIFF", 4);
+    const auto riffSize = static_cast<std::uint32_t>(4 + chunks.size());
+    for (int i = 0; i < 4; ++i)
+        file[4 + i] = static_cast<std::uint8_t>(riffSize >> (8 * i));
+    std::memcpy(file.data() + 8, "WAVE", 4);
+    std::copy(chunks.begin(), chunks.end(), file.begin() + 12);
     return file;
 }
 

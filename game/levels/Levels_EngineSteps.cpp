@@ -146,8 +146,14 @@ void EngineSteps::AddCollisionObject(Marrowbeck::GameObject& object, BodyPointer
     if (object.AddCollisionObject(body.get(), collisionLayer) != 0)
         body.release(); // the collision engine owns it now
     else
-        ReportLevelError("\"" + object.GetNameValue().ToStd() + "\" gets no collision body: collision layer " +
-                         std::to_string(collisionLayer) + " refused it");
+    {
+        // Appended, not "literal" + string: gcc 12 warns of an overlapping copy in that operator
+        // (a false -Wrestrict).
+        std::string message = "\"";
+        message += object.GetNameValue().ToStd();
+        message += "\" gets no collision body: collision layer " + std::to_string(collisionLayer) + " refused it";
+        ReportLevelError(message);
+    }
 }
 
 void EngineSteps::SetName(Marrowbeck::GameObject& object, const Core::String& name)

@@ -309,7 +309,11 @@ Samples RenderTrack(std::string_view path)
     }};
     for (const Entry& entry : tracks)
     {
-        const std::string wanted = "\\" + std::string(entry.folder) + "\\";
+        // Appended, not "literal" + string: gcc 12 warns of an overlapping copy in that operator
+        // (a false -Wrestrict).
+        std::string wanted = "\\";
+        wanted += entry.folder;
+        wanted += '\\';
         if (path.find(wanted) != std::string_view::npos)
         {
             return entry.render();
