@@ -14,6 +14,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
+# The compiler cache keys on paths inside the clone, so a fresh clone reuses what another built.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 # The tile-map reader is checked under a comma-decimal locale; generate it when missing.
 if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
     sudo=""

@@ -408,6 +408,16 @@ void* HeapAllocate(std::size_t size)
     return memory;
 }
 
+void* HeapReallocate(void* pointer, std::size_t size)
+{
+    AllocatorLockToken token = LockAllocator();
+    void* memory = std::realloc(pointer, size == 0 ? 1 : size);
+    UnlockAllocator(token);
+    if (!memory)
+        throw BadAllocation();
+    return memory;
+}
+
 void HeapFree(void* pointer)
 {
     if (!pointer)

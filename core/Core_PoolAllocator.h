@@ -70,6 +70,8 @@ public:
 
 // Heap allocation under the allocator mutex; throws std::bad_alloc ("bad allocation").
 void* HeapAllocate(std::size_t size);
+// As realloc: the block keeps its bytes up to the smaller size; on failure it is left as it was.
+void* HeapReallocate(void* pointer, std::size_t size);
 void HeapFree(void* pointer);
 // Forms that name the caller (ignored) and the array form; blocks from either free with either.
 void* HeapAllocateTracked(std::size_t size, const char* file, int line);

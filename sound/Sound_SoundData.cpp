@@ -25,8 +25,13 @@ constexpr std::uint16_t kFormatTagExtensible = 0xFFFE;
 constexpr std::uint32_t kLargestFormatChunk = 44;
 constexpr std::uint32_t kSmallestPcmFormatChunk = 16;
 constexpr std::uint32_t kSmallestExtensibleFormatChunk = 40;
-// Piece size of a whole Ogg load: one second of PCM, but never more than this.
-constexpr std::uint32_t kLargestOggPiece = 1u << 22;
+// A whole Ogg load starts with room for its stated length up to this, and doubles as it fills:
+// the room grows with what the file really decodes to, never with what it only states.
+constexpr std::uint64_t kFirstWholeOggBytes = 1u << 22;
+// What a damaged stream may decode past its stated length and still load: a last page that lost
+// its end mark keeps its last packet untrimmed, at most half of Vorbis's longest block (8192).
+// Those frames lie past the end and are dropped; a stream with more is refused.
+constexpr std::int64_t kOggFramesPastStatedEnd = 8192;
 
 // Sub-format of integer PCM in an extensible format block.
 constexpr std::uint8_t kPcmSubFormat[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
@@ -178,6 +183,38 @@ std::string FindUnsafeOggLink(OggVorbis_File& ogg)
     return fault;
 }
 
+// Why vorbisfile refused to open a stream, as a person reads it.
+std::string DescribeVorbisOpenError(int code)
+{
+    switch (code)
+    {
+    case OV_EREAD:
+        return "its Ogg pages are damaged or cut short (the decoder cannot follow them)";
+    case OV_ENOTVORBIS:
+        return "it holds no whole Vorbis stream (not an Ogg Vorbis file, or its headers are damaged or cut short)";
+    case OV_EVERSION:
+        return "its Vorbis version is not one the decoder reads";
+    case OV_EBADHEADER:
+        return "its Vorbis headers are damaged or cut short";
+    case OV_EFAULT:
+        return "its stream is damaged (the decoder lost its place in it)";
+    default:
+        return "the Vorbis decoder refused it (code " + std::to_string(code) + ")";
+    }
+}
+
+std::string DescribeRate(std::uint64_t rate)
+{
+    return "its sample rate of " + std::to_string(rate) + " Hz is outside the " +
+           std::to_string(kLowestSampleRate) + " to " + std::to_string(kHighestSampleRate) +
+           " Hz the engine plays";
+}
+
+bool IsPlayableRate(std::uint64_t rate)
+{
+    return rate >= kLowestSampleRate && rate <= kHighestSampleRate;
+}
+
 } // namespace
 
 void SoundData::SetUpVorbisFunctions()
@@ -254,7 +291,7 @@ int ReportRefusal(const Core::String& name, int code, const char* kind, const st
     else if (!kind)
         reason = "neither a .wav nor an .ogg name";
     else
-        reason = std::string("not a ") + kind + " file in a layout the engine plays (code " + std::to_string(code) + ")";
+        reason = std::string("it is not a ") + kind + " file the engine reads (code " + std::to_string(code) + ")";
     Core::ReportRefusedFile("sound", name, reason);
     return code;
 }
@@ -267,15 +304,23 @@ int SoundData::OpenFile(const Core::String& name, bool needPlayableFormat)
     if (kind < 0)
         return ReportRefusal(name, kind, nullptr);
     fileKind = kind;
-    if (kind == kOggFile)
-    {
-        std::string fault;
-        const int code = needPlayableFormat ? OpenOgg(name, fault) : kSoundBadFile;
-        return ReportRefusal(name, code, "Ogg Vorbis", fault);
-    }
+    const char* kindName = kind == kOggFile ? "Ogg Vorbis" : "WAV";
     std::string fault;
-    const int code = OpenWav(name, needPlayableFormat, fault);
-    return ReportRefusal(name, code, "WAV", fault);
+    int code = kSoundBadFile;
+    try
+    {
+        if (kind == kOggFile)
+            code = needPlayableFormat ? OpenOgg(name, fault) : kSoundBadFile;
+        else
+            code = OpenWav(name, needPlayableFormat, fault);
+    }
+    catch (const std::bad_alloc&)
+    {
+        Reset();
+        fault = "there is not enough memory to open it";
+        code = kSoundBadFile;
+    }
+    return ReportRefusal(name, code, kindName, fault);
 }
 
 std::string SoundData::DescribeUnplayableLayout() const
@@ -301,12 +346,14 @@ int SoundData::OpenWav(const Core::String& name, bool needPlayableFormat, std::s
     if (std::fread(header, 1, sizeof header, wave.file) != sizeof header ||
         !EqualIgnoringCase(header, "RIFF", 4) || !EqualIgnoringCase(header + 8, "WAVE", 4))
     {
+        fault = "it is not a WAV file (it does not begin as RIFF WAVE)";
         ClearDescription();
         return kSoundBadFile;
     }
     const std::int64_t fileSize = GetFileSize(wave.file);
     if (fileSize < 0)
     {
+        fault = "its size cannot be read";
         ClearDescription();
         return kSoundBadFile;
     }
@@ -329,6 +376,7 @@ int SoundData::OpenWav(const Core::String& name, bool needPlayableFormat, std::s
                 unsigned char block[kLargestFormatChunk] = {};
                 if (std::fread(block, 1, size, wave.file) != size)
                 {
+                    fault = "its \"fmt \" chunk is cut short";
                     ClearDescription();
                     return kSoundBadFile;
                 }
@@ -348,8 +396,18 @@ int SoundData::OpenWav(const Core::String& name, bool needPlayableFormat, std::s
             break;
     }
 
-    if (!formatSeen || !dataSeen || !IsUsablePcmLayout())
+    if (!formatSeen || !dataSeen || !IsUsablePcmLayout() || !IsPlayableRate(wave.samplesPerSecond))
     {
+        if (!formatSeen)
+            fault = "it has no \"fmt \" chunk the engine reads";
+        else if (!dataSeen)
+            fault = "it has no \"data\" chunk";
+        else if (!IsPlayableRate(wave.samplesPerSecond))
+            fault = DescribeRate(wave.samplesPerSecond);
+        else if (!IsUsablePcmLayout())
+            fault = "its format (tag " + std::to_string(wave.formatTag) + ", " + std::to_string(wave.channels) +
+                    " channels of " + std::to_string(wave.bitsPerSample) + " bits, " +
+                    std::to_string(wave.blockAlign) + " bytes a frame) is not integer PCM the engine reads";
         ClearDescription();
         return kSoundBadFile;
     }
@@ -365,6 +423,7 @@ int SoundData::OpenWav(const Core::String& name, bool needPlayableFormat, std::s
 
     if (!PAL::SeekFile(wave.file, wave.dataOffset, SEEK_SET))
     {
+        fault = "its data cannot be reached";
         ClearDescription();
         return kSoundBadFile;
     }
@@ -453,8 +512,9 @@ int SoundData::OpenOgg(const Core::String& name, std::string& fault)
     std::FILE* file = std::fopen(Core::ToNativePath(name).c_str(), "rb");
     if (!file)
         return kSoundCannotOpen;
-    if (vorbis->openCallbacks(file, &oggFile, nullptr, 0, vorbis->callbacks) != 0)
+    if (const int refused = vorbis->openCallbacks(file, &oggFile, nullptr, 0, vorbis->callbacks); refused != 0)
     {
+        fault = DescribeVorbisOpenError(refused);
         std::fclose(file);
         return kSoundBadFile;
     }
@@ -471,9 +531,11 @@ int SoundData::OpenOgg(const Core::String& name, std::string& fault)
 
     const vorbis_info* info = vorbis->info(&oggFile, -1);
     const ogg_int64_t frames = vorbis->pcmTotal(&oggFile, -1);
-    if (!info || info->channels <= 0 || info->channels > 255 || info->rate <= 0 || frames < 0 ||
-        static_cast<std::uint64_t>(info->rate) * info->channels * 2 >
-            static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
+    if (!info || info->channels <= 0 || info->channels > 255 || frames < 0)
+        fault = "its stream states no usable layout or length";
+    else if (info->rate <= 0 || !IsPlayableRate(static_cast<std::uint64_t>(info->rate)))
+        fault = DescribeRate(static_cast<std::uint64_t>(std::max<long>(info->rate, 0)));
+    if (!fault.empty())
     {
         CloseOgg();
         ClearDescription();
@@ -492,8 +554,12 @@ int SoundData::OpenOgg(const Core::String& name, std::string& fault)
     wave.dataSize =
         static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes, std::numeric_limits<std::uint32_t>::max()));
     wave.dataOffset = 0;
+    oggFrameLimit = frames;
+    oggFramesRead = 0;
     if (vorbis->pcmSeek(&oggFile, 0) != 0)
     {
+        fault = frames == 0 ? "it holds no sound (its audio pages are missing or cut short)"
+                            : "its start cannot be found again (its pages are damaged)";
         CloseOgg();
         ClearDescription();
         return kSoundBadFile;
@@ -515,8 +581,12 @@ int SoundData::OpenOgg(const Core::String& name, std::string& fault)
 std::int32_t SoundData::ReadOggPcm(unsigned char* buffer, std::int32_t length)
 {
     const VorbisFunctionTable* vorbis = GetVorbis();
-    if (!vorbis || !oggOpen)
+    if (!vorbis || !oggOpen || wave.blockAlign == 0)
         return 0;
+    // Never past the stated length: the file said how long it is.
+    const std::int64_t framesLeft = std::max<std::int64_t>(oggFrameLimit - oggFramesRead, 0);
+    if (framesLeft < length / wave.blockAlign)
+        length = static_cast<std::int32_t>(framesLeft * wave.blockAlign);
     std::int32_t total = 0;
     while (total < length)
     {
@@ -538,6 +608,7 @@ std::int32_t SoundData::ReadOggPcm(unsigned char* buffer, std::int32_t length)
         }
         total += static_cast<std::int32_t>(count);
     }
+    oggFramesRead += total / wave.blockAlign;
 
     if (wave.channels == 6)
     {
@@ -560,58 +631,113 @@ int SoundData::LoadWhole(const Core::String& name)
     const int code = Open(name);
     if (code != kSoundOk)
         return code;
+    return LoadOpened();
+}
 
-    if (fileKind == kWavFile)
+int SoundData::LoadOpened()
+{
+    if (!IsOpen())
+        return kSoundNotOpen;
+    std::string fault;
+    try
     {
-        if (wave.dataSize > 0)
+        FreeData(); // a stream's chunk buffer
+        if (fileKind == kOggFile)
+        {
+            if (oggFramesRead != 0 && Seek(0) != kSoundOk)
+                fault = "its start cannot be found again (its pages are damaged)";
+            else
+                fault = LoadWholeOgg();
+        }
+        else if (wave.dataSize > 0)
         {
             wave.data = static_cast<unsigned char*>(Core::HeapAllocate(wave.dataSize));
-            if (std::fread(wave.data, 1, wave.dataSize, wave.file) != wave.dataSize)
-            {
-                ClearDescription();
-                return kSoundBadFile;
-            }
+            if (Seek(0) != kSoundOk || std::fread(wave.data, 1, wave.dataSize, wave.file) != wave.dataSize)
+                fault = "its data cannot be read whole";
         }
-        Close();
-        return kSoundOk;
     }
-
-    std::uint32_t pieceSize = std::min(wave.averageBytesPerSecond, kLargestOggPiece);
-    pieceSize -= pieceSize % wave.blockAlign;
-    // Pieces are not cleared first: the decoder writes every byte that is kept, and clearing a
-    // second of PCM for each second decoded cost as much as a short sound's whole decoding.
-    std::vector<std::pair<std::unique_ptr<unsigned char[]>, std::size_t>> pieces;
-    std::uint64_t total = 0;
-    for (;;)
+    catch (const std::bad_alloc&)
     {
-        auto piece = std::make_unique_for_overwrite<unsigned char[]>(pieceSize);
-        const std::int32_t count = ReadOggPcm(piece.get(), static_cast<std::int32_t>(pieceSize));
-        const std::size_t kept = static_cast<std::size_t>(std::max<std::int32_t>(count, 0));
-        total += kept;
-        pieces.emplace_back(std::move(piece), kept);
-        if (static_cast<std::uint32_t>(count) != pieceSize)
-            break;
-        if (total > std::numeric_limits<std::uint32_t>::max())
-        {
-            CloseOgg();
-            ClearDescription();
-            return kSoundBadFile;
-        }
+        fault = "there is not enough memory to load it whole (it states " + std::to_string(wave.dataSize) +
+                " bytes of sound)";
     }
-    if (total > 0)
+    if (!fault.empty())
     {
-        wave.data = static_cast<unsigned char*>(Core::HeapAllocate(static_cast<std::size_t>(total)));
-        std::size_t offset = 0;
-        for (const auto& [piece, size] : pieces)
-        {
-            if (size > 0)
-                std::memcpy(wave.data + offset, piece.get(), size);
-            offset += size;
-        }
+        const Core::String name = fileName;
+        Reset();
+        return ReportRefusal(name, kSoundBadFile, fileKind == kOggFile ? "Ogg Vorbis" : "WAV", fault);
     }
-    wave.dataSize = static_cast<std::uint32_t>(total);
     Close();
     return kSoundOk;
+}
+
+// Decodes the open stream up to its stated length into one block; answers why it is refused, or
+// nothing. The block grows with what is decoded, so a stream that states much and holds little
+// costs little, and no second copy is made at the end.
+std::string SoundData::LoadWholeOgg()
+{
+    const std::uint64_t statedBytes = static_cast<std::uint64_t>(oggFrameLimit) * wave.blockAlign;
+    // One OpenAL buffer takes at most this; a whole sound is one buffer or two.
+    if (statedBytes > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
+        return "it states " + std::to_string(oggFrameLimit) + " frames, more than a sound loaded whole holds";
+    std::uint64_t capacity = std::min(statedBytes, kFirstWholeOggBytes);
+    capacity -= capacity % wave.blockAlign;
+    std::uint64_t total = 0;
+    bool ended = false;
+    while (capacity > 0)
+    {
+        wave.data = static_cast<unsigned char*>(Core::HeapReallocate(wave.data, static_cast<std::size_t>(capacity)));
+        while (!ended && total < capacity)
+        {
+            std::uint64_t want = std::min<std::uint64_t>(capacity - total, 1u << 30);
+            want -= want % wave.blockAlign;
+            const std::int32_t count = ReadOggPcm(wave.data + total, static_cast<std::int32_t>(want));
+            total += static_cast<std::uint64_t>(std::max<std::int32_t>(count, 0));
+            ended = static_cast<std::uint64_t>(std::max<std::int32_t>(count, 0)) < want;
+        }
+        if (ended || capacity == statedBytes)
+            break;
+        capacity = std::min(capacity * 2, statedBytes);
+        capacity -= capacity % wave.blockAlign;
+    }
+    wave.dataSize = static_cast<std::uint32_t>(total);
+
+    // Past its stated end a stream only runs on when damaged or made up: a little is dropped, more
+    // is refused. The look ahead decodes at most that little.
+    if (total == statedBytes)
+    {
+        const VorbisFunctionTable* vorbis = GetVorbis();
+        char scratch[4096];
+        std::int64_t past = 0;
+        while (vorbis && past <= kOggFramesPastStatedEnd)
+        {
+            int link = 0;
+            const long count = vorbis->read(&oggFile, scratch, sizeof scratch, 0, 2, 1, &link);
+            if (count == OV_HOLE)
+                continue;
+            if (count <= 0)
+                break;
+            const vorbis_info* info = vorbis->info(&oggFile, -1);
+            if (link != oggLink && (!info || info->channels != wave.channels ||
+                                    static_cast<std::uint32_t>(info->rate) != wave.samplesPerSecond))
+                break; // a link of another layout is not part of this sound
+            past += count / wave.blockAlign;
+        }
+        if (past > kOggFramesPastStatedEnd)
+            return "its packets decode to far more than the " + std::to_string(oggFrameLimit) +
+                   " frames it states (damaged or made up)";
+    }
+
+    if (total == 0)
+    {
+        FreeData();
+    }
+    else if (total < capacity)
+    {
+        // Hand back what a short stream left unused; the bytes stay where they are.
+        wave.data = static_cast<unsigned char*>(Core::HeapReallocate(wave.data, static_cast<std::size_t>(total)));
+    }
+    return {};
 }
 
 int SoundData::ReadChunk(std::int32_t& bytesRead)
@@ -649,7 +775,10 @@ int SoundData::Seek(std::int64_t position)
         const VorbisFunctionTable* vorbis = GetVorbis();
         if (!vorbis)
             return kSoundDecoderNotReady;
-        return vorbis->pcmSeek(&oggFile, position) == 0 ? kSoundOk : kSoundBadFile;
+        if (vorbis->pcmSeek(&oggFile, position) != 0)
+            return kSoundBadFile;
+        oggFramesRead = position;
+        return kSoundOk;
     }
     // Only frame boundaries inside the data: anything else would shift every later sample.
     if (position < 0 || position > wave.dataSize || position % wave.blockAlign != 0)
@@ -769,7 +898,14 @@ bool SoundData::AllocateChunkBuffer(std::uint32_t size)
     if (size == 0 || size > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max()))
         return false;
     FreeData();
-    wave.data = static_cast<unsigned char*>(Core::HeapAllocate(size));
+    try
+    {
+        wave.data = static_cast<unsigned char*>(Core::HeapAllocate(size));
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
     chunkSize = size;
     return true;
 }
@@ -799,6 +935,8 @@ void SoundData::CloseOgg()
         ov_clear(&oggFile);
     oggOpen = false;
     oggLink = -1;
+    oggFramesRead = 0;
+    oggFrameLimit = 0;
 }
 
 void SoundData::ClearDescription()

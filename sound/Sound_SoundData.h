@@ -26,6 +26,12 @@ constexpr int kSoundBadFile = -2;          // unknown kind, malformed or unplaya
 constexpr int kSoundNotOpen = -13;         // no WAV file and no Ogg stream is open
 constexpr int kSoundDecoderNotReady = -16; // the vorbisfile function table is not set up
 
+// Sample rates the engine plays, WAV and Ogg alike. OpenAL Soft mixes at most 192 kHz and plays a
+// buffer at up to ten times its mixing rate; no sound card goes past 384 kHz. Below 1 kHz nothing
+// audible is left. A rate outside would only size stream buffers from a made-up number.
+constexpr std::uint32_t kLowestSampleRate = 1000;
+constexpr std::uint32_t kHighestSampleRate = 384000;
+
 // Description of the PCM data.
 struct WaveInfo
 {
@@ -66,8 +72,11 @@ public:
     // As Open for WAV files whose layout need not be playable by OpenAL (more channels, 24 or
     // 32 bits); Ogg files are refused. The converter reads its input this way.
     int OpenForConversion(const Core::String& fileName);
-    // Open, read all PCM data into GetData(), close.
+    // Open, read all PCM data into GetData(), close. An Ogg stream that decodes to far more than
+    // its stated length is refused; a little more (a damaged last page) is kept.
     int LoadWhole(const Core::String& fileName);
+    // The rest of LoadWhole for a file already open, from its first sample whatever was read.
+    int LoadOpened();
     // Reads the next piece of at most the chunk size into the chunk buffer; 0 bytes at the end.
     int ReadChunk(std::int32_t& bytesRead);
     int Rewind();
@@ -91,7 +100,8 @@ public:
 
     // Bytes of `seconds` of PCM, cut down to whole frames, at least one frame; 0 when nothing is open.
     std::uint32_t ComputeChunkSize(double seconds) const;
-    // Replaces the data with a chunk buffer of `chunkSize` bytes for ReadChunk.
+    // Replaces the data with a chunk buffer of `chunkSize` bytes for ReadChunk; false when the
+    // size is out of range or the memory cannot be had.
     bool AllocateChunkBuffer(std::uint32_t chunkSize);
     std::uint32_t GetChunkSize() const { return chunkSize; }
 
@@ -116,6 +126,7 @@ public:
 
 private:
     int OpenFile(const Core::String& name, bool needPlayableFormat);
+    std::string LoadWholeOgg();
     // `fault` names the layout when it is one the engine does not play.
     int OpenWav(const Core::String& name, bool needPlayableFormat, std::string& fault);
     // `fault` names the reason when the stream's headers are unsafe to decode with.
@@ -134,6 +145,10 @@ private:
     OggVorbis_File oggFile{};
     bool oggOpen = false;
     int oggLink = -1; // the link whose layout was last checked
+    // Frames decoded since sample 0, and the most any read may reach: the stated length and a
+    // little over, so a stream whose packets hold far more than it states stops where it said.
+    std::int64_t oggFramesRead = 0;
+    std::int64_t oggFrameLimit = 0;
     Core::String fileName;
     ALenum format = 0;
     std::vector<ALuint> buffers;

@@ -37,27 +37,29 @@ bool Succeeded()
     return alGetError() == AL_NO_ERROR;
 }
 
-const char* DescribeLoadCode(int code)
-{
-    switch (code)
-    {
-    case kSoundCannotOpen:
-        return "cannot be opened";
-    case kSoundDecoderNotReady:
-        return "the Ogg Vorbis decoder is not set up";
-    default:
-        return "not a playable WAV or Ogg Vorbis file";
-    }
-}
-
-void ReportLoadFailure(const Core::String& fileName, int code)
-{
-    Core::ReportRefusedFile("sound", fileName.ToStd(), DescribeLoadCode(code));
-}
-
+// SoundData has already said why it refused a file; these are the engine's own refusals.
 void ReportUploadFailure(const Core::String& fileName)
 {
     Core::ReportRefusedFile("sound", fileName.ToStd(), "OpenAL refused its buffers");
+}
+
+void ReportOutOfMemory(const Core::String& fileName)
+{
+    Core::ReportRefusedFile("sound", fileName.ToStd(), "there is not enough memory to load it");
+}
+
+// Runs one load; a failed allocation anywhere in it refuses the file instead of ending the game.
+template <typename Load> SoundData* RefuseOnBadAllocation(const Core::String& fileName, Load load)
+{
+    try
+    {
+        return load();
+    }
+    catch (const std::bad_alloc&)
+    {
+        ReportOutOfMemory(fileName);
+        return nullptr;
+    }
 }
 
 Core::String ReadAlString(ALenum name)
@@ -380,31 +382,36 @@ bool SoundEngine::SetDistanceModel(std::int32_t index)
 
 SoundData* SoundEngine::LoadSound(const Core::String& fileName, std::uint32_t threshold)
 {
-    std::uint32_t dataSize = 0;
-    {
-        SoundData probe;
-        const int code = probe.Open(fileName);
-        if (code != kSoundOk)
+    return RefuseOnBadAllocation(fileName, [&]() -> SoundData* {
+        std::uint32_t dataSize = 0;
         {
-            ReportLoadFailure(fileName, code);
-            return nullptr;
+            SoundData probe;
+            if (probe.Open(fileName) != kSoundOk)
+                return nullptr;
+            dataSize = probe.GetDataSize();
         }
-        dataSize = probe.GetDataSize();
-    }
-    if (dataSize < threshold)
-        return CreateSound(fileName, 0.0f);
-    return CreateStream(fileName, kStreamSecondsPerBuffer, kStreamBufferCount);
+        if (dataSize < threshold)
+            return CreateSoundUnguarded(fileName, 0.0f);
+        return CreateStreamUnguarded(fileName, kStreamSecondsPerBuffer, kStreamBufferCount);
+    });
 }
 
 SoundData* SoundEngine::CreateSound(const Core::String& fileName, float loopPoint)
 {
+    return RefuseOnBadAllocation(fileName, [&] { return CreateSoundUnguarded(fileName, loopPoint); });
+}
+
+SoundData* SoundEngine::CreateStream(const Core::String& fileName, float secondsPerBuffer, std::uint32_t bufferCount)
+{
+    return RefuseOnBadAllocation(fileName,
+                                 [&] { return CreateStreamUnguarded(fileName, secondsPerBuffer, bufferCount); });
+}
+
+SoundData* SoundEngine::CreateSoundUnguarded(const Core::String& fileName, float loopPoint)
+{
     auto sound = std::make_unique<SoundData>();
-    const int code = sound->LoadWhole(fileName);
-    if (code != kSoundOk)
-    {
-        ReportLoadFailure(fileName, code);
+    if (sound->LoadWhole(fileName) != kSoundOk)
         return nullptr;
-    }
 
     // Not above 0 (NaN included): one plain buffer. An empty intro buffer would make Attach
     // treat the sound as a stream over a file that is closed.
@@ -436,26 +443,39 @@ SoundData* SoundEngine::CreateSound(const Core::String& fileName, float loopPoin
     }
     sound->FreeData();
 
+    // A failed allocation leaves neither list holding a half-added sound.
     SoundData* result = sound.get();
-    sounds.push_back(std::move(sound));
     soundCache.push_back({fileName, point, result});
+    try
+    {
+        sounds.push_back(std::move(sound));
+    }
+    catch (const std::bad_alloc&)
+    {
+        soundCache.pop_back();
+        throw;
+    }
     return result;
 }
 
-SoundData* SoundEngine::CreateStream(const Core::String& fileName, float secondsPerBuffer, std::uint32_t bufferCount)
+SoundData* SoundEngine::CreateStreamUnguarded(const Core::String& fileName, float secondsPerBuffer,
+                                              std::uint32_t bufferCount)
 {
     auto sound = std::make_unique<SoundData>();
-    const int code = sound->Open(fileName);
-    if (code != kSoundOk)
-    {
-        ReportLoadFailure(fileName, code);
+    if (sound->Open(fileName) != kSoundOk)
         return nullptr;
-    }
     const double seconds = secondsPerBuffer > 0.0f ? secondsPerBuffer : 0.0;
-    if (!sound->GenerateBuffers(std::max<std::uint32_t>(bufferCount, 2)) ||
-        !sound->AllocateChunkBuffer(sound->ComputeChunkSize(seconds)))
+    if (!sound->GenerateBuffers(std::max<std::uint32_t>(bufferCount, 2)))
     {
         ReportUploadFailure(fileName);
+        return nullptr;
+    }
+    const std::uint32_t chunk = sound->ComputeChunkSize(seconds);
+    if (!sound->AllocateChunkBuffer(chunk))
+    {
+        Core::ReportRefusedFile("sound", fileName.ToStd(),
+                                "there is not enough memory for its stream buffer (" + std::to_string(chunk) +
+                                    " bytes)");
         return nullptr;
     }
 

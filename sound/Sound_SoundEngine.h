@@ -95,6 +95,7 @@ public:
 
     // ---- sounds (main thread only) ----
     // Whole (and cached) below the threshold, otherwise a stream of two half-second buffers.
+    // Loading gives null for a file it refuses, with one line on the error stream saying why.
     SoundData* LoadSound(const Core::String& fileName, std::uint32_t threshold);
     // A whole sound, cached. A loop point in (0, 1] splits it on a frame boundary into an intro
     // buffer and a loop buffer; larger points count as 1, others give one plain buffer (cached
@@ -182,6 +183,9 @@ private:
     // not).
     template <typename OpenDevice> bool Start(std::int32_t periodMilliseconds, OpenDevice openDevice);
     static void StreamingThread(PAL::ThreadRecord* record);
+    // CreateSound and CreateStream themselves; a failed allocation passes out of them.
+    SoundData* CreateSoundUnguarded(const Core::String& fileName, float loopPoint);
+    SoundData* CreateStreamUnguarded(const Core::String& fileName, float secondsPerBuffer, std::uint32_t bufferCount);
     // Both lists, once; the source lock is held.
     void StreamingPass();
     void StopStreamingThread();

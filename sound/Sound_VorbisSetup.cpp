@@ -20,9 +20,14 @@ public:
     {
         if (count < 0 || count > 32 || bits - at < static_cast<std::uint64_t>(count))
             return false;
-        value = 0;
-        for (int i = 0; i < count; ++i, ++at)
-            value |= static_cast<std::uint32_t>((bytes[at >> 3] >> (at & 7)) & 1u) << i;
+        // A byte at a time: a setup header lists thousands of codeword lengths of a few bits.
+        const std::uint64_t end = (at + static_cast<std::uint64_t>(count) + 7) >> 3;
+        std::uint64_t window = 0;
+        for (std::uint64_t i = at >> 3; i < end; ++i)
+            window |= std::uint64_t{bytes[i]} << (8 * (i - (at >> 3)));
+        window >>= at & 7;
+        value = static_cast<std::uint32_t>(count == 32 ? window : window & ((std::uint64_t{1} << count) - 1));
+        at += static_cast<std::uint64_t>(count);
         return true;
     }
 

@@ -141,6 +141,9 @@ bool EncodeWavFileToOgg(const Core::String& inputFileName, const Core::String& o
     if (input.OpenForConversion(inputFileName) != kSoundOk)
         return false;
     const WaveInfo& wave = input.GetWaveInfo();
+    // A Vorbis stream holds at most 255 channels.
+    if (wave.channels > 255)
+        return false;
 
     std::FILE* output = std::fopen(Core::ToNativePath(outputFileName).c_str(), "wb");
     if (!output)
@@ -178,9 +181,11 @@ bool EncodeWavFileToOgg(const Core::String& inputFileName, const Core::String& o
     while (ok && ogg_stream_flush(&stream, &page) != 0)
         ok = WritePageWhole(page, output);
 
-    // One second of frames, plus one.
+    // One second of frames, plus one, but at most a megabyte of input a read: both the read's
+    // buffer and the encoder's are sized from the file's rate and frame size.
     const std::uint32_t framesPerRead =
-        wave.averageBytesPerSecond / (wave.bitsPerSample / 8u * wave.channels) + 1;
+        std::min(wave.averageBytesPerSecond / (wave.bitsPerSample / 8u * wave.channels) + 1,
+                 std::max<std::uint32_t>(1, (1u << 20) / wave.blockAlign));
     std::uint32_t position = 0;
     bool end = false;
     while (ok && !end)

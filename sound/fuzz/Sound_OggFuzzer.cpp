@@ -1,5 +1,5 @@
 // Opens arbitrary bytes as an Ogg Vorbis file through the engine's file callbacks: the
-// playable open with streamed reads, a seek and a rewind, then the whole load.
+// playable open with streamed reads, a seek and a rewind, then the whole load of the same stream.
 
 #include "sound/Sound_SoundData.h"
 
@@ -81,13 +81,14 @@ extern "C" const char* __lsan_default_suppressions()
     return "leak:libvorbisfile.so\nleak:libvorbis.so\n";
 }
 
-// Every input allocates and frees a few megabytes (the decoder's tables, a second of PCM at a
-// time). With the default quarantine of 256 MB each allocation took fresh pages, and each leak
-// check walked every quarantined chunk; 16 MB still holds more than one input frees, so a use
-// after free within an input is still caught.
+// An input allocates and frees under a megabyte (the decoder's tables: 70 KB to 610 KB for the
+// committed seeds; its PCM is bounded by the length the file states). A larger quarantine only
+// made every allocation take memory no cache held: 4 MB still holds more than one input frees,
+// so a use after free within an input is still caught. Freed pages are kept rather than handed
+// back to the system and faulted in again for the next input's tables.
 extern "C" const char* __asan_default_options()
 {
-    return "quarantine_size_mb=16";
+    return "quarantine_size_mb=4:allocator_release_to_os_interval_ms=-1";
 }
 
 // libFuzzer checks for leaks after every input that allocated more than it freed, running the
@@ -134,26 +135,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::fwrite(data, 1, size, file);
     std::fclose(file);
     const Core::String name(path.c_str());
+    // One open serves both: opening sets up the decoder's tables, which costs more than decoding
+    // a short stream, and a second open would run the same code on the same bytes again.
+    SoundData sound;
+    if (sound.Open(name) != kSoundOk)
+        return 0;
+    Check(sound.AllocateChunkBuffer(sound.ComputeChunkSize(0.05)));
+    // Bounded: a stream of garbage pages must still end.
+    std::int32_t bytes = 0;
+    std::uint64_t streamed = 0;
+    for (int i = 0; i < 4096 && sound.ReadChunk(bytes) == kSoundOk && bytes > 0; ++i)
     {
-        SoundData sound;
-        if (sound.Open(name) == kSoundOk)
-        {
-            Check(sound.AllocateChunkBuffer(sound.ComputeChunkSize(0.05)));
-            // Bounded: a stream of garbage pages must still end.
-            std::int32_t bytes = 0;
-            for (int i = 0; i < 4096 && sound.ReadChunk(bytes) == kSoundOk && bytes > 0; ++i)
-                Check(static_cast<std::uint32_t>(bytes) <= sound.GetChunkSize());
-            sound.Seek(0);
-            sound.Rewind();
-        }
+        Check(static_cast<std::uint32_t>(bytes) <= sound.GetChunkSize());
+        streamed += static_cast<std::uint32_t>(bytes);
     }
+    // Neither way of reading goes past the length the file states.
+    Check(streamed <= sound.GetDataSize());
+    const std::uint32_t stated = sound.GetDataSize();
+    sound.Seek(0);
+    sound.Rewind();
+    if (sound.LoadOpened() == kSoundOk && sound.GetDataSize() > 0)
     {
-        SoundData sound;
-        if (sound.LoadWhole(name) == kSoundOk && sound.GetDataSize() > 0)
-        {
-            volatile unsigned char last = sound.GetData()[sound.GetDataSize() - 1];
-            (void)last;
-        }
+        Check(sound.GetDataSize() <= stated);
+        volatile unsigned char last = sound.GetData()[sound.GetDataSize() - 1];
+        (void)last;
     }
     return 0;
 }

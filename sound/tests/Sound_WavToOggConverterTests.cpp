@@ -197,6 +197,11 @@ TEST(WavToOggConverter, RefusesWhatItCannotEncode)
     writer.AddDataChunk(block, 16);
     ASSERT_TRUE(writer.WriteToFile(floats.c_str()));
     EXPECT_FALSE(ConvertWavToOgg(floats.c_str(), again.c_str(), 2));
+
+    // More channels than a Vorbis stream holds.
+    const std::string wide = WriteTones(folder, "wide.wav", Format(256, 8), std::vector<double>(256, 440.0), 100);
+    EXPECT_FALSE(ConvertWavToOgg(wide.c_str(), again.c_str(), 2));
+    EXPECT_FALSE(std::filesystem::exists(again));
 }
 
 TEST(WavToOggConverter, FullDiskIsAFailure)
