@@ -67,8 +67,9 @@ void BM_BodyForceReplaced(benchmark::State& state)
 }
 BENCHMARK(BM_BodyForceReplaced)->Threads(1)->Threads(2);
 
-// k cells a script pointed at one tile, freed before the tile (as a map frees its cells first).
-void BM_CellsPointingAtOneTileFreed(benchmark::State& state)
+// k cells a script pointed at one tile, freed before the tile (as a map frees its cells first)
+// or after it (every cell then reads no tile).
+void FreeCellsPointingAtOneTile(benchmark::State& state, bool tileFirst)
 {
     const auto count = static_cast<std::size_t>(state.range(0));
     for (auto _ : state)
@@ -77,29 +78,24 @@ void BM_CellsPointingAtOneTileFreed(benchmark::State& state)
         auto cells = std::make_unique<std::vector<Collision2D::Cell>>(count);
         for (auto& cell : *cells)
             cell.MyTile = tile.get();
+        if (tileFirst)
+            tile.reset();
         cells.reset();
         tile.reset();
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
+
+void BM_CellsPointingAtOneTileFreed(benchmark::State& state)
+{
+    FreeCellsPointingAtOneTile(state, false);
+}
 BENCHMARK(BM_CellsPointingAtOneTileFreed)->RangeMultiplier(10)->Range(1000, 100000)->Arg(30000)->Unit(benchmark::kMillisecond);
 
-// The same with the tile freed first: every cell then reads no tile.
 void BM_TileFreedUnderPointingCells(benchmark::State& state)
 {
-    const auto count = static_cast<std::size_t>(state.range(0));
-    for (auto _ : state)
-    {
-        auto tile = std::make_unique<Collision2D::Tile>();
-        auto cells = std::make_unique<std::vector<Collision2D::Cell>>(count);
-        for (auto& cell : *cells)
-            cell.MyTile = tile.get();
-        tile.reset();
-        cells.reset();
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    FreeCellsPointingAtOneTile(state, true);
 }
 BENCHMARK(BM_TileFreedUnderPointingCells)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond);
 

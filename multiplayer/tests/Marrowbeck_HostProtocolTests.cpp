@@ -248,6 +248,24 @@ protected:
                 return player;
         return nullptr;
     }
+    // A player asks to join while pump keeps a flood going: she is answered, admitted, and
+    // leaves again, so the next try meets the same host.
+    void ExpectSheJoinsThroughTheFlood(const std::function<void()>& pump)
+    {
+        RawPeer her;
+        ASSERT_TRUE(her.Connect(layer->GetServerAddress()));
+        her.SendReliable(JoinRequest, NetProtocol::BuildJoinRequest("", BeckPlayer("Eve", false, false, her.Address())));
+        ASSERT_TRUE(her.WaitFor(
+            [&] { return !her.Messages(JoinAnswer).empty() || her.Count(Network::kSocketClosed) > 0; }, pump));
+        ASSERT_FALSE(her.Messages(JoinAnswer).empty()) << "closed without an answer";
+        EXPECT_GT(AnswerOf(her.Messages(JoinAnswer)[0]), 0);
+        EXPECT_EQ(layer->GetSessionPlayersCount(), 2u);
+        her.Disconnect();
+        ASSERT_TRUE(NetworkTesting::WaitUntil([&] {
+            pump();
+            return layer->GetSessionPlayersCount() == 1;
+        }));
+    }
     std::vector<std::string> NamesOfRecords(RawPeer& peer, std::uint32_t code)
     {
         std::vector<std::string> names;
@@ -706,20 +724,9 @@ TEST_F(HostProtocolTest, ASpokenFloodRenewedAfterTheTimeOutDoesNotKeepAPlayerOut
         })) << layer->GetSilentConnectionCount() << " held";
         ASSERT_FALSE(unknown.Spent() || malformed.Spent());
 
-        RawPeer her;
-        ASSERT_TRUE(her.Connect(layer->GetServerAddress()));
-        her.SendReliable(JoinRequest, NetProtocol::BuildJoinRequest("", BeckPlayer("Eve", false, false, her.Address())));
-        ASSERT_TRUE(her.WaitFor(
-            [&] { return !her.Messages(JoinAnswer).empty() || her.Count(Network::kSocketClosed) > 0; }, pump));
-        ASSERT_FALSE(her.Messages(JoinAnswer).empty()) << "closed without an answer";
-        EXPECT_GT(AnswerOf(her.Messages(JoinAnswer)[0]), 0);
-        EXPECT_EQ(layer->GetSessionPlayersCount(), 2u);
-        // She leaves, so the next try meets the same host.
-        her.Disconnect();
-        ASSERT_TRUE(NetworkTesting::WaitUntil([&] {
-            pump();
-            return layer->GetSessionPlayersCount() == 1;
-        }));
+        ExpectSheJoinsThroughTheFlood(pump);
+        if (HasFatalFailure())
+            return;
     }
 }
 
@@ -767,20 +774,9 @@ TEST_F(HostProtocolTest, ASustainedFloodOfNewConnectionsDoesNotKeepAPlayerOut)
         {
             SCOPED_TRACE("try " + std::to_string(attempt));
             ASSERT_FALSE(flood.Spent());
-            RawPeer her;
-            ASSERT_TRUE(her.Connect(layer->GetServerAddress()));
-            her.SendReliable(JoinRequest,
-                             NetProtocol::BuildJoinRequest("", BeckPlayer("Eve", false, false, her.Address())));
-            ASSERT_TRUE(her.WaitFor(
-                [&] { return !her.Messages(JoinAnswer).empty() || her.Count(Network::kSocketClosed) > 0; }, pump));
-            ASSERT_FALSE(her.Messages(JoinAnswer).empty()) << "closed without an answer";
-            EXPECT_GT(AnswerOf(her.Messages(JoinAnswer)[0]), 0);
-            EXPECT_EQ(layer->GetSessionPlayersCount(), 2u);
-            her.Disconnect();
-            ASSERT_TRUE(NetworkTesting::WaitUntil([&] {
-                pump();
-                return layer->GetSessionPlayersCount() == 1;
-            }));
+            ExpectSheJoinsThroughTheFlood(pump);
+            if (HasFatalFailure())
+                return;
         }
         // The host kept its bound all along.
         EXPECT_LE(layer->GetSilentConnectionCount(), 16u);
