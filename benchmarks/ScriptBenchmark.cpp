@@ -77,4 +77,24 @@ void BM_MillionMethodCalls(benchmark::State& benchmarkState)
 }
 BENCHMARK(BM_MillionMethodCalls)->Unit(benchmark::kMillisecond);
 
+// The same calls inside an engine call into Lua (a script's function called by the engine, as every
+// frame's script update is), the game's own path.
+void BM_MillionMethodCallsInEngineCall(benchmark::State& benchmarkState)
+{
+    RegisterScriptClasses({&CounterClass});
+    ScriptTesting::ScriptHost host;
+    Counter counter;
+    SetSharedGlobalObject("counter", &counter);
+    const std::string path = host.WriteScript(
+        "calls.lua", "function Calls() local c = counter local sum = 0 for i = 1, 1000000 do "
+                     "sum = sum + c:GetPositionX() end calls = sum end\n");
+    LuaScript* script = ScriptEngine::CreateScript();
+    script->LoadFile(path.c_str());
+    for (auto _ : benchmarkState)
+        if (!script->CallFunction("Calls"))
+            benchmarkState.SkipWithError("the calls did not run");
+    SetSharedGlobalObject("counter", nullptr);
+}
+BENCHMARK(BM_MillionMethodCallsInEngineCall)->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -199,6 +199,8 @@ void BM_SurvivalLogic(benchmark::State& state)
     state.counters["objects"] = static_cast<double>(layers.size() > 1 ? layers[1].size() : 0);
 }
 BENCHMARK(BM_SurvivalLogic)->Unit(benchmark::kMicrosecond);
+// A fixed count of frames, so that instruction counts (callgrind) compare the same frames.
+BENCHMARK(BM_SurvivalLogic)->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 void BM_SurvivalWholeFrame(benchmark::State& state)
 {

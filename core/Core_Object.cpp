@@ -38,8 +38,8 @@ Object::~Object()
         if (gone)
             gone(this);
     }
-    if (followedByEngine)
-        FollowedPointerBase::EndAll(this);
+    if (engineFollowers)
+        FollowedPointerBase::EndAll(engineFollowers);
     --s_liveObjects;
 }
 
@@ -108,8 +108,8 @@ void ScriptFollowedValue::TellScriptsGone()
 
 void ScriptFollowedValue::TellEngineGone()
 {
-    followedByEngine = false;
-    FollowedPointerBase::EndAll(this);
+    FollowedPointerBase::EndAll(engineFollowers);
+    engineFollowers = nullptr;
 }
 
 void Object::PushPointerToScript(lua_State* state, void* object, const char* metatableName)
@@ -143,30 +143,18 @@ std::size_t Object::GetSize() const
 
 void Object::Release()
 {
-    if (followedByScripts.load(std::memory_order_relaxed))
-    {
-        ReleaseFollowed();
-        return;
-    }
-    // The last release sees every write other holders made before theirs.
-    if (refcount.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        delete this;
+    ReleaseAfter([] {});
 }
 
 void Object::ReleaseFollowed()
 {
-    int count = refcount.load(std::memory_order_acquire);
-    while (count != 1)
-    {
-        if (refcount.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel, std::memory_order_acquire))
-            return;
-    }
-    // The last count: the host keeps it when a script could be using the object on its thread.
+    // The host takes the last count back: no other holder is left to race for it.
+    refcount.store(1, std::memory_order_relaxed);
     ScriptHandOverFunction handOver = g_scriptHandOver.load();
     if (handOver && handOver(this))
         return;
-    if (refcount.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        delete this;
+    refcount.store(0, std::memory_order_relaxed);
+    delete this;
 }
 
 Object* Object::CreateInstance()

@@ -13,6 +13,7 @@ class LuaScript;
 namespace Core
 {
 class File;
+class FollowedPointerBase;
 
 // Empty root of the class tree.
 class Base
@@ -63,9 +64,25 @@ protected:
 
 private:
     friend int PushObjectToScript(lua_State* state, Object* object, void* pointer, const char* metatableName);
+    friend struct ObjectTesting;
 
-    // Release of an object scripts hold handles to: a last count dropped on another thread is handed
-    // to the script host, which lets it go on its own thread.
+    // Release with `beforeDecrement` run first: nothing in the engine, a pause in a test. What
+    // happens to the last count is decided from the decrement's own result, never from a flag
+    // read before it: a push on another thread in between is seen by whichever release is last.
+    template <class Pause> void ReleaseAfter(Pause beforeDecrement)
+    {
+        beforeDecrement();
+        // The last release sees every write other holders made before theirs (a push included).
+        if (refcount.fetch_sub(1, std::memory_order_acq_rel) != 1)
+            return;
+        if (followedByScripts.load(std::memory_order_relaxed))
+            ReleaseFollowed();
+        else
+            delete this;
+    }
+    // The count just reached zero on this thread, of an object scripts hold handles to: it is
+    // handed to the script host (a script method may be running on it on the host's thread), or
+    // else deleted.
     void ReleaseFollowed();
 
     // Atomic: objects are made and handed over on the sound and network threads, and a handle
@@ -74,8 +91,9 @@ private:
     // Written on the script host's thread by a push; a release reads it on any thread (relaxed: a
     // last release is ordered after the push by the count). Sits in the padding after the count.
     std::atomic<bool> followedByScripts{false};
-    // Set once an engine object keeps a FollowedPointer to this one; in the padding as well.
-    bool followedByEngine = false;
+    // The first of the engine's FollowedPointers to this object (Core_FollowedPointer.h); a copy
+    // starts with none, an assignment keeps its own.
+    FollowedPointerBase* engineFollowers = nullptr;
     template <class> friend class FollowedPointer;
     // Objects are also made on the sound and network threads.
     static std::atomic<int> s_liveObjects;
@@ -145,7 +163,7 @@ protected:
     ~ScriptFollowedValue()
     {
         EndScriptHandles();
-        if (followedByEngine)
+        if (engineFollowers)
             TellEngineGone();
     }
 
@@ -164,9 +182,9 @@ private:
 
     // Written on the script host's thread when pushed, like Object's flag.
     bool followedByScripts = false;
-    // Set once an engine object keeps a FollowedPointer to this value (Core_FollowedPointer.h);
-    // the engine's pointers read as null when the value is destroyed, not when assigned over.
-    bool followedByEngine = false;
+    // The first of the engine's FollowedPointers to this value (Core_FollowedPointer.h): they read
+    // as null when the value is destroyed, not when assigned over. A copy starts with none.
+    FollowedPointerBase* engineFollowers = nullptr;
 };
 
 // Followed values pushed by pointer are followed as well.

@@ -47,25 +47,6 @@ bool AnyButtonDown()
     return false;
 }
 
-// Screen pixels from the area's origin to picture pixels, along one side: a scaled picture's
-// pixel covers shown / size screen pixels.
-int ToPicture(int offset, int size, int shown)
-{
-    if (shown <= 0 || shown == size)
-        return offset;
-    const std::int64_t scaled = static_cast<std::int64_t>(offset) * size;
-    // Rounded down on both sides of the origin.
-    return static_cast<int>(scaled >= 0 ? scaled / shown : -((-scaled + shown - 1) / shown));
-}
-
-// Picture pixels to the screen pixel at the middle of what shows them.
-int FromPicture(int position, int size, int shown)
-{
-    if (shown <= 0 || shown == size || size <= 0)
-        return position;
-    return static_cast<int>((2 * static_cast<std::int64_t>(position) + 1) * shown / (2 * static_cast<std::int64_t>(size)));
-}
-
 int ShownWidth(const PAL::ClientArea& area)
 {
     return area.shownWidth > 0 ? area.shownWidth : area.width;
@@ -193,8 +174,8 @@ void MouseImp::SetPosition(int x, int y)
     PAL::ClientArea area;
     if (!device.GetClientArea(window, area))
         return;
-    const PAL::Point screen{area.origin.x + FromPicture(x, area.width, area.shownWidth),
-                            area.origin.y + FromPicture(area.height - y - 1, area.height, area.shownHeight)};
+    const PAL::Point screen{area.origin.x + area.Horizontal().ScreenPixel(x),
+                            area.origin.y + area.Vertical().ScreenPixel(area.height - y - 1)};
     device.SetCursorPosition(screen);
     currentPosition = screen;
 }
@@ -220,8 +201,8 @@ void MouseImp::GetPositionXY(int& x, int& y)
     PAL::ClientArea area;
     if (!window || !PAL::GetInputDevice().GetClientArea(window, area))
         return;
-    const int clientX = ToPicture(currentPosition.x - area.origin.x, area.width, area.shownWidth);
-    const int clientY = area.height - 1 - ToPicture(currentPosition.y - area.origin.y, area.height, area.shownHeight);
+    const int clientX = area.Horizontal().PicturePixel(currentPosition.x - area.origin.x);
+    const int clientY = area.height - 1 - area.Vertical().PicturePixel(currentPosition.y - area.origin.y);
     x = std::max(0, std::min(clientX, area.width - 1));
     y = std::max(0, std::min(clientY, area.height - 1));
 }
@@ -394,8 +375,8 @@ void MouseImp::ScreenToClientPosition(PAL::WindowHandle handle, int& x, int& y)
     PAL::ClientArea area;
     if (!PAL::GetInputDevice().GetClientArea(handle, area))
         return;
-    x = ToPicture(currentPosition.x - area.origin.x, area.width, area.shownWidth);
-    y = ToPicture(currentPosition.y - area.origin.y, area.height, area.shownHeight);
+    x = area.Horizontal().PicturePixel(currentPosition.x - area.origin.x);
+    y = area.Vertical().PicturePixel(currentPosition.y - area.origin.y);
 }
 
 Core::ObjectHandle<Mouse> CreateMouse()

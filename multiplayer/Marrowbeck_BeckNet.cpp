@@ -33,6 +33,18 @@ void PutU32(std::uint8_t* out, std::uint32_t value)
     Network::MessageHeader::WriteLittleEndian(out, value);
 }
 
+// The session's test, on its I/O thread, of a connection's message: a join request the host
+// would take, read as the host reads it. Only such a request keeps the connection's place
+// while it waits for the host; anything else a stranger sends buys none.
+bool AsksToJoin(std::uint32_t type, const std::uint8_t* payload, std::uint32_t length)
+{
+    if (type != JoinRequest)
+        return false;
+    Core::String password;
+    BeckPlayer candidate;
+    return NetProtocol::ReadJoinRequest(NetProtocol::Span(payload, length), password, candidate);
+}
+
 INetworkLayer* CreateBeckNet()
 {
     return new BeckNet();
@@ -764,7 +776,7 @@ void BeckNet::ApplySilentConnectionLimits()
 {
     if (session && serverFlag)
         session->SetUnconfirmedLimits(silentConnectionLimit, silentConnectionsPerAddress,
-                                      static_cast<double>(silentConnectionGrace) * 1000.0);
+                                      static_cast<double>(silentConnectionGrace) * 1000.0, &AsksToJoin);
 }
 
 void BeckNet::CloseSilentConnections()

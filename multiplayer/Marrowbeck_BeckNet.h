@@ -178,11 +178,15 @@ public:
     // Host: the most connections kept that have not asked to join, in all and from one IPv4
     // address (at least 1 each). The session applies them as it accepts, also while no frame
     // runs (a level load), so a flood holds a bounded number of descriptors. A newcomer beyond
-    // either closes the oldest such connection (of its address first) that is older than the
-    // grace and has sent nothing; when there is none, the newcomer is closed. So a player who
-    // has connected keeps the grace to ask, and one whose request has come keeps her place
-    // until the host reads it; a player who comes in a flood gets in once the grace of the
-    // flood's connections has passed.
+    // the limit of its address closes the oldest of that address that is older than the grace
+    // and has not asked; beyond the limit in all, a newcomer from an address holding none
+    // closes the oldest that has not asked of the address holding the most (two or more, young
+    // or not), any other the oldest of any address older than the grace that has not asked;
+    // when there is none, the newcomer is closed. Only a well-formed join request counts as
+    // asking: a connection that sends anything else holds no place by it. So a player who has
+    // connected keeps the grace to ask, one whose request has come keeps her place until the
+    // host reads it, and a player who comes during a flood from a few addresses, however fast
+    // and whatever its connections send, gets in.
     std::uint32_t GetSilentConnectionLimitValue() const { return silentConnectionLimit; }
     void SetSilentConnectionLimit(std::uint32_t count);
     std::uint32_t GetSilentConnectionsPerAddressValue() const { return silentConnectionsPerAddress; }

@@ -124,10 +124,11 @@ public:
     bool connecting = false;
     bool connected = false;
     bool closing = false;
-    // An accepted connection: its owner has vouched for it (guarded like `closing`), a whole
-    // message has come from it (the I/O thread's own), and the engine clock (ms) at its accept.
+    // An accepted connection: its owner has vouched for it (guarded like `closing`), a message
+    // asking its owner to take it in has come from it (the I/O thread's own), and the engine
+    // clock (ms) at its accept.
     bool confirmed = false;
-    bool spoken = false;
+    bool asked = false;
     double acceptedAt = 0.0;
 
 private:

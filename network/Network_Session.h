@@ -10,6 +10,7 @@
 // released.
 
 #include "network/Network_MessageDispatcher.h"
+#include "network/Network_MessageHeader.h"
 #include "network/Network_NetAddress.h"
 #include "network/Network_NetSocket.h"
 #include "network/Network_NetworkEvent.h"
@@ -158,15 +159,24 @@ public:
     // passed, so a pending connection does not wake the thread again and again.
     std::uint32_t GetAcceptRetryInterval() const { return acceptRetryInterval.load(); }
     void SetAcceptRetryInterval(std::uint32_t milliseconds) { acceptRetryInterval.store(milliseconds); }
+    // Tells, on the I/O thread, whether a whole message of an unconfirmed connection asks its
+    // owner to take it in (type, payload after the header, payload length). It may read only
+    // the bytes given: it runs beside the owner's thread.
+    using AdmissionRequestCheck = bool (*)(std::uint32_t type, const std::uint8_t* payload, std::uint32_t length);
     // Limits on accepted connections that their owner has not confirmed, applied at each accept
     // (by the I/O thread or the synchronous accept), so they hold while the owner handles no
-    // event. A newcomer that would make more than `total` unconfirmed connections of its
-    // listener, or more than `perAddress` from its IPv4 address, closes the oldest of them (of
-    // its address first) that is at least `grace` ms old on the engine clock and has sent no
-    // whole message; when none is, the newcomer is closed at once, without an event. A young
-    // connection thus keeps the time its first message needs, and one whose message waits in
-    // the event queue is not closed for a stranger's. 0: no limit of that kind (the default).
-    void SetUnconfirmedLimits(std::uint32_t total, std::uint32_t perAddress, double graceMilliseconds);
+    // event. A newcomer that would make more than `perAddress` from its IPv4 address closes the
+    // oldest of that address that may go, one that would make more than `total` of its listener
+    // closes the oldest of the address holding the most when its own address holds none and
+    // that one holds at least two, else the oldest of any address that may go. A connection may
+    // go when it has not asked to join (no message `isRequest` accepted) and, but for the
+    // address holding the most, is at least `grace` ms old on the engine clock. When none may,
+    // the newcomer is closed at once, without an event. A young connection thus keeps the time
+    // its request needs, one whose request waits in the event queue is not closed for a
+    // stranger's, and other messages buy no place. 0: no limit of that kind (the default);
+    // no check: no message asks.
+    void SetUnconfirmedLimits(std::uint32_t total, std::uint32_t perAddress, double graceMilliseconds,
+                              AdmissionRequestCheck isRequest = nullptr);
     // Takes the connection out of those limits for good. False when there is no such connection.
     bool ConfirmConnection(int id, const NetAddress& peer);
     // The I/O thread's cycles, and its waits that ended because a watched socket was ready.
@@ -209,6 +219,8 @@ private:
     // With the table lock held for writing: applies the unconfirmed limits for a newcomer not
     // yet listed, closing older connections as they allow; false when the newcomer must go.
     bool MakeRoomForConnection(const NetSocket& newcomer);
+    // Whether one of the blocks asks its owner to take the connection in (the owner's check).
+    bool AsksAdmission(const MessageBlocks& blocks) const;
     void ReportUnconfirmedClose(int id, const NetAddress& peer, bool newcomer, bool ofAddress);
     // Closes a stream whose framing is lost (bad length, half sent or half read).
     void CloseBrokenStream(const RecordUse& use, int id, const NetAddress& peer, bool connection);
@@ -272,6 +284,7 @@ private:
     std::atomic<std::uint32_t> unconfirmedLimit{0};
     std::atomic<std::uint32_t> unconfirmedPerAddress{0};
     std::atomic<double> unconfirmedGrace{0.0};
+    std::atomic<AdmissionRequestCheck> admissionRequestCheck{nullptr};
     std::atomic<int> unconfirmedReports{0};
 };
 

@@ -49,6 +49,7 @@ void Beck_Session::RunIoCycles(PAL::ThreadRecord* thread)
         NetSocket* record;
         bool listening;
         bool connection;
+        bool mayAsk; // an accepted connection, not yet confirmed, that has not asked
         std::uint32_t flags;
         std::uint32_t options;
     };
@@ -208,7 +209,8 @@ void Beck_Session::RunIoCycles(PAL::ThreadRecord* thread)
                     if (!listening || acceptPaused)
                         continue;
                 }
-                reads.push_back({&record, listening, connection, record.GetFlags(), record.GetOptions()});
+                const bool mayAsk = connection && record.accepted && !record.confirmed && !record.asked;
+                reads.push_back({&record, listening, connection, mayAsk, record.GetFlags(), record.GetOptions()});
             }
         };
         gatherReads(sockets, false);
@@ -320,9 +322,10 @@ void Beck_Session::RunIoCycles(PAL::ThreadRecord* thread)
                         CloseSocket(id, false);
                     continue;
                 }
-                // Its message now waits for the owner: no newer connection may close it.
-                if (!blocks.empty())
-                    record.spoken = true;
+                // Its request now waits for the owner: no newer connection may close it. Other
+                // messages buy no place, or a peer that says anything would hold one for good.
+                if (reads[i].mayAsk)
+                    record.asked = AsksAdmission(blocks);
                 for (std::uint8_t* block : blocks)
                     events.emplace_back(kMessageReceived, this, handler, id, &record, peer, block, false);
                 continue;

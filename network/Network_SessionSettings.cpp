@@ -175,8 +175,10 @@ bool Beck_Session::GetConnectionFlags(int id, const NetAddress& peer, std::uint3
     return true;
 }
 
-void Beck_Session::SetUnconfirmedLimits(std::uint32_t total, std::uint32_t perAddress, double graceMilliseconds)
+void Beck_Session::SetUnconfirmedLimits(std::uint32_t total, std::uint32_t perAddress, double graceMilliseconds,
+                                        AdmissionRequestCheck isRequest)
 {
+    admissionRequestCheck.store(isRequest);
     unconfirmedLimit.store(total);
     unconfirmedPerAddress.store(perAddress);
     unconfirmedGrace.store(graceMilliseconds > 0.0 ? graceMilliseconds : 0.0);

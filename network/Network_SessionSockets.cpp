@@ -13,10 +13,12 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace Network
 {
@@ -264,44 +266,119 @@ bool Beck_Session::MakeRoomForConnection(const NetSocket& newcomer)
     const std::uint32_t host = newcomer.GetPeerAddress().GetAddress();
     const double grace = unconfirmedGrace.load();
     const double now = Core::GetTimeMilliseconds();
-    // Oldest first, as the list is in accept order; records already closing hold no place.
+    // The unconfirmed connections of the listener, oldest first as the list is in accept
+    // order; records already closing hold no place.
+    std::vector<NetSocket*> held;
+    for (NetSocket& record : connections)
+        if (record.accepted && !record.confirmed && !record.closing && record.GetId() == id)
+            held.push_back(&record);
+    const auto closeForNewcomer = [&](NetSocket*& record, bool ofAddress) {
+        const NetAddress peer = record->GetPeerAddress();
+        if (!QueueCloseLocked(*record, true, id, peer, nullptr))
+            return false;
+        ReportUnconfirmedClose(id, peer, false, ofAddress);
+        record = nullptr;
+        return true;
+    };
+    const auto ofHost = [](const NetSocket* record, std::uint32_t address) {
+        return record && record->GetPeerAddress().GetAddress() == address;
+    };
+    // Closes the oldest that have not asked and are past the grace until fewer than `limit`
+    // are left (of the newcomer's address only, or of any).
     const auto makeRoom = [&](bool ofAddress, std::uint32_t limit) {
         if (limit == 0)
             return true;
-        std::vector<NetSocket*> closable;
         std::size_t count = 0;
-        for (NetSocket& record : connections)
-        {
-            if (!record.accepted || record.confirmed || record.closing || record.GetId() != id ||
-                (ofAddress && record.GetPeerAddress().GetAddress() != host))
-                continue;
-            ++count;
-            if (!record.spoken && now - record.acceptedAt >= grace)
-                closable.push_back(&record);
-        }
-        for (NetSocket* record : closable)
+        for (const NetSocket* record : held)
+            count += record && (!ofAddress || ofHost(record, host)) ? 1 : 0;
+        for (NetSocket*& record : held)
         {
             if (count < limit)
                 break;
-            const NetAddress peer = record->GetPeerAddress();
-            if (!QueueCloseLocked(*record, true, id, peer, nullptr))
+            if (!record || (ofAddress && !ofHost(record, host)) || record->asked || now - record->acceptedAt < grace)
+                continue;
+            if (!closeForNewcomer(record, ofAddress))
                 break;
-            ReportUnconfirmedClose(id, peer, false, ofAddress);
             --count;
         }
-        if (count < limit)
-            return true;
-        ReportUnconfirmedClose(id, newcomer.GetPeerAddress(), true, ofAddress);
-        return false;
+        return count < limit;
+    };
+    // Over the total, a newcomer from an address that holds none takes the place of the
+    // oldest that has not asked from the address holding the most, young or not, when that
+    // one holds two or more: a flood from a few addresses cannot keep every other out by
+    // renewing its connections within the grace, and a lone player is not its target.
+    const auto takeFromTheMost = [&]() {
+        if (total == 0)
+            return false;
+        std::size_t count = 0;
+        for (const NetSocket* record : held)
+            count += record ? 1 : 0;
+        if (count < total || std::any_of(held.begin(), held.end(), [&](const NetSocket* record) {
+                return ofHost(record, host);
+            }))
+            return false;
+        // By address, keeping the age order within each.
+        std::vector<NetSocket*> byAddress;
+        for (NetSocket* record : held)
+            if (record)
+                byAddress.push_back(record);
+        std::stable_sort(byAddress.begin(), byAddress.end(), [](const NetSocket* left, const NetSocket* right) {
+            return left->GetPeerAddress().GetAddress() < right->GetPeerAddress().GetAddress();
+        });
+        NetSocket* chosen = nullptr;
+        std::size_t most = 1;
+        for (std::size_t first = 0; first < byAddress.size();)
+        {
+            const std::uint32_t address = byAddress[first]->GetPeerAddress().GetAddress();
+            std::size_t end = first;
+            NetSocket* oldest = nullptr;
+            for (; end < byAddress.size() && byAddress[end]->GetPeerAddress().GetAddress() == address; ++end)
+                if (!oldest && !byAddress[end]->asked)
+                    oldest = byAddress[end];
+            // Ties go to the address whose candidate is older.
+            if (oldest && (end - first > most || (end - first == most && chosen && oldest->acceptedAt < chosen->acceptedAt)))
+            {
+                most = end - first;
+                chosen = oldest;
+            }
+            first = end;
+        }
+        if (!chosen)
+            return false;
+        const auto entry = std::find(held.begin(), held.end(), chosen);
+        return closeForNewcomer(*entry, true);
     };
     try
     {
-        return makeRoom(true, perAddress) && makeRoom(false, total);
+        if (!makeRoom(true, perAddress))
+        {
+            ReportUnconfirmedClose(id, newcomer.GetPeerAddress(), true, true);
+            return false;
+        }
+        if (takeFromTheMost() || makeRoom(false, total))
+            return true;
+        ReportUnconfirmedClose(id, newcomer.GetPeerAddress(), true, false);
+        return false;
     }
     catch (const std::bad_alloc&)
     {
         return false;
     }
+}
+
+bool Beck_Session::AsksAdmission(const MessageBlocks& blocks) const
+{
+    const AdmissionRequestCheck isRequest = admissionRequestCheck.load();
+    if (!isRequest)
+        return false;
+    for (const std::uint8_t* block : blocks)
+    {
+        const MessageHeader header = MessageHeader::Read(block);
+        if (isRequest(header.type, block + MessageHeader::kSize,
+                      header.length - static_cast<std::uint32_t>(MessageHeader::kSize)))
+            return true;
+    }
+    return false;
 }
 
 bool Beck_Session::Connect(int id, const NetAddress& target)

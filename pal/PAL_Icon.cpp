@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 namespace PAL
 {
@@ -34,7 +35,7 @@ std::uint32_t ReadBigEndian32(const std::uint8_t* p)
            (static_cast<std::uint32_t>(p[2]) << 8) | static_cast<std::uint32_t>(p[3]);
 }
 
-bool DecodePng(const std::uint8_t* data, std::size_t size, Bitmap& image)
+bool DecodePng(const std::uint8_t* data, std::size_t size, Bitmap& image, std::uint64_t& pixelsLeft)
 {
     // The size sits in the header chunk; a picture too large for an icon is not decoded at all.
     if (size < 24)
@@ -43,6 +44,10 @@ bool DecodePng(const std::uint8_t* data, std::size_t size, Bitmap& image)
     const std::uint32_t height = ReadBigEndian32(data + 20);
     if (width == 0 || height == 0 || width > kMaximumIconSize || height > kMaximumIconSize)
         return false;
+    const std::uint64_t pixels = std::uint64_t{width} * height;
+    if (pixels > pixelsLeft)
+        return false;
+    pixelsLeft -= pixels;
     return DecodeImage(data, size, ImageKind::Png, image);
 }
 
@@ -155,12 +160,25 @@ bool DecodeBitmap(const std::uint8_t* data, std::size_t size, Bitmap& image)
     return true;
 }
 
-bool DecodeEntry(const std::uint8_t* data, std::size_t size, Bitmap& image)
+bool IsPng(const std::uint8_t* data, std::size_t size)
 {
     static const std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    if (size >= 8 && std::memcmp(data, kPngSignature, 8) == 0)
-        return DecodePng(data, size, image);
-    return DecodeBitmap(data, size, image);
+    return size >= 8 && std::memcmp(data, kPngSignature, 8) == 0;
+}
+
+// The bytes of a PNG through the end of its IEND chunk, or 0 when the data does not hold it whole.
+std::size_t PngLength(const std::uint8_t* data, std::size_t size)
+{
+    for (std::size_t at = 8; at + 12 <= size;)
+    {
+        const std::size_t length = ReadBigEndian32(data + at);
+        if (length > size - at - 12)
+            return 0;
+        at += length + 12;
+        if (std::memcmp(data + at - length - 8, "IEND", 4) == 0)
+            return at;
+    }
+    return 0;
 }
 
 } // namespace
@@ -194,9 +212,31 @@ bool DecodeIcon(const std::uint8_t* data, std::size_t size, Bitmap& image)
                          const long areaB = static_cast<long>(b.width) * b.height;
                          return areaA != areaB ? areaA > areaB : a.bitCount > b.bitCount;
                      });
+    // A PNG decodes to the same picture from every entry that holds it whole, and fails from one
+    // that cuts it: each is decoded once, however many entries name it, and those tried together
+    // are bounded. (A bitmap entry is refused before any work, or decodes.)
+    struct Png
+    {
+        std::size_t length = 0;
+        bool tried = false;
+    };
+    std::map<std::size_t, Png> pngs; // by offset
+    std::uint64_t pngPixelsLeft = kMaximumIconPngPixels;
     for (const Entry& entry : entries)
     {
-        if (DecodeEntry(data + entry.offset, entry.size, image))
+        const std::uint8_t* start = data + entry.offset;
+        if (IsPng(start, entry.size))
+        {
+            auto [png, fresh] = pngs.try_emplace(entry.offset);
+            if (fresh)
+                png->second.length = PngLength(start, size - entry.offset);
+            if (png->second.length == 0 || png->second.length > entry.size || png->second.tried)
+                continue;
+            png->second.tried = true;
+            if (DecodePng(start, png->second.length, image, pngPixelsLeft))
+                return true;
+        }
+        else if (DecodeBitmap(start, entry.size, image))
             return true;
         image = Bitmap();
     }

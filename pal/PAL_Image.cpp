@@ -291,28 +291,99 @@ void JpegErrorExit(j_common_ptr info)
 
 void JpegOutputMessage(j_common_ptr) {}
 
-// A progressive file may repeat scans without end, each one a pass over every coefficient.
-void JpegProgress(j_common_ptr info)
+// Each Huffman-coded block takes at least one bit in the scan that gives it its first DC value.
+std::uint64_t JpegBlocks(const jpeg_decompress_struct& info)
 {
-    auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
-    if (info->is_decompressor && decompress->input_scan_number > kMaximumJpegScans)
-        JpegFail(info, "more than 500 scans");
+    std::uint64_t blocks = 0;
+    for (int i = 0; i < info.num_components; ++i)
+        blocks += std::uint64_t{info.comp_info[i].width_in_blocks} * info.comp_info[i].height_in_blocks;
+    return blocks;
+}
+
+[[noreturn]] void FailTooManyPasses(j_common_ptr common)
+{
+    char message[96];
+    std::snprintf(message, sizeof(message), "its scans go over the picture more than %d times", kMaximumJpegPasses);
+    JpegFail(common, message);
+}
+
+struct JpegWork
+{
+    jpeg_progress_mgr manager{};
+    int scan = 0;
+    std::uint64_t blockPasses = 0;
+};
+
+// A progressive file may add scans without end, each one a pass over every block of its
+// components, however few bytes it has: the scans' passes are counted against the picture's
+// blocks as each scan starts, before it is decoded.
+void JpegProgress(j_common_ptr common)
+{
+    if (!common->is_decompressor)
+        return;
+    auto* info = reinterpret_cast<j_decompress_ptr>(common);
+    if (info->input_scan_number > kMaximumJpegScans)
+        JpegFail(common, "more than 500 scans");
+    auto* work = reinterpret_cast<JpegWork*>(common->progress);
+    if (info->input_scan_number == work->scan)
+        return;
+    work->scan = info->input_scan_number;
+    for (int i = 0; i < info->comps_in_scan; ++i)
+        work->blockPasses +=
+            std::uint64_t{info->cur_comp_info[i]->width_in_blocks} * info->cur_comp_info[i]->height_in_blocks;
+    if (work->blockPasses > kMaximumJpegPasses * JpegBlocks(*info))
+        FailTooManyPasses(common);
 }
 
 // What the markers say before libjpeg reads them: the frame's size (libjpeg refuses sizes above
-// its own limit in words of its own) and the entropy-coded bytes of the scans that give blocks
-// their first DC values.
+// its own limit in words of its own), the entropy-coded bytes of the scans that give blocks
+// their first DC values, and the blocks all scans go over together.
 struct JpegLayout
 {
     unsigned width = 0;
     unsigned height = 0;
     std::uint64_t firstPassBytes = 0;
+    std::uint64_t blockPasses = 0;
 };
+
+struct JpegFrameComponent
+{
+    std::uint8_t id = 0;
+    std::uint64_t blocks = 0;
+};
+
+// The frame's components and the blocks each has, as libjpeg counts them.
+std::vector<JpegFrameComponent> ReadJpegFrameComponents(const std::uint8_t* segment, std::size_t segmentSize)
+{
+    std::vector<JpegFrameComponent> components;
+    const std::size_t count = segment[5];
+    if (count > MAX_COMPONENTS || segmentSize < 6 + 3 * count)
+        return components;
+    const std::uint64_t height = static_cast<unsigned>(segment[1] << 8 | segment[2]);
+    const std::uint64_t width = static_cast<unsigned>(segment[3] << 8 | segment[4]);
+    unsigned maxH = 1;
+    unsigned maxV = 1;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        maxH = std::max(maxH, static_cast<unsigned>(segment[7 + 3 * i] >> 4));
+        maxV = std::max(maxV, static_cast<unsigned>(segment[7 + 3 * i] & 15));
+    }
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const unsigned h = segment[7 + 3 * i] >> 4;
+        const unsigned v = segment[7 + 3 * i] & 15;
+        const std::uint64_t across = (width * h + maxH * 8 - 1) / (maxH * 8);
+        const std::uint64_t down = (height * v + maxV * 8 - 1) / (maxV * 8);
+        components.push_back({segment[6 + 3 * i], across * down});
+    }
+    return components;
+}
 
 JpegLayout ReadJpegLayout(const std::uint8_t* data, std::size_t size)
 {
     JpegLayout layout;
     bool frameSeen = false;
+    std::vector<JpegFrameComponent> frameComponents;
     std::size_t at = 2;
     while (at + 1 < size)
     {
@@ -342,10 +413,19 @@ JpegLayout ReadJpegLayout(const std::uint8_t* data, std::size_t size)
             frameSeen = true;
             layout.height = static_cast<unsigned>(segment[1] << 8 | segment[2]);
             layout.width = static_cast<unsigned>(segment[3] << 8 | segment[4]);
+            if (segmentSize >= 6)
+                frameComponents = ReadJpegFrameComponents(segment, segmentSize);
         }
         if (code != 0xDA || segmentSize < 1)
             continue;
         const std::size_t components = segment[0];
+        for (std::size_t i = 0; i < components && i < MAX_COMPS_IN_SCAN && 1 + 2 * i < segmentSize; ++i)
+            for (const JpegFrameComponent& component : frameComponents)
+                if (component.id == segment[1 + 2 * i])
+                {
+                    layout.blockPasses += component.blocks;
+                    break;
+                }
         const bool firstPass = segmentSize >= 1 + 2 * components + 3 && segment[1 + 2 * components] == 0 &&
                                (segment[3 + 2 * components] >> 4) == 0;
         // The scan's data runs to the next marker that is not a restart marker.
@@ -369,6 +449,10 @@ void JpegEmitMessage(j_common_ptr common, int level)
     if (level >= 0)
         return;
     ++common->err->num_warnings;
+    // No encoder writes a scan that repeats or skips bits already given; decoding goes on over
+    // such scans as if each were new, so a file of them costs passes that add nothing.
+    if (common->err->msg_code == JWRN_BOGUS_PROGRESSION)
+        JpegFail(common, "its scans repeat or skip bits of the picture (an inconsistent progression)");
     auto* info = reinterpret_cast<j_decompress_ptr>(common);
     // A restart marker only ends one damaged interval: decoding picks up again after it.
     const bool restart = info->unread_marker >= JPEG_RST0 && info->unread_marker <= JPEG_RST0 + 7;
@@ -381,15 +465,6 @@ void JpegEmitMessage(j_common_ptr common, int level)
                   static_cast<unsigned>(info->input_iMCU_row) * rowHeight, static_cast<unsigned>(info->image_width),
                   static_cast<unsigned>(info->image_height));
     JpegFail(common, message);
-}
-
-// Each Huffman-coded block takes at least one bit in the scan that gives it its first DC value.
-std::uint64_t JpegBlocks(const jpeg_decompress_struct& info)
-{
-    std::uint64_t blocks = 0;
-    for (int i = 0; i < info.num_components; ++i)
-        blocks += std::uint64_t{info.comp_info[i].width_in_blocks} * info.comp_info[i].height_in_blocks;
-    return blocks;
 }
 
 // (x * y + 127) / 255 rounded as the common image libraries round it.
@@ -434,15 +509,15 @@ bool DecodeJpg(const std::uint8_t* data, std::size_t size, Bitmap& out, std::str
     error.manager.error_exit = &JpegErrorExit;
     error.manager.output_message = &JpegOutputMessage;
     error.manager.emit_message = &JpegEmitMessage;
-    jpeg_progress_mgr progress{};
-    progress.progress_monitor = &JpegProgress;
+    JpegWork work;
+    work.manager.progress_monitor = &JpegProgress;
     Bitmap* result = &out;
     volatile bool ok = false;
     if (setjmp(error.jump) == 0)
     {
         jpeg_create_decompress(&info);
         info.mem->max_memory_to_use = kMaximumJpegMemory;
-        info.progress = &progress;
+        info.progress = &work.manager;
         jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
         jpeg_read_header(&info, TRUE);
         // Starting the decoder already allocates whole-image buffers: check the size first.
@@ -457,6 +532,8 @@ bool DecodeJpg(const std::uint8_t* data, std::size_t size, Bitmap& out, std::str
         // may end early by design. The system codec the engine was made for never read it either.
         if (info.arith_code)
             JpegFail(reinterpret_cast<j_common_ptr>(&info), "arithmetic-coded files are not read");
+        if (layout.blockPasses > kMaximumJpegPasses * JpegBlocks(info))
+            FailTooManyPasses(reinterpret_cast<j_common_ptr>(&info));
         if (layout.firstPassBytes * 8 < JpegBlocks(info))
         {
             char message[96];

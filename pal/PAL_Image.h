@@ -42,6 +42,10 @@ constexpr long long kMaximumImagePixels = 64LL * 1024 * 1024;
 // The JPEG decoder's working memory (progressive files keep every coefficient) and scan count.
 constexpr long kMaximumJpegMemory = 512L * 1024 * 1024;
 constexpr int kMaximumJpegScans = 500;
+// How many times a JPEG's scans together may go over each block of its picture. Each scan costs
+// a pass over every block of its components, even one that says nothing about them; the
+// progressive files common encoders write go over each block at most 6 times.
+constexpr int kMaximumJpegPasses = 16;
 // The largest PNG chunk whose data is kept (text, profiles); larger ancillary chunks are skipped.
 constexpr unsigned long kMaximumPngChunk = 8UL * 1024 * 1024;
 

@@ -225,7 +225,7 @@ public:
         area = ClientArea{};
         PicturePlacement placement;
         const Window* window = Window::FromHandle(handle);
-        if (window && window->GetPicturePlacement(placement) && placement.IsScaled())
+        if (window && window->GetPicturePlacement(placement) && !placement.IsAsDrawn())
         {
             area.origin = Point{placement.clientOrigin.x + placement.x, placement.clientOrigin.y + placement.y};
             area.width = placement.pictureWidth;

@@ -3,6 +3,7 @@
 // tests install their own to drive every input rule without real hardware.
 
 #include "pal/PAL_Handles.h"
+#include "pal/PAL_PictureSpan.h"
 
 #include <cstdint>
 
@@ -17,7 +18,7 @@ enum class MouseButton
 };
 
 // The picture the program draws as the pointer is read over it. Shown as drawn, it is the
-// client area; shown scaled (full screen on a display without the picture's size), it is the
+// client area; shown elsewhere (full screen on a display without the picture's size), it is the
 // part of the screen the picture covers, each picture pixel shownWidth / width screen pixels wide.
 struct ClientArea
 {
@@ -26,6 +27,9 @@ struct ClientArea
     int height = 0;
     int shownWidth = 0; // screen pixels the picture covers; 0: as drawn
     int shownHeight = 0;
+
+    PictureSpan Horizontal() const { return PictureSpan{width, shownWidth}; }
+    PictureSpan Vertical() const { return PictureSpan{height, shownHeight}; }
 };
 
 class InputDevice

@@ -419,6 +419,16 @@ bool PumpMessages()
         // Look the window up for each event: a callback may have destroyed it.
         if (Window* window = Window::FromHandle(HandleFromWindowId(event.window.windowID)))
             window->WindowProcedure(event);
+        // A quit the event posted (a close) waits behind the cycle's marker; taken now, so no
+        // frame (a level switch's can take seconds) runs between a close and the loop's end.
+        if (SDL_HasEvent(SDL_QUIT))
+        {
+            SDL_FlushEvent(SDL_QUIT);
+#if SDL_VERSION_ATLEAST(2, 0, 18)
+            SDL_FlushEvent(SDL_POLLSENTINEL);
+#endif
+            return false;
+        }
     }
     return true;
 }

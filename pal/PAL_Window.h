@@ -3,6 +3,7 @@
 
 #include "core/Core_String.h"
 #include "pal/PAL_Handles.h"
+#include "pal/PAL_PictureSpan.h"
 
 union SDL_Event;
 
@@ -24,6 +25,15 @@ struct PicturePlacement
     int height = 0;
 
     bool IsScaled() const { return width != pictureWidth || height != pictureHeight; }
+    // Shown where it is drawn and as large: the present has nothing to move, the pointer nothing
+    // to map. A picture of the client area's width or height may still have to move to the middle.
+    bool IsAsDrawn() const
+    {
+        return !IsScaled() && x == 0 && y == clientHeight - pictureHeight;
+    }
+    // The picture's sides as shown, from the shown rectangle's top-left corner.
+    PictureSpan Horizontal() const { return PictureSpan{pictureWidth, width}; }
+    PictureSpan Vertical() const { return PictureSpan{pictureHeight, height}; }
 };
 
 class Window
@@ -67,7 +77,7 @@ public:
     // (the default) shows it as drawn. Set, and with a client area of another size (a full
     // screen on a display without that mode), the picture is shown scaled to the client area
     // keeping its shape, centred between black bars, and the pointer is read through the same
-    // scale.
+    // mapping (PictureSpan).
     void SetPictureSize(int width, int height);
     // False without a window.
     bool GetPicturePlacement(PicturePlacement& placement) const;
@@ -126,8 +136,8 @@ private:
 void SetPixelFormatSamples(int samples);
 
 // Takes every pending event off the queue and dispatches it; answers false as soon as it
-// takes the quit event, leaving the events behind it queued. Events posted while it runs
-// (the quit a close posts among them) are taken by the next call.
+// takes the quit event, leaving the events behind it queued. A quit posted while it runs (the
+// one a close posts) is taken at once; other events posted meanwhile wait for the next call.
 bool PumpMessages();
 // Posts the quit event; a quit already pending is not doubled.
 void RequestQuit();

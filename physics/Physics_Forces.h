@@ -185,6 +185,8 @@ public:
     void Accumulate(float dt, Math::Vector2D& forceSum, float& torqueSum);
 
     void SetBodyValue(RigidBody* value);
+    // The body this list is a member of: the two go together, so nothing is followed.
+    void SetOwnBody(RigidBody* owner) { body.SetKept(owner); }
     RigidBody* GetBodyValue() const { return body; }
     const Slots& GetSlots() const { return slots; }
     // Free slots, the next one to be reused last.
@@ -197,7 +199,7 @@ public:
 private:
     Slots slots;
     std::vector<std::int32_t> freeSlots;
-    // The owning body; a script may name another, which may go first.
+    // The owning body (kept); a script may name another, which may go first (followed).
     Core::FollowedPointer<RigidBody> body;
 };
 

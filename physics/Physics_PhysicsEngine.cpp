@@ -34,6 +34,7 @@ PhysicsEngine::PhysicsEngine()
 
 PhysicsEngine::~PhysicsEngine()
 {
+    UnlistAll();
     if (GetStaticBody() == staticBody.Get())
         SetStaticBody(nullptr);
 }
@@ -49,14 +50,19 @@ std::int32_t PhysicsEngine::RegisterRigidBody(const Core::ObjectHandle<RigidBody
 {
     // Listed twice, a body would live on under one id after its owner removed the other and
     // step with the owner's freed memory as its callback data.
-    if (!body || std::find(bodies.begin(), bodies.end(), body) != bodies.end())
+    if (!body || Lists(body.Get()))
         return 0;
     body->UpdateMatrices(false);
+    // A callback above may have listed it already.
+    if (Lists(body.Get()))
+        return 0;
     if (freeIds.empty())
     {
         bodies.push_back(body);
+        MarkListed(body.Get());
         return static_cast<std::int32_t>(bodies.size());
     }
+    MarkListed(body.Get());
     const std::int32_t id = freeIds.back();
     bodies[static_cast<std::size_t>(id - 1)] = body;
     freeIds.pop_back();
@@ -77,6 +83,7 @@ bool PhysicsEngine::RemoveRigidBodyById(std::int32_t id)
     if (!body)
         return false;
     bodies[static_cast<std::size_t>(id - 1)] = nullptr;
+    MarkUnlisted(body.Get());
     for (const auto& joint : joints)
     {
         if (joint->GetBody1() == body)
@@ -94,6 +101,40 @@ bool PhysicsEngine::RemoveRigidBodyById(std::int32_t id)
                    contacts.end());
     freeIds.push_back(id);
     return true;
+}
+
+bool PhysicsEngine::Lists(RigidBody* body) const
+{
+    if (body->listings == 0)
+        return false;
+    if (body->listedBy == this)
+        return true;
+    // Listed by another engine too: only then is this engine's list searched.
+    if (std::find(bodies.begin(), bodies.end(), body) == bodies.end())
+        return false;
+    if (body->listings == 1)
+        body->listedBy = this;
+    return true;
+}
+
+void PhysicsEngine::MarkListed(RigidBody* body) const
+{
+    ++body->listings;
+    body->listedBy = body->listings == 1 ? this : nullptr;
+}
+
+void PhysicsEngine::MarkUnlisted(RigidBody* body)
+{
+    --body->listings;
+    // With one engine left the mark does not know which: its next test searches once.
+    body->listedBy = nullptr;
+}
+
+void PhysicsEngine::UnlistAll()
+{
+    for (const auto& body : bodies)
+        if (body)
+            MarkUnlisted(body.Get());
 }
 
 Core::ObjectHandle<RigidBody> PhysicsEngine::GetRigidBodyHandle(std::int32_t id) const
@@ -525,6 +566,7 @@ void PhysicsEngine::PostCollisionUpdateStep(float dt)
 void PhysicsEngine::ResetWorld()
 {
     ClearStepAccelerations();
+    UnlistAll();
     bodies.clear();
     freeIds.clear();
     stepBodies.clear();
@@ -668,7 +710,11 @@ void PhysicsEngine::Load(Core::File& file)
 
     // Pushed in the order read: the id at the bottom of the saved stack ends up on top.
     freeIds.insert(freeIds.end(), loadedIds.begin(), loadedIds.end());
+    UnlistAll();
     bodies = std::move(loadedBodies);
+    for (const auto& body : bodies)
+        if (body)
+            MarkListed(body.Get());
     stepBodies.insert(stepBodies.end(), loadedStepBodies.begin(), loadedStepBodies.end());
     joints.insert(joints.end(), loadedJoints.begin(), loadedJoints.end());
     maximumCarried = carried;

@@ -45,7 +45,8 @@ public:
     std::int32_t CloneRigidBodyById(std::int32_t id, void* callbackData);
     bool RemoveRigidBodyById(std::int32_t id);
     Core::ObjectHandle<RigidBody> GetRigidBodyHandle(std::int32_t id) const;
-    BodyVector& GetRigidBodyVector() { return bodies; }
+    // Read only: the bodies' listing marks follow every change made here.
+    const BodyVector& GetRigidBodyVector() const { return bodies; }
 
     // Per id: false without effect when no body has the id.
     bool SetMassPropertiesValue(std::int32_t id, const MassProperties& value);
@@ -110,6 +111,12 @@ private:
     float SetStep(float dt);
     void CollectActiveConstraints(int mode);
     std::uint32_t CollectConstraintBodies();
+    // A body's listing marks (RigidBody::listings): whether this engine lists it, in O(1) unless
+    // another engine lists it as well; and the marks kept as this engine lists and lets go.
+    bool Lists(RigidBody* body) const;
+    void MarkListed(RigidBody* body) const;
+    static void MarkUnlisted(RigidBody* body);
+    void UnlistAll();
     void WireRows();
     void FillRows();
     void ClearStepAccelerations();

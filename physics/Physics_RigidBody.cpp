@@ -49,7 +49,7 @@ void ReadMatrix(Core::File& file, Math::Matrix3x3& matrix)
 
 RigidBody::RigidBody()
 {
-    forces.SetBodyValue(this);
+    forces.SetOwnBody(this);
 }
 
 RigidBody::RigidBody(const MassProperties& massProperties_, std::int32_t solverKind_,
@@ -58,7 +58,7 @@ RigidBody::RigidBody(const MassProperties& massProperties_, std::int32_t solverK
     : massProperties(massProperties_), solverKind(solverKind_), updateCallback(updateCallback_),
       postCollisionCallback(postCollisionCallback_), callbackData(callbackData_)
 {
-    forces.SetBodyValue(this);
+    forces.SetOwnBody(this);
     BuildIntegrators();
 }
 
@@ -69,7 +69,7 @@ RigidBody::RigidBody(const RigidBody& other, void* callbackData_)
       postCollisionCallback(other.postCollisionCallback), callbackData(callbackData_)
 {
     BuildIntegrators();
-    forces.SetBodyValue(this);
+    forces.SetOwnBody(this);
     for (const auto& force : other.forces.GetSlots())
         if (force)
             AttachForce(Core::ObjectHandle<Force>(force->Create()));
@@ -338,7 +338,7 @@ void RigidBody::Load(Core::File& file)
         p->SetUserData(this);
     }
     // The saved forces carry no body: link them back so they act on this one.
-    forces.SetBodyValue(this);
+    forces.SetOwnBody(this);
     for (const auto& force : forces.GetSlots())
         if (force)
             force->RelinkBody(this);

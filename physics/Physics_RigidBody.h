@@ -109,6 +109,10 @@ public:
     // membership tests cost nothing and need no allocation. Not part of the body's state.
     std::uint64_t collectPass = 0;
     std::uint32_t collectIndex = 0;
+    // Kept by the engines that list the body: how many do, and the one that does when that is
+    // known to be exactly one (else null), so a second listing is refused without a search.
+    std::int32_t listings = 0;
+    const void* listedBy = nullptr;
 
     static void VelocityDerivative(float time, FloatVector& state, FloatVector& output, void* body);
     static void PositionDerivative(float time, FloatVector& state, FloatVector& output, void* body);

@@ -1201,7 +1201,7 @@ void OGLRenderer::ShowPictureScaled()
 {
     PAL::PicturePlacement placement;
     if (!settings.fullScreen || !settings.window || !settings.window->GetPicturePlacement(placement) ||
-        !placement.IsScaled())
+        placement.IsAsDrawn())
         return;
     // What was drawn lies at the lower-left corner; no more of it than the window holds.
     const std::int32_t copyWidth = std::min(placement.pictureWidth, placement.clientWidth);
@@ -1244,14 +1244,24 @@ void OGLRenderer::ShowPictureScaled()
     if (textureWidth != pictureTextureWidth || textureHeight != pictureTextureHeight)
     {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, textureWidth, textureHeight, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         pictureTextureWidth = textureWidth;
         pictureTextureHeight = textureHeight;
     }
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, copyWidth, copyHeight);
+    // The last column and row once more beside the copy, so the filter at the picture's right and
+    // top edges blends them with themselves, as it does at the left and bottom (clamped).
+    if (copyWidth < textureWidth)
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, copyWidth, 0, copyWidth - 1, 0, 1, copyHeight);
+    if (copyHeight < textureHeight)
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, copyHeight, 0, copyHeight - 1, copyWidth, 1);
+    if (copyWidth < textureWidth && copyHeight < textureHeight)
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, copyWidth, copyHeight, copyWidth - 1, copyHeight - 1, 1, 1);
+    // Only moved, the picture is copied pixel for pixel; scaled, neighbours are blended.
+    const GLint filter = placement.IsScaled() ? GL_LINEAR : GL_NEAREST;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
 
     glViewport(0, 0, placement.clientWidth, placement.clientHeight);
@@ -1269,15 +1279,22 @@ void OGLRenderer::ShowPictureScaled()
 
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
-    // From the first texel's centre to the last one's, so filtering never reaches past the copy.
+    // The copied part of the picture (all of it, unless the client area is smaller) where the
+    // placement's mapping puts it, its edges on the picture's edges: the pixel centre GL samples
+    // then lies in the picture pixel the pointer reads there (PictureSpan::PicturePixel). Rows
+    // count from the top here, the copy keeps the picture's bottom rows.
+    const PAL::PictureSpan across = placement.Horizontal();
+    const PAL::PictureSpan down = placement.Vertical();
+    const double shownTop = placement.y + down.ToScreen(placement.pictureHeight - copyHeight);
+    const double shownBottom = placement.y + down.ToScreen(placement.pictureHeight);
     const float left = static_cast<float>(placement.x);
-    const float right = static_cast<float>(placement.x + placement.width);
-    const float bottom = static_cast<float>(placement.clientHeight - placement.y - placement.height);
-    const float top = bottom + static_cast<float>(placement.height);
-    const float s0 = 0.5f / static_cast<float>(textureWidth);
-    const float s1 = (static_cast<float>(copyWidth) - 0.5f) / static_cast<float>(textureWidth);
-    const float t0 = 0.5f / static_cast<float>(textureHeight);
-    const float t1 = (static_cast<float>(copyHeight) - 0.5f) / static_cast<float>(textureHeight);
+    const float right = static_cast<float>(placement.x + across.ToScreen(copyWidth));
+    const float bottom = static_cast<float>(placement.clientHeight - shownBottom);
+    const float top = static_cast<float>(placement.clientHeight - shownTop);
+    const float s0 = 0.0f;
+    const float s1 = static_cast<float>(copyWidth) / static_cast<float>(textureWidth);
+    const float t0 = 0.0f;
+    const float t1 = static_cast<float>(copyHeight) / static_cast<float>(textureHeight);
     glBegin(GL_QUADS);
     glTexCoord2f(s0, t0);
     glVertex2f(left, bottom);

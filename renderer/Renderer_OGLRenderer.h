@@ -131,9 +131,10 @@ public:
     void DrawSurfaceNow(const DrawSurfaceCommand& command);
     // Runs the queued surface draws (Present does this before it swaps).
     void ExecuteRasterCommands();
-    // When the window shows the picture scaled (full screen on a display without its size),
-    // stretches what was drawn at the lower-left corner over the place the window gives it,
-    // black around it. Every OpenGL state is as it was afterwards.
+    // When the window shows the picture elsewhere than drawn (full screen on a display without
+    // its size: scaled, or only moved to the middle), puts what was drawn at the lower-left
+    // corner on the place the window gives it, black around it. Every OpenGL state is as it was
+    // afterwards.
     void ShowPictureScaled();
 
     // --- IRenderer ---

@@ -22,8 +22,9 @@ namespace
 {
 Core::String& TextureFolder()
 {
-    static Core::String folder;
-    return folder;
+    // Never destroyed: a rendering application released from an exit handler clears it.
+    static auto* folder = new Core::String();
+    return *folder;
 }
 } // namespace
 

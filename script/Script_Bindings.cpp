@@ -4,7 +4,6 @@
 #include "core/Core_String.h"
 #include "script/Script_Host.h"
 #include "script/Script_LuaScript.h"
-#include "script/Script_Ownership.h"
 #include "script/Script_ScriptEngine.h"
 
 #include <lua.hpp>
@@ -12,9 +11,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <exception>
 #include <limits>
 #include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -25,22 +24,30 @@ namespace
 
 using ScriptEngine::Detail::GetHost;
 
+// The lists below are never destroyed: a host shut down from an exit handler still reaches them
+// after the function-local statics made since the handler was registered are gone.
 std::map<std::string, const ScriptClass*, std::less<>>& Classes()
 {
-    static std::map<std::string, const ScriptClass*, std::less<>> classes;
-    return classes;
+    static auto* classes = new std::map<std::string, const ScriptClass*, std::less<>>();
+    return *classes;
+}
+
+std::set<std::string, std::less<>>& ObjectClasses()
+{
+    static auto* names = new std::set<std::string, std::less<>>{"Object"};
+    return *names;
 }
 
 std::unordered_set<const Core::Object*>& ScriptMade()
 {
-    static std::unordered_set<const Core::Object*> objects;
-    return objects;
+    static auto* objects = new std::unordered_set<const Core::Object*>();
+    return *objects;
 }
 
 std::unordered_map<const void*, void (*)(void*)>& ScriptMadeValues()
 {
-    static std::unordered_map<const void*, void (*)(void*)> values;
-    return values;
+    static auto* values = new std::unordered_map<const void*, void (*)(void*)>();
+    return *values;
 }
 
 void DefineConstructor(lua_State* state, const ScriptClass& scriptClass)
@@ -63,7 +70,7 @@ int DispatchMethod(lua_State* state)
 {
     const auto* method = static_cast<const ScriptMethod*>(lua_touserdata(state, lua_upvalueindex(1)));
     const auto* scriptClass = static_cast<const ScriptClass*>(lua_touserdata(state, lua_upvalueindex(2)));
-    ScriptEngine::Detail::ForgetPendingHandles();
+    // Clears what other threads left before the userdata is read.
     const ScriptMethodCallScope call;
     void* object = nullptr;
     // The usual case first: the object's own class.
@@ -216,15 +223,20 @@ int PushObjectHelper(lua_State* state)
 
 } // namespace ScriptEngine::Detail
 
+// Every method call passes here: with nothing waiting, a look at pendingWork and the count.
 ScriptMethodCallScope::ScriptMethodCallScope()
-    : exceptions(std::uncaught_exceptions()), counted(ScriptEngine::Detail::BeginMethodCall())
 {
+    using namespace ScriptEngine::Detail;
+    if (pendingWork.load(std::memory_order_acquire) != 0) [[unlikely]]
+        StartMethodCallWithWork();
+    ++methodCalls;
 }
 
 ScriptMethodCallScope::~ScriptMethodCallScope()
 {
-    if (counted)
-        ScriptEngine::Detail::EndMethodCall(std::uncaught_exceptions() == exceptions);
+    using namespace ScriptEngine::Detail;
+    if (--methodCalls == 0 && pendingWork.load(std::memory_order_acquire) != 0) [[unlikely]]
+        EndMethodCallsWithWork();
 }
 
 void RegisterScriptClasses(std::initializer_list<const ScriptClass*> classes)
@@ -350,6 +362,42 @@ void* LuaToAnyObject(lua_State* state, int index)
         MetatableName(state, index).empty())
         return nullptr;
     return *static_cast<void**>(lua_touserdata(state, index));
+}
+
+void DeclareScriptObjectClasses(std::initializer_list<const char*> names)
+{
+    for (const char* name : names)
+        if (name)
+            ObjectClasses().insert(name);
+}
+
+bool IsScriptObjectClass(const char* name)
+{
+    if (!name)
+        return false;
+    for (const std::string& declared : ObjectClasses())
+        if (ScriptClassAnswersTo(name, declared.c_str()))
+            return true;
+    return false;
+}
+
+Core::Object* LuaToCoreObject(lua_State* state, int index)
+{
+    ScriptEngine::Detail::ForgetPendingHandles();
+    void* object = nullptr;
+    if (lua_type(state, index) == LUA_TUSERDATA && lua_objlen(state, index) == sizeof(void*))
+    {
+        const std::string name(MetatableName(state, index));
+        if (!name.empty() && IsScriptObjectClass(name.c_str()))
+        {
+            object = *static_cast<void**>(lua_touserdata(state, index));
+            if (!object)
+                luaL_argerror(state, index, ObjectGoneMessage);
+        }
+    }
+    if (!object)
+        luaL_argerror(state, index, "engine object expected");
+    return static_cast<Core::Object*>(object);
 }
 
 std::int64_t LuaNumberToInt64(double value)

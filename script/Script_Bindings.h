@@ -88,9 +88,12 @@ inline constexpr const char* ObjectGoneMessage = "object no longer exists";
 // A script method call under way on the script host's thread. Until the outermost one ends, an
 // object whose last count another thread drops stays alive (the host lets it go afterwards, on its
 // own thread, and its handles then read as gone), and a value owned by a userdata that the collector
-// takes meanwhile is freed afterwards too: a binding never runs on, nor holds an argument that is, a
-// half-destroyed object. The dispatch of every class's methods and properties holds one; code that
-// calls a binding another way (a test's or a fuzzer's direct call) holds its own around it.
+// takes meanwhile is freed afterwards too (when the outermost call ends, inside an engine call or
+// not): a binding never runs on, nor holds an argument that is, a half-destroyed object. An error
+// unwinding through the call (a Lua error is a C++ exception here) leaves what waits to the next
+// safe point: nothing is destroyed while the state unwinds. The dispatch of every class's methods
+// and properties holds one; code that calls a binding another way (a test's or a fuzzer's direct
+// call) holds its own around it.
 class ScriptMethodCallScope
 {
 public:
@@ -98,12 +101,6 @@ public:
     ~ScriptMethodCallScope();
     ScriptMethodCallScope(const ScriptMethodCallScope&) = delete;
     ScriptMethodCallScope& operator=(const ScriptMethodCallScope&) = delete;
-
-private:
-    // An error unwinding through the call (a Lua error is a C++ exception here) leaves what waits
-    // to the next safe point: nothing is destroyed while the state unwinds.
-    int exceptions;
-    bool counted;
 };
 
 // The project's luaL_checkudata: the object held by the userdata at `index`, which must be a full
@@ -130,6 +127,16 @@ template <class T> int LuaPushAny(lua_State* state, T* object)
 // The object held by an engine userdata of any class at `index`; null for anything else (never
 // raises).
 void* LuaToAnyObject(lua_State* state, int index);
+
+// Script names whose objects are `Core::Object`s ("Object" is one from the start); a class that
+// answers to a declared name is one too. Arguments that a holder keeps a counted reference to must
+// be such objects: each module declares which of its script names are.
+void DeclareScriptObjectClasses(std::initializer_list<const char*> names);
+bool IsScriptObjectClass(const char* name);
+// The engine object held by the userdata at `index`: its class must be a declared object class and
+// it must hold an object; one whose object went raises the Lua argument error ObjectGoneMessage,
+// anything else "engine object expected".
+Core::Object* LuaToCoreObject(lua_State* state, int index);
 
 // Typed property accessors.
 int LuaPropertyGetFloat(lua_State* state, void* field);

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -40,15 +41,15 @@ struct PendingForgets
     std::vector<Core::Object*> objects;
     // Set while a host runs: keys queued without one have no userdata to clear.
     bool open = false;
-    std::atomic<bool> anyKeys{false};
-    std::atomic<bool> anyObjects{false};
     std::atomic<std::thread::id> hostThread{};
 };
 
+// Never destroyed, like everything a host closed from an exit handler reaches: the handler may run
+// after the function-local statics made since it was registered are gone.
 PendingForgets& Pending()
 {
-    static PendingForgets pending;
-    return pending;
+    static auto* pending = new PendingForgets();
+    return *pending;
 }
 
 // Owned values whose userdata the collector took during a script method call (host's thread only).
@@ -60,8 +61,39 @@ struct DeferredValue
 
 std::vector<DeferredValue>& DeferredValues()
 {
-    static std::vector<DeferredValue> values;
-    return values;
+    static auto* values = new std::vector<DeferredValue>();
+    return *values;
+}
+
+// Frees the owned values collected during script method calls (host's thread, none under way).
+void ReleaseDeferredValues()
+{
+    if (!(pendingWork.load(std::memory_order_relaxed) & PendingValues))
+        return;
+    pendingWork.fetch_and(~PendingValues, std::memory_order_relaxed);
+    // A release may run scripts that defer more: they wait in a new list.
+    std::vector<DeferredValue> values;
+    values.swap(DeferredValues());
+    for (const DeferredValue& deferred : values)
+        deferred.release(deferred.value);
+}
+
+// Lets go of the counts other threads handed over (host's thread, nothing of the engine's or a
+// binding's below that may use them).
+void ReleaseObjects()
+{
+    if (!(pendingWork.load(std::memory_order_acquire) & PendingObjects))
+        return;
+    PendingForgets& pending = Pending();
+    std::vector<Core::Object*> objects;
+    {
+        std::lock_guard<std::mutex> lock(pending.mutex);
+        objects.swap(pending.objects);
+        pendingWork.fetch_and(~PendingObjects, std::memory_order_relaxed);
+    }
+    // Each last release here clears the object's handles (its destructor runs on this thread).
+    for (Core::Object* object : objects)
+        object->Release();
 }
 
 // Makes every userdata naming `key` hold null and drops its set. Raw reads and removals only, on the
@@ -163,7 +195,7 @@ void OpenHandleRegistry()
     std::lock_guard<std::mutex> lock(pending.mutex);
     pending.keys.clear();
     pending.open = true;
-    pending.anyKeys.store(false, std::memory_order_relaxed);
+    pendingWork.fetch_and(~PendingKeys, std::memory_order_relaxed);
     pending.hostThread.store(std::this_thread::get_id(), std::memory_order_release);
 }
 
@@ -176,8 +208,7 @@ void CloseHandleRegistry()
         pending.keys.clear();
         objects.swap(pending.objects);
         pending.open = false;
-        pending.anyKeys.store(false, std::memory_order_relaxed);
-        pending.anyObjects.store(false, std::memory_order_relaxed);
+        pendingWork.fetch_and(~(PendingKeys | PendingObjects), std::memory_order_relaxed);
         pending.hostThread.store(std::thread::id(), std::memory_order_release);
     }
     // Handed over while the state closed: no handle is left to clear.
@@ -192,14 +223,14 @@ bool OnHostThread()
 
 void ForgetPendingHandles()
 {
-    PendingForgets& pending = Pending();
-    if (!pending.anyKeys.load(std::memory_order_acquire) || !OnHostThread())
+    if (!(pendingWork.load(std::memory_order_acquire) & PendingKeys) || !OnHostThread())
         return;
+    PendingForgets& pending = Pending();
     std::vector<const void*> keys;
     {
         std::lock_guard<std::mutex> lock(pending.mutex);
         keys.swap(pending.keys);
-        pending.anyKeys.store(false, std::memory_order_relaxed);
+        pendingWork.fetch_and(~PendingKeys, std::memory_order_relaxed);
     }
     for (const void* key : keys)
         ForgetNow(key);
@@ -222,55 +253,45 @@ bool HandOverRelease(Core::Object* object)
         // Released where it is then: its handles are queued as before.
         return false;
     }
-    pending.anyObjects.store(true, std::memory_order_release);
+    pendingWork.fetch_or(PendingObjects, std::memory_order_release);
     return true;
 }
 
 void ReleaseHandedOver()
 {
-    if (!OnHostThread() || GetHost().methodCalls != 0)
+    if (pendingWork.load(std::memory_order_acquire) == 0 || methodCalls != 0 || !OnHostThread())
         return;
     ForgetPendingHandles();
-    PendingForgets& pending = Pending();
-    std::vector<Core::Object*> objects;
-    if (pending.anyObjects.load(std::memory_order_acquire))
-    {
-        std::lock_guard<std::mutex> lock(pending.mutex);
-        objects.swap(pending.objects);
-        pending.anyObjects.store(false, std::memory_order_relaxed);
-    }
-    std::vector<DeferredValue> values;
-    values.swap(DeferredValues());
-    for (const DeferredValue& deferred : values)
-        deferred.release(deferred.value);
-    // Each last release here clears the object's handles (its destructor runs on this thread).
-    for (Core::Object* object : objects)
-        object->Release();
+    ReleaseDeferredValues();
+    ReleaseObjects();
 }
 
 // Within an engine call into Lua the engine's own frames below may still use what was handed
-// over: the outermost engine call lets go of it when it starts instead.
-bool BeginMethodCall()
+// over: the outermost engine call lets go of it when it starts instead. An owned value is the
+// collected userdata's alone, so the outermost method call frees it at any depth.
+void StartMethodCallWithWork()
 {
     if (!OnHostThread())
-        return false;
-    Host& host = GetHost();
-    if (host.methodCalls == 0 && host.depth == 0)
+        return;
+    if (methodCalls == 0 && GetHost().depth == 0)
         ReleaseHandedOver();
-    ++host.methodCalls;
-    return true;
+    else
+        ForgetPendingHandles();
 }
 
-void EndMethodCall(bool completed)
+void EndMethodCallsWithWork()
 {
-    Host& host = GetHost();
-    if (host.methodCalls > 0 && --host.methodCalls == 0 && completed && host.depth == 0)
+    if (methodCalls != 0 || std::uncaught_exceptions() != 0 || !OnHostThread())
+        return;
+    if (GetHost().depth == 0)
         ReleaseHandedOver();
+    else
+        ReleaseDeferredValues();
 }
 
 bool DeferValueRelease(void* value, void (*release)(void* value))
 {
-    if (!value || !release || !OnHostThread() || GetHost().methodCalls == 0)
+    if (!value || !release || methodCalls == 0 || !OnHostThread())
         return false;
     try
     {
@@ -280,6 +301,7 @@ bool DeferValueRelease(void* value, void (*release)(void* value))
     {
         return false;
     }
+    pendingWork.fetch_or(PendingValues, std::memory_order_relaxed);
     return true;
 }
 
@@ -377,7 +399,7 @@ void ForgetObject(const void* key)
             std::fprintf(stderr, "Script host: no memory to hand a released object's handles over\n");
             return;
         }
-        pending.anyKeys.store(true, std::memory_order_release);
+        pendingWork.fetch_or(PendingKeys, std::memory_order_release);
         return;
     }
     ForgetPendingHandles();

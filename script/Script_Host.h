@@ -4,6 +4,7 @@
 
 #include "core/Core_Object.h"
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -42,11 +43,24 @@ struct Host
     // A thread of the state whose stack only clearing handles uses: it has room from its making,
     // so clearing never grows a stack (which may raise) from a destructor.
     lua_State* forgetState = nullptr;
-    // Script method calls under way on the host's thread (see ScriptMethodCallScope).
-    int methodCalls = 0;
 };
 
 Host& GetHost();
+
+// Work that waits for a safe point on the host's thread, a bit for each kind: keys whose handles
+// other threads left to clear, counts other threads handed over, owned values collected during a
+// script method call. A method call looks at it once as it starts and once as it ends, and does
+// nothing more unless something waits. Plain data: no guard to pass, nothing to destroy at exit.
+enum PendingWork : unsigned
+{
+    PendingKeys = 1u,
+    PendingObjects = 2u,
+    PendingValues = 4u,
+};
+inline constinit std::atomic<unsigned> pendingWork{0};
+// Script method calls under way on this thread (see ScriptMethodCallScope): only the host's
+// thread's count decides anything, and no other thread writes it.
+inline constinit thread_local int methodCalls = 0;
 
 // Counts an engine call into Lua; the last one to end deletes the scripts marked meanwhile.
 class EntryGuard
@@ -108,12 +122,13 @@ bool HandOverRelease(Core::Object* object);
 // On the host's thread with no script method call under way: clears queued keys, then lets go of
 // the counts handed over and frees the owned values whose userdata went during method calls.
 void ReleaseHandedOver();
-// Script method calls (ScriptMethodCallScope): Begin answers whether the call was counted (host's
-// thread only). Outside any engine call into Lua (which lets go of it when the outermost one
-// starts), the outermost method call lets go of what was handed over before it starts and, when
-// it `completed` (no error unwinding through it), after it ends.
-bool BeginMethodCall();
-void EndMethodCall(bool completed);
+// A script method call starts (before it is counted) or its outermost one ended (after), and
+// pendingWork says something waits. Start clears queued keys, and outside any engine call into Lua
+// (whose outermost one lets go of it when it starts) lets go of what was handed over. End, when no
+// error unwinds through it (what waits stays for the next safe point then), frees the owned values
+// collected during the calls and, outside any engine call, lets go of what was handed over.
+void StartMethodCallWithWork();
+void EndMethodCallsWithWork();
 // A value whose userdata the collector took while a script method call is under way: freed when
 // the calls end (answers true), as the call may be running on it; false means free it now.
 bool DeferValueRelease(void* value, void (*release)(void* value));

@@ -1,11 +1,9 @@
 #include "script/Script_Ownership.h"
 
-#include "script/Script_Bindings.h"
 #include "script/Script_Host.h"
 
 #include <lua.hpp>
 
-#include <set>
 #include <string>
 #include <unordered_map>
 
@@ -26,12 +24,6 @@ std::unordered_map<const void*, OwnedValue>& Owned()
     // Never destroyed: a host closed from an exit handler still finds and frees what it lists.
     static auto* owned = new std::unordered_map<const void*, OwnedValue>();
     return *owned;
-}
-
-std::set<std::string, std::less<>>& ObjectClasses()
-{
-    static std::set<std::string, std::less<>> names{"Object"};
-    return names;
 }
 
 // "__gc" of every class that has owned values; other userdata of the class are not in the list.
@@ -140,40 +132,4 @@ int PushOwnedCopy(lua_State* state, int index)
 int GetOwnedScriptValueCount()
 {
     return static_cast<int>(Owned().size());
-}
-
-void DeclareScriptObjectClasses(std::initializer_list<const char*> names)
-{
-    for (const char* name : names)
-        if (name)
-            ObjectClasses().insert(name);
-}
-
-bool IsScriptObjectClass(const char* name)
-{
-    if (!name)
-        return false;
-    for (const std::string& declared : ObjectClasses())
-        if (ScriptClassAnswersTo(name, declared.c_str()))
-            return true;
-    return false;
-}
-
-Core::Object* LuaToCoreObject(lua_State* state, int index)
-{
-    ScriptEngine::Detail::ForgetPendingHandles();
-    void* object = nullptr;
-    if (lua_type(state, index) == LUA_TUSERDATA && lua_objlen(state, index) == sizeof(void*))
-    {
-        const std::string name = EngineClassName(state, index);
-        if (!name.empty() && IsScriptObjectClass(name.c_str()))
-        {
-            object = *static_cast<void**>(lua_touserdata(state, index));
-            if (!object)
-                luaL_argerror(state, index, ObjectGoneMessage);
-        }
-    }
-    if (!object)
-        luaL_argerror(state, index, "engine object expected");
-    return static_cast<Core::Object*>(object);
 }

@@ -1,13 +1,11 @@
 #pragma once
-// Who owns what a script holds. Values handed out as copies (a rectangle, a LAN entry) belong to
-// their userdata and are freed when it is collected. Arguments that a holder keeps a counted
-// reference to must be engine objects: each module declares which of its script names are
-// `Core::Object` classes.
+// Values handed to scripts as copies (a rectangle, a LAN entry): they belong to their userdata and
+// are freed when it is collected. (Which script names are `Core::Object` classes, for arguments a
+// holder keeps a counted reference to, is the bindings' business: Script_Bindings.h.)
 
 #include "core/Core_Object.h"
 
 #include <concepts>
-#include <initializer_list>
 #include <type_traits>
 
 struct lua_State;
@@ -50,12 +48,3 @@ template <class T> int LuaPushOwnedCopy(lua_State* state, const T& value, const 
 }
 // Owned values alive now.
 int GetOwnedScriptValueCount();
-
-// Script names whose objects are `Core::Object`s ("Object" is one from the start); a class that
-// answers to a declared name is one too.
-void DeclareScriptObjectClasses(std::initializer_list<const char*> names);
-bool IsScriptObjectClass(const char* name);
-// The engine object held by the userdata at `index`: its class must be a declared object class and
-// it must hold an object; one whose object went raises the Lua argument error ObjectGoneMessage,
-// anything else "engine object expected".
-Core::Object* LuaToCoreObject(lua_State* state, int index);

@@ -21,8 +21,9 @@ namespace Detail
 
 Host& GetHost()
 {
-    static Host host;
-    return host;
+    // Never destroyed: a host may be shut down from an exit handler.
+    static auto* host = new Host();
+    return *host;
 }
 
 namespace
@@ -80,7 +81,7 @@ EntryGuard::EntryGuard()
     Host& host = GetHost();
     // A safe point: what other threads released is cleared before any script runs, and let go when
     // nothing of the engine's runs in Lua below this call.
-    if (++host.depth == 1 && host.methodCalls == 0)
+    if (++host.depth == 1 && methodCalls == 0)
         ReleaseHandedOver();
     else
         ForgetPendingHandles();

@@ -4,19 +4,23 @@
 # shuffled order checks that no case depends on running alone or on the cases before it.
 # A hang is judged by progress, not by the program's whole time (a loaded machine or
 # ThreadSanitizer can make a sound program take hours): the runner stops a program when no case
-# has finished for a long time, or sooner when it (with its child processes) has used next to no
-# processor time meanwhile, waiting for nothing; the report names the case that was running and
-# ends with its log's last lines. CTest's time-out would report neither.
+# has finished for a long time in which it was not kept waiting for a processor, or sooner when
+# its test thread (the main thread of it and of each program it started) has used next to no
+# processor time meanwhile, waiting for nothing, whatever its other threads do; the report names
+# the case that was running and shows its output.
 # A program passes only when it ended with status 0, wrote its report, and skipped no case for
 # want of a display (a display case skips with a message starting "no display").
-# On a failure each failed case (or the case that was running when the program crashed or hung)
-# is run again alone, so the report says whether it fails by itself or only in the whole run,
-# and the report gives the command that repeats the whole run's order.
+# On a failure the report shows each failed case's output from its start (its own prints, its
+# child programs' output, sanitizer reports), and each failed case (or the case that was running
+# when the program crashed or hung) is run again alone, so the report says whether it fails by
+# itself or only in the whole run, and the report gives the command that repeats the whole
+# run's order.
 # Usage: scripts/run-test-program.sh <results folder> <program> [program arguments...]
 # Environment: EMBERHOLD_TEST_SEED, the shuffle seed (1 to 99999; ./test.sh gives every program
 # the same one, a random one otherwise); EMBERHOLD_TEST_STALL_LIMIT, the seconds a program may
-# go without finishing a case (default 1800); EMBERHOLD_TEST_IDLE_LIMIT, the seconds it may go
-# without finishing a case while using under 1 % of a processor (default 300).
+# go without finishing a case, counting only the time it was not kept waiting for a processor
+# (default 1800); EMBERHOLD_TEST_IDLE_LIMIT, the seconds it may go without finishing a case while
+# its test thread uses under 1 % of a processor (default 300).
 # The results folder gets <program>.json with the cases run (for the count in ./test.sh).
 set -uo pipefail
 results=${1:?usage: run-test-program.sh <results folder> <program> [arguments]}
@@ -29,7 +33,6 @@ idle_limit=${EMBERHOLD_TEST_IDLE_LIMIT:-300}
 # Seconds between looks at a running program.
 poll=5
 [ "$stall_limit" -lt 60 ] || [ "$idle_limit" -lt 60 ] && poll=1
-ticks_per_second=$(getconf CLK_TCK)
 mkdir -p "$results"
 json="$results/$name.json"
 log=$(mktemp)
@@ -41,27 +44,23 @@ trap '[ -n "$watched" ] && kill -TERM "$watched" 2>/dev/null; exit 1' INT TERM
 rm -f "$json" "$results/$name.unfinished"
 repeat="$program --gtest_shuffle --gtest_random_seed=$seed${*:+ $*}"
 
-# Processor ticks used so far by process $1 and every process below it (death tests, peers).
-tree_ticks() {
+# The processes of the tree below $1 (itself, death tests, peers, child programs).
+tree_pids() {
     cat /proc/[0-9]*/stat 2>/dev/null | awk -v root="$1" '
         {
-            pid = $1
             rest = $0
             sub(/^.*\) /, "", rest)   # the name in parentheses may hold spaces
             split(rest, f, " ")
-            parent[pid] = f[2]
-            ticks[pid] = f[12] + f[13] + f[14] + f[15]   # own and waited-for children time
+            parent[$1] = f[2]
         }
         END {
-            total = 0
-            for (p in ticks) {
+            for (p in parent) {
                 q = p
                 for (depth = 0; depth < 64 && q > 1; ++depth) {
-                    if (q == root) { total += ticks[p]; break }
+                    if (q == root) { print p; break }
                     q = parent[q]
                 }
             }
-            print total
         }'
 }
 
@@ -72,22 +71,51 @@ finished_cases() {
 
 # watch <pid> <log> <file>: looks at the running program every few seconds; when it hangs,
 # writes why to <file> and stops it.
+# Idleness is judged by the test thread (each process's main thread, where GoogleTest runs the
+# cases) alone: a deadlocked case whose sound, network or timer threads still tick is idle.
+# The stall limit counts only the time in which the program was not kept waiting for a
+# processor (the wall time less the longest wait of any of its threads for one): a program on an
+# overloaded core is slow, not stalled.
 watch() {
-    local pid=$1 out=$2 why=$3 finished=0 now_finished progress=$SECONDS window=$SECONDS window_ticks ticks
-    local hang=""
-    window_ticks=$(tree_ticks "$pid")
+    local pid=$1 out=$2 why=$3 finished=0 now_finished hang="" tick=${EPOCHREALTIME/./} now elapsed
+    local -A seen_run=() seen_wait=() run_now=() wait_now=()
+    local stalled=0 stalled_wall=0 idle=0 idle_busy=0 main_busy longest_wait run wait delta task tid p pids
     while sleep "$poll"; do
+        main_busy=0 longest_wait=0 run_now=() wait_now=()
+        pids=$(tree_pids "$pid")
+        for p in $pids; do
+            for task in /proc/"$p"/task/[0-9]*; do
+                { read -r run wait _ <"$task/schedstat"; } 2>/dev/null || continue
+                tid=${task##*/}
+                run_now[$tid]=$run wait_now[$tid]=$wait
+                delta=$((wait - ${seen_wait[$tid]:-0}))
+                [ "$delta" -le "$longest_wait" ] || longest_wait=$delta
+                [ "$tid" != "$p" ] || main_busy=$((main_busy + run - ${seen_run[$tid]:-0}))
+            done
+        done
+        # Taken right after the threads' counts (a loaded machine can delay this loop by
+        # seconds), so that both cover the same interval.
+        now=${EPOCHREALTIME/./}
+        elapsed=$(((now - tick) * 1000)) tick=$now   # nanoseconds
+        seen_run=() seen_wait=()
+        for tid in "${!run_now[@]}"; do seen_run[$tid]=${run_now[$tid]} seen_wait[$tid]=${wait_now[$tid]}; done
         now_finished=$(finished_cases "$out")
-        ticks=$(tree_ticks "$pid")
         if [ "$now_finished" -ne "$finished" ]; then
-            finished=$now_finished progress=$SECONDS window=$SECONDS window_ticks=$ticks
-        elif [ $((SECONDS - progress)) -ge "$stall_limit" ]; then
-            hang="no case finished for $((SECONDS - progress)) s"
-        elif [ $(((ticks - window_ticks) * 100)) -gt $((idle_limit * ticks_per_second)) ]; then
-            # Busy: more than 1 % of a processor since the window began; a new window starts.
-            window=$SECONDS window_ticks=$ticks
-        elif [ $((SECONDS - window)) -ge "$idle_limit" ]; then
-            hang="no case finished and next to no processor time used for $((SECONDS - window)) s"
+            finished=$now_finished stalled=0 stalled_wall=0 idle=0 idle_busy=0
+            continue
+        fi
+        # Not clipped look by look: what one look counts too much of, the next makes up for.
+        stalled=$((stalled + elapsed - longest_wait)) stalled_wall=$((stalled_wall + elapsed))
+        [ "$stalled" -ge 0 ] || stalled=0
+        idle=$((idle + elapsed)) idle_busy=$((idle_busy + main_busy))
+        if [ $((stalled / 1000000000)) -ge "$stall_limit" ]; then
+            hang="no case finished for $((stalled / 1000000000)) s in which it was not kept waiting for a processor ($((stalled_wall / 1000000000)) s of wall time)"
+        elif [ "$idle_busy" -gt $((idle_limit * 10000000)) ]; then
+            # Busy: its test threads ran more than 1 % of the idle limit since the window began
+            # (a test thread starved of a processor still gets far more); a new window starts.
+            idle=0 idle_busy=0
+        elif [ $((idle / 1000000000)) -ge "$idle_limit" ]; then
+            hang="no case finished and its test thread used next to no processor time for $((idle / 1000000000)) s"
         fi
         if [ -n "$hang" ]; then
             echo "$hang" >"$why"
@@ -132,14 +160,46 @@ display_skips() {
          { skipped = /: Skipped$/ }' "$1" | sort -u
 }
 
-# The failures themselves: a program's other output (refused resources, sanitizer notes) can
-# bury them at the end of the log. A crash reports no failure: its last lines tell.
-show_failures() {
-    if grep -q ': Failure$' "$log"; then
-        grep -A 15 ': Failure$' "$log" | head -n 200
-    else
-        tail -n "$1" "$log"
+# case_output <log> <case> <lines>: what a case printed, from its "[ RUN ]" line to its end (or
+# to the end of the log, when it crashed or hung): its own output, its child programs' output,
+# sanitizer reports. A long one is cut to its last lines, after its failure messages (which a
+# child's or a library's output can push far from the end).
+case_output() {
+    local block
+    block=$(awk -v name="$2" '
+        $0 == "[ RUN      ] " name { n = 0; inside = 1 }
+        inside { lines[++n] = $0 }
+        inside && index($0, "[  FAILED  ] " name " (") == 1 { inside = 0; last = n }
+        END { if (inside) last = n; for (i = 1; i <= last; ++i) print lines[i] }' "$1")
+    local count
+    count=$(printf '%s\n' "$block" | wc -l)
+    if [ "$count" -le "$3" ]; then
+        printf '%s\n' "$block"
+        return
     fi
+    if grep -q ': Failure$' <<<"$block"; then
+        echo "(its failures, of $count lines:)"
+        grep -A 15 ': Failure$' <<<"$block" | head -n 100
+    fi
+    echo "(its last $3 lines of $count:)"
+    printf '%s\n' "$block" | tail -n "$3"
+}
+
+# show_cases <lines> <case>...: each case's output, indented; past 2,000 lines only the names.
+show_cases() {
+    local lines=$1 shown=0 test
+    shift
+    for test in "$@"; do
+        if [ "$shown" -ge 2000 ]; then
+            echo "  $test: its output is in the whole run's log (the report is long enough)"
+            continue
+        fi
+        local output
+        output=$(case_output "$log" "$test" "$lines")
+        echo "  $test, its output from its start:"
+        printf '%s\n' "$output" | sed 's/^/    /'
+        shown=$((shown + $(printf '%s\n' "$output" | wc -l)))
+    done
 }
 
 # Cases the log reports failed.
@@ -174,9 +234,13 @@ failed=()
 if [ -n "$hang" ]; then
     echo "$name: stopped by the runner: $hang (shuffle seed $seed)"
     echo "  last case started: ${running:-none (it hung before its first case or after its last)}"
-    echo "  the log's last lines:"
-    tail -n 40 "$log" | sed 's/^/    /'
-    [ -n "$running" ] && failed=("$running")
+    if [ -n "$running" ]; then
+        show_cases 300 "$running"
+        failed=("$running")
+    else
+        echo "  the log's last lines:"
+        tail -n 40 "$log" | sed 's/^/    /'
+    fi
 elif [ $status -eq 0 ] && [ ! -f "$json" ]; then
     echo "$name: ended with status 0 without writing its report: $(finished_cases "$log") cases finished" \
         "(shuffle seed $seed)"
@@ -185,16 +249,18 @@ elif [ $status -eq 0 ] && [ ! -f "$json" ]; then
     [ -n "$running" ] && failed=("$running")
 elif [ $status -ne 0 ]; then
     echo "$name failed as a whole (shuffle seed $seed):"
-    show_failures 80
     mapfile -t failed < <(failed_cases)
+    # A crash or a sanitizer report ended the program: the case it was in tells.
+    if [ -n "$running" ] && ! printf '%s\n' "${failed[@]}" | grep -qxF "$running"; then
+        echo "$name: ended while running $running"
+        failed+=("$running")
+    fi
+    if [ ${#failed[@]} -gt 0 ]; then
+        show_cases 300 "${failed[@]}"
+    fi
     if [ ${#failed[@]} -eq 0 ]; then
-        # A crash or a sanitizer report ended the program: the case it was in tells.
-        if [ -n "$running" ]; then
-            echo "$name: ended while running $running"
-            failed=("$running")
-        else
-            echo "$name: no case was running: it failed before its first case or after its last"
-        fi
+        echo "$name: no case was running: it failed before its first case or after its last"
+        tail -n 40 "$log" | sed 's/^/    /'
     fi
 fi
 if [ ${#no_display[@]} -gt 0 ]; then
@@ -202,8 +268,9 @@ if [ ${#no_display[@]} -gt 0 ]; then
         "they need an X server (./test.sh starts its own Xvfb)"
     printf '  %s\n' "${no_display[@]}"
 fi
-# A program that ended before writing its report counts as one failed case in ./test.sh's total.
-[ -f "$json" ] || echo "$name" >"$results/$name.unfinished"
+# A program that ended before writing its report, or hung after its last case, counts as one
+# failed case in ./test.sh's total.
+[ -f "$json" ] && [ -z "$hang" ] || echo "$name" >"$results/$name.unfinished"
 echo "  repeat this order: $repeat"
 # Each case alone is judged by the same rules; together the runs alone take at most the stall
 # limit's time, so a program with many hanging cases still ends.
@@ -216,10 +283,10 @@ for test in "${failed[@]}"; do
     run_watched "$log" --gtest_filter="$test" "$@"
     if [ -n "$hang" ]; then
         echo "  HANGS alone: $test (stopped: $hang)"
-        tail -n 20 "$log" | sed 's/^/    /'
+        case_output "$log" "$test" 60 | sed 's/^/    /'
     elif [ $status -ne 0 ]; then
         echo "  FAILS alone: $test"
-        show_failures 40 | sed 's/^/    /'
+        case_output "$log" "$test" 60 | sed 's/^/    /'
     elif grep -qF "[       OK ] $test (" "$log"; then
         echo "  passes alone: $test (fails only in the whole run: order or timing)"
     else

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <cstdio>
 #include <cstdlib>
 
 extern "C" const char* __asan_default_options()
@@ -59,8 +60,12 @@ void PushWithLua(lua_State* state, void* object, const char* metatableName)
 }
 } // namespace
 
+// The cases run on this (the main) thread: scripts/run-test-program.sh judges a program idle by
+// its main thread's processor time, whatever its sound, network or timer threads do.
 int main(int argc, char** argv)
 {
+    // A case's own prints reach the log line by line, so a crash or a hang loses none of them.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     Core::SetScriptPushFunction(&PushWithLua);
     // Sound on OpenAL Soft's null driver; message boxes print instead of blocking.
     setenv("ALSOFT_DRIVERS", "null", 0);

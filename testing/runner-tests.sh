@@ -1,14 +1,23 @@
 #!/usr/bin/env bash
 # Checks scripts/run-test-program.sh with stand-in programs that print what a GoogleTest program
-# prints and write its report: a program that hangs (idle or spinning) is stopped and reported
-# with the case it was in, one that runs slowly but steadily is not, a crash names its case,
-# failures are run again alone, every report gives the command that repeats the order, and no
-# failure ends green (a failed run before a leak checker crash, status 0 without the report,
+# prints and write its report: a program that hangs (idle, spinning, deadlocked beside busy
+# threads of its own, waiting beside a ticker, at exit) is stopped and reported with the case it
+# was in, one that runs slowly but steadily, or on a processor shared with busy loops, is not, a
+# failed case is shown with its own output and its child's from its start, a crash names its
+# case, failures are run again alone, every report gives the command that repeats the order, and
+# no failure ends green (a failed run before a leak checker crash, status 0 without the report,
 # display cases skipped for want of a display).
+# Usage: testing/runner-tests.sh [runner stand-in program (testing/RunnerStandIn.cpp, built)]
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+busy=()
+trap 'for b in "${busy[@]}"; do kill "$b" 2>/dev/null; done; rm -rf "$work"' EXIT
+threaded=${1:-}
+if [ -z "$threaded" ]; then
+    threaded=$work/runner-stand-in
+    ${CXX:-c++} -O1 -pthread -o "$threaded" "$root/testing/RunnerStandIn.cpp" || exit 1
+fi
 failures=0 checked=0
 
 # stand_in <name> <body> [<after>]: a program whose body (shell code) runs its cases with
@@ -102,9 +111,23 @@ stand_in exits-early "$(two_cases 'exit 0')"
 stand_in no-display "$(two_cases 'skip "no display"')"
 stand_in skips "$(two_cases 'skip "no /dev/full"')"
 
+# Threads of its own still busy while its test thread waits for ever.
+threaded_stand_in() { printf '#!/bin/sh\nexec %q %s "$@"\n' "$threaded" "$2" >"$work/$1"; chmod +x "$work/$1"; }
+threaded_stand_in deadlocks deadlock
+threaded_stand_in waits-beside-ticker ticker
+# Hangs at exit, after its report.
+stand_in hangs-at-exit "$(two_cases ':')" "sleep 60"
+# Its failed case printed, and so did the child program it ran, on both outputs.
+stand_in fails-with-child "$(two_cases 'echo "its own line"; bash -c "echo child output; echo child error >&2"; fail')"
+# A failure early in a long output: shown with the output's end.
+stand_in fails-early-in-long-output "$(two_cases 'echo "x.cpp:9: Failure"; echo "the early failure"; for i in $(seq 1000); do printf "noise %04d\n" $i; done; fail')"
+# Slow only for want of a processor: shares one with busy loops, for longer than the stall limit.
+cpu=$(taskset -cp $$ | sed 's/.*: *//; s/[-,].*//')
+stand_in starved "test_case Slow.Starved 'taskset -cp $cpu \$\$ >/dev/null; for ((i = 0; i < 300000; i++)); do :; done'"
+
 expect passes 0 "shuffle seed 4242"
 unfinished passes no
-stall=120 idle=3 expect hangs 1 "stopped by the runner: no case finished and next to no processor time used" \
+stall=120 idle=3 expect hangs 1 "stopped by the runner: no case finished and its test thread used next to no processor time" \
     "last case started: Fake.Second" "still working" "HANGS alone: Fake.Second" \
     "repeat this order: $work/hangs --gtest_shuffle --gtest_random_seed=4242"
 unfinished hangs yes
@@ -122,6 +145,22 @@ unfinished exits-early yes
 expect no-display 1 "1 cases skipped for want of a display" "  Fake.Second"
 unfinished no-display no
 expect skips 0 "shuffle seed 4242"
+
+stall=120 idle=3 expect deadlocks 1 "stopped by the runner: no case finished and its test thread used next to no processor time" \
+    "last case started: Fake.Second" "waiting for the other side" "HANGS alone: Fake.Second"
+unfinished deadlocks yes
+stall=120 idle=3 expect waits-beside-ticker 1 "stopped by the runner: no case finished and its test thread used next to no processor time" \
+    "last case started: Fake.Second" "waiting for the other side" "HANGS alone: Fake.Second"
+stall=120 idle=3 expect hangs-at-exit 1 "stopped by the runner: no case finished and its test thread used" \
+    "it hung before its first case or after its last" "!HANGS alone"
+unfinished hangs-at-exit yes
+expect fails-with-child 1 "Fake.Second, its output from its start:" "    its own line" "    child output" \
+    "    child error" "    x.cpp:1: Failure" "FAILS alone: Fake.Second"
+expect fails-early-in-long-output 1 "the early failure" "its last 300 lines of" "noise 1000" "!noise 0500"
+for _ in 1 2 3 4 5 6 7 8; do taskset -c "$cpu" bash -c 'while :; do :; done' & busy+=($!); done
+stall=5 idle=3 expect starved 0 "shuffle seed 4242" "!stopped"
+for b in "${busy[@]}"; do kill "$b"; done
+busy=()
 
 if [ $failures -eq 0 ]; then echo "runner: $checked stand-in programs reported as expected"; fi
 exit $((failures > 0))

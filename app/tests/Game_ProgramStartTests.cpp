@@ -92,8 +92,9 @@ TEST(ProgramStartTest, StartedFromAnotherFolderTheGameRunsFromItsOwnWhereItsHigh
         StartedProgram game(program, elsewhere);
         ASSERT_GT(game.pid, 0);
         fs::path cwd;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < deadline && game.Running())
+        // Waits for the move however long a loaded machine takes to start the game (the test
+        // runner stops a start that hangs), or for the game's end.
+        while (game.Running())
         {
             cwd = game.WorkingDirectory();
             if (cwd == folder)

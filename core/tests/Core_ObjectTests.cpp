@@ -4,8 +4,20 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
+
+namespace Core
+{
+// Runs a release with a pause at its start, before the count changes.
+struct ObjectTesting
+{
+    template <class Pause> static void ReleaseAfter(Object* object, Pause pause) { object->ReleaseAfter(pause); }
+};
+} // namespace Core
 
 namespace
 {
@@ -321,6 +333,104 @@ TEST(ObjectTest, FollowedValuesTellTheirEndOnceWhenDestroyedOrOverwritten)
     EXPECT_EQ(Core::SetScriptObjectHooks(before).gone, &RecordGone);
     g_hookLog = nullptr;
     lua_close(state);
+}
+
+// One thread is inside Release, its count not yet dropped, when the object is first pushed to a
+// script on the host's thread. Whichever release turns out last decides from the count itself:
+// the object scripts now follow is handed to the host and ends on its thread, never on the other.
+// (Read before the decrement, the flag said "not followed" and the other thread deleted it.)
+struct HandOverLog
+{
+    std::thread::id host;
+    std::mutex mutex;
+    std::vector<Core::Object*> handed;
+    std::thread::id destroyedOn;
+    bool destroyed = false;
+};
+HandOverLog* g_handOverLog = nullptr;
+
+bool FollowAny(lua_State*, const void*)
+{
+    return true;
+}
+void IgnoreGone(const void*) {}
+bool HandOverOffHost(Core::Object* object)
+{
+    if (std::this_thread::get_id() == g_handOverLog->host)
+        return false;
+    std::lock_guard<std::mutex> lock(g_handOverLog->mutex);
+    g_handOverLog->handed.push_back(object);
+    return true;
+}
+
+class Probe : public Core::Object
+{
+public:
+    ~Probe() override
+    {
+        std::lock_guard<std::mutex> lock(g_handOverLog->mutex);
+        g_handOverLog->destroyed = true;
+        g_handOverLog->destroyedOn = std::this_thread::get_id();
+    }
+};
+
+TEST(ObjectTest, AnObjectFirstPushedWhileAnotherThreadIsInsideReleaseEndsOnTheHostsThread)
+{
+    struct Case
+    {
+        bool hostDropsFirst; // the host's count goes while the other thread waits, else after it
+    };
+    for (const Case c : {Case{true}, Case{false}})
+    {
+        HandOverLog log;
+        log.host = std::this_thread::get_id();
+        g_handOverLog = &log;
+        const Core::ScriptObjectHooks before = Core::SetScriptObjectHooks({&FollowAny, &IgnoreGone, &HandOverOffHost});
+        lua_State* state = luaL_newstate();
+        auto* probe = new Probe();
+        probe->AddReference(); // the host's
+        probe->AddReference(); // the other thread's
+
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool inside = false;
+        bool resume = false;
+        std::thread other([&] {
+            Core::ObjectTesting::ReleaseAfter(probe, [&] {
+                std::unique_lock<std::mutex> lock(mutex);
+                inside = true;
+                changed.notify_all();
+                changed.wait(lock, [&] { return resume; });
+            });
+        });
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [&] { return inside; });
+        }
+        probe->PushToScript(state);
+        ASSERT_TRUE(probe->IsFollowedByScripts());
+        if (c.hostDropsFirst)
+            probe->Release();
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            resume = true;
+        }
+        changed.notify_all();
+        other.join();
+        if (!c.hostDropsFirst)
+            probe->Release();
+        // The other thread's release was the last only when the host's went first: then it was
+        // handed over, and the host lets it go on its own thread.
+        EXPECT_EQ(log.handed.size(), c.hostDropsFirst ? 1u : 0u);
+        for (Core::Object* object : log.handed)
+            object->Release();
+        EXPECT_TRUE(log.destroyed);
+        EXPECT_EQ(log.destroyedOn, log.host);
+
+        lua_close(state);
+        Core::SetScriptObjectHooks(before);
+        g_handOverLog = nullptr;
+    }
 }
 
 } // namespace

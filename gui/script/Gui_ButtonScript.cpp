@@ -22,8 +22,10 @@ const ScriptMethod ButtonOwnMethods[] = {
 
 const ScriptMethod* GetButtonScriptMethods()
 {
-    static const std::vector<ScriptMethod> methods = MergeWithControlMethods(ButtonOwnMethods, {});
-    return methods.data();
+    // Never destroyed: the class's metatable points into it as long as a host runs, which may be
+    // shut down from an exit handler.
+    static const auto* methods = new std::vector<ScriptMethod>(MergeWithControlMethods(ButtonOwnMethods, {}));
+    return methods->data();
 }
 
 } // namespace GUI

@@ -187,9 +187,11 @@ const ScriptMethod FormOwnMethods[] = {
 
 const ScriptMethod* GetFormScriptMethods()
 {
-    static const std::vector<ScriptMethod> methods =
-        MergeWithControlMethods(FormOwnMethods, {"UpdatePosition"});
-    return methods.data();
+    // Never destroyed: the class's metatable points into it as long as a host runs, which may be
+    // shut down from an exit handler.
+    static const auto* methods =
+        new std::vector<ScriptMethod>(MergeWithControlMethods(FormOwnMethods, {"UpdatePosition"}));
+    return methods->data();
 }
 
 } // namespace GUI

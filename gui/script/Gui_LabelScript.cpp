@@ -41,8 +41,10 @@ const ScriptMethod LabelOwnMethods[] = {
 
 const ScriptMethod* GetLabelScriptMethods()
 {
-    static const std::vector<ScriptMethod> methods = MergeWithControlMethods(LabelOwnMethods, {});
-    return methods.data();
+    // Never destroyed: the class's metatable points into it as long as a host runs, which may be
+    // shut down from an exit handler.
+    static const auto* methods = new std::vector<ScriptMethod>(MergeWithControlMethods(LabelOwnMethods, {}));
+    return methods->data();
 }
 
 } // namespace GUI

@@ -45,8 +45,11 @@ const ScriptMethod RadioButtonOwnMethods[] = {
 
 const ScriptMethod* GetRadioButtonScriptMethods()
 {
-    static const std::vector<ScriptMethod> methods = MergeWithControlMethods(RadioButtonOwnMethods, {});
-    return methods.data();
+    // Never destroyed: the class's metatable points into it as long as a host runs, which may be
+    // shut down from an exit handler.
+    static const auto* methods =
+        new std::vector<ScriptMethod>(MergeWithControlMethods(RadioButtonOwnMethods, {}));
+    return methods->data();
 }
 
 } // namespace GUI

@@ -19,8 +19,11 @@ const ScriptMethod TextBoxOwnMethods[] = {
 
 const ScriptMethod* GetTextBoxScriptMethods()
 {
-    static const std::vector<ScriptMethod> methods = MergeWithControlMethods(TextBoxOwnMethods, {});
-    return methods.data();
+    // Never destroyed: the class's metatable points into it as long as a host runs, which may be
+    // shut down from an exit handler.
+    static const auto* methods =
+        new std::vector<ScriptMethod>(MergeWithControlMethods(TextBoxOwnMethods, {}));
+    return methods->data();
 }
 
 } // namespace GUI

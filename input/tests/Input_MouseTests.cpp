@@ -116,6 +116,9 @@ TEST_F(MouseTest, AScaledPictureIsReadThroughItsScale)
     };
     const PAL::ClientArea filled{PAL::Point{0, 0}, 800, 600, 1024, 768};
     const PAL::ClientArea barred{PAL::Point{240, 0}, 800, 600, 1440, 1080}; // 1920 x 1080
+    const PAL::ClientArea wide{PAL::Point{171, 0}, 800, 600, 1024, 768};     // 1366 x 768
+    const PAL::ClientArea moved{PAL::Point{112, 0}, 800, 600, 800, 600};     // 1024 x 600
+    const PAL::ClientArea tall{PAL::Point{0, 340}, 800, 600, 800, 600};      // 800 x 1280
     const Case cases[] = {
         {"top left", filled, {0, 0}, 0, 599, true},
         {"bottom right", filled, {1023, 767}, 799, 0, true},
@@ -126,6 +129,15 @@ TEST_F(MouseTest, AScaledPictureIsReadThroughItsScale)
         {"right edge of the picture", barred, {240 + 1439, 1079}, 799, 0, true},
         {"right bar", barred, {1900, 540}, 799, 299, false},
         {"middle of the barred screen", barred, {960, 540}, 400, 299, true},
+        // A screen pixel reads the picture pixel under its centre: 600.5 * 800 / 1024 = 469.1.
+        {"screen column 600 of the picture", wide, {171 + 600, 0}, 469, 599, true},
+        {"left of the picture on a wide screen", wide, {170, 0}, 0, 599, false},
+        {"first column moved to the middle", moved, {112, 0}, 0, 599, true},
+        {"last column moved to the middle", moved, {911, 599}, 799, 0, true},
+        {"right of the moved picture", moved, {912, 300}, 799, 299, false},
+        {"top row of the picture on a tall screen", tall, {5, 340}, 5, 599, true},
+        {"above the picture on a tall screen", tall, {5, 339}, 5, 599, false},
+        {"bottom row of the picture on a tall screen", tall, {5, 939}, 5, 0, true},
     };
     for (const Case& c : cases)
     {
@@ -140,7 +152,7 @@ TEST_F(MouseTest, AScaledPictureIsReadThroughItsScale)
         EXPECT_EQ(y, c.y);
         EXPECT_EQ(mouse.IsCursorInWindow(), c.inside);
     }
-    for (const PAL::ClientArea& area : {filled, barred})
+    for (const PAL::ClientArea& area : {filled, barred, wide, moved, tall})
     {
         device.areas[kWindow] = area;
         for (const PAL::Point& at : {PAL::Point{0, 0}, PAL::Point{799, 599}, PAL::Point{400, 300}, PAL::Point{123, 457}})

@@ -6,12 +6,23 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <thread>
 
 namespace Marrowbeck::Testing
 {
+namespace
+{
+std::chrono::steady_clock::time_point EndOf(std::chrono::milliseconds deadline)
+{
+    if (deadline == NetPeer::kUntilItAnswers)
+        return std::chrono::steady_clock::time_point::max();
+    return std::chrono::steady_clock::now() + deadline;
+}
+} // namespace
 
 NetPeer::NetPeer(const std::string& program)
 {
@@ -45,8 +56,8 @@ NetPeer::NetPeer(const std::string& program)
         return;
     }
     std::string line;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (ReadLine(line, deadline))
+    // Its start under a sanitizer on a loaded machine can take long: waited for, not timed.
+    while (ReadLine(line, std::chrono::steady_clock::time_point::max()))
     {
         if (line == "ready")
         {
@@ -77,11 +88,19 @@ bool NetPeer::ReadLine(std::string& line, std::chrono::steady_clock::time_point 
             pending.erase(0, end + 1);
             return true;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0 || fromPeer < 0)
+        int wait = -1;
+        if (deadline != std::chrono::steady_clock::time_point::max())
+        {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return false;
+            wait = static_cast<int>(std::min<std::int64_t>(left.count(), 1 << 30));
+        }
+        if (fromPeer < 0)
             return false;
         pollfd entry{fromPeer, POLLIN, 0};
-        const int ready = poll(&entry, 1, static_cast<int>(left.count()));
+        const int ready = poll(&entry, 1, wait);
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready <= 0)
@@ -115,7 +134,7 @@ bool NetPeer::Send(const std::string& line)
 std::vector<std::string> NetPeer::Await(std::chrono::milliseconds deadline)
 {
     std::vector<std::string> answer;
-    const auto end = std::chrono::steady_clock::now() + deadline;
+    const auto end = EndOf(deadline);
     std::string received;
     while (ReadLine(received, end))
     {
@@ -151,22 +170,26 @@ bool NetPeer::Quit(std::chrono::milliseconds deadline)
     [[maybe_unused]] const ssize_t written = write(toPeer, text.data(), text.size());
     // Hooks said while leaving are kept.
     std::string line;
-    const auto end = std::chrono::steady_clock::now() + deadline;
+    const auto end = EndOf(deadline);
     while (ReadLine(line, end))
         if (line.rfind("hook ", 0) == 0)
             hooks.push_back(line.substr(5));
         else if (line == "bye")
             break;
     int status = 0;
+    const bool waitForIt = end == std::chrono::steady_clock::time_point::max();
     while (std::chrono::steady_clock::now() < end)
     {
-        const pid_t done = waitpid(pid, &status, WNOHANG);
+        const pid_t done = waitpid(pid, &status, waitForIt ? 0 : WNOHANG);
         if (done == pid)
         {
             pid = -1;
             return WIFEXITED(status) && WEXITSTATUS(status) == 0;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (done < 0 && errno != EINTR)
+            break;
+        if (!waitForIt)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     Kill();
     return false;

@@ -9,15 +9,18 @@
 #include "input/Input_Keyboard.h"
 #include "input/Input_Mouse.h"
 #include "network/Network_MessageDispatcher.h"
+#include "network/Network_MessageHeader.h"
 
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <regex>
 #include <string>
+#include <vector>
 
 namespace Marrowbeck
 {
@@ -81,6 +84,84 @@ private:
     sockaddr_in target;
     std::vector<pollfd> handles;
 };
+
+// A flooding peer on the real clock: connections from the loopback addresses given in turn,
+// each sending `said` bytes at once if any (a whole message of its own), held open until the
+// host closes them. Its ends are closed as the host closes its own, so the test holds only
+// the ones alive; it opens at most `budget` in all and then stops by itself.
+class Flood
+{
+public:
+    Flood(const Network::NetAddress& host, const std::vector<std::string>& from, std::vector<std::uint8_t> said,
+          std::size_t budget)
+        : target(host.GetSockAddr()), addresses(from), message(std::move(said)), left(budget)
+    {
+    }
+    ~Flood()
+    {
+        for (const pollfd& entry : handles)
+            close(entry.fd);
+    }
+    Flood(const Flood&) = delete;
+    Flood& operator=(const Flood&) = delete;
+
+    // Opens up to `count` more (fewer once the budget is spent).
+    void Open(std::size_t count)
+    {
+        for (; count > 0 && left > 0; --count, --left)
+        {
+            // Blocking: on loopback the handshake ends in the host's queue, before any accept.
+            const int handle = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (handle < 0)
+                continue;
+            const sockaddr_in local = Network::NetAddress(addresses[next++ % addresses.size()].c_str(), 0).GetSockAddr();
+            if (bind(handle, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
+                connect(handle, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0 ||
+                (!message.empty() &&
+                 send(handle, message.data(), message.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(message.size())))
+            {
+                close(handle);
+                continue;
+            }
+            ++opened;
+            handles.push_back({handle, POLLIN | POLLRDHUP, 0});
+        }
+    }
+    // Closes the ends of the connections the host has closed; how many.
+    std::size_t DropClosed()
+    {
+        if (handles.empty() || poll(handles.data(), handles.size(), 0) < 0)
+            return 0;
+        const auto gone = std::stable_partition(handles.begin(), handles.end(), [](const pollfd& entry) {
+            return (entry.revents & (POLLRDHUP | POLLHUP | POLLERR)) == 0;
+        });
+        const auto count = static_cast<std::size_t>(handles.end() - gone);
+        for (auto it = gone; it != handles.end(); ++it)
+            close(it->fd);
+        handles.erase(gone, handles.end());
+        return count;
+    }
+    std::size_t Alive() const { return handles.size(); }
+    std::size_t Opened() const { return opened; }
+    bool Spent() const { return left == 0; }
+
+private:
+    sockaddr_in target;
+    std::vector<std::string> addresses;
+    std::vector<std::uint8_t> message;
+    std::size_t left;
+    std::size_t next = 0;
+    std::size_t opened = 0;
+    std::vector<pollfd> handles;
+};
+
+// An 8-byte message: a header with no payload.
+std::vector<std::uint8_t> BareHeader(std::uint32_t type)
+{
+    std::vector<std::uint8_t> bytes(Network::MessageHeader::kSize);
+    Network::MessageHeader(type, static_cast<std::uint32_t>(bytes.size())).Write(bytes.data());
+    return bytes;
+}
 
 // Loopback addresses 127.0.<third>.<first> .. 127.0.<third>.<first + count - 1>.
 std::vector<std::string> LoopbackAddresses(int third, int first, int count)
@@ -166,6 +247,24 @@ protected:
             if (player->GetAddress() == peer.Address())
                 return player;
         return nullptr;
+    }
+    // A player asks to join while pump keeps a flood going: she is answered, admitted, and
+    // leaves again, so the next try meets the same host.
+    void ExpectSheJoinsThroughTheFlood(const std::function<void()>& pump)
+    {
+        RawPeer her;
+        ASSERT_TRUE(her.Connect(layer->GetServerAddress()));
+        her.SendReliable(JoinRequest, NetProtocol::BuildJoinRequest("", BeckPlayer("Eve", false, false, her.Address())));
+        ASSERT_TRUE(her.WaitFor(
+            [&] { return !her.Messages(JoinAnswer).empty() || her.Count(Network::kSocketClosed) > 0; }, pump));
+        ASSERT_FALSE(her.Messages(JoinAnswer).empty()) << "closed without an answer";
+        EXPECT_GT(AnswerOf(her.Messages(JoinAnswer)[0]), 0);
+        EXPECT_EQ(layer->GetSessionPlayersCount(), 2u);
+        her.Disconnect();
+        ASSERT_TRUE(NetworkTesting::WaitUntil([&] {
+            pump();
+            return layer->GetSessionPlayersCount() == 1;
+        }));
     }
     std::vector<std::string> NamesOfRecords(RawPeer& peer, std::uint32_t code)
     {
@@ -405,12 +504,16 @@ TEST_F(HostProtocolTest, ABurstOfSilentConnectionsKeepsTheDescriptorsBoundedAndA
             ASSERT_TRUE(ann.Connect(layer->GetServerAddress()));
             ann.SendReliable(JoinRequest, NetProtocol::BuildJoinRequest("", BeckPlayer("Ann", false, false, ann.Address())));
             // Each frame hands on at least one event: her accept, the close that made room and
-            // her request take three at most, and a fourth sends the answer.
+            // her request take three at most, and a fourth sends the answer. Counted until the
+            // host has answered: her own session hands the answer on in its own time, which
+            // frames do not measure.
             int frames = 0;
-            ASSERT_TRUE(ann.WaitForMessages(JoinAnswer, 1, [&] {
+            ASSERT_TRUE(NetworkTesting::WaitUntil([&] {
                 SettledFrame();
                 ++frames;
+                return layer->GetSessionPlayersCount() == 2;
             }));
+            ASSERT_TRUE(ann.WaitForMessages(JoinAnswer, 1));
             EXPECT_GT(AnswerOf(ann.Messages(JoinAnswer)[0]), 0);
             EXPECT_LE(frames, kFewFrames);
             EXPECT_EQ(layer->GetSessionPlayersCount(), 2u);
@@ -578,6 +681,105 @@ TEST_F(HostProtocolTest, APlayerWhoConnectedBeforeAFloodIsAnsweredWhenSheAsks)
             EXPECT_EQ(her.Count(Network::kSocketClosed), 0u);
             EXPECT_EQ(layer->GetSilentConnectionCount(), 15u);
         }
+    }
+}
+
+TEST_F(HostProtocolTest, ASpokenFloodRenewedAfterTheTimeOutDoesNotKeepAPlayerOut)
+{
+    // Sixteen connections from four addresses fill the host's silent places, each sending one
+    // 8-byte message (an unknown code, or a join request with nothing in it), and are opened
+    // again as soon as the host closes them after the join time-out. Saying something that is
+    // not a join request buys no place, so a player who comes meanwhile gets in, try after try.
+    // The real clock; a time-out of 1 s instead of 5 keeps the renewals coming.
+    constexpr int kTries = 3;
+    constexpr std::size_t kHeld = 16;
+    ASSERT_NE(HostLayer("", 8), nullptr);
+    ASSERT_EQ(layer->GetSilentConnectionLimitValue(), kHeld);
+    layer->SetJoinRequestTimeOut(1.0f);
+    const QuietStderr quiet;
+    const std::vector<std::string> from = LoopbackAddresses(4, 1, 4);
+    // Renewed many times over, a bounded number in all.
+    Flood unknown(layer->GetServerAddress(), from, BareHeader(99), kHeld * 20);
+    Flood malformed(layer->GetServerAddress(), from, BareHeader(JoinRequest), kHeld * 20);
+    const auto renew = [&] {
+        unknown.Open(unknown.DropClosed());
+        malformed.Open(malformed.DropClosed());
+    };
+    const auto pump = [&] {
+        Frame();
+        renew();
+    };
+    unknown.Open(kHeld / 2);
+    malformed.Open(kHeld / 2);
+    for (int attempt = 0; attempt < kTries; ++attempt)
+    {
+        SCOPED_TRACE("try " + std::to_string(attempt));
+        // A fresh round of the flood: the last was closed at its time-out and opened again,
+        // and the host holds all sixteen and has read what each said.
+        const std::size_t before = unknown.Opened() + malformed.Opened();
+        ASSERT_TRUE(NetworkTesting::WaitUntil([&] {
+            pump();
+            return unknown.Opened() + malformed.Opened() >= before + kHeld &&
+                   layer->GetSilentConnectionCount() == kHeld && layer->GetSession()->GetDispatcher().GetQueueLength() == 0;
+        })) << layer->GetSilentConnectionCount() << " held";
+        ASSERT_FALSE(unknown.Spent() || malformed.Spent());
+
+        ExpectSheJoinsThroughTheFlood(pump);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+TEST_F(HostProtocolTest, ASustainedFloodOfNewConnectionsDoesNotKeepAPlayerOut)
+{
+    // Silent connections from four addresses at tens and at hundreds a second, the host's
+    // defaults (16 kept, 4 from one address, 1 s of grace) and the real clock. Once the flood
+    // has run longer than the grace, a player comes, several times while it goes on; each time
+    // she is answered. The flood is paced by the clock but bounded in count, so it ends by
+    // itself on a slow machine too.
+    struct Case
+    {
+        const char* name;
+        double perSecond;
+    };
+    const Case cases[] = {
+        {"thirty a second", 30.0},
+        {"three hundred a second", 300.0},
+    };
+    constexpr int kTries = 3;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(HostLayer("", 8), nullptr);
+        ASSERT_EQ(layer->GetSilentConnectionGraceValue(), 1.0f);
+        const QuietStderr quiet;
+        const auto budget = static_cast<std::size_t>(c.perSecond * 30.0);
+        Flood flood(layer->GetServerAddress(), LoopbackAddresses(5, 1, 4), {}, budget);
+        const auto start = std::chrono::steady_clock::now();
+        const auto pump = [&] {
+            Frame();
+            flood.DropClosed();
+            const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+            const auto due = static_cast<std::size_t>(elapsed.count() * c.perSecond) + 1;
+            if (due > flood.Opened())
+                flood.Open(due - flood.Opened());
+        };
+        // Longer than the grace, and the host has closed some for newer ones.
+        const auto graceEnds = start + std::chrono::milliseconds(1200);
+        ASSERT_TRUE(NetworkTesting::WaitUntil([&] {
+            pump();
+            return std::chrono::steady_clock::now() > graceEnds && flood.Opened() > 16;
+        }));
+        for (int attempt = 0; attempt < kTries; ++attempt)
+        {
+            SCOPED_TRACE("try " + std::to_string(attempt));
+            ASSERT_FALSE(flood.Spent());
+            ExpectSheJoinsThroughTheFlood(pump);
+            if (HasFatalFailure())
+                return;
+        }
+        // The host kept its bound all along.
+        EXPECT_LE(layer->GetSilentConnectionCount(), 16u);
     }
 }
 

@@ -20,7 +20,8 @@ namespace
 {
 
 using Testing::NetPeer;
-using Clock = std::chrono::steady_clock;
+// Waits for the other namespace's peer, counted in rounds of six frames and a command.
+constexpr int kSteps = 3000;
 
 std::string Join(const std::vector<std::string>& lines)
 {
@@ -40,13 +41,17 @@ TEST(PeerNamespaceTest, ClientInAnotherNamespaceHearsAndJoinsTheGamesHost)
             return "the host peer did not start";
         if (!peer.Operation("gamestart game") || !peer.Operation("gamehost Ann Hall - 4"))
             return "hosting failed";
-        const auto end = Clock::now() + std::chrono::seconds(40);
-        while (Clock::now() < end && peer.Command("players").size() < 2)
+        // The client's join, then its leave: it checks its game before it leaves, and a host
+        // that left first would end that game. Counted in steps, not time: a loaded machine
+        // starts the client late.
+        int steps = 0;
+        while (peer.Command("players").size() < 2 && ++steps < kSteps)
             peer.Frames(6);
-        peer.Frames(30);
+        while (peer.Command("players").size() > 1 && ++steps < kSteps)
+            peer.Frames(6);
         const std::vector<std::string> hooks = peer.TakeHooks();
         const std::vector<std::string> expected = {"hosted", "joined Ann", "request Bo", "joined Bo"};
-        // The client may already have left again ("left Bo" after these).
+        // "left Bo" follows them.
         if (hooks.size() < expected.size() || !std::equal(expected.begin(), expected.end(), hooks.begin()))
             return "host hooks: " + Join(hooks);
         if (!peer.Quit())
@@ -60,8 +65,8 @@ TEST(PeerNamespaceTest, ClientInAnotherNamespaceHearsAndJoinsTheGamesHost)
         if (!peer.Operation("gamestart game"))
             return "the client's start failed";
         std::vector<std::string> lan;
-        const auto end = Clock::now() + std::chrono::seconds(30);
-        while (Clock::now() < end && lan.empty())
+        int steps = 0;
+        while (lan.empty() && ++steps < kSteps)
         {
             peer.Frames(6);
             lan = peer.Command("lan");
@@ -79,7 +84,8 @@ TEST(PeerNamespaceTest, ClientInAnotherNamespaceHearsAndJoinsTheGamesHost)
             return "the client peer did not end cleanly";
         return "";
     };
-    const auto outcome = NetworkTesting::RunInNetworkNamespace(host, client, std::chrono::seconds(120));
+    // The steps bound the run; the time limit is a backstop for a peer that hangs.
+    const auto outcome = NetworkTesting::RunInNetworkNamespace(host, client, std::chrono::hours(1));
     if (!outcome.ran)
         GTEST_SKIP() << outcome.skipReason;
     EXPECT_EQ(outcome.failure, "");

@@ -725,14 +725,17 @@ TEST_F(SessionSockets, OutOfDescriptorsTheListenerWaitsWithoutSpinningAndAccepts
     EXPECT_EQ(session.EventsOf(kConnectionAccepted).back().socketId, 2);
 }
 
-TEST_F(SessionSockets, UnconfirmedConnectionsAreLimitedAsTheyAreAcceptedByAgeMessageAndConfirmation)
+TEST_F(SessionSockets, UnconfirmedConnectionsAreLimitedAsTheyAreAcceptedByAgeRequestAddressAndConfirmation)
 {
     // Three unconfirmed connections in all, two from one address; an hour of grace, so every
     // connection is young until the grace is taken away, which stands for the time passing.
-    // Events are handled only where a step says so: the limits hold at accept, not in the
-    // handler.
+    // A message of type 6 with a payload asks to be taken in; nothing else does. Events are
+    // handled only where a step says so: the limits hold at accept, not in the handler.
     constexpr double kHour = 3600.0 * 1000.0;
-    session->SetUnconfirmedLimits(3, 2, kHour);
+    const Beck_Session::AdmissionRequestCheck asks = [](std::uint32_t type, const std::uint8_t*, std::uint32_t length) {
+        return type == 6 && length > 0;
+    };
+    session->SetUnconfirmedLimits(3, 2, kHour, asks);
     const NetAddress server = OpenListener();
     std::vector<std::unique_ptr<PlainClient>> clients;
     // Connects and waits until the I/O thread has taken the connection in or closed it.
@@ -756,46 +759,50 @@ TEST_F(SessionSockets, UnconfirmedConnectionsAreLimitedAsTheyAreAcceptedByAgeMes
     const std::size_t b1 = arrive("127.0.0.2");
     const std::size_t a2 = arrive("127.0.0.1");
     EXPECT_TRUE(kept(a1) && kept(b1) && kept(a2));
-    // Every one is young: a newcomer beyond either limit is closed itself.
+    // Every one is young: a newcomer beyond its address's limit is closed itself.
     const std::size_t a3 = arrive("127.0.0.1");
     EXPECT_TRUE(closed(a3));
-    const std::size_t c1 = arrive("127.0.0.3");
-    EXPECT_TRUE(closed(c1));
-    EXPECT_TRUE(kept(a1) && kept(b1) && kept(a2));
 
-    // a1 has sent a whole message, which its owner may not have read yet: it keeps its place
-    // past the grace.
+    // a1 asks, which its owner may not have read yet; a2 and b1 say other things (the empty
+    // type 6 asks nothing).
     ASSERT_TRUE(clients[a1]->Send(Message(6, 1)));
-    ASSERT_TRUE(session.WaitFor([&] { return session.Count(kMessageReceived) == 1; }));
-    session->SetUnconfirmedLimits(3, 2, 0.0);
-    // The oldest of the newcomer's address that may go goes: a2, not a1, and not b1 (older,
-    // but of another address, and the total has room then).
-    const std::size_t a4 = arrive("127.0.0.1");
+    ASSERT_TRUE(clients[a2]->Send(Message(7, 1)));
+    ASSERT_TRUE(clients[b1]->Send(Message(6, 0)));
+    ASSERT_TRUE(session.WaitFor([&] { return session.Count(kMessageReceived) == 3; }));
+    // Over the total, from an address that holds one: all are young, so it is closed itself.
+    const std::size_t b2 = arrive("127.0.0.2");
+    EXPECT_TRUE(closed(b2));
+    // From an address that holds none: the oldest that has not asked of the address holding
+    // the most goes, young and spoken as it is (a2, not a1 which asked, nor b1).
+    const std::size_t c1 = arrive("127.0.0.3");
     EXPECT_TRUE(closed(a2));
-    EXPECT_TRUE(kept(a4) && kept(a1) && kept(b1));
+    EXPECT_TRUE(kept(c1) && kept(a1) && kept(b1));
+    // Now every address holds one: a newcomer from a fourth takes no one's place while young.
+    const std::size_t d1 = arrive("127.0.0.4");
+    EXPECT_TRUE(closed(d1));
+
+    // The grace passes. Over the total: the oldest that may go, of any address (b1; a1 asked).
+    session->SetUnconfirmedLimits(3, 2, 0.0, asks);
+    const std::size_t a4 = arrive("127.0.0.1");
+    EXPECT_TRUE(closed(b1));
+    EXPECT_TRUE(kept(a4) && kept(a1) && kept(c1));
 
     // A confirmed connection holds no place: the next one comes in with no close.
-    EXPECT_TRUE(session->ConfirmConnection(2, clients[b1]->address));
+    EXPECT_TRUE(session->ConfirmConnection(2, clients[c1]->address));
     EXPECT_FALSE(session->ConfirmConnection(2, clients[a3]->address));
-    const std::size_t c2 = arrive("127.0.0.3");
-    EXPECT_TRUE(kept(c2) && kept(a1) && kept(a4) && kept(b1));
-
-    // Over the total with the grace passed: the oldest that may go, of any address (a4; b1 is
-    // confirmed, a1 has spoken).
-    const std::size_t d1 = arrive("127.0.0.4");
-    EXPECT_TRUE(closed(a4));
-    EXPECT_TRUE(kept(d1) && kept(c2) && kept(a1) && kept(b1));
+    const std::size_t e1 = arrive("127.0.0.5");
+    EXPECT_TRUE(kept(e1) && kept(a1) && kept(a4) && kept(c1));
     const std::string said = testing::internal::GetCapturedStderr();
 
     // Only the connections taken in made events; each closed one made its closing event.
     ASSERT_TRUE(session.WaitFor([&] { return session.Count(kConnectionClosed) == 2; }));
     EXPECT_EQ(session.Count(kConnectionAccepted), 6u);
-    for (const std::size_t index : {a3, c1})
+    for (const std::size_t index : {a3, b2, d1})
         EXPECT_NE(said.find("refused the connection from " + clients[index]->address.ToString().ToStd() +
                             " on socket 2: too many unconfirmed connections" + (index == a3 ? " from its address\n" : "\n")),
                   std::string::npos)
             << said;
-    for (const std::size_t index : {a2, a4})
+    for (const std::size_t index : {a2, b1})
         EXPECT_NE(said.find("closed the connection from " + clients[index]->address.ToString().ToStd() +
                             " on socket 2 for a newer one: too many unconfirmed connections" +
                             (index == a2 ? " from its address\n" : "\n")),

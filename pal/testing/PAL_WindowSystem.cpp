@@ -199,6 +199,30 @@ bool TakeFocusAway(WindowHandle handle)
 #endif
 }
 
+bool AskWindowManagerToClose(WindowHandle handle)
+{
+#ifdef EMBERHOLD_ASK_X11
+    ::Display* display = nullptr;
+    ::Window window = 0;
+    if (!GetX11Window(handle, display, window))
+        return false;
+    XEvent message{};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = window;
+    message.xclient.message_type = XInternAtom(display, "_NET_CLOSE_WINDOW", False);
+    message.xclient.format = 32;
+    message.xclient.data.l[0] = CurrentTime;
+    message.xclient.data.l[1] = 2; // from a pager or a tool, as wmctrl -c sends it
+    const Status sent = XSendEvent(display, DefaultRootWindow(display), False,
+                                   SubstructureRedirectMask | SubstructureNotifyMask, &message);
+    XSync(display, False);
+    return sent != 0;
+#else
+    (void)handle;
+    return false;
+#endif
+}
+
 bool WaitForWindowManager(int milliseconds)
 {
 #ifdef EMBERHOLD_ASK_X11

@@ -30,6 +30,9 @@ bool IsWindowViewable(WindowHandle window);
 bool WarpPointer(WindowHandle window, int x, int y);
 // Gives the input focus to the screen's root, as a click on another program does.
 bool TakeFocusAway(WindowHandle window);
+// Asks the window manager to close the window (_NET_CLOSE_WINDOW, as wmctrl -c does); the
+// manager sends the program the close request its close button and Alt+F4 send.
+bool AskWindowManagerToClose(WindowHandle window);
 // Waits (at most `milliseconds`) until a window manager runs on the X server named by
 // DISPLAY; false when none came.
 bool WaitForWindowManager(int milliseconds);

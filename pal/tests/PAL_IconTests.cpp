@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 namespace
@@ -201,6 +206,78 @@ TEST(IconTest, MalformedFilesAreRefused)
     EXPECT_EQ(PixelAt(image, 0, 1), (std::vector<std::uint8_t>{0, 0, 0, 255}));
 
     EXPECT_FALSE(PAL::DecodeIcon(nullptr, 100, image));
+}
+
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9;
+}
+
+// The least processor time of a few decodes of the icon, and whether it decoded.
+double DecodeSeconds(const Bytes& file, bool& decoded)
+{
+    double least = 1e9;
+    for (int run = 0; run < 2; ++run)
+    {
+        PAL::Bitmap image;
+        const double start = ThreadSeconds();
+        decoded = PAL::DecodeIcon(file.data(), file.size(), image);
+        least = std::min(least, ThreadSeconds() - start);
+    }
+    return least;
+}
+
+// An icon whose entries all name one 1024 x 1024 PNG that decodes whole and then fails (its
+// end chunk's checksum is wrong): the picture is decoded once, not once per entry, whatever
+// sizes the entries give it, and a good picture further down the list is still found.
+TEST(IconTest, APictureNamedByManyEntriesIsDecodedOnce)
+{
+    std::ifstream in(std::string(EMBERHOLD_PAL_TEST_DATA) + "/icon_1013_bytes_50_entries_one_bad_png.ico",
+                     std::ios::binary);
+    const Bytes found((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(found.size(), 1013u);
+    const std::size_t offset = 6 + 16 * 50;
+    const Bytes png(found.begin() + offset, found.end());
+    const Bytes one = MakeIcon({{0, 0, 32, png}});
+
+    // The same picture given 50 sizes: the whole PNG and 0 to 48 bytes after it, and cut at its
+    // last chunk's start (it fails then too, without decoding).
+    Bytes sizes = MakeIcon(std::vector<IconEntry>(50, {0, 0, 32, {}}));
+    sizes.insert(sizes.end(), png.begin(), png.end());
+    sizes.insert(sizes.end(), 48, 0);
+    for (std::uint32_t i = 0; i < 50; ++i)
+    {
+        std::uint8_t* record = sizes.data() + 6 + 16 * i;
+        const std::uint32_t size = i == 49 ? static_cast<std::uint32_t>(png.size() - 12)
+                                           : static_cast<std::uint32_t>(png.size() + i);
+        for (int b = 0; b < 4; ++b)
+        {
+            record[8 + b] = static_cast<std::uint8_t>(size >> (8 * b));
+            record[12 + b] = static_cast<std::uint8_t>(offset >> (8 * b));
+        }
+    }
+    // Sixteen copies of the picture, each its own, before a good 2 x 2 bitmap: the PNG pictures
+    // tried are bounded (four of this size), and the bitmap is still found after them.
+    std::vector<IconEntry> entries(16, {0, 0, 32, png});
+    entries.push_back({2, 2, 32, Bitmap32()});
+    const Bytes copies = MakeIcon(entries);
+
+    bool decoded = true;
+    const double once = DecodeSeconds(one, decoded);
+    EXPECT_FALSE(decoded);
+    const std::pair<const Bytes*, double> cases[] = {{&found, 3}, {&sizes, 3}, {&copies, 10}};
+    for (const auto& [file, decodes] : cases)
+    {
+        const double seconds = DecodeSeconds(*file, decoded);
+        EXPECT_EQ(decoded, file == &copies);
+        EXPECT_LT(seconds, once * decodes) << "one decode takes " << once << " s";
+    }
+    PAL::Bitmap image;
+    ASSERT_TRUE(PAL::DecodeIcon(copies.data(), copies.size(), image));
+    EXPECT_EQ(image.width, 2);
+    EXPECT_EQ(PixelAt(image, 0, 0), (std::vector<std::uint8_t>{255, 0, 0, 255}));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -31,6 +32,7 @@ struct JpegOptions
     J_COLOR_SPACE stored = JCS_UNKNOWN; // the file's colour space when not the library's default
     int quality = 90;
     int restartRows = 0; // MCU rows per restart interval, 0 for none
+    std::vector<jpeg_scan_info> scans; // a scan script of our own instead of the library's
 };
 
 // A JPEG compressed in memory; `pixel` gives the input values of a pixel (3 or 4 of them).
@@ -44,7 +46,7 @@ std::string MakeJpeg(int width, int height, const JpegOptions& options, Pixel pi
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     jpeg_mem_dest(&info, &buffer, &size);
-    const int components = options.input == JCS_CMYK ? 4 : 3;
+    const int components = options.input == JCS_CMYK ? 4 : options.input == JCS_GRAYSCALE ? 1 : 3;
     info.image_width = static_cast<JDIMENSION>(width);
     info.image_height = static_cast<JDIMENSION>(height);
     info.input_components = components;
@@ -57,6 +59,12 @@ std::string MakeJpeg(int width, int height, const JpegOptions& options, Pixel pi
     info.restart_in_rows = options.restartRows;
     if (options.progressive)
         jpeg_simple_progression(&info);
+    if (!options.scans.empty())
+    {
+        info.scan_info = options.scans.data();
+        info.num_scans = static_cast<int>(options.scans.size());
+        info.optimize_coding = TRUE;
+    }
     jpeg_start_compress(&info, TRUE);
     std::vector<unsigned char> row(static_cast<std::size_t>(width) * components);
     while (info.next_scanline < info.image_height)
@@ -442,6 +450,118 @@ TEST(JpegLimitsTest, DamagedRestartIntervalNearTheTopStillLoads)
     ASSERT_TRUE(DecodeJpegBytes(damaged, out, reason)) << reason;
     EXPECT_EQ(out.width, 256);
     EXPECT_EQ(out.height, 256);
+}
+
+jpeg_scan_info Scan(int Ss, int Se, int Ah, int Al)
+{
+    jpeg_scan_info scan{};
+    scan.comps_in_scan = 1;
+    scan.Ss = Ss;
+    scan.Se = Se;
+    scan.Ah = Ah;
+    scan.Al = Al;
+    return scan;
+}
+
+// A flat grey picture whose first scan gives every block its DC value in one bit, followed by
+// `acScans` valid AC scans that say nothing: each one coefficient, first at 7 bits down, then
+// refined a bit at a time. Every scan is a pass over every block, for a few bytes.
+std::string FlatJpegWithScans(int side, int acScans)
+{
+    JpegOptions options;
+    options.input = JCS_GRAYSCALE;
+    options.scans.push_back(Scan(0, 0, 0, 0));
+    for (int k = 1; k <= 63 && static_cast<int>(options.scans.size()) <= acScans; ++k)
+        for (int bit = 7; bit >= 0 && static_cast<int>(options.scans.size()) <= acScans; --bit)
+            options.scans.push_back(bit == 7 ? Scan(k, k, 0, 7) : Scan(k, k, bit + 1, bit));
+    return MakeJpeg(side, side, options, [](int, int, unsigned char* out) { *out = 128; });
+}
+
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9;
+}
+
+// Progressive files as the common tools write them (cjpeg, ImageMagick and Pillow, of
+// ImageMagick's built-in rose picture), whole and cut at nine tenths as a broken download leaves them.
+TEST(JpegWorkTest, ProgressiveFilesOfCommonEncodersLoadWholeAndCut)
+{
+    for (const char* name : {"cjpeg_progressive.jpg", "cjpeg_progressive_gray.jpg", "cjpeg_progressive_restart.jpg",
+                             "imagemagick_progressive.jpg", "imagemagick_progressive_444.jpg",
+                             "pillow_progressive.jpg", "pillow_progressive_optimized_444.jpg"})
+    {
+        const std::string bytes = ReadFile(TestData(name));
+        ASSERT_FALSE(bytes.empty()) << name;
+        for (const std::string& file : {bytes, bytes.substr(0, bytes.size() * 9 / 10)})
+        {
+            PAL::Bitmap out;
+            std::string reason;
+            ASSERT_TRUE(DecodeJpegBytes(file, out, reason)) << name << " " << file.size() << ": " << reason;
+            EXPECT_EQ(out.width, 70) << name;
+            EXPECT_EQ(out.height, 46) << name;
+        }
+    }
+}
+
+// Valid files of a flat picture whose scans add nothing, a pass over every block each: up to the
+// budget they load, beyond it they are refused before decoding, in less time than one pass over
+// the picture takes.
+TEST(JpegWorkTest, ScansGoingOverThePictureTooOftenAreRefusedBeforeDecoding)
+{
+    for (int passes : {PAL::kMaximumJpegPasses, PAL::kMaximumJpegPasses + 1})
+    {
+        PAL::Bitmap out;
+        std::string reason;
+        const bool loaded = DecodeJpegBytes(FlatJpegWithScans(64, passes - 1), out, reason);
+        EXPECT_EQ(loaded, passes <= PAL::kMaximumJpegPasses) << passes << ": " << reason;
+    }
+
+    // As found: 498 AC scans after the DC scan (a few hundred bytes for a 1024 x 1024 picture).
+    const std::string flat = FlatJpegWithScans(1024, 0);
+    const std::string scans = FlatJpegWithScans(1024, 498);
+    PAL::Bitmap out;
+    std::string reason;
+    double start = ThreadSeconds();
+    ASSERT_TRUE(DecodeJpegBytes(flat, out, reason)) << reason;
+    const double onePass = ThreadSeconds() - start;
+    // A fresh bitmap, so that freeing the decoded picture is not counted.
+    PAL::Bitmap none;
+    start = ThreadSeconds();
+    EXPECT_FALSE(DecodeJpegBytes(scans, none, reason));
+    const double refused = ThreadSeconds() - start;
+    EXPECT_EQ(reason, "JPEG: its scans go over the picture more than 16 times");
+    EXPECT_TRUE(none.IsEmpty());
+    EXPECT_LT(refused, onePass / 4) << "refused in " << refused << " s; one pass takes " << onePass << " s";
+}
+
+// A scan that gives again bits of coefficients already given is one no encoder writes; libjpeg
+// only warns and decodes it as a new pass over every block.
+TEST(JpegWorkTest, ScansRepeatingARefinementAreRefused)
+{
+    JpegOptions options;
+    options.input = JCS_GRAYSCALE;
+    options.scans = {Scan(0, 0, 0, 0), Scan(1, 63, 0, 1), Scan(1, 63, 1, 0)};
+    const std::string valid = MakeJpeg(256, 256, options,
+                                       [](int x, int y, unsigned char* out)
+                                       {
+                                           unsigned char rgb[3];
+                                           NoisyPixel(x, y, rgb);
+                                           *out = rgb[0];
+                                       });
+    PAL::Bitmap out;
+    std::string reason;
+    ASSERT_TRUE(DecodeJpegBytes(valid, out, reason)) << reason;
+
+    // The last scan (from its start marker to the end marker) three times more.
+    const std::size_t lastScan = valid.rfind("\xFF\xDA");
+    ASSERT_NE(lastScan, std::string::npos);
+    const std::string refinement = valid.substr(lastScan, valid.size() - 2 - lastScan);
+    const std::string repeated = valid.substr(0, valid.size() - 2) + refinement + refinement + refinement + "\xFF\xD9";
+    EXPECT_FALSE(DecodeJpegBytes(repeated, out, reason));
+    EXPECT_TRUE(out.IsEmpty());
+    EXPECT_EQ(reason, "JPEG: its scans repeat or skip bits of the picture (an inconsistent progression)");
 }
 
 // CMYK and YCCK files as Adobe's programs write them: every value stored inverted, 255 for no ink.

@@ -206,12 +206,15 @@ TEST(WindowTest, ThePictureIsPlacedScaledToTheClientAreaKeepingItsShape)
         int width;
         int height;
         bool scaled;
+        bool asDrawn;
     };
     const Case cases[] = {
-        {0, 0, 0, 0, 320, 200, false},     {320, 200, 0, 0, 320, 200, false},
-        {160, 100, 0, 0, 320, 200, true},  {160, 120, 26, 0, 267, 200, true},
-        {400, 100, 0, 60, 320, 80, true},  {800, 600, 26, 0, 267, 200, true},
-        {-5, 10, 0, 0, 320, 200, false},
+        {0, 0, 0, 0, 320, 200, false, true},     {320, 200, 0, 0, 320, 200, false, true},
+        {160, 100, 0, 0, 320, 200, true, false}, {160, 120, 26, 0, 267, 200, true, false},
+        {400, 100, 0, 60, 320, 80, true, false}, {800, 600, 26, 0, 267, 200, true, false},
+        {-5, 10, 0, 0, 320, 200, false, true},
+        // The client area's width: not scaled, but drawn at the bottom and shown in the middle.
+        {320, 100, 0, 50, 320, 100, false, false}, {200, 200, 60, 0, 200, 200, false, false},
     };
     for (const Case& c : cases)
     {
@@ -227,12 +230,15 @@ TEST(WindowTest, ThePictureIsPlacedScaledToTheClientAreaKeepingItsShape)
         EXPECT_EQ(placement.width, c.width);
         EXPECT_EQ(placement.height, c.height);
         EXPECT_EQ(placement.IsScaled(), c.scaled);
+        EXPECT_EQ(placement.IsAsDrawn(), c.asDrawn);
         // The mouse reads the pointer over the picture as shown.
         PAL::ClientArea area;
         ASSERT_TRUE(PAL::GetInputDevice().GetClientArea(window->GetHandle(), area));
         EXPECT_EQ(area.origin, (PAL::Point{placement.clientOrigin.x + c.x, placement.clientOrigin.y + c.y}));
-        EXPECT_EQ(area.width, c.scaled ? c.pictureWidth : 320);
-        EXPECT_EQ(area.shownWidth, c.scaled ? c.width : 0);
+        EXPECT_EQ(area.width, c.asDrawn ? 320 : c.pictureWidth);
+        EXPECT_EQ(area.height, c.asDrawn ? 200 : c.pictureHeight);
+        EXPECT_EQ(area.shownWidth, c.asDrawn ? 0 : c.width);
+        EXPECT_EQ(area.shownHeight, c.asDrawn ? 0 : c.height);
     }
 }
 
@@ -379,20 +385,20 @@ TEST(WindowTest, CloseGoesThroughTheCallbackAndItsCancelFlag)
     EXPECT_EQ(g_close.window, window.get());
     EXPECT_NE(window->GetHandle(), nullptr); // the window stays
 
-    // The quit posted while pumping is taken by the next pump.
+    // The quit the close posts ends the same pump: no frame runs between a close and the
+    // loop's end (a level switch's frame can take seconds).
     g_close.cancel = false;
     PushWindowEvent(*window, SDL_WINDOWEVENT_CLOSE);
-    EXPECT_TRUE(PAL::PumpMessages());
+    EXPECT_FALSE(PAL::PumpMessages());
     EXPECT_EQ(g_close.calls, 2);
     EXPECT_NE(window->GetHandle(), nullptr);
-    EXPECT_FALSE(PAL::PumpMessages());
     EXPECT_TRUE(PAL::PumpMessages());
 
     // Without a callback a close still quits.
     window->SetCloseCallback(nullptr);
     PushWindowEvent(*window, SDL_WINDOWEVENT_CLOSE);
-    EXPECT_TRUE(PAL::PumpMessages());
     EXPECT_FALSE(PAL::PumpMessages());
+    EXPECT_TRUE(PAL::PumpMessages());
 }
 
 TEST(WindowTest, DestroyedWindowLeavesNothingBehind)

@@ -115,6 +115,53 @@ TEST_F(PhysicsEngineTest, IdsAreReusedMostRecentlyFreedFirstAndRestartAfterReset
     EXPECT_EQ(engine->RegisterRigidBody(MakeBody({})), 1);
 }
 
+// Each engine lists a body once, however the body came and went: registered, removed, reset,
+// loaded, or listed by a second engine as well (the engines' marks on the body say which).
+TEST_F(PhysicsEngineTest, EachEngineListsABodyOnceThroughEveryWayItIsListedAndLetGo)
+{
+    Core::ObjectHandle<PhysicsEngine> second(new PhysicsEngine());
+    Core::ObjectHandle<RigidBody> body = MakeBody({});
+    EXPECT_EQ(engine->RegisterRigidBody(body), 1);
+    EXPECT_EQ(second->RegisterRigidBody(body), 1);
+    EXPECT_EQ(engine->RegisterRigidBody(body), 0);
+    EXPECT_EQ(second->RegisterRigidBody(body), 0);
+    EXPECT_TRUE(engine->RemoveRigidBodyById(1));
+    EXPECT_EQ(second->RegisterRigidBody(body), 0);
+    EXPECT_EQ(engine->RegisterRigidBody(body), 1);
+    EXPECT_EQ(engine->RegisterRigidBody(body), 0);
+    second->ResetWorld();
+    EXPECT_EQ(engine->RegisterRigidBody(body), 0);
+    EXPECT_EQ(second->RegisterRigidBody(body), 1);
+    second = nullptr;
+    EXPECT_EQ(engine->RegisterRigidBody(body), 0);
+    engine->ResetWorld();
+    EXPECT_EQ(engine->RegisterRigidBody(body), 1);
+    EXPECT_EQ(body->listings, 1);
+
+    // A loaded world lists its own bodies; the world it replaced lets go of its.
+    Core::ObjectHandle<RigidBody> other = MakeBody({});
+    EXPECT_EQ(engine->RegisterRigidBody(other), 2);
+    Core::ObjectHandle<PhysicsEngine> loaded;
+    {
+        Core::MemoryFile file;
+        file.WriteObject(engine.Get());
+        loaded = file.ReadObjectAs<PhysicsEngine>();
+        ASSERT_FALSE(file.HasFailed());
+    }
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->GetRigidBodyVector().size(), 2u);
+    for (const auto& listed : loaded->GetRigidBodyVector())
+    {
+        ASSERT_NE(listed, nullptr);
+        EXPECT_EQ(loaded->RegisterRigidBody(listed), 0);
+        EXPECT_EQ(listed->listings, 1);
+    }
+    EXPECT_EQ(loaded->RegisterRigidBody(body), 3);
+    loaded = nullptr;
+    EXPECT_EQ(body->listings, 1);
+    EXPECT_EQ(engine->RegisterRigidBody(body), 0);
+}
+
 TEST_F(PhysicsEngineTest, OperationsOnMissingIdsDoNothing)
 {
     engine->RegisterRigidBody(MakeBody({}));

@@ -146,7 +146,14 @@ const ScriptClass DropperClass{"Dropper", DropperMethods, nullptr, DropperAnswer
 // call, then reads the value.
 struct OwnedCopy
 {
-    ~OwnedCopy() { value = -1; }
+    OwnedCopy() { ++live; }
+    OwnedCopy(const OwnedCopy& other) : value(other.value) { ++live; }
+    OwnedCopy& operator=(const OwnedCopy&) = delete;
+    ~OwnedCopy()
+    {
+        value = -1;
+        --live;
+    }
     int Collect(lua_State* state)
     {
         lua_gc(state, LUA_GCCOLLECT, 0);
@@ -154,7 +161,14 @@ struct OwnedCopy
         return 1;
     }
     double value = 42;
+    static inline int live = 0;
 };
+
+int CountLiveOwnedCopies(lua_State* state)
+{
+    lua_pushinteger(state, OwnedCopy::live);
+    return 1;
+}
 
 const ScriptMethod OwnedCopyMethods[] = {SCRIPT_METHOD(OwnedCopy, Collect), SCRIPT_METHODS_END};
 const ScriptClass OwnedCopyClass{"OwnedCopy", OwnedCopyMethods, nullptr};
@@ -767,6 +781,32 @@ TEST_F(ScriptBindingsTest, AnOwnedValueTheCollectorTakesDuringItsMethodCallIsFre
     lua_gc(Global(), LUA_GCCOLLECT, 0);
     EXPECT_EQ(GetOwnedScriptValueCount(), before);
     EXPECT_EQ(Run("MakeOwnedCopy = nil"), "");
+}
+
+// Within one engine call into Lua (a frame's script update, Script.Run), the values collected
+// during each method call are freed when that call ends, not when the engine call does: a loop of
+// calls holds none of them after a full collection, however long it runs.
+TEST_F(ScriptBindingsTest, OwnedValuesCollectedDuringMethodCallsInsideAnEngineCallAreFreedAsEachCallEnds)
+{
+    lua_register(Global(), "MakeOwnedCopy", &MakeOwnedCopy);
+    lua_register(Global(), "CountLiveOwnedCopies", &CountLiveOwnedCopies);
+    const int liveBefore = OwnedCopy::live;
+    LuaScript* script = LoadScript("loop.lua", "function Loop(n) local sum = 0\n"
+                                               "  for i = 1, n do sum = sum + MakeOwnedCopy():Collect() end\n"
+                                               "  collectgarbage('collect')\n"
+                                               "  held = CountLiveOwnedCopies() - before\n"
+                                               "  total = sum\n"
+                                               "end\n");
+    ASSERT_NE(script, nullptr);
+    for (const int count : {1, 10, 2000})
+    {
+        ASSERT_EQ(RunChunk(script->GetLuaState(), "before = " + std::to_string(liveBefore)), "");
+        ASSERT_TRUE(script->CallFunction("Loop", count)) << count;
+        EXPECT_EQ(Evaluate(script->GetLuaState(), "total"), std::to_string(42 * count)) << count;
+        EXPECT_EQ(Evaluate(script->GetLuaState(), "held"), "0") << count;
+    }
+    EXPECT_EQ(OwnedCopy::live, liveBefore);
+    EXPECT_EQ(Run("MakeOwnedCopy = nil CountLiveOwnedCopies = nil"), "");
 }
 
 // Every registered class reaches its objects only through the host's dispatch, which holds the

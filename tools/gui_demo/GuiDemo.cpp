@@ -26,10 +26,12 @@
 #include <vector>
 
 // In sanitizer builds: D-Bus keeps process-wide data that only its own shutdown call frees,
-// and SDL never makes that call.
+// and SDL never makes that call; Mesa's software rasteriser keeps blocks it never frees, found
+// as leaks at exit now and then on a loaded machine (status 1 from a sound run).
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libdbus-1.so\n";
+    return "leak:libdbus-1.so\n"
+           "leak:swrast_dri.so\n";
 }
 
 namespace

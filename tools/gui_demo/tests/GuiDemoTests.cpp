@@ -2,6 +2,7 @@
 // scene.
 
 #include "pal/PAL_Image.h"
+#include "testing/Testing_ChildProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ TEST(GuiDemoTest, RunsItsFramesAndShowsTwoFormsOverTheScene)
         std::filesystem::temp_directory_path() / ("emberhold_gui_demo_test_" + std::to_string(::getpid()) + ".png");
     const std::string command =
         std::string("\"") + EMBERHOLD_GUI_DEMO_PROGRAM + "\" --frames 5 --png \"" + png.string() + "\"";
-    const int status = std::system(command.c_str());
+    const int status = Testing::RunChildProgram(command);
     ASSERT_TRUE(WIFEXITED(status)) << status;
     ASSERT_EQ(WEXITSTATUS(status), 0);
 

@@ -1,6 +1,7 @@
 // The smoke program runs the main loop on its own for a few frames and saves its last picture.
 
 #include "pal/PAL_Image.h"
+#include "testing/Testing_ChildProgram.h"
 #include "tools/spritesheet/Tools_SpriteSheet.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +34,7 @@ TEST(SmokeTest, RunsItsFramesAndShowsTheScene)
     const std::filesystem::path png =
         std::filesystem::temp_directory_path() / ("emberhold_smoke_test_" + std::to_string(::getpid()) + ".png");
     const std::string command = std::string("\"") + EMBERHOLD_SMOKE_PROGRAM + "\" --frames 5 --png \"" + png.string() + "\"";
-    const int status = std::system(command.c_str());
+    const int status = Testing::RunChildProgram(command);
     ASSERT_TRUE(WIFEXITED(status)) << status;
     ASSERT_EQ(WEXITSTATUS(status), 0);
 

@@ -2,6 +2,7 @@
 // picture: the level's sprites, lines and circles through its camera and viewport.
 
 #include "pal/PAL_Image.h"
+#include "testing/Testing_ChildProgram.h"
 #include "tools/spritesheet/Tools_SpriteSheet.h"
 
 #include <gtest/gtest.h>
@@ -59,7 +60,7 @@ TEST(SpriteDemoTest, RunsItsFramesAndShowsTheLevel)
                                       ("emberhold_sprite_demo_test_" + std::to_string(::getpid()) + ".png");
     const std::string command =
         std::string("\"") + EMBERHOLD_SPRITE_DEMO_PROGRAM + "\" --frames 5 --png \"" + png.string() + "\"";
-    const int status = std::system(command.c_str());
+    const int status = Testing::RunChildProgram(command);
     ASSERT_TRUE(WIFEXITED(status)) << status;
     ASSERT_EQ(WEXITSTATUS(status), 0);
 
