@@ -2,7 +2,7 @@
 // that turn it back: the real game (MyGame over MyLevelFactory, every engine, OpenAL Soft's null
 // driver) on the generated resources under Xvfb, one Game for the whole table, stepped at a fixed
 // 1/60 s without a key. A standing hero keeps its floor contact in every frame (or the movement
-// rules count it as in the air) and its height.
+// rules count it as in the air) and its height; held against a wall in the air it slides down.
 
 #include "framework/Marrowbeck_Game.h"
 #include "framework/Marrowbeck_Layer.h"
@@ -270,6 +270,35 @@ TEST_F(StandingTest, TheHeroStandsStillOnEveryFloorKindOfEveryLevelAndAgainstIts
     for (const std::string& line : failed)
         report += "\n  " + line;
     EXPECT_TRUE(failed.empty()) << failed.size() << " of " << kCases.size() << " rows failed:" << report;
+}
+
+// Standing on its floor is resting on it; pressed against a wall in the air by a run it is not:
+// the hero held against the side of Stage II's hanging rock keeps sliding down it (bounced off
+// the rock every other frame, held by its friction in the others), and once let go falls to the
+// row below. A wall it rested against would hold it there for as long as the key is held.
+TEST_F(StandingTest, TheHeroHeldAgainstAWallInTheAirSlidesDownIt)
+{
+    ASSERT_NO_FATAL_FAILURE(Enter(12));
+    RemoveEnemies();
+    HeroClass* hero = FindHero();
+    ASSERT_NE(hero, nullptr);
+    // Its body beside the rock's left face (x 2690, from y 1600 to 1895), clear of any floor.
+    constexpr float kRockLeft = 2690.0f;
+    constexpr float kRowBelow = 1197.0f;
+    PutDown(*hero, kRockLeft - kHeroRadius - 2.0f, 1700.0f);
+    const float start = hero->GetPositionYValue();
+    PressKey(HeroClass::kKeyRight);
+    Step(120);
+    ReleaseKey(HeroClass::kKeyRight);
+    hero = FindHero();
+    ASSERT_NE(hero, nullptr);
+    EXPECT_NEAR(hero->GetPositionXValue(), kRockLeft - kHeroRadius, 1.0f);
+    // Two seconds' slide at about a fifth of a unit a frame.
+    EXPECT_LT(hero->GetPositionYValue(), start - 10.0f) << "held beside the rock";
+    Step(90);
+    hero = FindHero();
+    ASSERT_NE(hero, nullptr);
+    EXPECT_NEAR(hero->GetPositionYValue() + kHeroCircleY - kHeroRadius, kRowBelow, 1.0f);
 }
 
 } // namespace
