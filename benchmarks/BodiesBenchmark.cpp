@@ -1,10 +1,13 @@
 // What bodies, their forces and the pointers the engine keeps to what it does not own cost: a body
 // made and ended (alone and with a force, on one thread and on two at once), a body's force
 // replaced as survival enemies do each frame, k cells pointed at one tile and freed (cells first,
-// as a map frees them, and the tile first), and n bodies listed by one physics engine.
+// as a map frees them, and the tile first), n bodies listed by one physics engine, and the island
+// walk of a post-collision step over a chain of n nailed bodies.
 
 #include "collision/Collision_TileMap.h"
+#include "physics/Physics_Contact.h"
 #include "physics/Physics_Forces.h"
+#include "physics/Physics_Joint.h"
 #include "physics/Physics_PhysicsEngine.h"
 #include "physics/Physics_RigidBody.h"
 
@@ -122,6 +125,42 @@ void BM_BodiesRegistered(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_BodiesRegistered)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
+
+void TouchTheChainsEnd(Physics2D::PhysicsEngine* engine, void* data)
+{
+    Core::ObjectHandle<Physics2D::Contact> contact(new Physics2D::Contact(
+        Math::Vector2D(0, -0.5f), Math::Vector2D(0, 1), Math::Vector2D(), Math::Vector2D(), 0.01f, 0.0f, 0.5f, false));
+    engine->AttachContact(*static_cast<std::int32_t*>(data), 0, contact.Get());
+}
+
+// One post-collision step of a chain of n bodies nailed together, the nails listed from the far
+// end and a contact on the near end, so the island walk reaches each body only after a full pass
+// over the nails.
+void BM_JointChainIslandStep(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    Core::ObjectHandle<Physics2D::PhysicsEngine> engine(new Physics2D::PhysicsEngine());
+    std::vector<std::int32_t> ids;
+    for (int i = 0; i < count; ++i)
+    {
+        Core::ObjectHandle<RigidBody> body(NewBody());
+        body->SetPositionValue(Math::Vector2D(static_cast<float>(i), 1));
+        ids.push_back(engine->RegisterRigidBody(body));
+    }
+    for (int i = count - 1; i > 0; --i)
+    {
+        Core::ObjectHandle<Physics2D::Joint> nail(
+            new Physics2D::JointNail(Math::Vector2D(static_cast<float>(i) - 0.5f, 1), 0.3f));
+        engine->AttachJoint(ids[static_cast<std::size_t>(i - 1)], ids[static_cast<std::size_t>(i)], nail.Get());
+    }
+    engine->SetContactListUpdateCallback(&TouchTheChainsEnd);
+    engine->SetContactListUpdateDataPtr(&ids[0]);
+    for (auto _ : state)
+        engine->PostCollisionUpdateStep(1.0f / 60.0f);
+    state.counters["active"] = static_cast<double>(engine->GetActiveConstraints().size());
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_JointChainIslandStep)->Arg(100)->Arg(200)->Arg(400)->Arg(800)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

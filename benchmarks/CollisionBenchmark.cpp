@@ -10,6 +10,7 @@
 // the rows with every body's frame changing every sixth update, staggered (its attack circle
 // swinging further out and back), so the shapes a new frame brings in are also tested at rest.
 #include "collision/Collision_Engine.h"
+#include "collision/Collision_Grid.h"
 #include "collision/testing/Collision_TestBodies.h"
 #include "collision/testing/Collision_TileMapFiles.h"
 #include "math/Math_Random.h"
@@ -380,5 +381,28 @@ void BM_TileMapUpdate(benchmark::State& state)
     state.counters["map_entries_last_frame"] = entries;
 }
 BENCHMARK(BM_TileMapUpdate)->Unit(benchmark::kMillisecond);
+
+// n static shapes listed in one cell (a clamped edge cell, say), each offered twice as a shape
+// crossing the cell's border is: linear in n means the same time a shape.
+void BM_StaticShapesInOneCell(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    Collision2D::CollisionGrid grid;
+    grid.Build(Math::Vector2D(), 64, 64, 1, 1, 64);
+    for (auto _ : state)
+    {
+        grid.ClearStaticCircleIds(0, 0);
+        grid.ClearStaticLineSegmentIds(0, 0);
+        for (int slot = 1; slot <= count; ++slot)
+            for (int twice = 0; twice < 2; ++twice)
+            {
+                grid.AddStaticCircleId(0, 0, slot);
+                grid.AddStaticLineSegmentId(5, 5, slot);
+            }
+        benchmark::DoNotOptimize(grid.GetCell(0, 0)->staticCircleList.count);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_StaticShapesInOneCell)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
 
 } // namespace

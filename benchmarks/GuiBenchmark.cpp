@@ -20,6 +20,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -71,6 +72,33 @@ void GuiUpdateOfEightForms(benchmark::State& state)
     queue.ClearScreenObjects();
 }
 BENCHMARK(GuiUpdateOfEightForms)->Unit(benchmark::kMicrosecond);
+
+// n forms given to a new manager, each twice, then queued for destruction twice, as scripts may:
+// linear in n means the same time a form.
+void FormsAddedToTheManager(benchmark::State& state)
+{
+    Renderer::Testing::FakeTextureScope textures;
+    auto renderer = Renderer::Testing::CreateRecordingRenderer(1024, 768);
+    Engine::RenderQueue queue;
+    queue.SetRenderer(renderer.Get());
+    Engine::FontCache fonts;
+    std::vector<GUI::ControlHandle> forms(static_cast<std::size_t>(state.range(0)));
+    for (auto& form : forms)
+        form = GUI::ControlHandle(CORE_NEW GUI::Control());
+    for (auto _ : state)
+    {
+        auto hud = std::make_unique<GUI::HUD>();
+        for (int twice = 0; twice < 2; ++twice)
+            for (const auto& form : forms)
+                hud->AddFormPtr(form);
+        for (int twice = 0; twice < 2; ++twice)
+            for (const auto& form : forms)
+                hud->QueueDestroy(form.Get());
+        benchmark::DoNotOptimize(hud->GetDestructionQueue().size());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(FormsAddedToTheManager)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
 
 struct BreakerWorld
 {

@@ -1,9 +1,12 @@
 // Level passes 1 to 4 over 1,000 game objects in four layers (goal: at most 0.5 ms per frame in
-// Release). No Game: the passes' own work, without the engines.
+// Release). No Game: the passes' own work, without the engines. Then n viewports appended to a
+// level.
 
 #include "framework/Marrowbeck_Level.h"
 
 #include <benchmark/benchmark.h>
+
+#include <vector>
 
 namespace
 {
@@ -39,5 +42,24 @@ void LevelPasses(benchmark::State& state)
     level->End();
 }
 BENCHMARK(LevelPasses)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// n viewports appended to a new level, each twice, as a script may: linear in n means the same
+// time a viewport.
+void ViewportsAppendedToALevel(benchmark::State& state)
+{
+    std::vector<Marrowbeck::ViewportHandle> viewports(static_cast<std::size_t>(state.range(0)));
+    for (auto& viewport : viewports)
+        viewport = Marrowbeck::ViewportHandle(new Marrowbeck::Viewport(0, 0, 16, 16));
+    for (auto _ : state)
+    {
+        Core::ObjectHandle<Marrowbeck::Level> level(new Marrowbeck::Level());
+        for (int twice = 0; twice < 2; ++twice)
+            for (const auto& viewport : viewports)
+                level->AppendViewport(viewport.Get());
+        benchmark::DoNotOptimize(level->GetViewportsCountValue());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(ViewportsAppendedToALevel)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
 
 } // namespace

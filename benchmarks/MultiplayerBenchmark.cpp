@@ -4,8 +4,10 @@
 // clock. Then the host moves 100 networked objects every frame at the game's send rate and the
 // clients measure the time from each state's send to its receipt. Reported for both: the
 // clients' median and 99th percentile (goal: under one frame, 16.7 ms), the worst, and the share
-// lost.
+// lost. Then n objects networked by a host alone (no window, no peers).
 
+#include "framework/Marrowbeck_GameObject.h"
+#include "multiplayer/Marrowbeck_BeckNet.h"
 #include "multiplayer/testing/Marrowbeck_NetPeerHarness.h"
 #include "network/testing/Network_TestSupport.h"
 
@@ -17,6 +19,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/socket.h>
 
 namespace
 {
@@ -160,5 +164,37 @@ void BM_HostToClientLatency(benchmark::State& state)
     }
 }
 BENCHMARK(BM_HostToClientLatency)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+bool IgnoreMessage(Marrowbeck::NetMessage*)
+{
+    return false;
+}
+
+// A hosting layer alone in the process networks n objects, each offered twice, then lets them go,
+// as a script may: linear in n means the same time an object.
+void NetObjectsAddedByTheHost(benchmark::State& state)
+{
+    auto layer = std::make_unique<Marrowbeck::BeckNet>();
+    if (!layer->Start(true, &IgnoreMessage, "Hall", "", 5, 0, 60, NetworkTesting::FreeLoopbackPort(SOCK_DGRAM), 0) ||
+        !layer->HostSession("Host", 4, 1, 0.25f))
+    {
+        state.SkipWithError("no hosting layer");
+        return;
+    }
+    std::vector<Marrowbeck::GameObjectHandle> objects(static_cast<std::size_t>(state.range(0)));
+    for (auto& object : objects)
+        object = Marrowbeck::GameObjectHandle(new Marrowbeck::GameObject());
+    for (auto _ : state)
+    {
+        for (int twice = 0; twice < 2; ++twice)
+            for (const auto& object : objects)
+                layer->AddNetObject(object.Get(), 0, nullptr);
+        benchmark::DoNotOptimize(layer->GetNetObjects().size());
+        layer->DestroyNetObjects();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    layer->Shutdown();
+}
+BENCHMARK(NetObjectsAddedByTheHost)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,7 +1,8 @@
 // Two sessions in one process on 127.0.0.1, dispatcher mode 0, the receiver pumped with
 // ProcessEvents: one-way 16-byte messages over a stream and over datagrams, and the round trip
-// of one small message (the receiver echoes it from its handler).
+// of one small message (the receiver echoes it from its handler). Then n components added twice.
 
+#include "network/Marrowbeck_BeckComponent.h"
 #include "network/Network_Session.h"
 #include "network/testing/Network_TestSupport.h"
 
@@ -182,5 +183,31 @@ void BM_StreamRoundTrip(benchmark::State& state)
     }
 }
 BENCHMARK(BM_StreamRoundTrip)->UseRealTime();
+
+// n components over n ranges given to a manager and to an object's set, each twice, as scripts
+// may: linear in n means the same time a component.
+void ComponentsAddedTwice(benchmark::State& state)
+{
+    const auto count = static_cast<std::size_t>(state.range(0));
+    std::vector<std::uint8_t> bytes(count);
+    std::vector<Core::ObjectHandle<Marrowbeck::BeckComponent>> components;
+    for (std::size_t i = 0; i < count; ++i)
+        components.emplace_back(new Marrowbeck::BeckComponent(bytes.data() + i, 1, false, 0));
+    Core::ObjectHandle<Core::Object> owner(new Core::Object());
+    for (auto _ : state)
+    {
+        Core::ObjectHandle<Marrowbeck::BeckComponentManager> manager(new Marrowbeck::BeckComponentManager());
+        Core::ObjectHandle<Marrowbeck::BeckObjectComponent> set(new Marrowbeck::BeckObjectComponent(owner.Get()));
+        for (int twice = 0; twice < 2; ++twice)
+            for (const auto& component : components)
+            {
+                manager->AddComponent(component.Get());
+                set->AddComponent(component.Get());
+            }
+        benchmark::DoNotOptimize(set->GetTotalSize());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(ComponentsAddedTwice)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
 
 } // namespace

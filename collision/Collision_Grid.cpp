@@ -16,11 +16,18 @@ void SlotList::Append(std::int32_t slot)
         capacity += kGrowth;
         storage.resize(static_cast<std::size_t>(capacity));
     }
+    if (count == 0 || slot > greatest)
+        greatest = slot;
     storage[static_cast<std::size_t>(count++)] = slot;
 }
 
 bool SlotList::Contains(std::int32_t slot) const
 {
+    if (count == 0 || slot > greatest)
+        return false;
+    // The shape being added, met again in the same cell.
+    if (storage[static_cast<std::size_t>(count - 1)] == slot)
+        return true;
     return std::find(storage.begin(), storage.begin() + count, slot) != storage.begin() + count;
 }
 
@@ -71,11 +78,18 @@ void LoadList(Core::File& file, SlotList& list, LoadBudget& budget)
         return;
     }
     HeapVector<std::int32_t> storage(static_cast<std::size_t>(capacity));
+    std::int32_t greatest = 0;
     for (std::int32_t i = 0; i < count; ++i)
-        Core::ReadInt32(file, storage[static_cast<std::size_t>(i)]);
+    {
+        std::int32_t& entry = storage[static_cast<std::size_t>(i)];
+        Core::ReadInt32(file, entry);
+        if (i == 0 || entry > greatest)
+            greatest = entry;
+    }
     list.capacity = capacity;
     list.storage = std::move(storage);
     list.count = count;
+    list.greatest = greatest;
 }
 
 // Smallest stream of one cell: three empty lists and four edges.

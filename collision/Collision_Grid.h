@@ -26,6 +26,7 @@ namespace Collision2D
 template <class T> using HeapVector = std::vector<T>;
 
 // A list of slots whose storage grows by 10 entries when an append finds it full and never shrinks.
+// Emptied by setting `count` to 0.
 struct SlotList
 {
     static constexpr std::int32_t kGrowth = 10;
@@ -36,6 +37,10 @@ struct SlotList
     std::int32_t capacity = 0;
     HeapVector<std::int32_t> storage; // `capacity` entries
     std::int32_t count = 0;
+    // The greatest of the `count` entries. Shapes take rising slots, so the slot a new shape
+    // brings is above it, or the last entry when the shape meets the cell again, and the search
+    // of a cell many shapes share is skipped.
+    std::int32_t greatest = 0;
 };
 
 // A followed value: a handle to a cell reads as gone once the grid lets it go.

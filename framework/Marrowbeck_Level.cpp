@@ -85,15 +85,14 @@ Layer* Level::GetLayerByName(const Core::String& layerName) const
 
 void Level::AppendViewport(Viewport* viewport)
 {
-    if (!viewport || std::any_of(viewports.begin(), viewports.end(),
-                                 [viewport](const ViewportHandle& held) { return held.Get() == viewport; }))
+    if (!viewport || !viewportSet.insert(viewport).second)
         return;
     viewports.emplace_back(viewport);
 }
 
 void Level::RemoveViewport(Viewport* viewport)
 {
-    if (!viewport)
+    if (!viewport || viewportSet.erase(viewport) == 0)
         return;
     const auto found = std::find_if(viewports.begin(), viewports.end(),
                                     [viewport](const ViewportHandle& held) { return held.Get() == viewport; });
@@ -229,6 +228,7 @@ void Level::End()
         }
     layers.clear();
     viewports.clear();
+    viewportSet.clear();
     if (jukeBox)
     {
         jukeBox->StopTrack();
@@ -285,6 +285,7 @@ void Level::Load(Core::File& file)
         if (viewport && seen.insert(viewport.Get()).second)
             unique.push_back(viewport);
     viewports = unique;
+    viewportSet.swap(seen);
     if (file.HasFailed())
         return;
     Core::ReadFloat(file, clearColor.r);

@@ -12,6 +12,7 @@
 #include "math/Math_Color.h"
 
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 namespace Marrowbeck
@@ -102,6 +103,8 @@ private:
     Core::String scriptName;
     std::vector<LayerHandle> layers;
     std::vector<ViewportHandle> viewports;
+    // The viewports listed, so a script appending n of them is refused a repeat in constant time.
+    std::unordered_set<const Viewport*> viewportSet;
     Color clearColor{0.0f, 0.0f, 0.0f, 1.0f};
     Core::String name;
     JukeBoxHandle jukeBox;

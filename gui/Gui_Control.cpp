@@ -909,7 +909,7 @@ void Control::ActivateRootForm(Control* control)
     Control* root = control->GetRoot();
     if (root == hud->GetActiveForm())
         return;
-    if (hud->GetTopForm())
+    if (hud->HasTopForm())
         hud->RequestBringToFront(root);
     if (Control* previous = hud->GetActiveForm())
         previous->LostFocus();

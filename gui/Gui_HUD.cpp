@@ -36,11 +36,6 @@ template <class Vector> void EraseAll(Vector& list, const Control* control)
                list.end());
 }
 
-template <class Vector> bool Contains(const Vector& list, const Control* control)
-{
-    return std::any_of(list.begin(), list.end(), [control](const auto& entry) { return entry == control; });
-}
-
 void WriteControlList(Core::File& file, const std::vector<ControlHandle>& list)
 {
     Core::WriteInt32(file, static_cast<std::int32_t>(list.size()));
@@ -93,7 +88,10 @@ HUD::~HUD()
     cursorManager = nullptr;
     graphics.reset();
     allControls.clear();
+    registeredSet.clear();
     destructionQueue.clear();
+    queuedSet.clear();
+    formSet.clear();
     std::vector<ControlHandle> releasing;
     releasing.swap(forms);
     releasing.clear();
@@ -153,7 +151,8 @@ void HUD::Update(float dt)
         std::vector<ControlHandle> removals;
         removals.swap(pendingFormRemovals);
         for (const ControlHandle& removed : removals)
-            EraseAll(forms, removed.Get());
+            if (formSet.erase(removed.Get()) != 0)
+                EraseAll(forms, removed.Get());
     }
     // 3.
     g_zCounter = 0.0f;
@@ -199,6 +198,7 @@ void HUD::Update(float dt)
         for (const ControlHandle& control : queued)
             Control::DestroyControl(control.Get());
         destructionQueue.clear();
+        queuedSet.clear();
     }
 }
 
@@ -211,7 +211,10 @@ void HUD::Render()
 void HUD::Clear()
 {
     allControls.clear();
+    registeredSet.clear();
     destructionQueue.clear();
+    queuedSet.clear();
+    formSet.clear();
     activeForm = activeControl = focusedControl = pressedControl = controlUnderMouse = nullptr;
     bringToFrontRequest = modalForm = nullptr;
     {
@@ -234,7 +237,10 @@ void HUD::Clear()
     }
     // Releasing may have run destructors; nothing they did is kept.
     allControls.clear();
+    registeredSet.clear();
     destructionQueue.clear();
+    queuedSet.clear();
+    formSet.clear();
     systemCursorShown = false;
     ShowSystemCursor(false);
     if (Engine::RenderQueue* queue = Engine::RenderQueue::GetInstance())
@@ -246,10 +252,10 @@ void HUD::Clear()
 
 void HUD::AddFormPtr(const ControlHandle& form)
 {
-    if (!form || Contains(forms, form.Get()))
+    if (!form || !formSet.insert(form.Get()).second)
         return;
     forms.push_back(form);
-    if (!Contains(allControls, form.Get()))
+    if (registeredSet.insert(form.Get()).second)
         allControls.push_back(form.Get());
     if (auto* widget = dynamic_cast<Form*>(form.Get()))
         widget->OnAddedToHUD();
@@ -290,15 +296,19 @@ void HUD::FlashModalForm()
 
 void HUD::RegisterControl(Control* control)
 {
-    if (control)
-        allControls.push_back(control);
+    if (!control)
+        return;
+    allControls.push_back(control);
+    registeredSet.insert(control);
 }
 
 void HUD::UnregisterControl(Control* control)
 {
-    EraseAll(allControls, control);
+    if (registeredSet.erase(control) != 0)
+        EraseAll(allControls, control);
     // A control freed while queued must not be served.
-    EraseAll(destructionQueue, control);
+    if (queuedSet.erase(control) != 0)
+        EraseAll(destructionQueue, control);
     ForgetControl(control);
 }
 
@@ -317,13 +327,14 @@ void HUD::ForgetControl(Control* control)
 void HUD::RemoveForm(Control* form)
 {
     pendingFormRemovals.push_back(ControlHandle(form));
-    EraseAll(allControls, form);
+    if (registeredSet.erase(form) != 0)
+        EraseAll(allControls, form);
     ForgetControl(form);
 }
 
 void HUD::QueueDestroy(Control* control)
 {
-    if (control && !Contains(destructionQueue, control))
+    if (control && queuedSet.insert(control).second)
         destructionQueue.push_back(control);
 }
 
@@ -338,6 +349,13 @@ Control* HUD::HitTest() const
             best = control;
     }
     return best;
+}
+
+bool HUD::HasTopForm() const
+{
+    return std::any_of(allControls.begin(), allControls.end(), [](const Control* control) {
+        return !control->GetParent() && control->IsEnabledRecursive() && control->IsVisibleRecursive();
+    });
 }
 
 Control* HUD::GetTopForm() const
@@ -439,6 +457,9 @@ void HUD::RepairAfterLoad()
         if (form && visited.insert(form.Get()).second)
             forms.push_back(form);
     }
+    formSet.clear();
+    for (const ControlHandle& form : forms)
+        formSet.insert(form.Get());
     for (const ControlHandle& form : forms)
         form->RepairLoadedTree(nullptr, visited, 0);
     const std::unordered_set<const Control*> inTrees = visited;
@@ -458,6 +479,7 @@ void HUD::RepairAfterLoad()
             registered.push_back(control);
     }
     allControls.swap(registered);
+    registeredSet.swap(seen);
     std::vector<Control*> queued;
     seen.clear();
     for (Control* control : destructionQueue)
@@ -466,6 +488,7 @@ void HUD::RepairAfterLoad()
             queued.push_back(control);
     }
     destructionQueue.swap(queued);
+    queuedSet.swap(seen);
     for (Control** pointer : {&activeControl, &focusedControl, &pressedControl, &controlUnderMouse})
     {
         if (*pointer && !fits(*pointer))
@@ -473,7 +496,7 @@ void HUD::RepairAfterLoad()
     }
     for (Control** pointer : {&activeForm, &bringToFrontRequest, &modalForm})
     {
-        if (*pointer && !Contains(forms, *pointer))
+        if (*pointer && formSet.count(*pointer) == 0)
             *pointer = nullptr;
     }
 }

@@ -11,6 +11,7 @@
 #include "gui/Gui_Graphics.h"
 
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 struct lua_State;
@@ -63,6 +64,7 @@ public:
     Control* FindFormByName(const Core::String& name) const;
     Control* FindFormByIndex(std::int32_t index) const;
     const std::vector<ControlHandle>& GetForms() const { return forms; }
+    bool HoldsForm(const Control* control) const { return formSet.count(control) != 0; }
     const std::vector<ControlHandle>& GetPendingFormRemovals() const { return pendingFormRemovals; }
     const std::vector<Control*>& GetAllControls() const { return allControls; }
     const std::vector<Control*>& GetDestructionQueue() const { return destructionQueue; }
@@ -96,6 +98,8 @@ public:
     Control* HitTest() const;
     // The enabled, visible top-level control with the greatest z order, or null.
     Control* GetTopForm() const;
+    // Whether there is one: stops at the first, so activating each of n new forms stays linear.
+    bool HasTopForm() const;
     static bool CompareZOrder(const Control* a, const Control* b) { return a->GetZOrder() < b->GetZOrder(); }
 
     // ---- Parts ----
@@ -112,6 +116,10 @@ private:
     std::vector<ControlHandle> pendingFormRemovals;
     std::vector<Control*> allControls;
     std::vector<Control*> destructionQueue;
+    // What each list holds, so that refusing a repeat costs constant time however long it grows.
+    std::unordered_set<const Control*> formSet;
+    std::unordered_set<const Control*> registeredSet;
+    std::unordered_set<const Control*> queuedSet;
     std::unique_ptr<Graphics> graphics;
     Core::ObjectHandle<CursorManager> cursorManager;
     CursorHandle defaultCursor;

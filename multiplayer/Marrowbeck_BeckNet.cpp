@@ -72,6 +72,7 @@ BeckNet::BeckNet()
     manager.Startup();
     defaultGroup = BeckGroup::CreateDefaultGroup();
     groups.push_back(defaultGroup);
+    groupSet.insert(defaultGroup.Get());
 }
 
 void BeckNet::PushToScript(lua_State* state)
@@ -88,6 +89,7 @@ BeckNet::~BeckNet()
     manager.CloseAllSessions();
     session = nullptr;
     groups.clear();
+    groupSet.clear();
 }
 
 BeckNet* BeckNet::GetStartedLayer()
@@ -157,6 +159,7 @@ bool BeckNet::Shutdown()
         return false;
     ClearBaseNetObjects();
     netObjects.clear();
+    netObjectSet.clear();
     // The closing events reach the handlers on this thread while the layer is still started.
     manager.CloseSession(session);
     session = nullptr;
@@ -1173,6 +1176,7 @@ bool BeckNet::NewGroup(BeckGroup* group)
         if (!hostingFlag)
             return false;
         groups.push_back(keep);
+        groupSet.insert(group);
         return true;
     }
     if (!connectedFlag)
@@ -1190,6 +1194,7 @@ bool BeckNet::NewGroup(BeckGroup* group)
     if (!Send(GroupCreate, bytes.data(), static_cast<std::uint32_t>(bytes.size()), nullptr, true))
         return false;
     groups.push_back(keep);
+    groupSet.insert(group);
     return true;
 }
 
@@ -1212,7 +1217,8 @@ bool BeckNet::DeleteGroup(BeckGroup* group)
         if (!Send(GroupDestroy, bytes.data(), static_cast<std::uint32_t>(bytes.size()), nullptr, true))
             return false;
     }
-    groups.remove_if([group](const Core::ObjectHandle<BeckGroup>& entry) { return entry.Get() == group; });
+    if (groupSet.erase(group) != 0)
+        groups.remove_if([group](const Core::ObjectHandle<BeckGroup>& entry) { return entry.Get() == group; });
     return true;
 }
 

@@ -24,6 +24,8 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace Marrowbeck
@@ -160,6 +162,7 @@ public:
     std::uint32_t GetSessionPlayersCount() const;
     BeckGroup* GetDefaultGroup() const { return defaultGroup.Get(); }
     const std::list<Core::ObjectHandle<BeckGroup>>& GetGroups() const { return groups; }
+    bool HoldsGroup(const BeckGroup* group) const { return groupSet.count(group) != 0; }
 
     void SetNetworkID(const Core::String& id) override { networkId = id; }
     const Core::String& GetNetworkIDValue() const override { return networkId; }
@@ -306,11 +309,16 @@ private:
     std::int32_t integerSetting = 8;
     Core::ObjectHandle<BeckGroup> defaultGroup;
     std::list<Core::ObjectHandle<BeckGroup>> groups;
+    // Beside the lists, so that refusing a repeat costs constant time however long they grow.
+    std::unordered_set<const BeckGroup*> groupSet;
     Core::ObjectHandle<BeckPlayer> localPlayer;
     Network::NetAddress serverAddress;
     std::vector<Core::ObjectHandle<GameObject>> netObjects;
+    std::unordered_set<const GameObject*> netObjectSet;
     std::vector<Core::ObjectHandle<GameObject>> baseNetObjects;
     std::list<Core::ObjectHandle<BeckObjectComponent>> componentSets;
+    // Each object's first component set.
+    std::unordered_map<const Core::Object*, BeckObjectComponent*> componentSetOf;
     Core::String networkId;
     std::vector<PingRecord> pingRecords;
     // Client connections the host keeps (joined, or not yet asked to join), in accept order.

@@ -29,12 +29,6 @@ public:
 private:
     GameObject& object;
 };
-
-bool IsListed(const std::vector<Core::ObjectHandle<GameObject>>& list, const GameObject* object)
-{
-    return std::any_of(list.begin(), list.end(),
-                       [object](const Core::ObjectHandle<GameObject>& entry) { return entry.Get() == object; });
-}
 } // namespace
 
 // ---- lists and templates ----
@@ -44,6 +38,7 @@ bool BeckNet::ListNetObject(GameObject* object)
     if (!object || !IsNetworkGame())
         return false;
     netObjects.emplace_back(object);
+    netObjectSet.insert(object);
     return true;
 }
 
@@ -51,7 +46,9 @@ bool BeckNet::UnlistNetObject(GameObject* object)
 {
     if (!IsNetworkGame())
         return false;
-    std::erase_if(netObjects, [object](const Core::ObjectHandle<GameObject>& entry) { return entry.Get() == object; });
+    if (netObjectSet.erase(object) != 0)
+        std::erase_if(netObjects,
+                      [object](const Core::ObjectHandle<GameObject>& entry) { return entry.Get() == object; });
     return true;
 }
 
@@ -94,6 +91,7 @@ void BeckNet::DestroyNetObjects()
     // Taken out first: a layer's removal must not find the list half emptied.
     std::vector<Core::ObjectHandle<GameObject>> objects;
     objects.swap(netObjects);
+    netObjectSet.clear();
     for (const Core::ObjectHandle<GameObject>& entry : objects)
         if (entry && entry->GetLayerPtr())
             entry->GetLayerPtr()->QueueRemove(entry.Get());
@@ -116,16 +114,15 @@ bool BeckNet::AddObjectComponents(BeckObjectComponent* set)
 {
     if (!IsStartedLayer() || !hostingFlag || !set)
         return false;
-    for (const Core::ObjectHandle<BeckObjectComponent>& present : componentSets)
+    const auto present = componentSetOf.find(set->GetObject().Get());
+    if (present != componentSetOf.end())
     {
-        if (present->GetObject().Get() == set->GetObject().Get())
-        {
-            for (BeckComponent* component : set->GetComponents())
-                present->AddComponent(component);
-            return true;
-        }
+        for (BeckComponent* component : set->GetComponents())
+            present->second->AddComponent(component);
+        return true;
     }
     componentSets.emplace_back(set);
+    componentSetOf.emplace(set->GetObject().Get(), set);
     return true;
 }
 
@@ -142,7 +139,7 @@ std::uint32_t BeckNet::WriteObjectEntry(NetworkFile& file, GameObject& object, s
 
 bool BeckNet::AddNetObject(GameObject* object, std::uint32_t layerIndex, BeckPlayer* owner)
 {
-    if (!object || !IsNetworkGame() || !serverFlag || IsListed(netObjects, object))
+    if (!object || !IsNetworkGame() || !serverFlag || netObjectSet.count(object) != 0)
         return false;
     BeckPlayer* controller = owner ? owner : localPlayer.Get();
     object->SetNetworkIdPtr(CORE_NEW NetObjectID(controller ? controller->GetIDValue() : 0, true));
@@ -150,6 +147,7 @@ bool BeckNet::AddNetObject(GameObject* object, std::uint32_t layerIndex, BeckPla
     WriteObjectEntry(file, *object, layerIndex);
     Send(ObjectCreate, file.GetData(), static_cast<std::uint32_t>(file.GetSize()), nullptr, true);
     netObjects.emplace_back(object);
+    netObjectSet.insert(object);
     return true;
 }
 
@@ -322,6 +320,7 @@ void BeckNet::HandleClientObjectMessage(Network::NetworkEvent& event)
     {
         // The objects themselves stay where they are; only the list starts afresh.
         netObjects.clear();
+        netObjectSet.clear();
         NetworkFile file(bytes, length);
         std::uint32_t count = 0;
         Core::ReadUInt32(file, count);

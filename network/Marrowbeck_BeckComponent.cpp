@@ -1,19 +1,11 @@
 #include "network/Marrowbeck_BeckComponent.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace Marrowbeck
 {
 namespace
 {
-template <class List> bool HoldsRange(const List& components, const BeckComponent* component)
-{
-    return std::any_of(components.begin(), components.end(), [component](const auto& held) {
-        return held->GetDataPointer() == component->GetDataPointer();
-    });
-}
-
 template <class List> std::vector<BeckComponent*> Pointers(const List& components)
 {
     std::vector<BeckComponent*> list;
@@ -77,7 +69,7 @@ void BeckComponent::RestoreSavedCopy()
 
 void BeckComponentManager::AddComponent(BeckComponent* component)
 {
-    if (!component || HoldsRange(components, component))
+    if (!component || !ranges.insert(component->GetDataPointer()).second)
         return;
     component->SetIndex(static_cast<std::uint32_t>(components.size()));
     components.emplace_back(component);
@@ -90,7 +82,7 @@ std::vector<BeckComponent*> BeckComponentManager::GetComponents() const
 
 void BeckObjectComponent::AddComponent(BeckComponent* component)
 {
-    if (!component || HoldsRange(components, component))
+    if (!component || !ranges.insert(component->GetDataPointer()).second)
         return;
     components.emplace_back(component);
     totalSize += static_cast<std::uint32_t>(component->GetSize());

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 namespace Marrowbeck
@@ -56,6 +57,8 @@ public:
 
 private:
     std::vector<Core::ObjectHandle<BeckComponent>> components;
+    // The ranges held, so adding n components refuses a repeat in constant time.
+    std::unordered_set<const std::uint8_t*> ranges;
 };
 
 class BeckObjectComponent : public Core::Object
@@ -73,6 +76,7 @@ public:
 private:
     Core::ObjectHandle<Core::Object> owner;
     std::vector<Core::ObjectHandle<BeckComponent>> components;
+    std::unordered_set<const std::uint8_t*> ranges;
     std::uint32_t totalSize = 0;
 };
 

@@ -61,6 +61,10 @@ public:
     void SetRowViews(ConstraintSolver& solver, std::uint32_t row);
     ConstraintRowInfo* GetRowInfoView() const { return rowInfoView; }
 
+    // Scratch of the engine's island walk: the pass that listed the joint as active, so a second
+    // listing is refused without a search. Not part of the joint's state.
+    std::uint64_t activePass = 0;
+
 protected:
     Joint(JointType type, std::uint32_t rowCount, float correctionFactor);
 

@@ -348,9 +348,9 @@ void PhysicsEngine::AddToIsland(RigidBody* body)
 
 void PhysicsEngine::AddActiveOnce(Joint* joint)
 {
-    if (std::find(activeScratch.begin(), activeScratch.end(), joint) != activeScratch.end())
+    if (joint->activePass == islandPass)
         return;
-    activeScratch.push_back(joint);
+    joint->activePass = islandPass;
     active.emplace_back(joint);
 }
 
@@ -369,7 +369,6 @@ void PhysicsEngine::CollectActiveConstraints(int mode)
     }
 
     islandBodies.clear();
-    activeScratch.clear();
     islandPass = ++g_pass;
     for (const auto& contact : contacts)
     {
@@ -388,20 +387,19 @@ void PhysicsEngine::CollectActiveConstraints(int mode)
         RigidBody* b1 = joint->GetBody1Ptr();
         RigidBody* b2 = joint->GetBody2Ptr();
         bool restart = false;
+        // The island's marks answer what a search of its bodies would: a joint touching it is
+        // listed, and brings in its other body.
         if (joint->GetActiveFlag() && b1 && b2)
         {
-            for (std::size_t k = 0; k < islandBodies.size(); ++k)
+            const bool in1 = IsInIsland(b1);
+            const bool in2 = IsInIsland(b2);
+            if (in1 || in2)
             {
-                RigidBody* member = islandBodies[k];
-                RigidBody* other = member == b1 ? b2 : (member == b2 ? b1 : nullptr);
-                if (!other)
-                    continue;
                 AddActiveOnce(joint);
-                if (!IsInIsland(other))
+                if (!in1 || !in2)
                 {
-                    AddToIsland(other);
+                    AddToIsland(in1 ? b2 : b1);
                     restart = true;
-                    break;
                 }
             }
         }
@@ -576,7 +574,6 @@ void PhysicsEngine::ResetWorld()
     islandBodies.clear();
     carriedContacts.clear();
     active.clear();
-    activeScratch.clear();
 }
 
 // ---- Settings ----

@@ -141,7 +141,6 @@ private:
     std::int32_t maximumCarriedPerContact = 25;
     // Marks of the current list pass on bodies (island) and joints (active list).
     std::uint64_t islandPass = 0;
-    std::vector<Joint*> activeScratch;
 };
 
 } // namespace Physics2D

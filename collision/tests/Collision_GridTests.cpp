@@ -93,6 +93,21 @@ TEST(CollisionGridTest, StaticSlotsAreClampedAndListedOnce)
     grid.AddStaticLineSegmentId(3, 2, 7);
     EXPECT_EQ(Entries(grid.GetCell(3, 2)->staticCircleList), (std::vector<std::int32_t>{7, 8}));
     EXPECT_EQ(Entries(grid.GetCell(3, 2)->staticLineSegmentList), (std::vector<std::int32_t>{7}));
+
+    // Emptied, a list takes low slots again, and still once each in whatever order they come.
+    grid.ClearStaticCircleIds(3, 2);
+    for (int slot : {5, 5, 2, 5, 2, 9, 2})
+        grid.AddStaticCircleId(3, 2, slot);
+    EXPECT_EQ(Entries(grid.GetCell(3, 2)->staticCircleList), (std::vector<std::int32_t>{5, 2, 9}));
+    // So does a list read back from a stream.
+    Core::MemoryFile file;
+    grid.Save(file);
+    CollisionGrid loaded;
+    loaded.Load(file);
+    ASSERT_FALSE(file.HasFailed());
+    for (int slot : {2, 9, 5, 3})
+        loaded.AddStaticCircleId(3, 2, slot);
+    EXPECT_EQ(Entries(loaded.GetCell(3, 2)->staticCircleList), (std::vector<std::int32_t>{5, 2, 9, 3}));
 }
 
 TEST(CollisionGridTest, ListsGrowByTenKeepingEntries)

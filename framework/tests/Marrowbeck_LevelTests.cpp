@@ -99,6 +99,15 @@ TEST_F(LevelTest, ViewportsAreKeptOnceAndRemoved)
     level->RemoveViewport(a.Get());
     EXPECT_EQ(level->GetViewportsCountValue(), 1u);
     EXPECT_EQ(level->GetViewportAt(0), b.Get());
+    // Removed, it is taken again, at the end; a second level takes it too.
+    level->RemoveViewport(a.Get());
+    level->AppendViewport(a.Get());
+    level->AppendViewport(a.Get());
+    EXPECT_EQ(level->GetViewportsCountValue(), 2u);
+    EXPECT_EQ(level->GetViewportAt(1), a.Get());
+    LevelHandle other(new Level());
+    other->AppendViewport(a.Get());
+    EXPECT_EQ(other->GetViewportAt(0), a.Get());
 }
 
 TEST_F(LevelTest, ObjectsAreCollectedLayerByLayerInAscendingIds)

@@ -269,11 +269,7 @@ int GetUserData(void* object, lua_State* state)
 bool IsHeldByManager(const Control* control)
 {
     const HUD* hud = HUD::GetInstance();
-    if (!hud)
-        return false;
-    const auto& forms = hud->GetForms();
-    return std::any_of(forms.begin(), forms.end(),
-                       [control](const ControlHandle& form) { return form.Get() == control; });
+    return hud && hud->HoldsForm(control);
 }
 
 int AddControl(void* object, lua_State* state)

@@ -10,6 +10,7 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -271,6 +272,63 @@ TEST_F(GuiHUDTest, FormsAreFoundByNameAndIndexAndAddedOnce)
     EXPECT_EQ(std::count(Hud().GetAllControls().begin(), Hud().GetAllControls().end(), a.Get()), 1);
     Hud().AddFormPtr(GUI::ControlHandle());
     EXPECT_EQ(Hud().GetForms().size(), 2u);
+}
+
+// The forms and the destruction queue each take a control once, refuse it while it is listed,
+// and take it again once it has left.
+TEST_F(GuiHUDTest, EachListTakesAControlOnceUntilItLeaves)
+{
+    BlockHandle a = AddBlockForm(0, 0, 10, 10);
+    BlockHandle child = AddBlockChild(a.Get(), 0, 0, 5, 5);
+    auto times = [](const auto& list, const Control* control) {
+        return std::count_if(list.begin(), list.end(), [control](const auto& entry) { return entry == control; });
+    };
+    struct Row
+    {
+        const char* what;
+        std::function<void()> add;
+        std::function<void()> remove;
+        std::function<long()> count;
+    };
+    const Row rows[] = {
+        {"forms", [&] { Hud().AddFormPtr(a); }, [&] {
+             Hud().RemoveForm(a.Get());
+             Step();
+         },
+         [&] { return times(Hud().GetForms(), a.Get()); }},
+        {"destruction queue", [&] { Hud().QueueDestroy(child.Get()); },
+         [&] { Hud().UnregisterControl(child.Get()); },
+         [&] { return times(Hud().GetDestructionQueue(), child.Get()); }},
+    };
+    for (const Row& row : rows)
+    {
+        row.add();
+        row.add();
+        EXPECT_EQ(row.count(), 1) << row.what;
+        row.remove();
+        EXPECT_EQ(row.count(), 0) << row.what;
+        row.add();
+        row.add();
+        EXPECT_EQ(row.count(), 1) << row.what;
+    }
+    Hud().UnregisterControl(child.Get()); // not destroyed by the next update
+    EXPECT_EQ(times(Hud().GetAllControls(), child.Get()), 0);
+    // Registering keeps every call (a control counted twice); unregistering takes all of them.
+    Hud().RegisterControl(child.Get());
+    Hud().RegisterControl(child.Get());
+    EXPECT_EQ(times(Hud().GetAllControls(), child.Get()), 2);
+    Hud().UnregisterControl(child.Get());
+    EXPECT_EQ(times(Hud().GetAllControls(), child.Get()), 0);
+    // A form removed but not yet gone is still refused; once gone it is taken, and listed for the
+    // hit test again.
+    Hud().RemoveForm(a.Get());
+    Hud().AddFormPtr(a);
+    EXPECT_EQ(times(Hud().GetAllControls(), a.Get()), 0);
+    Step();
+    EXPECT_EQ(times(Hud().GetForms(), a.Get()), 0);
+    Hud().AddFormPtr(a);
+    EXPECT_EQ(times(Hud().GetForms(), a.Get()), 1);
+    EXPECT_EQ(times(Hud().GetAllControls(), a.Get()), 1);
 }
 
 TEST_F(GuiHUDTest, TheManagerAndControlsReachScriptsAsTheirUserdata)

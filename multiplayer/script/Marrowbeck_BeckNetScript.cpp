@@ -71,9 +71,7 @@ int CreateGroup(void* object, lua_State* state)
     BeckNet* layer = Self(object);
     BeckGroup* group = LuaToObject<BeckGroup>(state, 1, "BeckGroup");
     // A group the layer lists already is not listed twice.
-    const auto& groups = layer->GetGroups();
-    if (std::any_of(groups.begin(), groups.end(),
-                    [group](const Core::ObjectHandle<BeckGroup>& listed) { return listed.Get() == group; }))
+    if (layer->HoldsGroup(group))
         return PushBool(state, false);
     const bool created = layer->NewGroup(group);
     if (created && IsScriptMadeObject(group))

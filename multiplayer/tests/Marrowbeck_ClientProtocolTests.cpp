@@ -232,6 +232,8 @@ TEST_F(ClientProtocolTest, ClientGroupsGoToTheHostOnly)
     EXPECT_EQ(pair->GetOwnerPlayer(), layer->GetLocalPlayerPtr());
     EXPECT_EQ(layer->QueryGroupById(pair->GetIDValue(), nullptr), pair.Get());
     EXPECT_EQ(layer->QueryGroupByName("Pair", nullptr), pair.Get());
+    EXPECT_TRUE(layer->HoldsGroup(pair.Get()));
+    EXPECT_FALSE(layer->HoldsGroup(empty.Get()));
     ASSERT_TRUE(host.WaitForMessages(GroupCreate, 1, Pump()));
     EXPECT_EQ(host.Messages(GroupCreate)[0].payload,
               NetProtocol::BuildGroupCreate({5, pair->GetIDValue(), "Pair", {5, kHostId}}));
@@ -244,6 +246,8 @@ TEST_F(ClientProtocolTest, ClientGroupsGoToTheHostOnly)
     EXPECT_FALSE(layer->DeleteGroup(layer->GetDefaultGroup()));
     ASSERT_TRUE(layer->DeleteGroup(pair.Get()));
     EXPECT_EQ(layer->QueryGroupById(pair->GetIDValue(), nullptr), nullptr);
+    EXPECT_FALSE(layer->HoldsGroup(pair.Get()));
+    EXPECT_TRUE(layer->HoldsGroup(layer->GetDefaultGroup()));
     ASSERT_TRUE(host.WaitForMessages(GroupDestroy, 1, Pump()));
     EXPECT_EQ(host.Messages(GroupDestroy)[0].payload, NetProtocol::BuildGroupDestroy(5, pair->GetIDValue()));
 }

@@ -127,6 +127,12 @@ TEST_F(NetObjectTest, HostNetworksObjectsInANetworkGameOnly)
     EXPECT_EQ(layer->GetNetObjects().size(), 1u);
     Frame();
     EXPECT_EQ(first->GetLayerPtr(), nullptr);
+    // Unlisted, it may be listed again, once.
+    EXPECT_TRUE(layer->AddNetObject(first.Get(), 0, nullptr));
+    EXPECT_FALSE(layer->AddNetObject(first.Get(), 0, nullptr)) << "already listed";
+    EXPECT_EQ(layer->GetNetObjects().size(), 2u);
+    layer->UnlistNetObject(first.Get());
+    EXPECT_EQ(layer->GetNetObjects().size(), 1u);
 
     // Objects of one owner.
     layer->RemoveNetObjectsOwnedBy(&other);

@@ -182,6 +182,11 @@ TEST(BeckComponentTest, ContainersIgnoreASecondComponentOverTheSameRange)
     EXPECT_EQ(manager.GetComponents(), (std::vector<Marrowbeck::BeckComponent*>{a.Get(), b.Get()}));
     EXPECT_EQ(a->GetIndex(), 0u);
     EXPECT_EQ(b->GetIndex(), 1u);
+    // Another container takes the same components: each refuses repeats of its own only.
+    Marrowbeck::BeckComponentManager second;
+    for (auto* component : {again.Get(), b.Get(), a.Get(), b.Get()})
+        second.AddComponent(component);
+    EXPECT_EQ(second.GetComponents(), (std::vector<Marrowbeck::BeckComponent*>{again.Get(), b.Get()}));
 }
 
 TEST(NetObjectIDTest, DrawnIdsFollowEachOtherAndGivenIdsAreKept)

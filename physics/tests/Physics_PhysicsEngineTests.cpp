@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -450,6 +451,94 @@ TEST_F(PhysicsEngineTest, PostCollisionIslandGrowsThroughJoints)
     // In the update half every active joint takes part.
     scripted.clear();
     engine->UpdateStep(0.02f);
+}
+
+// The island walk as first written: every joint against every island body, the walk starting
+// again whenever a body joins. The engine must list the same constraints in the same order (the
+// order they are solved in).
+std::vector<const Joint*> ReferenceIsland(const PhysicsEngine& engine)
+{
+    std::vector<const Joint*> listed;
+    std::vector<const RigidBody*> island;
+    auto inIsland = [&island](const RigidBody* body) {
+        return std::find(island.begin(), island.end(), body) != island.end();
+    };
+    for (const auto& contact : engine.GetContacts())
+    {
+        if (!contact->GetActiveFlag())
+            continue;
+        for (const RigidBody* body : {contact->GetBody1Ptr(), contact->GetBody2Ptr()})
+            if (body && !inIsland(body))
+                island.push_back(body);
+        listed.push_back(contact.Get());
+    }
+    const auto& joints = engine.GetJoints();
+    std::size_t j = 0;
+    while (j < joints.size())
+    {
+        const Joint* joint = joints[j].Get();
+        const RigidBody* b1 = joint->GetBody1Ptr();
+        const RigidBody* b2 = joint->GetBody2Ptr();
+        bool restart = false;
+        if (joint->GetActiveFlag() && b1 && b2)
+            for (std::size_t k = 0; k < island.size(); ++k)
+            {
+                const RigidBody* other = island[k] == b1 ? b2 : (island[k] == b2 ? b1 : nullptr);
+                if (!other)
+                    continue;
+                if (std::find(listed.begin(), listed.end(), joint) == listed.end())
+                    listed.push_back(joint);
+                if (!inIsland(other))
+                {
+                    island.push_back(other);
+                    restart = true;
+                    break;
+                }
+            }
+        j = restart ? 0 : j + 1;
+    }
+    return listed;
+}
+
+TEST_F(PhysicsEngineTest, PostCollisionIslandKeepsTheWalksOrderOnManyJoints)
+{
+    // Random joints among 40 bodies (some inactive, some a body to itself, some listed twice),
+    // contacts on a few; the engine's marks must list what the searching walk listed, in order.
+    std::uint32_t seed = 7;
+    auto next = [&seed](std::uint32_t below) {
+        seed = seed * 214013u + 2531011u;
+        return ((seed >> 16) & 0x7fffu) % below;
+    };
+    std::vector<std::int32_t> ids;
+    for (int i = 0; i < 40; ++i)
+        ids.push_back(engine->RegisterRigidBody(MakeBody(Vector2D(static_cast<float>(2 * i), 1))));
+    std::vector<Core::ObjectHandle<Joint>> joints;
+    for (int i = 0; i < 90; ++i)
+    {
+        Core::ObjectHandle<Joint> joint(new JointNail(Vector2D(static_cast<float>(i), 1), 0.3f));
+        const std::int32_t first = ids[next(40)];
+        const std::int32_t second = ids[next(40)];
+        engine->AttachJoint(first, second, joint.Get());
+        joint->SetActiveFlag(next(5) != 0);
+        joints.push_back(joint);
+        if (next(10) == 0)
+            engine->AttachJoint(first, second, joint.Get());
+    }
+    for (int round = 0; round < 3; ++round)
+    {
+        scripted.clear();
+        for (int c = 0; c <= round; ++c)
+            scripted.push_back({ids[next(40)], 0, [] { return Ground(0.01f); }});
+        engine->PostCollisionUpdateStep(0.02f);
+        const std::vector<const Joint*> expected = ReferenceIsland(*engine);
+        std::vector<const Joint*> listed;
+        for (const auto& constraint : engine->GetActiveConstraints())
+            listed.push_back(constraint.Get());
+        EXPECT_EQ(listed, expected) << "round " << round;
+        EXPECT_GT(listed.size(), static_cast<std::size_t>(round + 1)) << "round " << round;
+        scripted.clear();
+        engine->UpdateStep(0.02f);
+    }
 }
 
 TEST_F(PhysicsEngineTest, SaveAndLoadRestoreTheWorldWhichStepsOnAlike)

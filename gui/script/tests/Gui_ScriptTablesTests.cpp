@@ -612,6 +612,9 @@ TEST_F(GuiScriptTest, DestroyAndCloseTakeEffectAtTheManagersUpdate)
     StepFrames(2);
     EXPECT_EQ(Hud().FindFormByName("Main"), nullptr);
     EXPECT_EQ(Run("return hud:GetForm('Main')"), "");
+    // No longer the manager's, the form may join a tree.
+    EXPECT_EQ(Run("loose:AddControl(form) return loose:GetControlsCount()"), "1");
+    EXPECT_EQ(form->GetParent(), loose.Get());
 }
 
 TEST_F(GuiScriptTest, AKeptControlErrorsOnceItsFormLetItGo)
