@@ -51,6 +51,7 @@ void JukeBox::Init(const Core::StringList& paths)
         if (playlist->GetJukeBoxPtr() == this)
             playlist->SetJukeBoxPtr(nullptr);
     playlists.clear();
+    playlistSet.clear();
     if (SoundEngine* engine = GameSoundEngine())
     {
         for (const Core::String& path : paths)
@@ -78,6 +79,7 @@ Playlist* JukeBox::CreatePlaylist(const Core::String& name)
     playlist->SetNameValue(name);
     playlist->SetJukeBoxPtr(this);
     playlists.push_back(playlist);
+    playlistSet.insert(playlist.Get());
     if (!currentPlaylist)
         currentPlaylist = playlist.Get();
     return playlist.Get();
@@ -93,8 +95,7 @@ Playlist* JukeBox::FindPlaylist(const Core::String& name) const
 
 bool JukeBox::HasPlaylist(const Playlist* playlist) const
 {
-    return std::any_of(playlists.begin(), playlists.end(),
-                       [playlist](const PlaylistHandle& held) { return held.Get() == playlist; });
+    return playlistSet.count(playlist) != 0;
 }
 
 bool JukeBox::SetCurrentPlaylistValue(const Core::String& name)
@@ -453,13 +454,10 @@ void JukeBox::Load(Core::File& file)
     if (file.HasFailed() || !file.CheckLength(playlistCount, 4))
         return;
     // A playlist named twice is listed once (a set: a long list costs linear time).
-    std::unordered_set<const Playlist*> listed;
-    for (const PlaylistHandle& playlist : playlists)
-        listed.insert(playlist.Get());
     for (std::uint32_t i = 0; i < playlistCount && !file.HasFailed(); ++i)
     {
         Playlist* playlist = file.ReadObjectAs<Playlist>();
-        if (playlist && listed.insert(playlist).second)
+        if (playlist && playlistSet.insert(playlist).second)
             playlists.push_back(PlaylistHandle(playlist));
     }
     // The saved playlists include the "Default" one the saved juke-box had: Init's fresh one
@@ -469,6 +467,7 @@ void JukeBox::Load(Core::File& file)
     {
         if (playlists.front()->GetJukeBoxPtr() == this)
             playlists.front()->SetJukeBoxPtr(nullptr);
+        playlistSet.erase(playlists.front().Get());
         playlists.erase(playlists.begin());
     }
     for (const PlaylistHandle& playlist : playlists)

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <list>
+#include <unordered_set>
 #include <vector>
 
 class SoundData;
@@ -109,6 +110,8 @@ private:
 
     std::vector<SoundData*> tracks;     // owned by the sound engine
     std::list<PlaylistHandle> playlists;
+    // What `playlists` holds: each playlist read with a juke-box asks whether it is listed.
+    std::unordered_set<const Playlist*> playlistSet;
     Playlist* currentPlaylist = nullptr; // one of `playlists`
     std::int32_t currentTrack = -1;
     std::int32_t repeatCount = 0;

@@ -415,6 +415,16 @@ TEST_F(JukeBoxTest, PlaylistsAreCreatedFoundAndSwitched)
     EXPECT_FALSE(defaults->GetEntries()[0].played);
     ASSERT_TRUE(box->PlayTrack(-1));
     EXPECT_EQ(box->GetCurrentSourcePtr()->GetSoundData()->GetFileName(), Track("three.wav"));
+
+    // Listed until a new start lets every playlist go.
+    EXPECT_TRUE(box->HasPlaylist(mix));
+    EXPECT_TRUE(box->HasPlaylist(defaults));
+    EXPECT_FALSE(box->HasPlaylist(&orphan));
+    Marrowbeck::PlaylistHandle kept(mix);
+    box->Init(Core::StringList());
+    EXPECT_FALSE(box->HasPlaylist(kept.Get()));
+    EXPECT_EQ(box->GetPlaylists().size(), 1u);
+    EXPECT_TRUE(box->HasPlaylist(box->GetCurrentPlaylistPtr()));
 }
 
 TEST(JukeBoxPathTest, SavedTrackPathsAndTheirAcceptance)
