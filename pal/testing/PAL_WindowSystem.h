@@ -6,6 +6,7 @@
 #include "pal/PAL_Handles.h"
 #include "pal/PAL_Image.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,13 @@ bool TakeFocusAway(WindowHandle window);
 // Asks the window manager to close the window (_NET_CLOSE_WINDOW, as wmctrl -c does); the
 // manager sends the program the close request its close button and Alt+F4 send.
 bool AskWindowManagerToClose(WindowHandle window);
-// Waits (at most `milliseconds`) until a window manager runs on the X server named by
-// DISPLAY; false when none came.
-bool WaitForWindowManager(int milliseconds);
+// Waits until a window manager runs on the X server named by DISPLAY, for as long as `starting`
+// holds (its program still runs); false when it ended first or the server cannot be reached.
+bool WaitForWindowManager(const std::function<bool()>& starting);
+// Pumps the program's window events, with a short sleep between pumps for the X server's turn,
+// until `arrived` holds. No limit of its own: the server answers late only on a loaded machine,
+// and an answer that never comes is a hang the test runner stops and names the case of; a line
+// saying what is awaited is printed once the wait has lasted many pumps, for that report.
+void PumpUntil(const std::function<bool()>& arrived, const char* what);
 
 } // namespace PAL::Testing
