@@ -193,7 +193,37 @@ bool TakeFocusAway(WindowHandle handle)
     ::Window window = 0;
     if (!GetX11Window(handle, display, window))
         return false;
-    XSetInputFocus(display, DefaultRootWindow(display), RevertToPointerRoot, CurrentTime);
+    // Another program's window, off the screen and unmanaged: a window manager gives a focus
+    // taken to the root straight back to its last window, before SDL would report it lost.
+    static ::Display* helperDisplay = nullptr;
+    static ::Window helper = 0;
+    if (helperDisplay != display)
+    {
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        helper = XCreateWindow(display, DefaultRootWindow(display), -10, -10, 1, 1, 0, CopyFromParent, InputOutput,
+                               CopyFromParent, CWOverrideRedirect, &attributes);
+        XMapWindow(display, helper);
+        helperDisplay = display;
+    }
+    XSync(display, False);
+    XSetInputFocus(display, helper, RevertToPointerRoot, CurrentTime);
+    XSync(display, False);
+    return true;
+#else
+    (void)handle;
+    return false;
+#endif
+}
+
+bool GiveFocus(WindowHandle handle)
+{
+#ifdef EMBERHOLD_ASK_X11
+    ::Display* display = nullptr;
+    ::Window window = 0;
+    if (!GetX11Window(handle, display, window))
+        return false;
+    XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
     XSync(display, False);
     return true;
 #else

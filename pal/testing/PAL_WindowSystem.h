@@ -29,8 +29,10 @@ std::vector<std::string> GetWindowStates(WindowHandle window);
 bool IsWindowViewable(WindowHandle window);
 // Moves the pointer to (x, y) on the screen, as the player's mouse does.
 bool WarpPointer(WindowHandle window, int x, int y);
-// Gives the input focus to the screen's root, as a click on another program does.
+// Gives the input focus to another program's window, as a click on another program does.
 bool TakeFocusAway(WindowHandle window);
+// Gives the input focus to the window, as a click on it does.
+bool GiveFocus(WindowHandle window);
 // Asks the window manager to close the window (_NET_CLOSE_WINDOW, as wmctrl -c does); the
 // manager sends the program the close request its close button and Alt+F4 send.
 bool AskWindowManagerToClose(WindowHandle window);

@@ -424,7 +424,8 @@ TEST_F(FullScreenDesktopTest, AFullScreenWindowThatLosesTheFocusStaysShown)
     ASSERT_TRUE(Window().WaitUntilFullScreen());
     Frames(5);
     ASSERT_FALSE(Hidden());
-    // The window has the focus to lose.
+    // The window has the focus to lose (a window manager need not give it to a new window).
+    ASSERT_TRUE(PAL::Testing::GiveFocus(Handle()));
     while (SDL_GetKeyboardFocus() == nullptr)
     {
         Frames(1);
