@@ -325,7 +325,10 @@ void Window::SetIcon(const char* fileName)
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(image.pixels.data(), image.width, image.height,
                                                               32, image.width * 4, SDL_PIXELFORMAT_RGBA32);
     if (!surface)
+    {
+        ReportSdlFailure("icon", "SDL_CreateRGBSurfaceWithFormatFrom");
         return;
+    }
     SDL_SetWindowIcon(window, surface);
     SDL_FreeSurface(surface);
 }
