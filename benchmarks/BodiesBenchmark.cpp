@@ -49,6 +49,16 @@ void BM_BodyMadeAndEnded(benchmark::State& state)
 BENCHMARK(BM_BodyMadeAndEnded)->ArgName("force")->Arg(0)->Arg(1)->Threads(1)->Threads(2);
 
 // A survival enemy touching the player each frame: its forces cleared and a new gravity attached.
+// One round out of line, so callgrind counts rounds exactly (--toggle-collect on ReplaceForces).
+[[gnu::noinline]] void ReplaceForces(std::vector<Core::ObjectHandle<RigidBody>>& bodies)
+{
+    for (auto& body : bodies)
+    {
+        body->DetachAllForces();
+        body->AttachForce(Core::ObjectHandle<Physics2D::Force>(new GravityForce(Math::Vector2D(0.0f, -1.0f), 9.8f)));
+    }
+}
+
 void BM_BodyForceReplaced(benchmark::State& state)
 {
     std::vector<Core::ObjectHandle<RigidBody>> bodies(kBatch);
@@ -56,11 +66,7 @@ void BM_BodyForceReplaced(benchmark::State& state)
         body = NewBody();
     for (auto _ : state)
     {
-        for (auto& body : bodies)
-        {
-            body->DetachAllForces();
-            body->AttachForce(Core::ObjectHandle<Physics2D::Force>(new GravityForce(Math::Vector2D(0.0f, -1.0f), 9.8f)));
-        }
+        ReplaceForces(bodies);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kBatch);

@@ -217,5 +217,7 @@ void BM_SurvivalWholeFrame(benchmark::State& state)
     state.counters["objects"] = static_cast<double>(game.GetCurrentLevelPtr()->GetLayerAt(1)->GetGameObjectsCountValue());
 }
 BENCHMARK(BM_SurvivalWholeFrame)->Unit(benchmark::kMicrosecond);
+// A fixed count of whole frames for instruction counts of the engines' work.
+BENCHMARK(BM_SurvivalWholeFrame)->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -66,17 +66,22 @@ function(emberhold_unoptimized target)
     endif()
 endfunction()
 
-# emberhold_tests(<name> [THREADED] [LABELS <label>] [COST <n>] SOURCES ... [LIBS ...]): a
-# GoogleTest program, one CTest test that runs the whole program with its cases shuffled
-# (scripts/run-test-program.sh; a failing program is run again case by case for the report).
-# THREADED programs start threads: they carry the CTest label "threaded", which scripts/tsan.sh
-# runs under ThreadSanitizer. LABELS gives a label of its own instead (netns: tests run inside
-# network namespaces). COST orders the programs: the long ones start first in a parallel run.
+# emberhold_tests(<name> [THREADED] [TSAN_CASES <filter>] [LABELS <label>] [COST <n>] SOURCES ...
+# [LIBS ...]): a GoogleTest program, one CTest test that runs the whole program with its cases
+# shuffled (scripts/run-test-program.sh; a failing program is run again case by case for the
+# report). THREADED programs start threads: they carry the CTest label "threaded", which
+# scripts/tsan.sh runs under ThreadSanitizer. TSAN_CASES (a GoogleTest filter) names the cases
+# ThreadSanitizer runs of a program whose threads are only the engine's own (the sound engine's
+# streaming thread, the texture readers): the cases that drive those threads (sounds, music, level
+# loads and switches, shutdown); its drawing and long play cases start the same threads and would
+# only add an hour (EMBERHOLD_TSAN_ALL_CASES runs them all). LABELS gives a label of its own
+# instead (netns: tests run inside network namespaces). COST orders the programs: the long ones
+# start first in a parallel run.
 function(emberhold_tests name)
     if(NOT EMBERHOLD_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "THREADED" "COST" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "THREADED" "COST;TSAN_CASES" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_compile_options(${name} PRIVATE ${EMBERHOLD_WARNINGS})
     emberhold_unoptimized(${name})
@@ -95,9 +100,16 @@ function(emberhold_tests name)
     if(NOT ARG_COST)
         set(ARG_COST 1)
     endif()
+    set(arguments "")
+    if(ARG_TSAN_CASES)
+        set_property(GLOBAL APPEND PROPERTY EMBERHOLD_TSAN_CASE_FILTERS "$<TARGET_FILE:${name}> ${ARG_TSAN_CASES}")
+    endif()
+    if(EMBERHOLD_TSAN AND ARG_TSAN_CASES AND NOT EMBERHOLD_TSAN_ALL_CASES)
+        set(arguments "--gtest_filter=${ARG_TSAN_CASES}")
+    endif()
     add_test(NAME ${name}
         COMMAND ${PROJECT_SOURCE_DIR}/scripts/run-test-program.sh ${PROJECT_BINARY_DIR}/test-results
-            $<TARGET_FILE:${name}>)
+            $<TARGET_FILE:${name}> ${arguments})
     # The runner stops a hung program itself, judged by progress (a case finished, processor time
     # used), and names its case; a slow program is no hang, so CTest's limit is only a backstop.
     set_tests_properties(${name} PROPERTIES LABELS "${labels}" COST ${ARG_COST} TIMEOUT 21600)

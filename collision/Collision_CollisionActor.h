@@ -89,6 +89,9 @@ public:
     void Load(Core::File& file);
 
     HeapVector<CollisionAnimation*> animations;
+    // The owner that frees the actor with its parts (a game's collision assets), or null: taken
+    // once, by one owner, without searching the owner's list.
+    const void* heldBy = nullptr;
 };
 
 // Frees an actor's tree innermost first: frames, then animations, then the actor; a part listed

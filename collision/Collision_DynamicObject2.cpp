@@ -336,7 +336,8 @@ bool DynamicObject::IdleLineSegmentCircle(DynamicObject* partner, RestPairs pair
             if (pairs == RestPairs::Fresh && !IsFreshLineSegment(j) && !partner->IsFreshCircle(l))
                 continue;
             Math::Vector2D points[2];
-            const Math::ClassifyResult code = oldLineSegments[j].IntersectCircle(partner->oldCircles[l], points);
+            const Math::ClassifyResult code =
+                Detail::RestingCircleSegment(partner->oldCircles[l], oldLineSegments[j], points);
             const int count = code == Math::ClassifyTwoPoints
                                   ? 2
                                   : (code == Math::ClassifyTangent || code == Math::ClassifyOnePoint ? 1 : 0);
@@ -372,7 +373,8 @@ bool DynamicObject::IdleCircleLineSegment(DynamicObject* partner, RestPairs pair
             if (pairs == RestPairs::Fresh && !IsFreshCircle(j) && !partner->IsFreshLineSegment(l))
                 continue;
             Math::Vector2D points[2];
-            const Math::ClassifyResult code = oldCircles[j].IntersectLineSegment(partner->oldLineSegments[l], points);
+            const Math::ClassifyResult code =
+                Detail::RestingCircleSegment(oldCircles[j], partner->oldLineSegments[l], points);
             const int count = code == Math::ClassifyTwoPoints
                                   ? 2
                                   : (code == Math::ClassifyTangent || code == Math::ClassifyOnePoint ? 1 : 0);
@@ -411,7 +413,7 @@ bool DynamicObject::IdleCircleCircle(DynamicObject* partner, RestPairs pairs)
             Math::Vector2D normal = oldCircles[j].center.Subtract(partner->oldCircles[l].center);
             normal.Normalize();
             Math::Vector2D points[2];
-            const Math::ClassifyResult code = oldCircles[j].IntersectCircle(partner->oldCircles[l], points);
+            const Math::ClassifyResult code = Detail::RestingCircles(oldCircles[j], partner->oldCircles[l], points);
             const int count = code == Math::ClassifyTwoPoints
                                   ? 2
                                   : (code == Math::ClassifyTouchInside || code == Math::ClassifyTouchOutside ? 1 : 0);

@@ -5,6 +5,8 @@
 #include "collision/Collision_ContactRecording.h"
 #include "collision/Collision_DynamicObject.h"
 #include "collision/Collision_ResultRecords.h"
+#include "math/Math_Circle2D.h"
+#include "math/Math_LineSegment2D.h"
 #include "math/Math_Vector2D.h"
 
 #include <cmath>
@@ -419,6 +421,51 @@ void CloseBothMovedEntries(PairSide& own, PairSide& other, bool ownHas, bool par
         }
         closeOwn(own.record);
     }
+}
+
+// Shapes at rest touch when they meet within this. A circle standing on a segment or beside
+// another circle is tangent to it only up to rounding, and the exact tests, whose terms grow with
+// the square of the coordinates, then answer either way from one place to the next: a body at
+// rest would lose its support every other frame.
+inline constexpr float kRestingTouch = 0.001f;
+
+// A circle and a segment at rest: the exact test's answer, or, when it finds nothing while the
+// circle's edge lies within kRestingTouch of the segment, the foot of the centre on the segment
+// as a tangent point.
+inline Math::ClassifyResult RestingCircleSegment(const Math::Circle2D& circle, const Math::LineSegment2D& segment,
+                                                 Math::Vector2D points[2])
+{
+    const Math::ClassifyResult code = segment.IntersectCircle(circle, points);
+    if (code != Math::ClassifyNoIntersection)
+        return code;
+    const Math::Vector2D d = segment.pointB.Subtract(segment.pointA);
+    const float lengthSquared = Math::DotProduct(d, d);
+    if (!(lengthSquared > 0.0f))
+        return code;
+    const float t = Math::DotProduct(circle.center.Subtract(segment.pointA), d) / lengthSquared;
+    if (!(t >= 0.0f && t <= 1.0f))
+        return code;
+    const Math::Vector2D foot = segment.pointA.Add(d * t);
+    if (!(std::fabs(circle.center.Subtract(foot).Length() - circle.radius) <= kRestingTouch))
+        return code;
+    points[0] = foot;
+    return Math::ClassifyTangent;
+}
+
+// Two circles at rest: the exact test's answer, or, when it finds them apart by no more than
+// kRestingTouch, the point between them on the line of the centres as an outside touch.
+inline Math::ClassifyResult RestingCircles(const Math::Circle2D& own, const Math::Circle2D& other,
+                                           Math::Vector2D points[2])
+{
+    const Math::ClassifyResult code = own.IntersectCircle(other, points);
+    if (code != Math::ClassifyApart)
+        return code;
+    const Math::Vector2D between = other.center.Subtract(own.center);
+    const float distance = between.Length();
+    if (!(distance > 0.0f) || !(distance - (own.radius + other.radius) <= kRestingTouch))
+        return code;
+    points[0] = own.center.Add(between * (own.radius / distance));
+    return Math::ClassifyTouchOutside;
 }
 
 } // namespace Collision2D::Detail

@@ -426,7 +426,7 @@ void DynamicObject::CollideWithStaticLineSegment(StaticCollisionLineSegment* seg
     {
         Vector2D points[2];
         const std::int32_t userId = static_cast<std::int32_t>(frame.circles[j]->GetUserIdValue());
-        const Math::ClassifyResult code = oldCircles[j].IntersectLineSegment(*staticShape, points);
+        const Math::ClassifyResult code = Detail::RestingCircleSegment(oldCircles[j], *staticShape, points);
         if (code == Math::ClassifyTangent || code == Math::ClassifyOnePoint)
             add(points, 1, OwnShape::Circle, userId);
         else if (code == Math::ClassifyTwoPoints)
@@ -702,7 +702,7 @@ void DynamicObject::CollideWithStaticCircle(StaticCollisionCircle* circle, std::
             continue;
         const Vector2D e = Normalized(definition->pointB.Subtract(definition->pointA));
         Vector2D points[2];
-        const Math::ClassifyResult code = oldLineSegments[j].IntersectCircle(*staticShape, points);
+        const Math::ClassifyResult code = Detail::RestingCircleSegment(*staticShape, oldLineSegments[j], points);
         const std::int32_t userId = static_cast<std::int32_t>(frame.lineSegments[j]->GetUserIdValue());
         if (code == Math::ClassifyTangent || code == Math::ClassifyOnePoint)
             add(points, 1, Vector2D(e.y, -e.x), OwnShape::LineSegment, userId);
@@ -715,7 +715,7 @@ void DynamicObject::CollideWithStaticCircle(StaticCollisionCircle* circle, std::
         // The normal comes from the circle being intersected, the old-pose world circle.
         const Vector2D normal = Normalized(oldCircles[j].center.Subtract(staticShape->center));
         Vector2D points[2];
-        const Math::ClassifyResult code = oldCircles[j].IntersectCircle(*staticShape, points);
+        const Math::ClassifyResult code = Detail::RestingCircles(oldCircles[j], *staticShape, points);
         const std::int32_t userId = static_cast<std::int32_t>(frame.circles[j]->GetUserIdValue());
         if (code == Math::ClassifyTouchInside || code == Math::ClassifyTouchOutside)
             add(points, 1, normal, OwnShape::Circle, userId);

@@ -26,6 +26,9 @@ public:
     // How many pointers are in the list starting at `first`.
     static int CountFollowers(const FollowedPointerBase* first);
 
+    // Whether this is in its object's list of followers (a kept or null pointer is not).
+    bool IsFollowing() const { return previous != nullptr; }
+
 protected:
     FollowedPointerBase() = default;
     ~FollowedPointerBase()
@@ -97,6 +100,9 @@ public:
     // For a pointer into the holder's own owner (a map's cell to the same map's tile, a body's
     // force list to the body): the two go together, so nothing is followed.
     void SetKept(T* object) { Reset(nullptr, object); }
+
+    // Whether this holds an object without following it (SetKept).
+    bool IsKept() const { return target && !IsFollowing(); }
 
     T* Get() const { return static_cast<T*>(target); }
     T* operator->() const { return Get(); }

@@ -32,6 +32,14 @@ std::atomic<ScriptHandOverFunction> g_scriptHandOver{nullptr};
 
 Object::~Object()
 {
+    // One test on the common way, an object nothing follows: the rest is out of line.
+    if (followedByScripts.load(std::memory_order_relaxed) || engineFollowers) [[unlikely]]
+        TellFollowersGone();
+    --s_liveObjects;
+}
+
+void Object::TellFollowersGone()
+{
     if (followedByScripts.load(std::memory_order_relaxed))
     {
         ScriptGoneFunction gone = g_scriptGone.load();
@@ -40,7 +48,6 @@ Object::~Object()
     }
     if (engineFollowers)
         FollowedPointerBase::EndAll(engineFollowers);
-    --s_liveObjects;
 }
 
 LuaScript* Object::GetScript()

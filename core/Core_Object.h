@@ -84,6 +84,8 @@ private:
     // handed to the script host (a script method may be running on it on the host's thread), or
     // else deleted.
     void ReleaseFollowed();
+    // At the end: the script handles and the engine's followed pointers read it as gone.
+    [[gnu::noinline]] void TellFollowersGone();
 
     // Atomic: objects are made and handed over on the sound and network threads, and a handle
     // copied on two threads at once must not lose a count (pool_benchmark measures the cost).

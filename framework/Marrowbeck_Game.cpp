@@ -329,8 +329,10 @@ float Game::GetMasterVolumeValue() const
 
 void Game::AddCollisionActor(Collision2D::CollisionActor* actor)
 {
-    if (!actor || std::find(collisionAssets.begin(), collisionAssets.end(), actor) != collisionAssets.end())
+    // Held here or by another game, it would be freed twice.
+    if (!actor || actor->heldBy)
         return;
+    actor->heldBy = this;
     collisionAssets.push_back(actor);
 }
 

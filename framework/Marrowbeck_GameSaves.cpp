@@ -342,7 +342,10 @@ void Game::LoadState(Core::File& file)
     Collision2D::LoadBudget budget;
     const std::size_t first = collisionAssets.size();
     for (std::uint32_t i = 0; i < actorCount; ++i)
+    {
         collisionAssets.push_back(new Collision2D::CollisionActor());
+        collisionAssets.back()->heldBy = this;
+    }
     for (std::size_t i = first; i < collisionAssets.size() && !file.HasFailed(); ++i)
         collisionAssets[i]->Load(file, budget);
     if (file.HasFailed())

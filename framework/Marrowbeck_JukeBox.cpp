@@ -7,6 +7,7 @@
 #include "sound/Sound_SoundEngine.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace Marrowbeck
 {
@@ -451,10 +452,14 @@ void JukeBox::Load(Core::File& file)
     Core::ReadUInt32(file, playlistCount);
     if (file.HasFailed() || !file.CheckLength(playlistCount, 4))
         return;
+    // A playlist named twice is listed once (a set: a long list costs linear time).
+    std::unordered_set<const Playlist*> listed;
+    for (const PlaylistHandle& playlist : playlists)
+        listed.insert(playlist.Get());
     for (std::uint32_t i = 0; i < playlistCount && !file.HasFailed(); ++i)
     {
         Playlist* playlist = file.ReadObjectAs<Playlist>();
-        if (playlist && !HasPlaylist(playlist))
+        if (playlist && listed.insert(playlist).second)
             playlists.push_back(PlaylistHandle(playlist));
     }
     // The saved playlists include the "Default" one the saved juke-box had: Init's fresh one

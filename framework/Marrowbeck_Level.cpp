@@ -8,6 +8,7 @@
 #include "script/Script_ScriptEngine.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace Marrowbeck
 {
@@ -276,11 +277,12 @@ void Level::Load(Core::File& file)
     if (file.HasFailed())
         return;
     Core::ReadHandleVector(file, viewports);
-    // A file may name an entry twice or hold none: the list keeps each viewport once.
+    // A file may name an entry twice or hold none: the list keeps each viewport once (a set, so a
+    // long list costs linear time).
     std::vector<ViewportHandle> unique;
+    std::unordered_set<const Viewport*> seen;
     for (const ViewportHandle& viewport : viewports)
-        if (viewport && std::none_of(unique.begin(), unique.end(),
-                                     [&viewport](const ViewportHandle& held) { return held == viewport; }))
+        if (viewport && seen.insert(viewport.Get()).second)
             unique.push_back(viewport);
     viewports = unique;
     if (file.HasFailed())

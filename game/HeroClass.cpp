@@ -357,7 +357,8 @@ void HeroClass::UpdateIdleAnimation()
                       animation == kCombo || animation == kHurt;
     if (ends && IsEndOfAnimationValue())
         SetAnimation(kStand);
-    if (GetCurrentAnimationIndexValue() == kJump &&
+    // The ground seen is last frame's: a jump begun in this frame stands on it and has not landed.
+    if (GetCurrentAnimationIndexValue() == kJump && !jumping &&
         (TouchesGround() || GetCollisionResults().IsCollidedWithSpriteLineSegment(0)))
         SetAnimation(kStand);
 }

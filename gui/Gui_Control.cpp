@@ -1166,22 +1166,27 @@ void Control::RepairLoadedTree(Control* holder, std::unordered_set<const Control
         child->RepairLoadedTree(this, visited, depth + 1);
     }
 
-    auto keepChildren = [this](std::vector<ControlHandle>& list) {
+    // Sets, so long lists from a file cost linear time.
+    std::unordered_set<const Control*> isChild;
+    for (const ControlHandle& child : children)
+        isChild.insert(child.Get());
+    auto keepChildren = [&isChild](std::vector<ControlHandle>& list) {
         std::vector<ControlHandle> filtered;
+        std::unordered_set<const Control*> kept;
         for (const ControlHandle& entry : list)
         {
-            if (entry && Holds(children, entry.Get()) && !Holds(filtered, entry.Get()))
+            if (entry && isChild.count(entry.Get()) != 0 && kept.insert(entry.Get()).second)
                 filtered.push_back(entry);
         }
         list.swap(filtered);
     };
     keepChildren(tabList);
     keepChildren(pendingRemovals);
-    if (lastAddedChild && !Holds(children, lastAddedChild))
+    if (lastAddedChild && isChild.count(lastAddedChild) == 0)
         lastAddedChild = nullptr;
-    if (lastActivatedChild && !Holds(children, lastActivatedChild))
+    if (lastActivatedChild && isChild.count(lastActivatedChild) == 0)
         lastActivatedChild = nullptr;
-    if (childToBringToFront && !Holds(children, childToBringToFront.Get()))
+    if (childToBringToFront && isChild.count(childToBringToFront.Get()) == 0)
         childToBringToFront = nullptr;
     const std::int32_t tabCount = static_cast<std::int32_t>(tabList.size());
     if (tabCursor < -1 || tabCursor >= tabCount)

@@ -84,11 +84,6 @@ void Matrix3x3::Inverse(const Matrix3x3& input, Matrix3x3& output)
         output.m[i] = r[i] * scale;
 }
 
-Vector2D Matrix3x3::TransformPoint(const Vector2D& point) const
-{
-    return Vector2D(m[0] * point.x + m[1] * point.y + m[2], m[3] * point.x + m[4] * point.y + m[5]);
-}
-
 Vector2D Matrix3x3::TransformPointTranslated(const Vector2D& vector) const
 {
     return Vector2D(m[0] * vector.x + m[1] * vector.y + m[6], m[3] * vector.x + m[4] * vector.y + m[7]);

@@ -33,8 +33,12 @@ public:
     // A determinant within the tolerance leaves the output untouched.
     static void Inverse(const Matrix3x3& input, Matrix3x3& output);
 
-    // (m0 x + m1 y + m2, m3 x + m4 y + m5).
-    Vector2D TransformPoint(const Vector2D& point) const;
+    // (m0 x + m1 y + m2, m3 x + m4 y + m5). Inline: a force's point is turned by it each time
+    // the force is attached.
+    Vector2D TransformPoint(const Vector2D& point) const
+    {
+        return Vector2D(m[0] * point.x + m[1] * point.y + m[2], m[3] * point.x + m[4] * point.y + m[5]);
+    }
     static Vector2D TransformPoint(const Matrix3x3& matrix, const Vector2D& point)
     {
         return matrix.TransformPoint(point);

@@ -3,6 +3,7 @@
 #include "core/Core_File.h"
 #include "math/Math_Scalar.h"
 #include "physics/Physics_ConstraintSolver.h"
+#include "physics/Physics_Forces.h"
 #include "physics/Physics_Globals.h"
 #include "physics/Physics_RigidBody.h"
 
@@ -16,6 +17,27 @@ CORE_IMPLEMENT_CLASS(Contact, "Physics2D::Contact")
 namespace
 {
 using Math::Vector2D;
+
+// A body resting on a contact under its weight meets it again at the speed one step of its
+// gravity gives it. Giving that speed back lifts the body a hair clear of the contact, where
+// collision finds none, so that it falls and bounces again every other frame for ever: a closing
+// speed within twice that (steps of unequal length) is a resting one and is not given back.
+// Landings and blows come far faster. Only gravity counts: a body pushed against a wall by a
+// step's push still bounces off it, as it slides down the wall.
+constexpr float kRestingSteps = 2.0f;
+
+// What the body's gravity forces add to its velocity in one step.
+Vector2D WeightPull(Physics2D::RigidBody& body)
+{
+    const float inverseMass = body.GetMassPropertiesValue().GetInverseMassValue();
+    Vector2D weight;
+    if (inverseMass == 0.0f)
+        return weight;
+    for (const Core::ObjectHandle<Force>& force : body.GetForces().GetSlots())
+        if (force && force->GetKind() == ForceKindGravity)
+            weight += force->GetEvaluatedForceValue();
+    return weight * (inverseMass * GetWorldScale() * GetSimulationStep());
+}
 
 void WriteVector(Core::File& file, const Vector2D& v)
 {
@@ -82,7 +104,17 @@ void Contact::FillRows()
     const float closing = row0[0] * v1.x + row0[1] * v1.y + row0[2] * w1 + row0[3] * v2.x + row0[4] * v2.y + row0[5] * w2;
 
     const float infinity = GetPlusInfinity();
-    const float normalTarget = GetPostCollisionFlag() ? GetSimulationInverseStep() * depth : -restitution * closing;
+    float normalTarget = GetSimulationInverseStep() * depth;
+    if (!GetPostCollisionFlag())
+    {
+        normalTarget = -restitution * closing;
+        if (closing < 0.0f && restitution != 0.0f)
+        {
+            const float pulled = WeightPull(*body2).Dot(n) - WeightPull(*body1).Dot(n);
+            if (pulled > 0.0f && -closing <= kRestingSteps * pulled)
+                normalTarget = 0.0f;
+        }
+    }
     SetRowValues(0, normalTarget, 0.0f, 0.0f, infinity);
     SetRowValues(1, 0.0f, 0.0f, -friction, friction);
     // Linked to the contact's own normal row; the engine makes the link global.

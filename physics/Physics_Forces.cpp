@@ -65,9 +65,15 @@ void Force::SetBody(RigidBody* body_)
     localPoint = body ? body->GetInverseMatrixValue().TransformPoint(position) : position;
 }
 
-void Force::RelinkBody(RigidBody* value)
+void Force::HoldOwnBody(RigidBody* owner)
 {
-    body = value;
+    body.SetKept(owner);
+    localPoint = owner ? owner->GetInverseMatrixValue().TransformPoint(position) : position;
+}
+
+void Force::FollowKeptBody()
+{
+    body.Set(body.Get());
 }
 
 bool Force::AdvanceTime(float dt)
@@ -291,9 +297,21 @@ void Forces::PushToScript(lua_State* state)
 
 Forces::~Forces()
 {
+    // The owner is going: a force that lives on reads it as gone.
     for (const auto& force : slots)
         if (force)
+        {
             force->listed = false;
+            if (force->body.IsKept())
+                force->body.SetKept(nullptr);
+        }
+}
+
+void Forces::RelinkLoadedForces()
+{
+    for (const auto& force : slots)
+        if (force)
+            force->body.SetKept(body.Get());
 }
 
 void Forces::SetBodyValue(RigidBody* value)
@@ -306,15 +324,18 @@ std::int32_t Forces::Add(const Core::ObjectHandle<Force>& force)
     if (!force || force->listed)
         return -1;
     force->listed = true;
+    // The list's own body (or none) is kept; one a script named may go first and is followed.
+    if (body.IsFollowing())
+        force->SetBody(body);
+    else
+        force->HoldOwnBody(body);
     if (freeSlots.empty())
     {
         const auto index = static_cast<std::int32_t>(slots.size());
-        force->SetBody(body);
         slots.push_back(force);
         return index;
     }
     const std::int32_t index = freeSlots.back();
-    force->SetBody(body);
     slots[static_cast<std::size_t>(index)] = force;
     freeSlots.pop_back();
     return index;
@@ -324,7 +345,7 @@ bool Forces::Remove(std::int32_t index)
 {
     if (index < 0 || static_cast<std::size_t>(index) >= slots.size() || !slots[static_cast<std::size_t>(index)])
         return false;
-    slots[static_cast<std::size_t>(index)]->listed = false;
+    LetGo(*slots[static_cast<std::size_t>(index)]);
     slots[static_cast<std::size_t>(index)] = nullptr;
     freeSlots.push_back(index);
     return true;
@@ -334,7 +355,11 @@ bool Forces::RemoveAll()
 {
     for (std::size_t i = 0; i < slots.size(); ++i)
         if (slots[i])
-            Remove(static_cast<std::int32_t>(i));
+        {
+            LetGo(*slots[i]);
+            slots[i] = nullptr;
+            freeSlots.push_back(static_cast<std::int32_t>(i));
+        }
     return true;
 }
 
@@ -409,7 +434,7 @@ void Forces::Load(Core::File& file)
     }
     for (const auto& force : slots)
         if (force)
-            force->listed = false;
+            LetGo(*force);
     for (const auto& force : loaded)
         if (force)
             force->listed = true;

@@ -47,9 +47,6 @@ public:
 
     // The local point follows from the body's inverse matrix, or is the position itself.
     void SetBody(RigidBody* body);
-    // Points a loaded force at its body again, keeping the saved local point (its saved world
-    // position may predate the body's last step).
-    void RelinkBody(RigidBody* value);
     // Ages the force, moves its point with the body and evaluates; false once its time is up.
     bool AdvanceTime(float dt);
 
@@ -72,6 +69,8 @@ protected:
     Math::Vector2D position;
     Math::Vector2D vector;
     // Scripts may point a force at any body and keep the force past it: null once the body goes.
+    // In its own body's list the force holds the body kept (the body outlives its list), and the
+    // list hands it over when the force leaves (Forces::LetGo).
     Core::FollowedPointer<RigidBody> body;
     Math::Vector2D localPoint;
     Math::Vector2D leverArm;
@@ -84,6 +83,11 @@ protected:
 
 private:
     friend class Forces;
+    // As SetBody, for a force its body's own list holds: kept, not followed.
+    void HoldOwnBody(RigidBody* owner);
+    // The body held kept is followed from now on.
+    void FollowKeptBody();
+
     bool listed = false;
 };
 
@@ -185,8 +189,12 @@ public:
     void Accumulate(float dt, Math::Vector2D& forceSum, float& torqueSum);
 
     void SetBodyValue(RigidBody* value);
-    // The body this list is a member of: the two go together, so nothing is followed.
+    // The body this list is a member of: the two go together, so nothing is followed, neither by
+    // the list nor by the forces it holds for that body.
     void SetOwnBody(RigidBody* owner) { body.SetKept(owner); }
+    // Points loaded forces at the owner again, keeping their saved local points (their saved
+    // world positions may predate the body's last step).
+    void RelinkLoadedForces();
     RigidBody* GetBodyValue() const { return body; }
     const Slots& GetSlots() const { return slots; }
     // Free slots, the next one to be reused last.
@@ -197,6 +205,16 @@ public:
     void Load(Core::File& file);
 
 private:
+    // A force leaves the list. Held kept, it follows its body from now on if anything but the
+    // list's count keeps it (a count elsewhere, or a script's handle: its last count may be
+    // handed to the script host and outlive the body); else it ends with the list's count.
+    static void LetGo(Force& force)
+    {
+        force.listed = false;
+        if ((force.GetReferenceCount() > 1 || force.IsFollowedByScripts()) && force.body.IsKept()) [[unlikely]]
+            force.FollowKeptBody();
+    }
+
     Slots slots;
     std::vector<std::int32_t> freeSlots;
     // The owning body (kept); a script may name another, which may go first (followed).

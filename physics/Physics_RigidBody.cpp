@@ -339,9 +339,7 @@ void RigidBody::Load(Core::File& file)
     }
     // The saved forces carry no body: link them back so they act on this one.
     forces.SetOwnBody(this);
-    for (const auto& force : forces.GetSlots())
-        if (force)
-            force->RelinkBody(this);
+    forces.RelinkLoadedForces();
 }
 
 } // namespace Physics2D

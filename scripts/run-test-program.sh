@@ -280,7 +280,8 @@ for test in "${failed[@]}"; do
         echo "  not run alone (the runs alone took their time): $test"
         continue
     fi
-    run_watched "$log" --gtest_filter="$test" "$@"
+    # The case's filter last: it replaces a filter among the program's arguments.
+    run_watched "$log" "$@" --gtest_filter="$test"
     if [ -n "$hang" ]; then
         echo "  HANGS alone: $test (stopped: $hang)"
         case_output "$log" "$test" 60 | sed 's/^/    /'

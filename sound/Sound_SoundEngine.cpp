@@ -383,16 +383,14 @@ bool SoundEngine::SetDistanceModel(std::int32_t index)
 SoundData* SoundEngine::LoadSound(const Core::String& fileName, std::uint32_t threshold)
 {
     return RefuseOnBadAllocation(fileName, [&]() -> SoundData* {
-        std::uint32_t dataSize = 0;
-        {
-            SoundData probe;
-            if (probe.Open(fileName) != kSoundOk)
-                return nullptr;
-            dataSize = probe.GetDataSize();
-        }
-        if (dataSize < threshold)
-            return CreateSoundUnguarded(fileName, 0.0f);
-        return CreateStreamUnguarded(fileName, kStreamSecondsPerBuffer, kStreamBufferCount);
+        // The open that tells the size serves the load: opening an Ogg file checks its headers
+        // and builds the decoder's tables, which cost more than decoding a short sound.
+        auto sound = std::make_unique<SoundData>();
+        if (sound->Open(fileName) != kSoundOk)
+            return nullptr;
+        if (sound->GetDataSize() < threshold)
+            return CreateSoundUnguarded(fileName, 0.0f, std::move(sound));
+        return CreateStreamUnguarded(fileName, kStreamSecondsPerBuffer, kStreamBufferCount, std::move(sound));
     });
 }
 
@@ -407,10 +405,12 @@ SoundData* SoundEngine::CreateStream(const Core::String& fileName, float seconds
                                  [&] { return CreateStreamUnguarded(fileName, secondsPerBuffer, bufferCount); });
 }
 
-SoundData* SoundEngine::CreateSoundUnguarded(const Core::String& fileName, float loopPoint)
+SoundData* SoundEngine::CreateSoundUnguarded(const Core::String& fileName, float loopPoint,
+                                              std::unique_ptr<SoundData> opened)
 {
-    auto sound = std::make_unique<SoundData>();
-    if (sound->LoadWhole(fileName) != kSoundOk)
+    const bool wasOpen = opened != nullptr;
+    std::unique_ptr<SoundData> sound = wasOpen ? std::move(opened) : std::make_unique<SoundData>();
+    if ((wasOpen ? sound->LoadOpened() : sound->LoadWhole(fileName)) != kSoundOk)
         return nullptr;
 
     // Not above 0 (NaN included): one plain buffer. An empty intro buffer would make Attach
@@ -459,10 +459,10 @@ SoundData* SoundEngine::CreateSoundUnguarded(const Core::String& fileName, float
 }
 
 SoundData* SoundEngine::CreateStreamUnguarded(const Core::String& fileName, float secondsPerBuffer,
-                                              std::uint32_t bufferCount)
+                                              std::uint32_t bufferCount, std::unique_ptr<SoundData> opened)
 {
-    auto sound = std::make_unique<SoundData>();
-    if (sound->Open(fileName) != kSoundOk)
+    std::unique_ptr<SoundData> sound = opened ? std::move(opened) : std::make_unique<SoundData>();
+    if (!sound->IsOpen() && sound->Open(fileName) != kSoundOk)
         return nullptr;
     const double seconds = secondsPerBuffer > 0.0f ? secondsPerBuffer : 0.0;
     if (!sound->GenerateBuffers(std::max<std::uint32_t>(bufferCount, 2)))

@@ -183,9 +183,12 @@ private:
     // not).
     template <typename OpenDevice> bool Start(std::int32_t periodMilliseconds, OpenDevice openDevice);
     static void StreamingThread(PAL::ThreadRecord* record);
-    // CreateSound and CreateStream themselves; a failed allocation passes out of them.
-    SoundData* CreateSoundUnguarded(const Core::String& fileName, float loopPoint);
-    SoundData* CreateStreamUnguarded(const Core::String& fileName, float secondsPerBuffer, std::uint32_t bufferCount);
+    // CreateSound and CreateStream themselves; a failed allocation passes out of them. Given
+    // `opened`, the file already open in it is used rather than opened again.
+    SoundData* CreateSoundUnguarded(const Core::String& fileName, float loopPoint,
+                                    std::unique_ptr<SoundData> opened = nullptr);
+    SoundData* CreateStreamUnguarded(const Core::String& fileName, float secondsPerBuffer, std::uint32_t bufferCount,
+                                     std::unique_ptr<SoundData> opened = nullptr);
     // Both lists, once; the source lock is held.
     void StreamingPass();
     void StopStreamingThread();

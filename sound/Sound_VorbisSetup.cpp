@@ -1,6 +1,7 @@
 #include "sound/Sound_VorbisSetup.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -9,27 +10,49 @@
 namespace
 {
 
-// Vorbis packs fields from the lowest bit of each byte up.
+// Vorbis packs fields from the lowest bit of each byte up. The packet is copied with zero bytes
+// behind it, so any field of up to 32 bits starting at or before its end is one 8-byte load: a
+// setup header lists thousands of codeword lengths of a few bits each, and each field taken
+// a byte at a time (with its bound checked twice) was most of the time the check took.
 class BitReader
 {
 public:
-    BitReader(const unsigned char* bytes, std::size_t size) : bytes(bytes), bits(std::uint64_t{size} * 8) {}
+    static constexpr std::size_t kPadBytes = 8;
 
-    // False, reading nothing, when fewer than `count` bits are left.
+    BitReader(const unsigned char* packet, std::size_t size) : bytes(size + kPadBytes), bits(std::uint64_t{size} * 8)
+    {
+        if (size > 0)
+            std::memcpy(bytes.data(), packet, size);
+    }
+
+    // False, reading nothing, when fewer than `count` (at most 32) bits are left.
     bool Read(int count, std::uint32_t& value)
     {
-        if (count < 0 || count > 32 || bits - at < static_cast<std::uint64_t>(count))
+        if (static_cast<unsigned>(count) > 32u || bits - at < static_cast<std::uint64_t>(count))
             return false;
-        // A byte at a time: a setup header lists thousands of codeword lengths of a few bits.
-        const std::uint64_t end = (at + static_cast<std::uint64_t>(count) + 7) >> 3;
-        std::uint64_t window = 0;
-        for (std::uint64_t i = at >> 3; i < end; ++i)
-            window |= std::uint64_t{bytes[i]} << (8 * (i - (at >> 3)));
-        window >>= at & 7;
-        value = static_cast<std::uint32_t>(count == 32 ? window : window & ((std::uint64_t{1} << count) - 1));
-        at += static_cast<std::uint64_t>(count);
+        value = Take(count);
         return true;
     }
+
+    // The next `count` (at most 32) bits, unchecked: only while Position() <= End(), where the
+    // padding covers the load (bits past the end read as zeros). The caller checks the bound.
+    std::uint32_t Take(int count)
+    {
+        const std::uint32_t value = Peek(count);
+        at += static_cast<std::uint64_t>(count);
+        return value;
+    }
+
+    // As Take, without moving on.
+    std::uint32_t Peek(int count) const
+    {
+        std::uint64_t window = 0;
+        std::memcpy(&window, bytes.data() + (at >> 3), sizeof window);
+        window = ToLittle(window) >> (at & 7);
+        return static_cast<std::uint32_t>(window & ((std::uint64_t{1} << count) - 1));
+    }
+
+    void Advance(std::uint64_t count) { at += count; }
 
     bool Skip(std::uint64_t count)
     {
@@ -40,9 +63,18 @@ public:
     }
 
     std::uint64_t Left() const { return bits - at; }
+    std::uint64_t Position() const { return at; }
+    std::uint64_t End() const { return bits; }
 
 private:
-    const unsigned char* bytes;
+    static std::uint64_t ToLittle(std::uint64_t word)
+    {
+        if constexpr (std::endian::native == std::endian::big)
+            return __builtin_bswap64(word);
+        return word;
+    }
+
+    std::vector<unsigned char> bytes;
     std::uint64_t bits;
     std::uint64_t at = 0;
 };
@@ -119,17 +151,36 @@ std::string ReadCodebook(BitReader& bits, std::uint32_t index, Codebook& book)
         std::uint32_t sparse = 0;
         if (!bits.Read(1, sparse))
             return kCutShort;
-        // Each entry takes at least one bit, so a count larger than the packet stops at its end.
-        for (std::uint32_t i = 0; i < entries; ++i)
+        if (sparse == 0)
         {
-            std::uint32_t present = 1, length = 0;
-            if (sparse != 0 && !bits.Read(1, present))
+            // Five bits an entry: a count larger than the packet holds is refused before reading.
+            if (bits.Left() / 5 < entries)
                 return kCutShort;
-            if (present == 0)
-                continue;
-            if (!bits.Read(5, length))
-                return kCutShort;
-            ++lengthCounts[length + 1];
+            for (std::uint32_t i = 0; i < entries; ++i)
+                ++lengthCounts[bits.Take(5) + 1];
+        }
+        else
+        {
+            // A flag, then five bits for a used entry: one to six bits. A run of entries that
+            // surely ends inside the packet is read unchecked; when under six bits are left, one
+            // entry at a time, refused once it ends past the end. So a count larger than the
+            // packet stops at its end, and no entry starts past it.
+            for (std::uint32_t i = 0; i < entries;)
+            {
+                const std::uint32_t run =
+                    static_cast<std::uint32_t>(std::clamp<std::uint64_t>(bits.Left() / 6, 1, entries - i));
+                for (std::uint32_t j = 0; j < run; ++j)
+                {
+                    // An unused entry counts at length 0, which no code tree reads.
+                    const std::uint32_t field = bits.Peek(6);
+                    const std::uint32_t used = field & 1u;
+                    ++lengthCounts[used * ((field >> 1) + 1)];
+                    bits.Advance(1 + 5 * used);
+                }
+                i += run;
+                if (bits.Position() > bits.End())
+                    return kCutShort;
+            }
         }
     }
     else

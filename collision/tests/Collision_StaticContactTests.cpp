@@ -273,6 +273,71 @@ TEST_F(StaticContactTest, SegmentRestTest)
     EXPECT_EQ(r.id, static_cast<std::int32_t>(EncodeCollisionId(3536, 1, 3)));
 }
 
+// A circle standing at rest on a floor is tangent to it only up to rounding, and the exact
+// circle-and-segment test, whose terms grow with the square of the coordinates, answers either
+// way from one place to the next: the at-rest test finds it touching wherever it stands, on the
+// levels' floors, long and short, flat and sloping, and beside a static circle. A circle a tenth
+// of a unit clear touches nothing.
+TEST_F(StaticContactTest, ACircleRestingOnAFloorOrBesideACircleTouchesItWhereverItStands)
+{
+    constexpr float kRadius = 20.0f;
+    FrameSpec frame;
+    frame.rectangle = BeckRect(-30, -20, 20, -70);
+    frame.circles = {{Vector2D(0, -50), kRadius, kOwnCircle}};
+    struct Floor
+    {
+        Vector2D s0;
+        Vector2D s1;
+    };
+    const Floor floors[] = {{{2, 108}, {175, 108}}, {{2995, 1905}, {3143, 1905}}, {{5, 254}, {3190, 254}},
+                            {{760, 108}, {800, 114}}, {{330, 1303}, {560, 1303}}};
+    constexpr int kPlaces = 200;
+    for (const Floor& floor : floors)
+    {
+        const Vector2D along = floor.s1.Subtract(floor.s0);
+        Vector2D n(-along.y, along.x);
+        n.Normalize();
+        int missed = 0;
+        int clear = 0;
+        for (int i = 0; i < kPlaces; ++i)
+        {
+            const Vector2D foot = floor.s0.Add(along * ((static_cast<float>(i) + 0.5f) / kPlaces));
+            for (const float gap : {0.0f, 0.1f})
+            {
+                const Vector2D at = foot.Add(n * (kRadius + gap)).Add(Vector2D(0, 50));
+                DynamicObject& b = Body(frame, at, at);
+                b.CollideWithStaticLineSegment(&Ground(floor.s0, floor.s1), 1);
+                if (gap == 0.0f && SegmentCount() != 1)
+                    ++missed;
+                if (gap != 0.0f && SegmentCount() != 0)
+                    ++clear;
+                // The exact test may still find two points a little apart around the foot.
+                if (gap == 0.0f && SegmentCount() == 1)
+                {
+                    EXPECT_GE(Segments().numberOfIntersectedPoints, 1) << foot.x;
+                    ExpectVector(Segments().contactPoint[0], foot, 2.0f);
+                    ExpectVector(Segments().normal[0], n);
+                }
+            }
+        }
+        EXPECT_EQ(missed, 0) << "floor from x " << floor.s0.x << ": touching, missed at " << missed << " of "
+                             << kPlaces << " places";
+        EXPECT_EQ(clear, 0) << "floor from x " << floor.s0.x << ": clear, touched at " << clear << " places";
+    }
+    // Beside a static circle, at places around it.
+    int missed = 0;
+    for (int i = 0; i < kPlaces; ++i)
+    {
+        const float angle = 6.2831853f * static_cast<float>(i) / kPlaces;
+        const Vector2D centre(2430.0f, 1650.0f);
+        const Vector2D own = centre.Add(Vector2D(std::cos(angle), std::sin(angle)) * (kRadius + 16.0f));
+        DynamicObject& b = Body(frame, own.Add(Vector2D(0, 50)), own.Add(Vector2D(0, 50)));
+        b.CollideWithStaticCircle(&Round(centre, 16.0f), 1);
+        missed += CircleCount() == 1 ? 0 : 1;
+    }
+    EXPECT_EQ(missed, 0) << "beside a static circle: missed at " << missed << " of " << kPlaces << " places";
+}
+
 TEST_F(StaticContactTest, SegmentEndEntersAStaticCircle)
 {
     // The foot moves right; its leading end (5, -10) enters a circle of radius 2 at (12, -10).

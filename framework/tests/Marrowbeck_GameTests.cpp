@@ -4,6 +4,7 @@
 #include "framework/testing/Marrowbeck_GameFixture.h"
 
 #include "collision/testing/Collision_TestBodies.h"
+#include "core/Core_File.h"
 #include "network/Marrowbeck_BeckPlayer.h"
 
 #include <gtest/gtest.h>
@@ -320,6 +321,44 @@ TEST_F(GameCollisionAssetsTest, FreeCollisionAssetsDeletesActorsAnimationsAndFra
     ExpectPartsFreed();
     built->FreeCollisionAssets();
     EXPECT_TRUE(built->GetCollisionAssetsList().empty());
+}
+
+// The game marks the actors it holds: each is refused again however many it holds, whether
+// added or read from a saved state, and an actor made after a free is taken.
+TEST_F(GameCollisionAssetsTest, HeldActorsAreRefusedAgainAndFreshOnesTaken)
+{
+    Game* built = BuildGame();
+    std::vector<Collision2D::CollisionActor*> added;
+    for (int i = 0; i < 50; ++i)
+    {
+        added.push_back(i % 10 == 0 ? MakeActor() : new Collision2D::CollisionActor());
+        built->AddCollisionActor(added.back());
+    }
+    for (Collision2D::CollisionActor* actor : added)
+        built->AddCollisionActor(actor);
+    EXPECT_EQ(built->GetCollisionAssetsList(), added);
+
+    // A state is saved with its level: one update makes it.
+    built->Update();
+    Core::MemoryFile saved;
+    built->SaveState(saved);
+    built->ResetBeforeLoad();
+    ExpectPartsFreed();
+    EXPECT_TRUE(built->GetCollisionAssetsList().empty());
+    Core::MemoryFile file(saved.GetBuffer().bytes.data(), saved.GetBuffer().bytes.size());
+    built->LoadState(file);
+    ASSERT_FALSE(file.HasFailed()) << built->GetLoadError();
+    const std::vector<Collision2D::CollisionActor*> loaded = built->GetCollisionAssetsList();
+    ASSERT_EQ(loaded.size(), added.size());
+    for (Collision2D::CollisionActor* actor : loaded)
+        built->AddCollisionActor(actor);
+    EXPECT_EQ(built->GetCollisionAssetsList(), loaded);
+
+    built->FreeCollisionAssets();
+    // Freed actors' memory goes back to the pool: what is made there next starts unheld.
+    auto* fresh = new Collision2D::CollisionActor();
+    built->AddCollisionActor(fresh);
+    EXPECT_EQ(built->GetCollisionAssetsList(), (std::vector<Collision2D::CollisionActor*>{fresh}));
 }
 
 TEST_F(GameCollisionAssetsTest, SharedAnimationsAreFreedOnce)

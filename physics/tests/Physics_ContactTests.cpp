@@ -2,6 +2,7 @@
 #include "math/Math_Scalar.h"
 #include "physics/Physics_ConstraintSolver.h"
 #include "physics/Physics_Contact.h"
+#include "physics/Physics_Forces.h"
 #include "physics/Physics_Globals.h"
 #include "physics/Physics_RigidBody.h"
 
@@ -95,6 +96,48 @@ TEST_F(ContactTest, NormalTargetByHalf)
         Fill(*contact);
         EXPECT_FLOAT_EQ(solver.GetTarget()[0], c.target) << c.name;
         EXPECT_EQ(solver.GetTarget()[1], 0.0f);
+    }
+}
+
+// A body resting under its weight meets its contact again at the speed one step of its gravity
+// gave it; giving that back would lift it clear every other frame. Within two steps' pull of its
+// gravity nothing is given back, on the ground or on another body that its weight presses. A
+// faster approach, a body pulled away or pulled by nothing, a parting body, and a body pressed on
+// by a push of the same size (a step toward a wall) keep restitution.
+TEST_F(ContactTest, ARestingClosingSpeedWithinTwoStepsOfGravityIsNotGivenBack)
+{
+    struct Case
+    {
+        const char* name;
+        float gravity; // downward, onto the ground; negative pulls away
+        float push;    // a constant force downward that lasts a second
+        float velocity;
+        bool onBody; // the ground is a body of mass 1 pinned by nothing
+        float target;
+    };
+    // Gravity 10 over a step of 0.02 gives a pull of 0.2.
+    for (const Case& c : {Case{"one step's fall", 10.0f, 0.0f, -0.2f, false, 0.0f},
+                          Case{"nearly two steps' fall", 10.0f, 0.0f, -0.39f, false, 0.0f},
+                          Case{"one step's fall onto a body", 10.0f, 0.0f, -0.2f, true, 0.0f},
+                          Case{"a faster fall", 10.0f, 0.0f, -0.5f, false, 0.15f},
+                          Case{"no pull", 0.0f, 0.0f, -0.2f, false, 0.06f},
+                          Case{"pulled away", -10.0f, 0.0f, -0.2f, false, 0.06f},
+                          Case{"parting", 10.0f, 0.0f, 0.2f, false, -0.06f},
+                          Case{"pushed, not weighed", 0.0f, 10.0f, -0.2f, false, 0.06f}})
+    {
+        Core::ObjectHandle<RigidBody> body = MakeBody(Vector2D(0, 1));
+        body->SetVelocityValue(Vector2D(0, c.velocity));
+        if (c.gravity != 0.0f)
+            body->AttachForce(Core::ObjectHandle<Force>(new GravityForce(Vector2D(0, -1), c.gravity)));
+        if (c.push != 0.0f)
+            body->AttachForce(Core::ObjectHandle<Force>(new ConstantForce(Vector2D(0, -c.push), 1.0f)));
+        body->AccumulateForces(0.02f);
+        Core::ObjectHandle<RigidBody> ground = c.onBody ? MakeBody(Vector2D(0, 0)) : world;
+        Core::ObjectHandle<Contact> contact = MakeContact(body, ground, Vector2D(0, 0.5f), Vector2D(0, 1),
+                                                          Vector2D(0, 1), Vector2D(), 0.0f, 0.3f, 0.5f);
+        SetPostCollisionFlag(0);
+        Fill(*contact);
+        EXPECT_NEAR(solver.GetTarget()[0], c.target, 1e-6f) << c.name;
     }
 }
 

@@ -1,4 +1,5 @@
 #include "core/Core_File.h"
+#include "core/Core_FollowedPointer.h"
 #include "math/Math_Scalar.h"
 #include "physics/Physics_Forces.h"
 #include "physics/Physics_Globals.h"
@@ -279,6 +280,76 @@ TEST_F(ForcesTest, ByClassNameKindsStartAsTheGameUsesThem)
     auto* d = dynamic_cast<DragForce*>(drag.Get());
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->GetKind(), ForceKindDrag);
+}
+
+// A body's own list holds its forces' pointers to the body without following it: a force kept
+// elsewhere must still read its body as gone once the body goes, however it left the list, and
+// a force only the list held ends with it.
+TEST_F(ForcesTest, ForceKeptPastItsBodyReadsItAsGoneHoweverItLeftTheList)
+{
+    struct Case
+    {
+        const char* name;
+        // The force attached to `body` at slot 0; makes it leave the list, or not.
+        std::function<void(RigidBody& body)> leave;
+        bool stillListed;
+    };
+    const Case cases[] = {
+        {"StillListed", [](RigidBody&) {}, true},
+        {"Detached", [](RigidBody& body) { EXPECT_TRUE(body.DetachForce(0)); }, false},
+        {"AllDetached", [](RigidBody& body) { EXPECT_TRUE(body.DetachAllForces()); }, false},
+        {"Expired",
+         [](RigidBody& body) {
+             body.GetForces().GetSlots()[0]->SetTimeToLiveValue(0.05f);
+             body.AccumulateForces(0.1f);
+         },
+         false},
+        {"LoadedOver",
+         [](RigidBody& body) {
+             Core::MemoryFile file;
+             MakeBody(2.0f)->Save(file);
+             body.Load(file);
+             EXPECT_FALSE(file.HasFailed());
+         },
+         false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Core::ObjectHandle<RigidBody> body = MakeBody(2.0f);
+        Core::ObjectHandle<Force> kept(new GravityForce(Vector2D(0, -1), 1.0f));
+        ASSERT_EQ(body->AttachForce(kept), 0);
+        // Listed, it acts on its body and nothing follows the body for it.
+        EXPECT_EQ(Core::FollowedPointer<RigidBody>::CountFollowing(body.Get()), 0);
+        c.leave(*body);
+        EXPECT_EQ(kept->IsListed(), c.stillListed);
+        EXPECT_EQ(kept->GetBodyValue(), body.Get());
+        kept->AdvanceTime(0.1f);
+        EXPECT_EQ(kept->GetEvaluatedForceValue(), Vector2D(0, -2));
+        // Out of the list it follows the body, which may go first.
+        EXPECT_EQ(Core::FollowedPointer<RigidBody>::CountFollowing(body.Get()), c.stillListed ? 0 : 1);
+
+        // One only the list held goes with the list's count.
+        Core::ObjectHandle<Force> onlyListed(new GravityForce());
+        body->AttachForce(onlyListed);
+        const int live = Core::Object::GetLiveObjectCount();
+        onlyListed = nullptr;
+        body->DetachAllForces();
+        EXPECT_EQ(Core::Object::GetLiveObjectCount(), live - 1);
+        if (c.stillListed)
+            ASSERT_GE(body->AttachForce(kept), 0);
+
+        body = nullptr;
+        EXPECT_FALSE(kept->IsListed());
+        EXPECT_EQ(kept->GetBodyValue(), nullptr);
+        kept->AdvanceTime(0.1f);
+        // Another body's list takes it again.
+        Core::ObjectHandle<RigidBody> next = MakeBody(3.0f);
+        EXPECT_EQ(next->AttachForce(kept), 0);
+        EXPECT_EQ(kept->GetBodyValue(), next.Get());
+        next = nullptr;
+        EXPECT_EQ(kept->GetBodyValue(), nullptr);
+    }
 }
 
 TEST_F(ForcesTest, SavedListWithFreeSlotsGivesTheSameNextSlots)

@@ -81,14 +81,14 @@ extern "C" const char* __lsan_default_suppressions()
     return "leak:libvorbisfile.so\nleak:libvorbis.so\n";
 }
 
-// An input allocates and frees under a megabyte (the decoder's tables: 70 KB to 610 KB for the
-// committed seeds; its PCM is bounded by the length the file states). A larger quarantine only
-// made every allocation take memory no cache held: 4 MB still holds more than one input frees,
-// so a use after free within an input is still caught. Freed pages are kept rather than handed
-// back to the system and faulted in again for the next input's tables.
+// An input allocates and frees under a megabyte (the decoder's tables and PCM: 0.29 to 0.73 MB
+// for the committed seeds; its PCM is bounded by the length the file states). A larger
+// quarantine only made every allocation take memory no cache held: 2 MB still holds what two
+// such inputs free, so a use after free within an input is still caught. Freed pages are kept
+// rather than handed back to the system and faulted in again for the next input's tables.
 extern "C" const char* __asan_default_options()
 {
-    return "quarantine_size_mb=4:allocator_release_to_os_interval_ms=-1";
+    return "quarantine_size_mb=2:allocator_release_to_os_interval_ms=-1";
 }
 
 // libFuzzer checks for leaks after every input that allocated more than it freed, running the
@@ -141,10 +141,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (sound.Open(name) != kSoundOk)
         return 0;
     Check(sound.AllocateChunkBuffer(sound.ComputeChunkSize(0.05)));
-    // Bounded: a stream of garbage pages must still end.
+    // Bounded: a stream of garbage pages must still end. The first few thousand frames reach
+    // every path of the streamed reads (the end of the stream too, for the seeds and most
+    // inputs); decoding on would only spend the time the whole load below spends again.
+    constexpr std::uint64_t kStreamedFramesAtMost = 16384;
+    const std::uint64_t streamLimit = kStreamedFramesAtMost * sound.GetWaveInfo().blockAlign;
     std::int32_t bytes = 0;
     std::uint64_t streamed = 0;
-    for (int i = 0; i < 4096 && sound.ReadChunk(bytes) == kSoundOk && bytes > 0; ++i)
+    for (int i = 0; i < 4096 && streamed < streamLimit && sound.ReadChunk(bytes) == kSoundOk && bytes > 0; ++i)
     {
         Check(static_cast<std::uint32_t>(bytes) <= sound.GetChunkSize());
         streamed += static_cast<std::uint32_t>(bytes);

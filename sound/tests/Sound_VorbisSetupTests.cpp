@@ -162,12 +162,28 @@ TEST_P(VorbisSetup, UnsafeHeadersAreNamedAndSafeOnesPass)
 const Book kScalar{};
 const Book kPair{2, {1, 2, 2}, true};
 
+// 64 codewords of 6 bits, a whole tree; with `gaps`, an unused entry before each (a sparse book).
+// Long enough that the check reads runs of entries at once.
+Book SixBitTree(bool gaps)
+{
+    Book book{1, {}};
+    for (int i = 0; i < 64; ++i)
+    {
+        if (gaps)
+            book.lengths.push_back(0);
+        book.lengths.push_back(6);
+    }
+    return book;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, VorbisSetup,
     ::testing::Values(
         SetupCase{"WholeCodeTrees", {kScalar, kPair}, 1, 0, 1},
         SetupCase{"SingleEntryOfOneBit", {Book{1, {1}}, kPair}, 1, 0, 1},
         SetupCase{"SparseWholeTree", {Book{1, {0, 1, 0, 2, 2}}, kPair}, 1, 0, 1},
+        SetupCase{"LongWholeTree", {SixBitTree(false), kPair}, 1, 0, 1},
+        SetupCase{"LongSparseWholeTree", {SixBitTree(true), kPair}, 1, 0, 1},
         SetupCase{"ScalarBookOfNoDimensionsForFloor1Only", {kScalar, Book{0, {1, 1}}}, 1, 0, -1},
         SetupCase{"FloorZeroWithVectors", {kPair}, 0, 0, 0},
         SetupCase{"OverfullTree", {Book{1, {1, 1, 2}}, kPair}, 1, 0, 1, false, "codebook 0 codeword lengths"},

@@ -346,7 +346,12 @@ TEST_F(MixTest, StageTwosWallSmashSitsAtTheTargetLoudnessWithHeadroom)
         HeroClass* hero = FindHero();
         ASSERT_NE(hero, nullptr) << frame;
         hero->health = hero->maxHealth;
-        const Levels::Testing::FrameKeys keys = controller.Decide(*hero, *Map());
+        Levels::Testing::FrameKeys keys = controller.Decide(*hero, *Map());
+        // The smash that broke the wall runs its course, as a player waits for the wall to fall:
+        // the route would walk on (cutting the blow short of its sound) unless an enemy held it.
+        if (smashedAt >= 0 && hero->GetCurrentAnimationIndexValue() == HeroClass::kSmash &&
+            !hero->IsEndOfAnimationValue())
+            keys = Levels::Testing::FrameKeys{};
         stepper->ReleaseAll();
         if (keys.left)
             PressKey(HeroClass::kKeyLeft);
