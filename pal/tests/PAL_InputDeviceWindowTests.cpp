@@ -70,7 +70,9 @@ TEST(InputDeviceWindowTest, AKeyTappedBetweenPollsReadsHeldForOnePoll)
         device.PollKeyboardState(state);
         EXPECT_EQ(state[c.code] & 0x80, 0x80);
         if (c.alsoHeld)
+        {
             EXPECT_EQ(state[c.alsoHeld] & 0x80, 0x80);
+        }
         device.PollKeyboardState(state);
         EXPECT_EQ(state[c.code] & 0x80, 0);
     }
