@@ -90,8 +90,14 @@ bool SetWindowFullScreen(WindowHandle handle, const DisplayModeRecord* mode)
     if (!window)
         return false;
     NoteWindowChange();
+    const auto fullScreen = [window](Uint32 flags) {
+        if (SDL_SetWindowFullscreen(window, flags) == 0)
+            return true;
+        ReportSdlFailure(flags ? "full screen" : "leaving full screen", "SDL_SetWindowFullscreen");
+        return false;
+    };
     if (!mode)
-        return SDL_SetWindowFullscreen(window, 0) == 0;
+        return fullScreen(0);
 
     int display = SDL_GetWindowDisplayIndex(window);
     if (display < 0)
@@ -99,15 +105,21 @@ bool SetWindowFullScreen(WindowHandle handle, const DisplayModeRecord* mode)
     SDL_DisplayMode wanted{0, mode->width, mode->height, mode->refreshRate, nullptr};
     SDL_DisplayMode closest;
     if (!SDL_GetClosestDisplayMode(display, &wanted, &closest))
+    {
+        ReportSdlFailure("full screen", "SDL_GetClosestDisplayMode");
         return false;
+    }
     // A mode of the picture's own size is set; any other would only make the picture small in a
     // corner of a larger screen, so the display keeps its mode and the window covers it (the
     // picture is then shown scaled, see Window::SetPictureSize).
     if (closest.w != mode->width || closest.h != mode->height)
-        return SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+        return fullScreen(SDL_WINDOW_FULLSCREEN_DESKTOP);
     if (SDL_SetWindowDisplayMode(window, &closest) != 0)
+    {
+        ReportSdlFailure("full screen", "SDL_SetWindowDisplayMode");
         return false;
-    return SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) == 0;
+    }
+    return fullScreen(SDL_WINDOW_FULLSCREEN);
 }
 
 GLContextHandle CreateGLContext(WindowHandle handle)
@@ -116,6 +128,7 @@ GLContextHandle CreateGLContext(WindowHandle handle)
     if (!window)
     {
         SDL_SetError("The window does not exist.");
+        ReportSdlFailure("OpenGL context", "SDL_GL_CreateContext");
         return nullptr;
     }
     // The renderer draws with the fixed-function pipeline, which core profiles lack.
@@ -123,6 +136,8 @@ GLContextHandle CreateGLContext(WindowHandle handle)
     SDL_GLContext context = SDL_GL_CreateContext(window);
     if (context)
         PinGraphicsDriver();
+    else
+        ReportSdlFailure("OpenGL context", "SDL_GL_CreateContext");
     return static_cast<GLContextHandle>(context);
 }
 
@@ -132,9 +147,13 @@ bool MakeGLContextCurrent(WindowHandle handle, GLContextHandle context)
     if (!window && context)
     {
         SDL_SetError("The window does not exist.");
+        ReportSdlFailure("OpenGL context", "SDL_GL_MakeCurrent");
         return false;
     }
-    return SDL_GL_MakeCurrent(window, static_cast<SDL_GLContext>(context)) == 0;
+    if (SDL_GL_MakeCurrent(window, static_cast<SDL_GLContext>(context)) == 0)
+        return true;
+    ReportSdlFailure("OpenGL context", "SDL_GL_MakeCurrent");
+    return false;
 }
 
 void DeleteGLContext(GLContextHandle context)

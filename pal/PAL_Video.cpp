@@ -3,7 +3,9 @@
 #include "pal/PAL_NativeWindow.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace PAL
 {
@@ -27,12 +29,26 @@ void SetProcessHints()
 
 } // namespace
 
+void ReportSdlFailure(const char* what, const char* call)
+{
+    const char* reason = SDL_GetError();
+    std::fprintf(stderr, "%s: %s failed: %s\n", what, call, reason && *reason ? reason : "SDL gave no reason");
+    std::fflush(stderr);
+}
+
 bool InitializeEvents()
 {
     if (SDL_WasInit(SDL_INIT_EVENTS))
         return true;
     SetProcessHints();
-    return SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
+    if (SDL_InitSubSystem(SDL_INIT_EVENTS) == 0)
+        return true;
+    // Tried again at every pump: told once.
+    static bool reported = false;
+    if (!reported)
+        ReportSdlFailure("events", "SDL_InitSubSystem(SDL_INIT_EVENTS)");
+    reported = true;
+    return false;
 }
 
 bool InitializeVideo()
@@ -42,6 +58,13 @@ bool InitializeVideo()
     {
         SetProcessHints();
         state = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 ? 1 : -1;
+        if (state == -1)
+        {
+            // SDL's reason seldom names the display it could not reach.
+            const char* display = std::getenv("DISPLAY");
+            const std::string what = std::string("video on DISPLAY=") + (display ? display : "(unset)");
+            ReportSdlFailure(what.c_str(), "SDL_InitSubSystem(SDL_INIT_VIDEO)");
+        }
         // Before SDL_Quit is registered, so the watch outlives SDL at exit.
         if (state == 1)
         {

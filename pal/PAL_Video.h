@@ -8,6 +8,9 @@
 namespace PAL
 {
 
+// Writes `<what>: <call> failed: <SDL's reason>` as one line to the standard error stream.
+void ReportSdlFailure(const char* what, const char* call);
+
 // Starts SDL's event queue once per process; false when SDL refuses.
 bool InitializeEvents();
 // Starts SDL video once per process (events included); false without a usable display.

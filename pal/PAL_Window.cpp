@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 namespace PAL
@@ -98,7 +99,11 @@ Window::Window(int width, int height)
         window = SDL_CreateWindow("", left, top, width, height, flags);
     }
     if (!window)
+    {
+        const std::string what = "window " + std::to_string(width) + " x " + std::to_string(height);
+        ReportSdlFailure(what.c_str(), "SDL_CreateWindow");
         return;
+    }
     SDL_SetWindowData(window, kWindowKey, this);
     handle = ToWindowHandle(window);
     if (createdCallback)
@@ -320,7 +325,10 @@ void Window::SetIcon(const char* fileName)
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(image.pixels.data(), image.width, image.height,
                                                               32, image.width * 4, SDL_PIXELFORMAT_RGBA32);
     if (!surface)
+    {
+        ReportSdlFailure("icon", "SDL_CreateRGBSurfaceWithFormatFrom");
         return;
+    }
     SDL_SetWindowIcon(window, surface);
     SDL_FreeSurface(surface);
 }

@@ -6,30 +6,25 @@
 #include "pal/PAL_InputDevice.h"
 #include "pal/PAL_Window.h"
 #include "pal/testing/PAL_InputEvents.h"
+#include "pal/testing/PAL_WindowSystem.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
-#include <thread>
 
 namespace
 {
 
-// Pumps the window's events and updates the mouse until `settled` holds; false only when it
-// still does not after 30 s (the X server's events are late only on a loaded machine).
-bool PumpUntil(Input::MouseImp& mouse, const std::function<bool()>& settled)
+// Pumps the window's events and updates the mouse until `settled` holds: the X server's events
+// come in their own time.
+void PumpUntil(Input::MouseImp& mouse, const std::function<bool()>& settled, const char* what)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    do
-    {
-        PAL::PumpMessages();
-        mouse.Update();
-        if (settled())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    } while (std::chrono::steady_clock::now() < deadline);
-    return false;
+    PAL::Testing::PumpUntil(
+        [&] {
+            mouse.Update();
+            return settled();
+        },
+        what);
 }
 
 // Updates until the mouse's wait for a still cursor is over (a few frames).
@@ -88,8 +83,8 @@ TEST(MouseWindowTest, TheCursorFollowsTheWindowsMotionWithoutAnyButton)
 
     // The pointer is put in the window first, so the server's own events are over.
     mouse.SetPosition(5, 5);
-    ASSERT_TRUE(PumpUntil(mouse, [&] { return mouse.GetCursorX() == 5 && mouse.GetCursorY() == 5; }))
-        << "the pointer never reached the window";
+    PumpUntil(mouse, [&] { return mouse.GetCursorX() == 5 && mouse.GetCursorY() == 5; },
+              "the pointer to reach the window");
     UpdateUntilStill(mouse);
 
     // Motion events carry client pixels with y from the top; the mouse counts y from the bottom.
@@ -125,9 +120,9 @@ void SettlePointerIn(PAL::Window& window, Input::MouseImp& mouse)
     PAL::PumpMessages();
     mouse.SetWindow(window.GetHandle());
     mouse.SetPosition(5, 5);
-    ASSERT_TRUE(PumpUntil(mouse, [&] {
-        return !mouse.IsWaitingUntilStill() && mouse.GetCursorX() == 5 && mouse.GetCursorY() == 5;
-    })) << "the pointer never settled in the window";
+    PumpUntil(
+        mouse, [&] { return !mouse.IsWaitingUntilStill() && mouse.GetCursorX() == 5 && mouse.GetCursorY() == 5; },
+        "the pointer to settle in the window");
     UpdateUntilStill(mouse);
 }
 

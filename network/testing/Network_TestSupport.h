@@ -27,6 +27,9 @@ namespace NetworkTesting
 using Bytes = std::vector<std::uint8_t>;
 
 inline constexpr std::chrono::milliseconds kDefaultDeadline{30000};
+// A budget or timeout no run comes near, for a test that a call does not wait: a call that waited
+// it out would hang, and the test runner stops a hung case and names it.
+inline constexpr std::uint32_t kLongerThanAnyRun = 24u * 60u * 60u * 1000u;
 
 Network::NetAddress Loopback(std::uint16_t port = 0);
 // A port of 127.0.0.1 that was free a moment ago (type 1 stream, 2 datagram).

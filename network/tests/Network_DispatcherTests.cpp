@@ -135,10 +135,7 @@ TEST_F(DispatcherTest, PumpOnAnEmptyQueueReturnsAfterOnePassWithIdleZero)
     ASSERT_TRUE(dispatcher.Start(&Record, false, 0, 0, 1));
     std::int32_t delivered = -1;
     std::int32_t remaining = 77;
-    const auto start = std::chrono::steady_clock::now();
-    // A budget no loaded machine's one pass comes near: waiting it out would show.
-    dispatcher.Pump(60000, 0, &delivered, &remaining);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    dispatcher.Pump(NetworkTesting::kLongerThanAnyRun, 0, &delivered, &remaining);
     EXPECT_EQ(delivered, 0);
     EXPECT_EQ(remaining, 77) << "untouched without a delivery";
 }
@@ -152,13 +149,13 @@ TEST_F(DispatcherTest, PumpDeliversQueuedEventsInOrderThenStopsWhenIdle)
     std::int32_t delivered = 0;
     std::int32_t remaining = -1;
     const auto start = std::chrono::steady_clock::now();
-    dispatcher.Pump(60000, 20, &delivered, &remaining);
+    dispatcher.Pump(NetworkTesting::kLongerThanAnyRun, 20, &delivered, &remaining);
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(delivered, 3);
     EXPECT_EQ(remaining, 0);
     EXPECT_EQ(sink.ids, std::vector<int>({5, 6, 7}));
+    // Returning only at the end of the total budget would be a hang.
     EXPECT_GE(took, std::chrono::milliseconds(19)) << "waits for the idle budget";
-    EXPECT_LT(took, std::chrono::seconds(30)) << "returns at the first empty pass once idle has passed";
 }
 
 TEST_F(DispatcherTest, PumpBeginsNoDeliveryAfterTheTotalBudget)

@@ -319,12 +319,10 @@ TEST_F(SessionSockets, SynchronousReceiveFailsOnTimeOutEndOfStreamAndBadLength)
 TEST_F(SessionSockets, NonBlockingReceiveWithNothingWaitingFailsAtOnce)
 {
     ASSERT_NE(session->OpenSocket(3, kSocketDatagram, Loopback(), 0, kOptionNonBlocking), nullptr);
-    // A wait would last the minute; no loaded machine takes half of it for one call.
-    session->SetReceiveTimeout(60000);
+    // A wait would be a hang.
+    session->SetReceiveTimeout(NetworkTesting::kLongerThanAnyRun);
     EventList events;
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(session->Receive(3, events));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
 TEST_F(SessionSockets, SynchronousDatagramReceiveTakesEveryWaitingDatagramAndSkipsMalformedOnes)

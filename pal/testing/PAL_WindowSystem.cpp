@@ -1,8 +1,11 @@
 #include "pal/testing/PAL_WindowSystem.h"
 
 #include "pal/PAL_Video.h"
+#include "pal/PAL_Window.h"
 
 #include <SDL_syswm.h>
+
+#include <cstdio>
 
 // Compiled on its own in unity builds: the X11 headers define macros such as None and Status.
 #if defined(EMBERHOLD_HAVE_X11) && defined(SDL_VIDEO_DRIVER_X11)
@@ -190,7 +193,37 @@ bool TakeFocusAway(WindowHandle handle)
     ::Window window = 0;
     if (!GetX11Window(handle, display, window))
         return false;
-    XSetInputFocus(display, DefaultRootWindow(display), RevertToPointerRoot, CurrentTime);
+    // Another program's window, off the screen and unmanaged: a window manager gives a focus
+    // taken to the root straight back to its last window, before SDL would report it lost.
+    static ::Display* helperDisplay = nullptr;
+    static ::Window helper = 0;
+    if (helperDisplay != display)
+    {
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        helper = XCreateWindow(display, DefaultRootWindow(display), -10, -10, 1, 1, 0, CopyFromParent, InputOutput,
+                               CopyFromParent, CWOverrideRedirect, &attributes);
+        XMapWindow(display, helper);
+        helperDisplay = display;
+    }
+    XSync(display, False);
+    XSetInputFocus(display, helper, RevertToPointerRoot, CurrentTime);
+    XSync(display, False);
+    return true;
+#else
+    (void)handle;
+    return false;
+#endif
+}
+
+bool GiveFocus(WindowHandle handle)
+{
+#ifdef EMBERHOLD_ASK_X11
+    ::Display* display = nullptr;
+    ::Window window = 0;
+    if (!GetX11Window(handle, display, window))
+        return false;
+    XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
     XSync(display, False);
     return true;
 #else
@@ -223,14 +256,15 @@ bool AskWindowManagerToClose(WindowHandle handle)
 #endif
 }
 
-bool WaitForWindowManager(int milliseconds)
+bool WaitForWindowManager(const std::function<bool()>& starting)
 {
 #ifdef EMBERHOLD_ASK_X11
     ::Display* display = XOpenDisplay(nullptr);
     if (!display)
         return false;
     bool found = false;
-    for (int waited = 0; !found && waited <= milliseconds; waited += 20)
+    // One last look after the program ended: it may have claimed the screen just before.
+    for (bool last = false; !found; )
     {
         const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
         Atom type = None;
@@ -244,15 +278,37 @@ bool WaitForWindowManager(int milliseconds)
                 type == XA_WINDOW && count == 1;
         if (data)
             XFree(data);
-        if (!found)
+        if (found || last)
+            break;
+        last = !starting();
+        if (!last)
             SDL_Delay(20);
     }
     XCloseDisplay(display);
     return found;
 #else
-    (void)milliseconds;
+    (void)starting;
     return false;
 #endif
+}
+
+void PumpUntil(const std::function<bool()>& arrived, const char* what)
+{
+    constexpr long kPumpsBeforeNote = 2000;
+    for (long pumps = 1;; ++pumps)
+    {
+        PumpMessages();
+        if (arrived())
+            return;
+        if (pumps == kPumpsBeforeNote)
+        {
+            std::fprintf(stderr, "still waiting for %s after %ld pumps\n", what, pumps);
+            std::fflush(stderr);
+        }
+        // Rarer pumps after the note keep a wait that never ends under the runner's idle rule
+        // (a test thread under 1 % of a processor), so it is stopped in minutes, not half an hour.
+        SDL_Delay(pumps < kPumpsBeforeNote ? 5 : 100);
+    }
 }
 
 } // namespace PAL::Testing

@@ -6,6 +6,7 @@
 #include "pal/PAL_Handles.h"
 #include "pal/PAL_Image.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,13 +29,20 @@ std::vector<std::string> GetWindowStates(WindowHandle window);
 bool IsWindowViewable(WindowHandle window);
 // Moves the pointer to (x, y) on the screen, as the player's mouse does.
 bool WarpPointer(WindowHandle window, int x, int y);
-// Gives the input focus to the screen's root, as a click on another program does.
+// Gives the input focus to another program's window, as a click on another program does.
 bool TakeFocusAway(WindowHandle window);
+// Gives the input focus to the window, as a click on it does.
+bool GiveFocus(WindowHandle window);
 // Asks the window manager to close the window (_NET_CLOSE_WINDOW, as wmctrl -c does); the
 // manager sends the program the close request its close button and Alt+F4 send.
 bool AskWindowManagerToClose(WindowHandle window);
-// Waits (at most `milliseconds`) until a window manager runs on the X server named by
-// DISPLAY; false when none came.
-bool WaitForWindowManager(int milliseconds);
+// Waits until a window manager runs on the X server named by DISPLAY, for as long as `starting`
+// holds (its program still runs); false when it ended first or the server cannot be reached.
+bool WaitForWindowManager(const std::function<bool()>& starting);
+// Pumps the program's window events, with a short sleep between pumps for the X server's turn,
+// until `arrived` holds. No limit of its own: the server answers late only on a loaded machine,
+// and an answer that never comes is a hang the test runner stops and names the case of; a line
+// saying what is awaited is printed once the wait has lasted many pumps, for that report.
+void PumpUntil(const std::function<bool()>& arrived, const char* what);
 
 } // namespace PAL::Testing

@@ -5,10 +5,10 @@
 #include "pal/PAL_Video.h"
 #include "pal/PAL_Window.h"
 #include "pal/testing/PAL_InputEvents.h"
+#include "pal/testing/PAL_WindowSystem.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -35,16 +35,8 @@ void SettlePointer(PAL::Window& window, PAL::Point client)
     ASSERT_TRUE(device.GetClientArea(window.GetHandle(), area));
     const PAL::Point target{area.origin.x + client.x, area.origin.y + client.y};
     device.SetCursorPosition(target);
-    // Late only on a loaded machine: as long as the network waits.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline)
-    {
-        PAL::PumpMessages();
-        if (device.GetCursorPosition() == target)
-            return;
-        SDL_Delay(5);
-    }
-    FAIL() << "the pointer never reached the window";
+    PAL::Testing::PumpUntil([&] { return device.GetCursorPosition() == target; },
+                            "the pointer to reach the window");
 }
 
 TEST(InputDeviceWindowTest, AKeyTappedBetweenPollsReadsHeldForOnePoll)
@@ -78,7 +70,9 @@ TEST(InputDeviceWindowTest, AKeyTappedBetweenPollsReadsHeldForOnePoll)
         device.PollKeyboardState(state);
         EXPECT_EQ(state[c.code] & 0x80, 0x80);
         if (c.alsoHeld)
+        {
             EXPECT_EQ(state[c.alsoHeld] & 0x80, 0x80);
+        }
         device.PollKeyboardState(state);
         EXPECT_EQ(state[c.code] & 0x80, 0);
     }

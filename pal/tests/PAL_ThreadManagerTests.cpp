@@ -119,8 +119,8 @@ TEST(ThreadManagerTest, SleepingThreadWakesSoonAfterAStopRequest)
         &MarkStarted,
         [](ThreadRecord* r)
         {
-            bool slept = ThreadManager::Sleep(60000, r);
-            ProbeOf(r).wakeTime = Core::GetTimeMilliseconds();
+            // A day: a missed stop leaves the join below to fail.
+            bool slept = ThreadManager::Sleep(24u * 60u * 60u * 1000u, r);
             ProbeOf(r).sleepResult = slept ? 1 : 0;
         },
         &probe, 0, true);
@@ -128,15 +128,11 @@ TEST(ThreadManagerTest, SleepingThreadWakesSoonAfterAStopRequest)
     WaitUntil(probe.started);
     ThreadManager::Sleep(10, nullptr);
     EXPECT_EQ(record->GetStatus(), 0);
-    double stopTime = Core::GetTimeMilliseconds();
     manager.StopThread(record, true);
     ASSERT_TRUE(ThreadManager::JoinThread(record, kJoinTimeout));
     EXPECT_EQ(probe.sleepResult, 0);
     EXPECT_EQ(record->GetStatus(), -1);
     EXPECT_TRUE(record->IsStopRequested());
-    // About 1 ms; the bound only catches a missed stop (the minute's sleep run out), so it leaves a
-    // loaded machine all the time it may take to schedule the woken thread.
-    EXPECT_LT(probe.wakeTime - stopTime, 30000.0);
     ThreadManager::ReleaseThread(record);
 }
 

@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <string>
 #include <unistd.h>
 
 namespace
@@ -60,6 +62,35 @@ void Drain()
 {
     SDL_PumpEvents();
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+}
+
+// A display number no X server on this machine has taken (no socket, no lock file).
+std::string UnusedDisplay()
+{
+    for (int number = 917;; ++number)
+    {
+        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+        const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
+        if (access(socket.c_str(), F_OK) != 0 && access(lock.c_str(), F_OK) != 0)
+            return ":" + std::to_string(number);
+    }
+}
+
+// A program that gets no window says which SDL call refused and SDL's reason, in one line.
+TEST(WindowStartDeathTest, AWindowOnADisplayThatDoesNotExistPrintsSdlsReason)
+{
+    // A process of its own: SDL video starts once per process, and this one may have it.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string display = UnusedDisplay();
+    EXPECT_EXIT(
+        {
+            setenv("DISPLAY", display.c_str(), 1);
+            unsetenv("WAYLAND_DISPLAY");
+            PAL::Window window(64, 64);
+            std::exit(window.GetHandle() ? 1 : 0);
+        },
+        testing::ExitedWithCode(0),
+        "video on DISPLAY=" + display + ": SDL_InitSubSystem\\(SDL_INIT_VIDEO\\) failed: [^\n]*[a-z]");
 }
 
 TEST(WindowTest, OpensHiddenAndCentredInTheUsableArea)

@@ -24,7 +24,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -158,9 +157,10 @@ public:
         }
         setenv("DISPLAY", (":" + number).c_str(), 1);
         windowManager = Spawn({openbox, "--sm-disable"});
-        if (!PAL::Testing::WaitForWindowManager(20000))
+        // As long as openbox runs: it claims the screen late only on a loaded machine.
+        if (!PAL::Testing::WaitForWindowManager([] { return waitpid(windowManager, nullptr, WNOHANG) == 0; }))
         {
-            why = "openbox did not start";
+            why = "openbox ended before it managed the screen";
             return;
         }
         ready = true;
@@ -182,6 +182,29 @@ private:
 };
 
 const auto* const g_desktop = ::testing::AddGlobalTestEnvironment(new Desktop);
+
+// Window events of one kind (SDL_WINDOWEVENT_CLOSE, ...), counted as SDL queues them.
+class WindowEventWatch
+{
+public:
+    explicit WindowEventWatch(SDL_WindowEventID kind) : kind(kind) { SDL_AddEventWatch(&Count, this); }
+    ~WindowEventWatch() { SDL_DelEventWatch(&Count, this); }
+    WindowEventWatch(const WindowEventWatch&) = delete;
+    WindowEventWatch& operator=(const WindowEventWatch&) = delete;
+
+    int count = 0;
+
+private:
+    static int SDLCALL Count(void* self, SDL_Event* event)
+    {
+        auto* watch = static_cast<WindowEventWatch*>(self);
+        if (event->type == SDL_WINDOWEVENT && event->window.event == watch->kind)
+            ++watch->count;
+        return 0;
+    }
+
+    SDL_WindowEventID kind;
+};
 
 class FullScreenDesktopTest : public Levels::Testing::ScreenTest
 {
@@ -401,12 +424,22 @@ TEST_F(FullScreenDesktopTest, AFullScreenWindowThatLosesTheFocusStaysShown)
     ASSERT_TRUE(Window().WaitUntilFullScreen());
     Frames(5);
     ASSERT_FALSE(Hidden());
-    ASSERT_TRUE(PAL::Testing::TakeFocusAway(Handle()));
-    // SDL reports a lost focus a little later (in case it comes straight back): frames for a
-    // while longer than that.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
-    while (std::chrono::steady_clock::now() < until)
+    // The window has the focus to lose (a window manager need not give it to a new window).
+    ASSERT_TRUE(PAL::Testing::GiveFocus(Handle()));
+    while (SDL_GetKeyboardFocus() == nullptr)
+    {
         Frames(1);
+        SDL_Delay(1);
+    }
+    WindowEventWatch focusLost(SDL_WINDOWEVENT_FOCUS_LOST);
+    ASSERT_TRUE(PAL::Testing::TakeFocusAway(Handle()));
+    // SDL reports a lost focus a little later (in case it comes straight back): frames until it
+    // has, and a few more for what it does then.
+    while (focusLost.count == 0)
+    {
+        Frames(1);
+        SDL_Delay(1);
+    }
     Frames(5);
     EXPECT_FALSE(Hidden());
     EXPECT_TRUE(Window().IsFullScreen());
@@ -634,26 +667,6 @@ INSTANTIATE_TEST_SUITE_P(Screens, ScreenShapeTest,
                                            ScreenShape{800, 1280, 0, 340, 800, 600}),
                          ShapeName);
 
-// Close requests as the window manager delivers them, counted as SDL queues them.
-class CloseWatch
-{
-public:
-    CloseWatch() { SDL_AddEventWatch(&Count, this); }
-    ~CloseWatch() { SDL_DelEventWatch(&Count, this); }
-    CloseWatch(const CloseWatch&) = delete;
-    CloseWatch& operator=(const CloseWatch&) = delete;
-
-    int closes = 0;
-
-private:
-    static int SDLCALL Count(void* self, SDL_Event* event)
-    {
-        if (event->type == SDL_WINDOWEVENT && event->window.event == SDL_WINDOWEVENT_CLOSE)
-            ++static_cast<CloseWatch*>(self)->closes;
-        return 0;
-    }
-};
-
 class CloseRequestTest : public FullScreenDesktopTest
 {
 protected:
@@ -673,21 +686,21 @@ protected:
     // loop never ended, or ended without the request).
     int FramesAfterCloseRequest()
     {
-        CloseWatch watch;
+        WindowEventWatch watch(SDL_WINDOWEVENT_CLOSE);
         if (!PAL::Testing::AskWindowManagerToClose(Handle()))
             return -1;
         // The manager passes the request on in its own time.
         int frames = 0;
         for (int pass = 0; pass < 5000; ++pass)
         {
-            const bool arrived = watch.closes > 0;
+            const bool arrived = watch.count > 0;
             if (!Pass())
-                return watch.closes > 0 ? frames : -1;
-            if (arrived || watch.closes > 0)
+                return watch.count > 0 ? frames : -1;
+            if (arrived || watch.count > 0)
                 ++frames;
             if (frames > 10)
                 return -1;
-            if (watch.closes == 0)
+            if (watch.count == 0)
                 SDL_Delay(1);
         }
         return -1;
