@@ -706,14 +706,15 @@ protected:
         return -1;
     }
 
-    // Settles on `level`, with every key up.
+    // Settles on `level`, with every key up. A tap is taken in one pump, so a few frames do: each
+    // request reopens a level, and a long settle made the case minutes long.
     void Open(std::uint32_t level)
     {
         running->GoToLevelByIndex(level);
         for (int frame = 0; frame < 200 && CurrentLevel() != level; ++frame)
             Frames(1);
         ASSERT_EQ(CurrentLevel(), level);
-        Frames(130);
+        Frames(10);
     }
 };
 
