@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <ctime>
 #include <memory>
 #include <thread>
@@ -58,12 +59,14 @@ TYPED_TEST(FollowedPointerTest, EveryFollowerReadsNullOnceTheTargetEnds)
     scoped.reset();
     EXPECT_EQ(Pointer::CountFollowing(target), 3);
 
+    // Compared as a number: the ended target's pointer is no value to read.
+    const auto targetAddress = reinterpret_cast<std::uintptr_t>(target);
     K::End(target);
     EXPECT_EQ(first.Get(), nullptr);
     EXPECT_EQ(copy.Get(), nullptr);
     EXPECT_EQ(keptCopy.Get(), nullptr);
     // A kept pointer trusts its owner to end it with the target.
-    EXPECT_EQ(kept.Get(), target);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(kept.Get()), targetAddress);
     EXPECT_EQ(moved.Get(), other);
     EXPECT_EQ(Pointer::CountFollowing(other), 1);
     K::End(other);

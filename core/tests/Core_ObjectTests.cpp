@@ -5,6 +5,7 @@
 #include <lua.hpp>
 
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -214,9 +215,15 @@ struct HookLog
 {
     lua_State* hostState = nullptr;
     std::vector<const void*> followed;
-    std::vector<const void*> gone;
+    // Numbers, taken while the object still lives: its pointer is no value to read once it ends.
+    std::vector<std::uintptr_t> gone;
 };
 HookLog* g_hookLog = nullptr;
+
+std::uintptr_t Address(const void* object)
+{
+    return reinterpret_cast<std::uintptr_t>(object);
+}
 
 bool RecordFollow(lua_State* state, const void* object)
 {
@@ -228,7 +235,7 @@ bool RecordFollow(lua_State* state, const void* object)
 
 void RecordGone(const void* object)
 {
-    g_hookLog->gone.push_back(object);
+    g_hookLog->gone.push_back(Address(object));
 }
 
 // A class whose Object part does not start it: the userdata holds the class's own address,
@@ -273,13 +280,13 @@ TEST(ObjectTest, OnlyObjectsPushedToTheHostsStateTellTheirGoing)
     Core::PushUnfollowedPointerToScript(state, &value, "Value");
     EXPECT_EQ(log.followed.size(), 3u);
 
-    const Core::Object* pushedObject = pushed;
-    const Core::Object* mixedObject = mixed;
+    const std::uintptr_t pushedObject = Address(static_cast<const Core::Object*>(pushed));
+    const std::uintptr_t mixedObject = Address(static_cast<const Core::Object*>(mixed));
     delete never;
     delete elsewhere;
     delete pushed;
     delete mixed;
-    EXPECT_EQ(log.gone, (std::vector<const void*>{pushedObject, mixedObject}));
+    EXPECT_EQ(log.gone, (std::vector<std::uintptr_t>{pushedObject, mixedObject}));
 
     EXPECT_EQ(Core::SetScriptObjectHooks(before).gone, &RecordGone);
     g_hookLog = nullptr;
@@ -325,10 +332,11 @@ TEST(ObjectTest, FollowedValuesTellTheirEndOnceWhenDestroyedOrOverwritten)
     EXPECT_FALSE(copy.IsFollowedByScripts());
     second = copy;
     EXPECT_FALSE(second.IsFollowedByScripts());
-    const void* firstKey = static_cast<Core::ScriptFollowedValue*>(first);
+    const std::uintptr_t firstKey = Address(static_cast<Core::ScriptFollowedValue*>(first));
     delete first;
     // Told once: the overwritten value is no longer followed when it is destroyed later.
-    EXPECT_EQ(log.gone, (std::vector<const void*>{static_cast<Core::ScriptFollowedValue*>(&second), firstKey}));
+    EXPECT_EQ(log.gone, (std::vector<std::uintptr_t>{
+                            Address(static_cast<Core::ScriptFollowedValue*>(&second)), firstKey}));
 
     EXPECT_EQ(Core::SetScriptObjectHooks(before).gone, &RecordGone);
     g_hookLog = nullptr;

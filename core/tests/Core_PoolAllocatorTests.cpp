@@ -179,10 +179,12 @@ TEST(PoolAllocatorTest, ObjectDeleteReturnsTheElementUnderItsSize)
         char payload[200];
     };
     Core::Object* object = new Bigger();
-    void* address = object;
+    // A number: the deleted object's pointer is no value to compare.
+    const auto address = reinterpret_cast<std::uintptr_t>(object);
     delete object;
-    EXPECT_EQ(Core::PoolAllocator::Allocate(sizeof(Bigger)), address);
-    Core::PoolAllocator::Free(address, sizeof(Bigger));
+    void* again = Core::PoolAllocator::Allocate(sizeof(Bigger));
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(again), address);
+    Core::PoolAllocator::Free(again, sizeof(Bigger));
 }
 
 TEST(PoolAllocatorTest, ManyThreadsAllocateAndFreeAtOnce)

@@ -235,7 +235,9 @@ TEST_F(FrameTest, ALevelSwitchRunsItsStepsAndTheRestOfTheFrameOnTheNewLevel)
     std::uint32_t firstId = 99;
     LoggingGame* made = Build(3, [&](std::uint32_t index) {
         LevelHandle level = SimpleLevel(index);
-        firstId = level->GetLayerAt(0)->GetObjectsFiledUnder(("o" + std::to_string(index)).c_str())[0]->GetIDValue();
+        firstId = level->GetLayerAt(0)
+                      ->GetObjectsFiledUnder(std::string("o").append(std::to_string(index)).c_str())[0]
+                      ->GetIDValue();
         return level;
     });
     made->Update();

@@ -116,7 +116,9 @@ TEST_F(ClassRegistrationTest, EachNameCreatesItsClassWhichIsSavedAndReadBackByNa
         EXPECT_STREQ(made->GetClassName(), row.name);
         EXPECT_TRUE(HasBase(made.Get(), row.base));
         if (auto* camera = dynamic_cast<Marrowbeck::Camera*>(made.Get()))
+        {
             EXPECT_EQ(camera->GetFOVValue(), 45.0f);
+        }
 
         Core::MemoryFile file;
         file.WriteObject(made.Get());

@@ -242,7 +242,9 @@ TEST_F(HeroCombatTest, TakeHitByAttackerName)
         EXPECT_EQ(hero->GetCurrentAnimationIndexValue(), test.damage ? HeroClass::kHurt : HeroClass::kStand);
         EXPECT_EQ(hero->hurtFlag, test.damage == 0);
         if (test.sound)
+        {
             EXPECT_TRUE(Playing(test.sound));
+        }
         EXPECT_NEAR(BarAt("hp_bar"), BarX((100 - test.damage) / 100.0f), 1e-3f) << "the bar follows at once";
     }
     // An imp touching the hero for ten frames: 30 health and 50 points, the score never below 0.
@@ -374,9 +376,13 @@ TEST_F(HeroCombatTest, FireCostsFiveEachTimeTheHeroIsBackStandingRunningOrJumpin
         const bool burnt = hero->health == health - 5;
         EXPECT_TRUE(burnt || hero->health == health) << step;
         if (onFire && canBurn)
+        {
             EXPECT_TRUE(burnt) << step;
+        }
         if (burnt)
+        {
             EXPECT_TRUE(onFire) << step;
+        }
         if (burnt)
         {
             ++burns;

@@ -401,7 +401,7 @@ std::vector<std::string> Named(const char* stem, int first, int last)
 {
     std::vector<std::string> names;
     for (int i = first; i <= last; ++i)
-        names.push_back(stem + std::to_string(i));
+        names.push_back(std::string(stem).append(std::to_string(i)));
     return names;
 }
 

@@ -138,7 +138,9 @@ TEST_F(PlatformsTest, FloatOneRidesItsBandAndTurnsAtBothEnds)
         const float y = platform->GetPositionYValue();
         stepper->Step(*made);
         if (y > Float1Class::kLow && y < Float1Class::kHigh)
+        {
             EXPECT_EQ(VelocityOf(platform), Vector2D(0, platform->movingUp ? 8.0f : -8.0f)) << y;
+        }
         highest = std::max(highest, y);
         if (turns == 1)
             lowestAfterTop = std::min(lowestAfterTop, y);
@@ -244,7 +246,9 @@ TEST_F(PlatformsTest, TheHeroRidesTheTutorialLiftToItsTopWhereItStops)
         const float y = lift->GetPositionYValue();
         stepper->Step(*made);
         if (lift->GetCurrentAnimationIndexValue() == 2)
+        {
             EXPECT_GE(y, TutorialFloat1Class::kTop) << "stops at the first frame at its top";
+        }
     }
     ASSERT_EQ(lift->GetCurrentAnimationIndexValue(), 2);
     EXPECT_GE(lift->GetPositionYValue(), TutorialFloat1Class::kTop);

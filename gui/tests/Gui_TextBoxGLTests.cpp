@@ -144,8 +144,10 @@ TEST_F(GuiTextBoxGLTest, ANameEntryScreenTypedInto)
             const bool changed = pixels[at] != before[at] || pixels[at + 1] != before[at + 1] ||
                                  pixels[at + 2] != before[at + 2];
             if (changed)
+            {
                 ASSERT_TRUE(centre.ContainsPoint(static_cast<float>(x), static_cast<float>(y)))
                     << x << ", " << y << " changed outside the centre piece";
+            }
         }
 
     // The caret is seen, then gone half a second later.

@@ -31,7 +31,11 @@ inline bool RecordingCallback(NetMessage* message)
 {
     std::string entry = std::to_string(message->GetType());
     if (message->GetType() == kPlayerJoined || message->GetType() == kPlayerLeft)
-        entry += ":" + std::string(static_cast<NetPlayerMessage*>(message)->GetPlayer()->GetNameValue().c_str());
+    {
+        // Appended, not ":" + string: gcc 12 misjudges that insert's byte ranges (-Wrestrict).
+        entry += ':';
+        entry += static_cast<NetPlayerMessage*>(message)->GetPlayer()->GetNameValue().c_str();
+    }
     g_callbackLog.push_back(entry);
     return true;
 }

@@ -652,7 +652,9 @@ TEST_F(HostProtocolTest, APlayerWhoConnectedBeforeAFloodIsAnsweredWhenSheAsks)
                 NetworkTesting::WaitUntil([&] { return session->GetIoCycleCount() >= cycles + 2; });
             };
             if (c.framesRun)
+            {
                 ASSERT_TRUE(her.WaitFor([&] { return layer->GetSilentConnectionCount() == 1; }, Pump()));
+            }
             if (c.asksFirst)
                 ask();
             settleIo();

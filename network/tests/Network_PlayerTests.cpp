@@ -153,7 +153,7 @@ TEST(BeckGroupTest, RemovesByIdAndByNameKeepingTheOrder)
 {
     BeckGroup group("Blue", nullptr);
     for (std::uint32_t id : {4u, 1u, 8u, 6u})
-        group.AddMember(MakePlayer(("P" + std::to_string(id)).c_str(), id).Get());
+        group.AddMember(MakePlayer(std::string("P").append(std::to_string(id)).c_str(), id).Get());
     EXPECT_TRUE(group.RemovePlayerById(4));
     EXPECT_FALSE(group.RemovePlayerById(4));
     EXPECT_FALSE(group.RemovePlayerByName("p8")); // case counts

@@ -418,8 +418,10 @@ TEST(JpegLimitsTest, PhotoCutShortStillLoadsUnlessMostOfItIsMissing)
             ASSERT_EQ(cut.width, 256);
             ASSERT_EQ(cut.height, 256);
             if (!progressive)
+            {
                 EXPECT_TRUE(std::equal(cut.pixels.begin(), cut.pixels.begin() + 256 * 4 * 16, whole.pixels.begin()))
                     << label;
+            }
 
             // Cut inside the pass that gives the blocks their first values, before half of the
             // picture: at the end of the file, or by the end marker in the middle of the scan.

@@ -32,7 +32,9 @@ TEST(PictureSpanTest, TheScreenPixelsCentreLiesInThePicturePixelItShows)
             // Left to right, first pixel to last, none skipped unless shown smaller.
             ASSERT_GE(pixel, previous);
             if (span.shown >= span.size)
+            {
                 ASSERT_LE(pixel, previous + 1);
+            }
             previous = pixel;
         }
         if (span.shown >= span.size)

@@ -337,7 +337,9 @@ TEST_F(ForcesTest, ForceKeptPastItsBodyReadsItAsGoneHoweverItLeftTheList)
         body->DetachAllForces();
         EXPECT_EQ(Core::Object::GetLiveObjectCount(), live - 1);
         if (c.stillListed)
+        {
             ASSERT_GE(body->AttachForce(kept), 0);
+        }
 
         body = nullptr;
         EXPECT_FALSE(kept->IsListed());

@@ -687,7 +687,9 @@ TEST(OGLRendererLibraryTest, TheFullScreenFlagFollowsTheWindowAndThePointerKeeps
         EXPECT_EQ(gl.renderer->GetContextSettings().fullScreen, window.IsFullScreen());
         EXPECT_EQ(Adapter::GetInstance()->IsDisplayChanged(), window.IsFullScreen());
         if (!window.IsFullScreen())
+        {
             EXPECT_EQ(window.GetPosition(), place) << "a switch the window did not get changes nothing";
+        }
         gl.renderer->SetFullScreen();
         PAL::PumpMessages();
         EXPECT_FALSE(gl.renderer->GetContextSettings().fullScreen);

@@ -149,7 +149,8 @@ TEST_F(RawSurfaceTest, RefusalIsOneLineNamingTheFileAndTheReason)
     Renderer::Surface surface(Core::String(path.string()));
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(surface.GetWidth(), 256);
-    EXPECT_NE(said.find("\"" + path.string() + "\""), std::string::npos) << said;
+    // Appended, not "literal" + string: gcc 12 misjudges that insert's byte ranges (-Wrestrict).
+    EXPECT_NE(said.find(std::string("\"").append(path.string()).append("\"")), std::string::npos) << said;
     EXPECT_NE(said.find("fewer pixels than its header claims"), std::string::npos) << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }

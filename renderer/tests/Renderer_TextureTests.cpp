@@ -272,7 +272,9 @@ TEST_F(TextureTest, PreparedOnWorkerThreadsEqualsLoadedOnTheRenderingThread)
         asked.push_back(names[0]); // named twice, prepared once
         PrepareTextures(asked, true);
         if (std::thread::hardware_concurrency() > 1)
+        {
             EXPECT_GE(GetPreparationWorkerCount(), 1u);
+        }
         // Taken last first: some are ready, some still on a worker, some not begun.
         std::vector<TextureHandle> made(names.size());
         for (std::size_t i = names.size(); i-- > 0;)

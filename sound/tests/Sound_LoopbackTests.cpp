@@ -102,9 +102,13 @@ TEST_F(LoopbackTest, AStreamKeepsUpFrameByFrameWhileTheThreadSleeps)
     {
         const Peaks peaks = Render(kFrameOfGame);
         if (frame < 120)
+        {
             EXPECT_GT(peaks.left, 0.25f) << "a gap in frame " << frame;
+        }
         else if (frame > 120)
+        {
             EXPECT_EQ(peaks.left, 0.0f) << frame;
+        }
         sounding += peaks.left > 0.0f ? 1 : 0;
     }
     EXPECT_GE(sounding, 120);

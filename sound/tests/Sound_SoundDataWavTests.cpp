@@ -401,7 +401,9 @@ TEST_P(WavFormatChoiceTest, ChoosesFromTable)
     const std::string said = testing::internal::GetCapturedStderr();
     for (const auto& [name, words] : kLayoutWords)
         if (std::string(name) == c.name)
+        {
             EXPECT_NE(said.find(words), std::string::npos) << said;
+        }
     if (c.expected)
     {
         ASSERT_EQ(code, kSoundOk);

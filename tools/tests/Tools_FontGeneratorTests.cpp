@@ -346,7 +346,9 @@ TEST_F(ToolsTest, ABaselineGivenWithAnOutlineKeepsTheInkInPlaceAndCutsTheOutline
                 const bool plainInk = plain.picture.Pixel(cellX + x, cellY + y)[3] == 255;
                 const std::uint8_t* p = haloed.picture.Pixel(cellX + x + 3, cellY + y);
                 if (plainInk)
+                {
                     EXPECT_TRUE(p[3] == 255 && p[0] == 255) << x << ", " << y;
+                }
             }
         for (int x = 0; x < cell; ++x)
             EXPECT_EQ(haloed.picture.Pixel(cellX + x, cellY + cell - 1)[3], 0) << "column " << x;

@@ -137,7 +137,9 @@ TEST_F(GameLevelLayerScriptTest, GameLevelRequestsAreRecordedAndServed)
         EXPECT_EQ(Call(c.chunk), "nil") << c.chunk;
         EXPECT_EQ(game->IsLevelChangePending(), c.pending) << c.chunk;
         if (c.pending)
+        {
             EXPECT_EQ(game->GetRequestedLevelIndexValue(), c.requested) << c.chunk;
+        }
         // Served by the next frame; then back at the first level.
         Frame();
         if (game->GetCurrentLevelIndexValue() != 0)

@@ -45,7 +45,9 @@ protected:
         for (const ScriptMethod* entry = FindScriptClass(className)->methods; entry->name; ++entry)
             if (!gameObject.count(entry->name) && std::string(entry->name) != "SaveNetworkData" &&
                 std::string(entry->name) != "LoadNetworkData")
+            {
                 EXPECT_TRUE(called.count(entry->name)) << className << "." << entry->name;
+            }
     }
 };
 

@@ -23,7 +23,13 @@ std::string Flag(bool value)
 
 std::string Point(const Math::Vector2D& point)
 {
-    return "(" + Number(point.x) + "," + Number(point.y) + ")";
+    // Appended, not "literal" + string: gcc 12 misjudges that insert's byte ranges (-Wrestrict).
+    std::string text = "(";
+    text += Number(point.x);
+    text += ',';
+    text += Number(point.y);
+    text += ')';
+    return text;
 }
 } // namespace
 
@@ -124,7 +130,11 @@ void RecordingSteps::MakeAnimation(const Core::String& path, std::int32_t column
 {
     std::string list = "[";
     for (std::size_t i = 0; i < durations.size(); ++i)
-        list += (i ? "," : "") + Number(durations[i]);
+    {
+        if (i)
+            list += ',';
+        list += Number(durations[i]);
+    }
     list += "]";
     ++animationsMade;
     Log("MakeAnimation", {path.ToStd(), Number(columns), Number(rows), list});

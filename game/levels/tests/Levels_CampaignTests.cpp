@@ -350,7 +350,7 @@ HeldGroups ExpectedHeldGroups(std::uint32_t level)
     if (level == 12)
     {
         for (int n = 1; n <= 12; ++n)
-            zero.insert("c" + std::to_string(n));
+            zero.insert(std::string("c").append(std::to_string(n)));
         zero.insert({"endpoint", "wall", "wall", "wall"});
         held[35] = {"wraith", "wraith", "wraith"};
         held[37] = {"imp"};
@@ -365,7 +365,7 @@ HeldGroups ExpectedHeldGroups(std::uint32_t level)
         return held;
     }
     for (int n = 5; n <= 16; ++n)
-        zero.insert("c" + std::to_string(n));
+        zero.insert(std::string("c").append(std::to_string(n)));
     zero.insert({"tp1", "bat", "bat", "bat", "bat", "bat", "arrow", "float1", "float2", "miniflat", "wall", "wall",
                  "potion", "potion", "potion"});
     for (const std::uint8_t g : {10, 11, 12, 18, 22, 23, 24})
@@ -758,7 +758,9 @@ protected:
         std::uint32_t nextPhysicsId = 1;
         for (std::uint32_t k = 1; k <= ExpectedRoster(level, 1).size(); ++k)
             if (const std::uint32_t id = Slot(level, k)->GetPhysicsIdValue(); id != 0)
+            {
                 EXPECT_EQ(id, nextPhysicsId++) << "k " << k;
+            }
         EXPECT_EQ(running->GetPhysicsEnginePtr()->GetRigidBodyHandle(std::int32_t(nextPhysicsId)).Get(), nullptr);
     }
 
@@ -997,7 +999,9 @@ protected:
             SCOPED_TRACE(enemy->name + " k " + std::to_string(enemy->k));
             for (const BuiltBody* other : enemies)
                 if (other != enemy)
+                {
                     EXPECT_FALSE(paired(*enemy, *other)) << "k " << other->k;
+                }
             for (const BuiltBody* tile : tiles)
                 EXPECT_FALSE(paired(*enemy, *tile)) << tile->name;
             // A wall meets the enemies made before it and none made after it.

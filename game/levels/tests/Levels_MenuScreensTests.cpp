@@ -539,9 +539,13 @@ TEST_F(MenuScreensTest, TheLegibilityMeasureFailsWashedOutTexts)
         const double brightest = LuminanceRank(frame, line, true, 0.98);
         EXPECT_GE(Levels::Testing::ContrastRatio(brightest, groundLuminance), 4.5);
         if (wash.contrastFails)
+        {
             EXPECT_LT(washed.contrast, 4.5);
+        }
         if (wash.capHeightFails)
+        {
             EXPECT_LT(washed.capHeight, 10.0) << "of " << line.capHeight;
+        }
     }
 }
 

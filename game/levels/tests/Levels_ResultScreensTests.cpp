@@ -516,6 +516,7 @@ TEST_F(ResultScreensTest, EachScreenIsPicturedAndTheCreditsInkShowsOnThePanel)
     ASSERT_FALSE(withText.empty());
     const LayerTable credits = TableOf(7, 1);
     std::vector<Levels::ObjectRow> rows(credits.rows.begin(), credits.rows.end());
+    ASSERT_GE(rows.size(), 2u);
     rows.erase(rows.begin() + 1);
     std::vector<LayerTable> tables(Levels::GetLayerTables().begin(), Levels::GetLayerTables().end());
     for (LayerTable& table : tables)

@@ -148,11 +148,11 @@ TEST_F(TutorialContent, TheTextsAreExactToTheCharacter)
 {
     const std::string blank = " ";
     const std::map<std::string, std::string> expected = {
-        {"text2", "\t" + std::string(7, ' ') + "D = Flurry (Anti-Air)"},
+        {"text2", std::string("\t").append(7, ' ') + "D = Flurry (Anti-Air)"},
         {"text3", std::string(6, ' ') + "SMASH destroys barriers\nand instantly kill most enemies.\n\n" +
                       std::string(15, ' ') + "A = Smash (melee)"},
-        {"text4", std::string(25, ' ') + "You gain POW for every kill." + blank + "\n" + std::string(14, ' ') +
-                      "Using COMBO costs 1 bar/square of POW."},
+        {"text4", std::string(25, ' ') + "You gain POW for every kill." + blank + "\n" +
+                      std::string(14, ' ') + "Using COMBO costs 1 bar/square of POW."},
         {"to_pause", " : Pause"},
         {"toggle", " : Toggle Fullscreen"},
         {"to_return", " : return to main menu"},

@@ -172,7 +172,9 @@ TEST(ResgenLevelFileTest, EveryLayerFileReadsWholeAndOnlyPlannedLayersHoldGeomet
             EXPECT_TRUE(AllowedPairs().at(level).contains({s.userId, s.z}))
                 << record.path << ": id " << s.userId << " group " << int(s.z);
             if (IsGround(s) && s.a.x != s.b.x)
+            {
                 EXPECT_LT(s.a.x, s.b.x) << record.path << ": a floor running right to left faces down";
+            }
         }
     }
     EXPECT_EQ(files, 58);
@@ -304,7 +306,9 @@ TEST_P(PlayLevelTest, NoStepUpOnTheRouteIsHigherThanTheJump)
     for (std::size_t i = 1; i < route.size(); ++i)
     {
         if (!route[i].ride)
+        {
             EXPECT_LE(route[i].position.y - route[i - 1].position.y, kMaxStepUp) << "step " << i;
+        }
     }
 }
 
