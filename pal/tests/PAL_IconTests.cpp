@@ -1,15 +1,26 @@
 #include "pal/PAL_Icon.h"
 
+#include <png.h>
 #include <stb_image_write.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ctime>
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+// Every picture libpng decodes, counted: this program is linked with --wrap=png_read_image.
+std::atomic<int> gPngPicturesRead{0};
+
+extern "C" void __real_png_read_image(png_structp png, png_bytepp rows);
+extern "C" void __wrap_png_read_image(png_structp png, png_bytepp rows)
+{
+    gPngPicturesRead.fetch_add(1, std::memory_order_relaxed);
+    __real_png_read_image(png, rows);
+}
 
 namespace
 {
@@ -208,25 +219,13 @@ TEST(IconTest, MalformedFilesAreRefused)
     EXPECT_FALSE(PAL::DecodeIcon(nullptr, 100, image));
 }
 
-double ThreadSeconds()
+// How many PNG pictures a decode of the icon reads, and whether it decoded.
+int PngPicturesRead(const Bytes& file, bool& decoded)
 {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9;
-}
-
-// The least processor time of a few decodes of the icon, and whether it decoded.
-double DecodeSeconds(const Bytes& file, bool& decoded)
-{
-    double least = 1e9;
-    for (int run = 0; run < 2; ++run)
-    {
-        PAL::Bitmap image;
-        const double start = ThreadSeconds();
-        decoded = PAL::DecodeIcon(file.data(), file.size(), image);
-        least = std::min(least, ThreadSeconds() - start);
-    }
-    return least;
+    PAL::Bitmap image;
+    const int before = gPngPicturesRead.load(std::memory_order_relaxed);
+    decoded = PAL::DecodeIcon(file.data(), file.size(), image);
+    return gPngPicturesRead.load(std::memory_order_relaxed) - before;
 }
 
 // An icon whose entries all name one 1024 x 1024 PNG that decodes whole and then fails (its
@@ -265,14 +264,13 @@ TEST(IconTest, APictureNamedByManyEntriesIsDecodedOnce)
     const Bytes copies = MakeIcon(entries);
 
     bool decoded = true;
-    const double once = DecodeSeconds(one, decoded);
+    EXPECT_EQ(PngPicturesRead(one, decoded), 1);
     EXPECT_FALSE(decoded);
-    const std::pair<const Bytes*, double> cases[] = {{&found, 3}, {&sizes, 3}, {&copies, 10}};
-    for (const auto& [file, decodes] : cases)
+    const std::pair<const Bytes*, int> cases[] = {{&found, 1}, {&sizes, 1}, {&copies, 4}};
+    for (const auto& [file, reads] : cases)
     {
-        const double seconds = DecodeSeconds(*file, decoded);
+        EXPECT_EQ(PngPicturesRead(*file, decoded), reads) << file->size() << " bytes";
         EXPECT_EQ(decoded, file == &copies);
-        EXPECT_LT(seconds, once * decodes) << "one decode takes " << once << " s";
     }
     PAL::Bitmap image;
     ASSERT_TRUE(PAL::DecodeIcon(copies.data(), copies.size(), image));

@@ -528,13 +528,18 @@ TEST(JpegWorkTest, ScansGoingOverThePictureTooOftenAreRefusedBeforeDecoding)
     double start = ThreadSeconds();
     ASSERT_TRUE(DecodeJpegBytes(flat, out, reason)) << reason;
     const double onePass = ThreadSeconds() - start;
-    // A fresh bitmap, so that freeing the decoded picture is not counted.
-    PAL::Bitmap none;
-    start = ThreadSeconds();
-    EXPECT_FALSE(DecodeJpegBytes(scans, none, reason));
-    const double refused = ThreadSeconds() - start;
-    EXPECT_EQ(reason, "JPEG: its scans go over the picture more than 16 times");
-    EXPECT_TRUE(none.IsEmpty());
+    // The least of a few refusals: one alone can take a page fault or a busy sibling core. A
+    // fresh bitmap each, so that freeing the decoded picture is not counted.
+    double refused = 1e9;
+    for (int run = 0; run < 5; ++run)
+    {
+        PAL::Bitmap none;
+        start = ThreadSeconds();
+        EXPECT_FALSE(DecodeJpegBytes(scans, none, reason));
+        refused = std::min(refused, ThreadSeconds() - start);
+        EXPECT_EQ(reason, "JPEG: its scans go over the picture more than 16 times");
+        EXPECT_TRUE(none.IsEmpty());
+    }
     EXPECT_LT(refused, onePass / 4) << "refused in " << refused << " s; one pass takes " << onePass << " s";
 }
 
