@@ -160,7 +160,9 @@ bool ReadSetupPacket(std::FILE* file, std::int64_t begin, std::int64_t end, long
 }
 
 // Reads the setup header of every link again, as vorbisfile found them while opening, and
-// answers why one is unsafe to decode with, or nothing. The file is left where it was.
+// answers why one is unsafe to decode with, or nothing: the pages read before opening should have
+// shown the same headers, but the decoder is built from what vorbisfile found. The file is left
+// where it was.
 std::string FindUnsafeOggLink(OggVorbis_File& ogg)
 {
     if (!ogg.seekable || !ogg.offsets || !ogg.dataoffsets || !ogg.serialnos || ogg.links <= 0)
@@ -168,14 +170,15 @@ std::string FindUnsafeOggLink(OggVorbis_File& ogg)
     auto* file = static_cast<std::FILE*>(ogg.datasource);
     const std::int64_t here = PAL::TellFile(file);
     std::string fault;
+    VorbisSetupBudget budget;
     for (int link = 0; link < ogg.links && fault.empty(); ++link)
     {
         std::vector<unsigned char> setup;
         if (!ReadSetupPacket(file, ogg.offsets[link], ogg.dataoffsets[link], ogg.serialnos[link], setup))
             fault = "its Vorbis setup header cannot be found again";
         else
-            fault = FindUnsafeVorbisSetup(setup.data(), setup.size());
-        if (!fault.empty() && ogg.links > 1)
+            fault = budget.Add(setup.data(), setup.size());
+        if (!fault.empty() && ogg.links > 1 && fault.find(" (link ") == std::string::npos)
             fault += " (link " + std::to_string(link) + ")";
     }
     if (here < 0 || !PAL::SeekFile(file, here, SEEK_SET))
@@ -512,6 +515,15 @@ int SoundData::OpenOgg(const Core::String& name, std::string& fault)
     std::FILE* file = std::fopen(Core::ToNativePath(name).c_str(), "rb");
     if (!file)
         return kSoundCannotOpen;
+    // vorbisfile unpacks every link's setup header while it opens: they are read first.
+    fault = FindUnsafeOggVorbisHeaders(file);
+    if (fault.empty() && !PAL::SeekFile(file, 0, SEEK_SET))
+        fault = "it cannot be read again";
+    if (!fault.empty())
+    {
+        std::fclose(file);
+        return kSoundBadFile;
+    }
     if (const int refused = vorbis->openCallbacks(file, &oggFile, nullptr, 0, vorbis->callbacks); refused != 0)
     {
         fault = DescribeVorbisOpenError(refused);

@@ -1,10 +1,13 @@
 #include "sound/Sound_VorbisSetup.h"
 
+#include <ogg/ogg.h>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace
@@ -117,6 +120,7 @@ std::uint64_t LatticeValues(std::uint32_t entries, std::uint32_t dimensions)
 struct Codebook
 {
     std::uint32_t dimensions = 0;
+    std::uint32_t entries = 0;
     std::uint32_t lookupType = 0;
 };
 
@@ -145,6 +149,11 @@ std::string ReadCodebook(BitReader& bits, std::uint32_t index, Codebook& book)
     if (!bits.Read(24, sync) || sync != 0x564342 || !bits.Read(16, book.dimensions) || !bits.Read(24, entries) ||
         !bits.Read(1, ordered))
         return kCutShort;
+    // Before its lengths are read: an ordered book codes millions of them in a few bytes.
+    if (entries > kMostVorbisBookEntries)
+        return "its Vorbis setup header lists codebook " + std::to_string(index) + " of " + std::to_string(entries) +
+               " entries, more than the " + std::to_string(kMostVorbisBookEntries) + " the decoder is allowed";
+    book.entries = entries;
     std::uint64_t lengthCounts[33] = {};
     if (ordered == 0)
     {
@@ -226,7 +235,7 @@ std::string NoDimensions(const char* user, std::uint32_t index, std::uint32_t bo
 
 } // namespace
 
-std::string FindUnsafeVorbisSetup(const unsigned char* packet, std::size_t size)
+std::string FindUnsafeVorbisSetup(const unsigned char* packet, std::size_t size, VorbisSetupSize* measured)
 {
     BitReader bits(packet, size);
     std::uint32_t type = 0;
@@ -238,11 +247,22 @@ std::string FindUnsafeVorbisSetup(const unsigned char* packet, std::size_t size)
     if (!bits.Read(8, count))
         return kCutShort;
     std::vector<Codebook> books(count + 1);
+    VorbisSetupSize asked;
     for (std::uint32_t i = 0; i < books.size(); ++i)
     {
         std::string fault = ReadCodebook(bits, i, books[i]);
         if (!fault.empty())
             return fault;
+        asked.entries += books[i].entries;
+        if (books[i].lookupType != 0)
+            asked.values += std::uint64_t{books[i].entries} * books[i].dimensions;
+        if (asked.entries > kMostVorbisSetupEntries)
+            return "its Vorbis setup header lists more than the " + std::to_string(kMostVorbisSetupEntries) +
+                   " codebook entries the decoder is allowed (codebook " + std::to_string(i) + " passes it)";
+        if (asked.values > kMostVorbisSetupValues)
+            return "its Vorbis setup header's value tables hold more than the " +
+                   std::to_string(kMostVorbisSetupValues) + " values the decoder is allowed (codebook " +
+                   std::to_string(i) + " passes it)";
         // A lattice over no dimensions: libvorbis's count of its values never ends. A listed
         // table (lookup type 2) of no dimensions holds no values and is allowed; a floor or
         // residue that would read vectors with it is refused below.
@@ -358,5 +378,212 @@ std::string FindUnsafeVorbisSetup(const unsigned char* packet, std::size_t size)
                     return fault;
             }
     }
+    if (measured)
+        *measured = asked;
     return {};
+}
+
+std::string VorbisSetupBudget::Add(const unsigned char* packet, std::size_t size)
+{
+    VorbisSetupSize asked;
+    std::string fault = FindUnsafeVorbisSetup(packet, size, &asked);
+    if (fault.empty())
+    {
+        total.entries += asked.entries;
+        total.values += asked.values;
+        if (total.entries > kMostVorbisFileEntries)
+            fault = "its Vorbis setup headers list more than the " + std::to_string(kMostVorbisFileEntries) +
+                    " codebook entries the decoder is allowed over all links";
+        else if (total.values > kMostVorbisFileValues)
+            fault = "its Vorbis setup headers' value tables hold more than the " +
+                    std::to_string(kMostVorbisFileValues) + " values the decoder is allowed over all links";
+    }
+    if (!fault.empty() && links > 0)
+        fault += " (link " + std::to_string(links) + ")";
+    ++links;
+    return fault;
+}
+
+namespace
+{
+
+constexpr long kReadBytes = 1 << 16;
+
+// The header packets of one logical stream, read as vorbisfile reads them.
+struct StreamHeaders
+{
+    explicit StreamHeaders(int serial) : serial(serial) { ready = ogg_stream_init(&stream, serial) == 0; }
+    ~StreamHeaders()
+    {
+        if (ready)
+            ogg_stream_clear(&stream);
+    }
+    StreamHeaders(const StreamHeaders&) = delete;
+    StreamHeaders& operator=(const StreamHeaders&) = delete;
+
+    int serial;
+    bool ready = false;
+    ogg_stream_state stream{};
+    int packets = 0;
+};
+
+// Whether the bytes of `page` after its own start hold what looks like the first page of a
+// Vorbis stream: its capture pattern, version 0, the flag that begins a stream and the start of
+// an identification header, each as far as the page holds it. The checksum is not worked out:
+// what it covers may lie past this page.
+bool HoldsStreamStart(const ogg_page& page)
+{
+    // libogg keeps a page's header and body one after the other.
+    const unsigned char* bytes = page.header;
+    const std::size_t size = static_cast<std::size_t>(page.header_len + page.body_len);
+    if (page.body != page.header + page.header_len)
+        return false;
+    for (std::size_t at = 1; at + 4 <= size; ++at)
+    {
+        const auto* found = static_cast<const unsigned char*>(std::memchr(bytes + at, 'O', size - at));
+        if (!found)
+            return false;
+        at = static_cast<std::size_t>(found - bytes);
+        if (at + 4 > size || std::memcmp(found, "OggS", 4) != 0)
+            continue;
+        const std::size_t left = size - at;
+        if (left > 4 && found[4] != 0)
+            continue;
+        if (left > 5 && (found[5] & 0x02) == 0)
+            continue;
+        if (left > 26)
+        {
+            const std::size_t body = 27 + std::size_t{found[26]};
+            const char ident[] = "\x01vorbis";
+            const std::size_t compared = std::min<std::size_t>(7, left > body ? left - body : 0);
+            if (compared > 0 && std::memcmp(found + body, ident, compared) != 0)
+                continue;
+        }
+        return true;
+    }
+    return false;
+}
+
+// Whether `page` ends with the first bytes of a capture pattern, which bytes that are not a page
+// could complete.
+bool EndsInCapturePattern(const ogg_page& page)
+{
+    const unsigned char* end = page.body + page.body_len;
+    const std::size_t size = static_cast<std::size_t>(page.header_len + page.body_len);
+    for (std::size_t count = 1; count <= 3 && count < size; ++count)
+        if (std::memcmp(end - count, "OggS", count) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+std::string FindUnsafeOggVorbisHeaders(std::FILE* file)
+{
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    std::vector<std::unique_ptr<StreamHeaders>> reading;
+    VorbisSetupBudget budget;
+    std::string fault;
+    std::uint64_t offset = 0;
+    bool ended = false;
+    bool pageEndsInPattern = false; // the last thing read was a page that does
+    while (fault.empty())
+    {
+        ogg_page page;
+        const long result = ogg_sync_pageseek(&sync, &page);
+        if (result < 0)
+        {
+            // Bytes that are not a page: with the end of the page before, they may begin one.
+            if (pageEndsInPattern)
+                fault = "its Ogg page before byte " + std::to_string(offset) +
+                        " ends in what looks like the start of another page (a page hidden across pages)";
+            pageEndsInPattern = false;
+            offset += static_cast<std::uint64_t>(-result); // bytes before the next page
+            continue;
+        }
+        if (result == 0)
+        {
+            if (ended)
+                break;
+            char* space = ogg_sync_buffer(&sync, kReadBytes);
+            if (!space)
+            {
+                fault = "there is not enough memory to read its pages";
+                break;
+            }
+            const std::size_t got = std::fread(space, 1, kReadBytes, file);
+            if (got == 0 && std::ferror(file))
+                fault = "it cannot be read";
+            ended = got == 0;
+            ogg_sync_wrote(&sync, static_cast<long>(got));
+            continue;
+        }
+        if (HoldsStreamStart(page))
+        {
+            fault = "its Ogg page at byte " + std::to_string(offset) +
+                    " holds what looks like the start of another stream (a page hidden inside a page)";
+            break;
+        }
+        offset += static_cast<std::uint64_t>(result);
+        pageEndsInPattern = EndsInCapturePattern(page);
+
+        const int serial = ogg_page_serialno(&page);
+        auto headers = std::find_if(reading.begin(), reading.end(),
+                                    [&](const std::unique_ptr<StreamHeaders>& s) { return s->serial == serial; });
+        if (ogg_page_bos(&page))
+        {
+            // vorbisfile would read on into the stream it began: which packet is its setup
+            // header would then depend on where it began.
+            if (headers != reading.end())
+            {
+                fault = "its Ogg stream " + std::to_string(serial) + " begins again before its headers end";
+                break;
+            }
+            if (reading.size() >= kMostOggStreamsAtOnce)
+            {
+                fault = "it begins more than " + std::to_string(kMostOggStreamsAtOnce) + " Ogg streams at once";
+                break;
+            }
+            reading.push_back(std::make_unique<StreamHeaders>(serial));
+            headers = reading.end() - 1;
+            if (!(*headers)->ready)
+            {
+                fault = "there is not enough memory to read its pages";
+                break;
+            }
+        }
+        else if (headers == reading.end())
+        {
+            continue;
+        }
+        StreamHeaders& stream = **headers;
+        // A page libogg refuses (another version) is skipped by vorbisfile too.
+        if (ogg_stream_pagein(&stream.stream, &page) != 0)
+            continue;
+        bool done = false;
+        ogg_packet packet;
+        for (int out; !done && fault.empty() && (out = ogg_stream_packetout(&stream.stream, &packet)) != 0;)
+        {
+            // A gap among the headers: vorbisfile refuses the stream itself.
+            done = out < 0;
+            if (done)
+                break;
+            ++stream.packets;
+            if (stream.packets == 1)
+                done = packet.bytes < 7 || std::memcmp(packet.packet, "\x01vorbis", 7) != 0;
+            else if (stream.packets == 3)
+            {
+                fault = budget.Add(packet.packet, static_cast<std::size_t>(packet.bytes));
+                done = true;
+            }
+        }
+        if (fault.empty() && !done &&
+            static_cast<std::size_t>(stream.stream.body_fill - stream.stream.body_returned) > kMostVorbisHeaderBytes)
+            fault = "its Vorbis headers take more than " + std::to_string(kMostVorbisHeaderBytes >> 20) + " MB";
+        if (done)
+            reading.erase(headers);
+    }
+    ogg_sync_clear(&sync);
+    return fault;
 }

@@ -1,13 +1,62 @@
 #pragma once
-// A bounded reading of a Vorbis setup header (the third header packet of a stream), made
-// before libvorbis decodes any audio with it: libvorbis 1.3.7 accepts a codebook of no
+// A bounded reading of Vorbis setup headers (the third header packet of a stream), made
+// before libvorbis builds anything from them. libvorbis 1.3.7 accepts a codebook of no
 // dimensions and later divides by its dimension count while decoding residues (an integer
-// division by zero that ends the process), or loops over it without end. We cannot change the
-// library, so such headers are refused here.
+// division by zero that ends the process), or loops over it without end. It also takes any
+// codebook size: it unpacks every link's books (a byte an entry) when vorbisfile opens the file,
+// and builds each book's decoder with 12 bytes of stack an entry (alloca) and a sort. We cannot
+// change the library, so such headers are refused here.
 
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <string>
+
+// What libvorbis's encoder writes (oggenc, ffmpeg, sox, GStreamer and our converter all use it,
+// at any quality, channel count and rate): at most 6,561 entries a book, 19,413 a setup header
+// and 85,928 table values; ffmpeg's own encoder less. The bounds leave a wide margin.
+// A book's decoder set-up takes 12 bytes of stack an entry: 192 KB at the bound.
+constexpr std::uint32_t kMostVorbisBookEntries = 16384;
+constexpr std::uint64_t kMostVorbisSetupEntries = 65536;
+// Entries times dimensions of the books with value tables: the floats of their decoders.
+constexpr std::uint64_t kMostVorbisSetupValues = 262144;
+// Over all links of a chained file, whose books vorbisfile keeps while the file is open.
+constexpr std::uint64_t kMostVorbisFileEntries = 1048576;
+constexpr std::uint64_t kMostVorbisFileValues = 4194304;
+// A stream's header packets held at once while they are read (a comment header may carry
+// pictures), and the streams whose headers are read at once.
+constexpr std::size_t kMostVorbisHeaderBytes = 16u << 20;
+constexpr std::size_t kMostOggStreamsAtOnce = 16;
+
+struct VorbisSetupSize
+{
+    std::uint64_t entries = 0;
+    std::uint64_t values = 0;
+};
 
 // Empty when the header is safe to decode with; otherwise the reason, for a refusal line.
 // Never reads past `size` bytes and never trusts a count before the bits behind it exist.
-std::string FindUnsafeVorbisSetup(const unsigned char* packet, std::size_t size);
+// `measured`, when given, receives what the header asks for.
+std::string FindUnsafeVorbisSetup(const unsigned char* packet, std::size_t size,
+                                  VorbisSetupSize* measured = nullptr);
+
+// The setup headers of one file's links, counted together.
+class VorbisSetupBudget
+{
+public:
+    // Checks the next link's setup header; empty while it and all before it are within bounds.
+    std::string Add(const unsigned char* packet, std::size_t size);
+    int GetLinks() const { return links; }
+
+private:
+    VorbisSetupSize total;
+    int links = 0;
+};
+
+// Reads every Ogg page of `file` from where it stands to its end, the way libogg finds them,
+// and checks the setup header of each logical stream that begins as Vorbis: everything
+// vorbisfile unpacks when it opens the file. A page that holds what looks like the start of
+// another stream is refused too: vorbisfile looks for pages from the middle of others while it
+// searches for links, and would find it there. Empty when the file is safe to open. Reads the
+// file once, keeping at most one page and the header packets being read.
+std::string FindUnsafeOggVorbisHeaders(std::FILE* file);

@@ -247,7 +247,7 @@ TEST_F(LoadBounds, EachRefusalIsOneLineSayingWhatIsWrong)
         return path;
     };
     Bytes brokenHeader = bytes;
-    brokenHeader[pages[1].first + pages[1].second / 2] ^= 0x5A; // inside the comment and setup headers
+    brokenHeader[pages[1].first + pages[1].second / 2] ^= 0x5A; // inside the setup header's codebooks
     Reseal(brokenHeader, pages[1].first, pages[1].second);
     Bytes noFirstPage(bytes.begin() + static_cast<std::ptrdiff_t>(pages[1].first), bytes.end());
     const Bytes cutInHeaders(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(pages[1].first + 40));
@@ -258,7 +258,7 @@ TEST_F(LoadBounds, EachRefusalIsOneLineSayingWhatIsWrong)
         {folder.Path("missing.ogg"), "cannot be opened"},
         {write("noise.wav", Bytes(64, 7)), "it is not a WAV file"},
         {write("noise.ogg", Bytes(64, 7)), "it holds no whole Vorbis stream"},
-        {write("broken_header.ogg", brokenHeader), "damaged"},
+        {write("broken_header.ogg", brokenHeader), "its Vorbis setup header gives codebook"},
         {write("no_first_page.ogg", noFirstPage), "it holds no whole Vorbis stream"},
         {write("cut_in_headers.ogg", cutInHeaders), "cut short"},
         {write("cut_after_headers.ogg", cutAfterHeaders), "its audio pages are missing or cut short"},
