@@ -2,12 +2,14 @@
 #include "sound/Sound_VorbisSetup.h"
 #include "sound/Sound_WavToOggConverter.h"
 #include "sound/tests/Sound_TestHelpers.h"
+#include "sound/tests/Sound_VorbisFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <ogg/ogg.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <cstdio>
 #include <cstdint>
 #include <filesystem>
@@ -18,34 +20,8 @@ namespace
 {
 
 using SoundTest::TempFolder;
+using namespace VorbisFixture;
 
-// Packs fields from the lowest bit of each byte up, as Vorbis does.
-class BitWriter
-{
-public:
-    void Write(std::uint64_t value, int count)
-    {
-        for (int i = 0; i < count; ++i, ++at)
-        {
-            if (at % 8 == 0)
-                bytes.push_back(0);
-            bytes.back() |= static_cast<std::uint8_t>(((value >> i) & 1u) << (at % 8));
-        }
-    }
-    std::uint64_t BitsWritten() const { return at; }
-    std::vector<std::uint8_t> bytes;
-
-private:
-    std::uint64_t at = 0;
-};
-
-struct Book
-{
-    std::uint32_t dimensions = 1;
-    std::vector<int> lengths{1, 2, 2}; // 0: an unused entry of a sparse book
-    bool valueTable = false;
-    int lookupType = 2; // of a value table: 1 a lattice, 2 a listed value per entry and dimension
-};
 
 struct SetupCase
 {
@@ -63,36 +39,6 @@ void PrintTo(const SetupCase& c, std::ostream* out)
     *out << c.name;
 }
 
-void WriteBook(BitWriter& bits, const Book& book)
-{
-        bits.Write(0x564342, 24);
-        bits.Write(book.dimensions, 16);
-        bits.Write(book.lengths.size(), 24);
-        const bool sparse = std::count(book.lengths.begin(), book.lengths.end(), 0) > 0;
-        bits.Write(0, 1); // unordered
-        bits.Write(sparse, 1);
-        for (int length : book.lengths)
-        {
-            if (sparse)
-                bits.Write(length != 0, 1);
-            if (length != 0)
-                bits.Write(length - 1, 5);
-        }
-        bits.Write(book.valueTable ? book.lookupType : 0, 4);
-        if (book.valueTable)
-        {
-            bits.Write(0, 32);
-            bits.Write(0, 32);
-            bits.Write(3, 4); // 4-bit values
-            bits.Write(0, 1);
-            // A lattice is only written here without dimensions, which the check refuses first.
-            const std::size_t values = book.lookupType == 2 ? book.lengths.size() * book.dimensions : 0;
-            for (std::size_t i = 0; i < values; ++i)
-                bits.Write(i & 15, 4);
-        }
-}
-
-// The packet, and in `readBytes` how many of its bytes the check must read.
 std::vector<std::uint8_t> MakeSetup(const SetupCase& c, std::size_t& readBytes)
 {
     BitWriter bits;
@@ -206,161 +152,68 @@ INSTANTIATE_TEST_SUITE_P(
         SetupCase{"EndsInsideTheResidue", {kScalar, kPair}, 1, 0, 1, true, "ends early"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct BoundCase
+{
+    const char* name;
+    std::vector<Book> books;
+    const char* fault; // part of the refusal, or empty at the bounds
+};
+
+std::vector<Book> Books(std::initializer_list<std::pair<int, Book>> runs)
+{
+    std::vector<Book> books;
+    for (const auto& [count, book] : runs)
+        books.insert(books.end(), static_cast<std::size_t>(count), book);
+    return books;
+}
+
+// What the decoder's set-up takes grows with the entries and table values a header lists: at
+// each bound a header is accepted, one past it is refused before libvorbis sees it.
+TEST(VorbisSetupPacket, WhatTheDecoderBuildsIsBounded)
+{
+    const Book atBook = WholeCode(kMostVorbisBookEntries);
+    const Book lattice = WholeCode(kMostVorbisBookEntries, 16, true, 1); // 16 dimensions a entry
+    const BoundCase cases[] = {
+        {"BookAtTheBound", {atBook}, ""},
+        {"BookPastTheBound", {WholeCode(kMostVorbisBookEntries + 1)}, "codebook 0 of 16385 entries, more than the 16384"},
+        {"SetupAtTheBound", Books({{4, atBook}}), ""},
+        {"SetupPastTheBound", Books({{4, atBook}, {1, WholeCode(1)}}),
+         "more than the 65536 codebook entries the decoder is allowed (codebook 4 passes it)"},
+        {"ValuesAtTheBound", {lattice}, ""},
+        {"ValuesPastTheBound", {lattice, WholeCode(1, 1, true, 1)},
+         "value tables hold more than the 262144 values the decoder is allowed (codebook 1 passes it)"},
+    };
+    for (const BoundCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::size_t readBytes = 0;
+        const std::vector<std::uint8_t> packet = MakeSetup(SetupCase{c.name, c.books, 1, 0, -1}, readBytes);
+        const std::string fault = FindUnsafeVorbisSetup(packet.data(), packet.size());
+        if (*c.fault == '\0')
+            EXPECT_EQ(fault, "");
+        else
+            EXPECT_NE(fault.find(c.fault), std::string::npos) << fault;
+    }
+
+    // Over the links of a chained file: entries and values summed.
+    for (const auto& books : {Books({{4, atBook}}), std::vector<Book>{lattice}})
+    {
+        std::size_t readBytes = 0;
+        const std::vector<std::uint8_t> packet = MakeSetup(SetupCase{"", books, 1, 0, -1}, readBytes);
+        VorbisSetupBudget budget;
+        for (int link = 0; link < 16; ++link)
+            EXPECT_EQ(budget.Add(packet.data(), packet.size()), "") << link;
+        const std::string fault = budget.Add(packet.data(), packet.size());
+        EXPECT_NE(fault.find("the decoder is allowed over all links (link 16)"), std::string::npos) << fault;
+    }
+}
+
 TEST(VorbisSetupPacket, OtherPacketsAreRefused)
 {
     const std::uint8_t identification[] = {1, 'v', 'o', 'r', 'b', 'i', 's', 0, 0, 0, 0};
     const std::uint8_t notVorbis[] = {5, 'v', 'o', 'r', 'b', 'i', 'z', 0, 0, 0, 0};
     EXPECT_NE(FindUnsafeVorbisSetup(identification, sizeof identification), "");
     EXPECT_NE(FindUnsafeVorbisSetup(notVorbis, sizeof notVorbis), "");
-}
-
-// Reads fields from the lowest bit of each byte up; past the end it reads zeros.
-class BitReader
-{
-public:
-    explicit BitReader(const std::vector<std::uint8_t>& bytes) : bytes(bytes) {}
-    std::uint64_t Read(int count)
-    {
-        std::uint64_t value = 0;
-        for (int i = 0; i < count; ++i, ++at)
-            if (at / 8 < bytes.size())
-                value |= static_cast<std::uint64_t>((bytes[at / 8] >> (at % 8)) & 1u) << i;
-        return value;
-    }
-    std::uint64_t at = 0;
-
-private:
-    const std::vector<std::uint8_t>& bytes;
-};
-
-int BitsOf(std::uint64_t value)
-{
-    int count = 0;
-    for (; value != 0; value >>= 1)
-        ++count;
-    return count;
-}
-
-// Passes over one codebook of a setup header.
-void SkipCodebook(BitReader& bits)
-{
-    bits.Read(24);
-    const std::uint64_t dimensions = bits.Read(16);
-    const std::uint64_t entries = bits.Read(24);
-    if (bits.Read(1) == 0)
-    {
-        const bool sparse = bits.Read(1) != 0;
-        for (std::uint64_t i = 0; i < entries; ++i)
-            if (!sparse || bits.Read(1) != 0)
-                bits.Read(5);
-    }
-    else
-    {
-        bits.Read(5);
-        for (std::uint64_t current = 0; current < entries;)
-            current += bits.Read(BitsOf(entries - current));
-    }
-    const std::uint64_t lookup = bits.Read(4);
-    if (lookup == 0)
-        return;
-    bits.Read(64);
-    const int valueBits = static_cast<int>(bits.Read(4)) + 1;
-    bits.Read(1);
-    std::uint64_t values = entries * dimensions;
-    if (lookup == 1)
-    {
-        auto power = [&](std::uint64_t r) {
-            std::uint64_t result = 1;
-            for (std::uint64_t i = 0; i < dimensions && result <= entries; ++i)
-                result *= r;
-            return result;
-        };
-        values = 1;
-        while (power(values + 1) <= entries)
-            ++values;
-    }
-    bits.at += values * static_cast<std::uint64_t>(valueBits);
-}
-
-// The setup header with `book` added after its last codebook, used by nothing.
-std::vector<std::uint8_t> AddCodebook(const std::vector<std::uint8_t>& setup, const Book& book)
-{
-    BitReader reader(setup);
-    reader.Read(56);
-    const std::uint64_t count = reader.Read(8) + 1;
-    for (std::uint64_t i = 0; i < count; ++i)
-        SkipCodebook(reader);
-    const std::uint64_t booksEnd = reader.at;
-    BitWriter writer;
-    BitReader copy(setup);
-    writer.Write(copy.Read(56), 56);
-    copy.Read(8);
-    writer.Write(count, 8);
-    while (copy.at < booksEnd)
-        writer.Write(copy.Read(1), 1);
-    WriteBook(writer, book);
-    while (copy.at < setup.size() * 8)
-        writer.Write(copy.Read(1), 1);
-    return writer.bytes;
-}
-
-// Copies a one-link Ogg Vorbis file with its setup header changed by `change`, keeping every
-// page's end (and so its granule position) where it was.
-template <typename Change>
-bool RewriteSetupHeader(const std::string& from, const std::string& to, Change change)
-{
-    std::FILE* in = std::fopen(from.c_str(), "rb");
-    std::FILE* out = std::fopen(to.c_str(), "wb");
-    if (!in || !out)
-        return false;
-    ogg_sync_state sync;
-    ogg_sync_init(&sync);
-    for (std::size_t got = 1; got > 0;)
-    {
-        char* space = ogg_sync_buffer(&sync, 4096);
-        got = std::fread(space, 1, 4096, in);
-        ogg_sync_wrote(&sync, static_cast<long>(got));
-    }
-    ogg_stream_state input;
-    ogg_stream_state output;
-    ogg_page page;
-    int packets = 0;
-    while (ogg_sync_pageout(&sync, &page) == 1)
-    {
-        if (packets == 0)
-        {
-            ogg_stream_init(&input, ogg_page_serialno(&page));
-            ogg_stream_init(&output, ogg_page_serialno(&page));
-        }
-        ogg_stream_pagein(&input, &page);
-        ogg_packet packet;
-        while (ogg_stream_packetout(&input, &packet) == 1)
-        {
-            std::vector<std::uint8_t> changed;
-            if (packets == 2)
-            {
-                changed = change(std::vector<std::uint8_t>(packet.packet, packet.packet + packet.bytes));
-                packet.packet = changed.data();
-                packet.bytes = static_cast<long>(changed.size());
-            }
-            ogg_stream_packetin(&output, &packet);
-            ++packets;
-            if (packets == 1 || packets == 3 || packet.granulepos != -1 || packet.e_o_s)
-                while (ogg_stream_flush(&output, &page) != 0)
-                {
-                    std::fwrite(page.header, 1, static_cast<std::size_t>(page.header_len), out);
-                    std::fwrite(page.body, 1, static_cast<std::size_t>(page.body_len), out);
-                }
-        }
-    }
-    if (packets > 0)
-    {
-        ogg_stream_clear(&input);
-        ogg_stream_clear(&output);
-    }
-    ogg_sync_clear(&sync);
-    std::fclose(in);
-    return std::fclose(out) == 0 && packets > 3;
 }
 
 // The Vorbis I format allows a codebook that lists values for no dimensions (lookup type
@@ -415,6 +268,113 @@ TEST(VorbisSetupFile, StreamLibvorbisDividedByZeroOnIsRefusedInOneLine)
         EXPECT_EQ(sound.GetDataSize(), 0u);
         std::int32_t bytes = -1;
         EXPECT_EQ(sound.ReadChunk(bytes), kSoundNotOpen);
+    }
+    SoundData::ClearVorbisFunctions();
+}
+
+// Fuzzed headers that cost libvorbis more than any real file (a stack overflow in its decoder
+// set-up; seconds of sorting), and headers at and past the bounds: refused in one line before
+// vorbisfile opens the file, whole or streamed; within the bounds every link still plays.
+struct AskingCase
+{
+    const char* name;
+    std::string file;                  // in the test data, or empty for a made one
+    std::uint64_t entries = 0;         // a made file's entries a link
+    int links = 1;
+    const char* fault = "";            // part of the refusal, or empty when it loads
+};
+
+void PrintTo(const AskingCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class VorbisSetupAsking : public ::testing::TestWithParam<AskingCase>
+{
+};
+
+TEST_P(VorbisSetupAsking, IsRefusedInOneLineOrLoadsWhole)
+{
+    const AskingCase& c = GetParam();
+    TempFolder folder;
+    const std::string path = folder.Path("asking.ogg");
+    if (c.file.empty())
+        ASSERT_TRUE(WriteOggAsking(path, c.entries, c.links));
+    else
+        std::filesystem::copy_file(std::string(EMBERHOLD_SOUND_TEST_DATA) + "/" + c.file, path);
+    SoundData::SetUpVorbisFunctions();
+    for (bool whole : {false, true})
+    {
+        SCOPED_TRACE(whole ? "whole" : "streamed");
+        SoundData sound;
+        testing::internal::CaptureStderr();
+        const int code = whole ? sound.LoadWhole(path.c_str()) : sound.Open(path.c_str());
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (*c.fault != '\0')
+        {
+            EXPECT_EQ(code, kSoundBadFile);
+            EXPECT_EQ(said.rfind("Refused sound \"" + path + "\": ", 0), 0u) << said;
+            EXPECT_NE(said.find(c.fault), std::string::npos) << said;
+            EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+            EXPECT_FALSE(sound.IsOpen());
+            continue;
+        }
+        ASSERT_EQ(code, kSoundOk) << said;
+        EXPECT_EQ(said, "");
+        // Every link decodes: each decoder is built as its link is reached.
+        const std::uint64_t stated = sound.GetDataSize();
+        EXPECT_EQ(stated, c.links * 2205u * 4u);
+        if (whole)
+        {
+            EXPECT_EQ(sound.GetDataSize(), stated);
+            continue;
+        }
+        ASSERT_TRUE(sound.AllocateChunkBuffer(sound.ComputeChunkSize(0.05)));
+        std::uint64_t streamed = 0;
+        for (std::int32_t bytes = 1; bytes > 0;)
+        {
+            ASSERT_EQ(sound.ReadChunk(bytes), kSoundOk);
+            streamed += static_cast<std::uint64_t>(bytes);
+        }
+        EXPECT_EQ(streamed, stated);
+    }
+    SoundData::ClearVorbisFunctions();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VorbisSetupAsking,
+    ::testing::Values(
+        AskingCase{"OneBookOf2097152Entries", "ogg_215_bytes_one_book_2097152_entries.ogg", 0, 1,
+                   "its Vorbis setup header lists codebook 1 of 2097152 entries, more than the 16384 the decoder is allowed"},
+        AskingCase{"BooksOf65536Entries", "ogg_3114_bytes_255_books_65536_entries.ogg", 0, 1,
+                   "lists codebook 1 of 65536 entries"},
+        // vorbisfile would unpack half a gigabyte of lengths while opening it.
+        AskingCase{"BooksOf2097152Entries", "ogg_3275_bytes_255_books_2097152_entries.ogg", 0, 1,
+                   "lists codebook 1 of 2097152 entries"},
+        AskingCase{"SetupAtTheBound", "", kMostVorbisSetupEntries, 1},
+        AskingCase{"SetupPastTheBound", "", kMostVorbisSetupEntries + 1, 1, "more than the 65536 codebook entries"},
+        AskingCase{"LinksAtTheBound", "", kMostVorbisSetupEntries, 16},
+        AskingCase{"LinksPastTheBound", "", kMostVorbisSetupEntries, 17,
+                   "more than the 1048576 codebook entries the decoder is allowed over all links (link 16)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The largest setup headers libvorbis's encoder writes (the most entries in all: six channels
+// at quality 9; the largest book: 6561 entries, at 96 kHz) load as vorbisfile alone decodes them.
+TEST(VorbisSetupFile, LargestRealSetupsLoad)
+{
+    SoundData::SetUpVorbisFunctions();
+    for (const char* name : {"oggenc_q9_six_channels_48000.ogg", "oggenc_q5_stereo_96000.ogg"})
+    {
+        SCOPED_TRACE(name);
+        const std::string path = std::string(EMBERHOLD_SOUND_TEST_DATA) + "/" + name;
+        const SoundTest::DecodedOgg expected = SoundTest::DecodeOgg(path);
+        ASSERT_TRUE(expected.opened);
+        SoundData sound;
+        ASSERT_EQ(sound.LoadWhole(path.c_str()), kSoundOk);
+        EXPECT_EQ(sound.GetDataSize(), expected.samples.size() * 2);
+        if (expected.channels == 2)
+            EXPECT_TRUE(std::equal(expected.samples.begin(), expected.samples.end(),
+                                   reinterpret_cast<const std::int16_t*>(sound.GetData())));
     }
     SoundData::ClearVorbisFunctions();
 }
