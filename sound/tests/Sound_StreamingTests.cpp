@@ -1,7 +1,11 @@
 #include "sound/tests/Sound_EngineTestFixture.h"
+#include "sound/tests/Sound_VorbisFixtures.h"
+
+#include "sound/Sound_VorbisSetup.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -259,6 +263,38 @@ TEST(SoundStreamingThread, KeepsStreamsGoingAndErasesEndedOneShots)
     EXPECT_TRUE(engine->IsSourcePlaying(loopSource));
     EXPECT_TRUE(engine->IsSourceStarted(loopSource));
     EXPECT_GE(engine->GetStreamingThreadCpuSeconds(), 0.0);
+}
+
+// A chain of links whose setup headers are at the bounds: the streaming thread builds each
+// link's decoder as the stream reaches it, and plays it to the end. One link more is refused
+// before anything is built, in one line.
+TEST(SoundStreamingThread, PlaysLinksAtTheSetupBoundsAndRefusesMore)
+{
+    SoundTesting::TempFolder folder;
+    const std::string atBounds = folder.Path("at_bounds.ogg");
+    const std::string past = folder.Path("past.ogg");
+    ASSERT_TRUE(VorbisFixture::WriteOggAsking(atBounds, kMostVorbisSetupEntries, 16));
+    ASSERT_TRUE(VorbisFixture::WriteOggAsking(past, kMostVorbisSetupEntries, 17));
+    NullDriverEngine engine(10);
+    ASSERT_TRUE(engine.IsReady());
+
+    for (bool loadSound : {false, true})
+    {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(loadSound ? engine->LoadSound(past.c_str(), 0) : engine->CreateStream(past.c_str(), 0.05f, 2),
+                  nullptr);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("over all links (link 16)"), std::string::npos) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    }
+
+    testing::internal::CaptureStderr();
+    SoundData* stream = engine->CreateStream(atBounds.c_str(), 0.05f, 2);
+    ASSERT_NE(stream, nullptr);
+    SoundSource* source = engine->CreateSource(stream, true, false);
+    ASSERT_TRUE(engine->PlaySource(source));
+    EXPECT_TRUE(WaitUntil([&] { return !engine->IsSourceStarted(source); }));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 // ---- destruction ----
