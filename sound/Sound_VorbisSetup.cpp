@@ -578,11 +578,13 @@ std::string FindUnsafeOggVorbisHeaders(std::FILE* file)
                 done = true;
             }
         }
-        if (fault.empty() && !done &&
-            static_cast<std::size_t>(stream.stream.body_fill - stream.stream.body_returned) > kMostVorbisHeaderBytes)
-            fault = "its Vorbis headers take more than " + std::to_string(kMostVorbisHeaderBytes >> 20) + " MB";
         if (done)
             reading.erase(headers);
+        std::size_t held = 0;
+        for (const std::unique_ptr<StreamHeaders>& other : reading)
+            held += static_cast<std::size_t>(other->stream.body_fill - other->stream.body_returned);
+        if (fault.empty() && held > kMostVorbisHeaderBytes)
+            fault = "its Vorbis headers take more than " + std::to_string(kMostVorbisHeaderBytes >> 20) + " MB";
     }
     ogg_sync_clear(&sync);
     return fault;

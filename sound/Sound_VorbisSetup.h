@@ -23,8 +23,8 @@ constexpr std::uint64_t kMostVorbisSetupValues = 262144;
 // Over all links of a chained file, whose books vorbisfile keeps while the file is open.
 constexpr std::uint64_t kMostVorbisFileEntries = 1048576;
 constexpr std::uint64_t kMostVorbisFileValues = 4194304;
-// A stream's header packets held at once while they are read (a comment header may carry
-// pictures), and the streams whose headers are read at once.
+// The header packets held at once while they are read (a comment header may carry pictures),
+// and the streams whose headers are read at once.
 constexpr std::size_t kMostVorbisHeaderBytes = 16u << 20;
 constexpr std::size_t kMostOggStreamsAtOnce = 16;
 

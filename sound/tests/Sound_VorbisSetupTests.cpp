@@ -379,4 +379,33 @@ TEST(VorbisSetupFile, LargestRealSetupsLoad)
     SoundData::ClearVorbisFunctions();
 }
 
+// vorbisfile looks for pages from the middle of others while it searches for links: a stream
+// start hidden inside a page (here a copy of the first page, after the setup header's end, where
+// libvorbis reads nothing) could begin a link no straight read of the pages shows.
+TEST(VorbisSetupFile, AStreamStartHiddenInsideAPageIsRefused)
+{
+    TempFolder folder;
+    const std::string plain = folder.Path("plain.ogg");
+    const std::string hiding = folder.Path("hiding.ogg");
+    ASSERT_TRUE(SoundTesting::WriteToneOgg(plain, 2, 22050, 2205));
+    std::vector<std::uint8_t> firstPage(58); // 27 header bytes, one lacing value, the 30-byte identification
+    std::FILE* file = std::fopen(plain.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::fread(firstPage.data(), 1, firstPage.size(), file), firstPage.size());
+    std::fclose(file);
+    ASSERT_TRUE(RewriteSetupHeader(plain, hiding, [&](std::vector<std::uint8_t> setup) {
+        setup.insert(setup.end(), firstPage.begin(), firstPage.end());
+        return setup;
+    }));
+    SoundData::SetUpVorbisFunctions();
+    SoundData sound;
+    ASSERT_EQ(sound.LoadWhole(plain.c_str()), kSoundOk);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(sound.LoadWhole(hiding.c_str()), kSoundBadFile);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("holds what looks like the start of another stream"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    SoundData::ClearVorbisFunctions();
+}
+
 } // namespace
