@@ -218,6 +218,15 @@ bool IsPlayableRate(std::uint64_t rate)
     return rate >= kLowestSampleRate && rate <= kHighestSampleRate;
 }
 
+// A stated length in bytes, saturated: a made-up last granule position can state 2^62 frames,
+// whose bytes would wrap to a small number.
+std::uint64_t StatedBytes(std::int64_t frames, std::uint32_t blockAlign)
+{
+    const std::uint64_t most = std::numeric_limits<std::uint64_t>::max() / blockAlign;
+    const auto count = static_cast<std::uint64_t>(std::max<std::int64_t>(frames, 0));
+    return count > most ? std::numeric_limits<std::uint64_t>::max() : count * blockAlign;
+}
+
 } // namespace
 
 void SoundData::SetUpVorbisFunctions()
@@ -562,7 +571,7 @@ int SoundData::OpenOgg(const Core::String& name, std::string& fault)
     wave.averageBytesPerSecond = wave.blockAlign * wave.samplesPerSecond;
     wave.duration = vorbis->timeTotal(&oggFile, -1);
     // Saturate: a stream too long for the size field is still far above any whole-load threshold.
-    const std::uint64_t bytes = static_cast<std::uint64_t>(frames) * wave.blockAlign;
+    const std::uint64_t bytes = StatedBytes(frames, wave.blockAlign);
     wave.dataSize =
         static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes, std::numeric_limits<std::uint32_t>::max()));
     wave.dataOffset = 0;
@@ -688,7 +697,7 @@ int SoundData::LoadOpened()
 // costs little, and no second copy is made at the end.
 std::string SoundData::LoadWholeOgg()
 {
-    const std::uint64_t statedBytes = static_cast<std::uint64_t>(oggFrameLimit) * wave.blockAlign;
+    const std::uint64_t statedBytes = StatedBytes(oggFrameLimit, wave.blockAlign);
     // One OpenAL buffer takes at most this; a whole sound is one buffer or two.
     if (statedBytes > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
         return "it states " + std::to_string(oggFrameLimit) + " frames, more than a sound loaded whole holds";

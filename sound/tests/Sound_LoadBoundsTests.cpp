@@ -146,6 +146,28 @@ TEST_F(LoadBounds, OggALittlePastTheStatedEndIsDroppedAndLoads)
     EXPECT_EQ(StreamedBytes(damaged), stated);
 }
 
+// A fuzzed 6,561-byte stereo file whose last page's granule position lies 2^62 frames on: at
+// four bytes a frame its stated length wrapped to 3,840 bytes, and a stream then read 19,200.
+// The stated length saturates instead, and the whole load is refused for it.
+TEST_F(LoadBounds, OggStatingTwoToTheSixtySecondFramesSaturates)
+{
+    const std::string path = folder.Path("far_granule.ogg");
+    std::filesystem::copy_file(DataFile("ogg_6561_bytes_granule_past_2_62.ogg"), path);
+
+    SoundData sound;
+    ASSERT_EQ(sound.Open(path.c_str()), kSoundOk);
+    EXPECT_EQ(sound.GetDataSize(), 0xFFFFFFFFu);
+    const std::uint64_t streamed = StreamedBytes(path);
+    EXPECT_GT(streamed, 3840u);
+    EXPECT_LE(streamed, sound.GetDataSize());
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(sound.LoadWhole(path.c_str()), kSoundBadFile);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("frames, more than a sound loaded whole holds"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+}
+
 // The same stream twice in one file, one serial number: vorbisfile sees one link and states the
 // first copy's length, while its packets go on through the second. Open, stream and whole load
 // agree on that length: the stream stops there, and the whole load, finding a second copy's
