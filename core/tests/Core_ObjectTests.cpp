@@ -509,6 +509,7 @@ TEST(ObjectTest, AHandleTheHostTakesWhileAnotherThreadDropsTheLastCountNeverRevi
         do
         {
             Core::ObjectHandle<Core::Object> handle(held);
+            std::this_thread::yield(); // on one core the other thread runs only then
         } while (g_reviveEnds.load() == ended && dropped.load(std::memory_order_acquire) == round);
         while (dropped.load(std::memory_order_acquire) == round)
             std::this_thread::yield();

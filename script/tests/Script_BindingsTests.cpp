@@ -761,6 +761,7 @@ TEST_F(ScriptBindingsTest, ABindingKeepingAnObjectAnotherThreadDropsNeverRevives
         Global(),
         [](lua_State* state) {
             const auto* count = static_cast<std::atomic<int>*>(lua_touserdata(state, lua_upvalueindex(1)));
+            std::this_thread::yield(); // on one core the other thread runs only then
             lua_pushinteger(state, count->load(std::memory_order_acquire));
             return 1;
         },
