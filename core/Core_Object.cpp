@@ -153,9 +153,8 @@ void Object::Release()
     ReleaseAfter([] {});
 }
 
-void Object::ReleaseLast()
+void Object::ReleaseFrom(int count)
 {
-    int count = 1;
     for (;;)
     {
         if (count == 1)

@@ -79,18 +79,17 @@ private:
         // Acquire: a release that reads the last count sees what the holders before it did (a push
         // included).
         int count = refcount.load(std::memory_order_acquire);
-        while (count != 1) [[likely]]
-        {
-            if (refcount.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel,
-                                               std::memory_order_acquire))
-                return;
-        }
-        ReleaseLast();
+        // The common way, a count that is not the last, dropped at the first try: out of line the rest.
+        if (count != 1 && refcount.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel,
+                                                         std::memory_order_acquire)) [[likely]]
+            return;
+        ReleaseFrom(count);
     }
-    // The count read 1 on this thread: an object scripts follow is handed to the script host
-    // holding that count (a script method may be running on it on the host's thread), else the
-    // count is taken to zero and the object deleted, unless a handle was taken meanwhile.
-    [[gnu::noinline]] void ReleaseLast();
+    // The count read `count` on this thread: 1, or another value when it changed before the first
+    // try. Drops one as above; the last count of an object scripts follow is handed to the script
+    // host held (a script method may be running on it on the host's thread), any other last count is
+    // taken to zero and the object deleted, unless a handle was taken meanwhile.
+    [[gnu::noinline]] void ReleaseFrom(int count);
     // At the end: the script handles and the engine's followed pointers read it as gone.
     [[gnu::noinline]] void TellFollowersGone();
 
