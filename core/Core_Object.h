@@ -79,10 +79,20 @@ private:
         // Acquire: a release that reads the last count sees what the holders before it did (a push
         // included).
         int count = refcount.load(std::memory_order_acquire);
-        // The common way, a count that is not the last, dropped at the first try: out of line the rest.
-        if (count != 1 && refcount.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel,
-                                                         std::memory_order_acquire)) [[likely]]
+        // The common ways at the first try: a count that is not the last, and the last of an object
+        // nothing follows. Out of line the rest.
+        if (count != 1) [[likely]]
+        {
+            if (refcount.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel,
+                                               std::memory_order_acquire)) [[likely]]
+                return;
+        }
+        else if (!followedByScripts.load(std::memory_order_relaxed) &&
+                 refcount.compare_exchange_strong(count, 0, std::memory_order_acq_rel, std::memory_order_acquire))
+        {
+            delete this;
             return;
+        }
         ReleaseFrom(count);
     }
     // The count read `count` on this thread: 1, or another value when it changed before the first
