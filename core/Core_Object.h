@@ -87,10 +87,13 @@ private:
                                                std::memory_order_acquire)) [[likely]]
                 return;
         }
-        else if (!followedByScripts.load(std::memory_order_relaxed) &&
-                 refcount.compare_exchange_strong(count, 0, std::memory_order_acq_rel, std::memory_order_acquire))
+        else if (!followedByScripts.load(std::memory_order_relaxed))
         {
-            delete this;
+            // No userdata to take a handle from, and no other holder when the count read 1 (one
+            // taking a count from this holder's pointer now races with this release anyway): the
+            // decrement's own result is enough.
+            if (refcount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+                delete this;
             return;
         }
         ReleaseFrom(count);
