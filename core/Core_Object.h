@@ -70,9 +70,10 @@ private:
 
     // Release with `beforeDecrement` run first: nothing in the engine, a pause in a test. The count
     // of an object scripts follow never passes through zero while the host can still take a handle
-    // from its userdata: the last count is handed over held, or taken 1 -> 0 by a compare-and-swap
-    // that sees a handle taken meanwhile. The others are dropped the same way, so a decrement never
-    // learns too late that it was the last.
+    // from its userdata: its last count is handed over held, or taken 1 -> 0 by a compare-and-swap
+    // that sees a handle taken meanwhile. So a count is dropped by a compare-and-swap from the value
+    // read, and a release knows whether it holds the last before it drops it (a decrement would
+    // learn it only after zero was passed).
     template <class Pause> void ReleaseAfter(Pause beforeDecrement)
     {
         beforeDecrement();
