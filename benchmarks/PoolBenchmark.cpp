@@ -92,7 +92,46 @@ void BM_HandleCopyPlainCount(benchmark::State& state)
     CopyHandles(state, new PlainCounted());
 }
 
+// Releases of Core::Object's count alone, a million to an iteration: one that is not the last (a
+// count added and dropped) and a last one (an object made, held by one handle and ended).
+constexpr int kReleases = 1000000;
+
+[[gnu::noinline]] void AddAndReleaseCounts(Core::Object* object)
+{
+    for (int i = 0; i < kReleases; ++i)
+    {
+        object->AddReference();
+        object->Release();
+    }
+}
+
+void BM_ReferenceAddedAndReleased(benchmark::State& state)
+{
+    Core::ObjectHandle<Core::Object> held(CORE_NEW Core::Object());
+    for (auto _ : state)
+        AddAndReleaseCounts(held.Get());
+    state.SetItemsProcessed(state.iterations() * kReleases);
+}
+
+[[gnu::noinline]] void MakeAndReleaseLast()
+{
+    for (int i = 0; i < kReleases; ++i)
+    {
+        Core::ObjectHandle<Core::Object> only(CORE_NEW Core::Object());
+        benchmark::DoNotOptimize(only.Get());
+    }
+}
+
+void BM_LastReleaseOfAnObject(benchmark::State& state)
+{
+    for (auto _ : state)
+        MakeAndReleaseLast();
+    state.SetItemsProcessed(state.iterations() * kReleases);
+}
+
 BENCHMARK(BM_HandleCopyAtomicCount);
+BENCHMARK(BM_ReferenceAddedAndReleased)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LastReleaseOfAnObject)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HandleCopyPlainCount);
 BENCHMARK(BM_PoolAllocateFree)->Threads(1)->Threads(4);
 BENCHMARK(BM_HeapAllocateFree)->Threads(1)->Threads(4);

@@ -153,15 +153,30 @@ void Object::Release()
     ReleaseAfter([] {});
 }
 
-void Object::ReleaseFollowed()
+void Object::ReleaseFrom(int count)
 {
-    // The host takes the last count back: no other holder is left to race for it.
-    refcount.store(1, std::memory_order_relaxed);
-    ScriptHandOverFunction handOver = g_scriptHandOver.load();
-    if (handOver && handOver(this))
-        return;
-    refcount.store(0, std::memory_order_relaxed);
-    delete this;
+    for (;;)
+    {
+        if (count == 1)
+        {
+            if (followedByScripts.load(std::memory_order_relaxed))
+            {
+                // Handed over holding the count: the host releases it on its own thread, where its
+                // hook answers false and the object ends below.
+                ScriptHandOverFunction handOver = g_scriptHandOver.load();
+                if (handOver && handOver(this))
+                    return;
+            }
+            if (refcount.compare_exchange_weak(count, 0, std::memory_order_acq_rel, std::memory_order_acquire))
+            {
+                delete this;
+                return;
+            }
+        }
+        else if (refcount.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel,
+                                                std::memory_order_acquire))
+            return;
+    }
 }
 
 Object* Object::CreateInstance()

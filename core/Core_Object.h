@@ -40,7 +40,9 @@ public:
     void AddReference() { refcount.fetch_add(1, std::memory_order_relaxed); }
     void Release();
     // Gives up a count without deleting at zero: a holder hands the object to an owner that
-    // deletes it itself.
+    // deletes it itself. Only for an object no other thread can reach: the host's own count of what
+    // a script made, given up on its thread just before the new owner takes it (scripts take
+    // handles on that thread only, so none comes in between).
     void DetachReference() { refcount.fetch_sub(1, std::memory_order_acq_rel); }
     int GetReferenceCount() const { return refcount.load(std::memory_order_relaxed); }
 
@@ -66,24 +68,42 @@ private:
     friend int PushObjectToScript(lua_State* state, Object* object, void* pointer, const char* metatableName);
     friend struct ObjectTesting;
 
-    // Release with `beforeDecrement` run first: nothing in the engine, a pause in a test. What
-    // happens to the last count is decided from the decrement's own result, never from a flag
-    // read before it: a push on another thread in between is seen by whichever release is last.
+    // Release with `beforeDecrement` run first: nothing in the engine, a pause in a test. The count
+    // of an object scripts follow never passes through zero while the host can still take a handle
+    // from its userdata: its last count is handed over held, or taken 1 -> 0 by a compare-and-swap
+    // that sees a handle taken meanwhile. So a count is dropped by a compare-and-swap from the value
+    // read, and a release knows whether it holds the last before it drops it (a decrement would
+    // learn it only after zero was passed).
     template <class Pause> void ReleaseAfter(Pause beforeDecrement)
     {
         beforeDecrement();
-        // The last release sees every write other holders made before theirs (a push included).
-        if (refcount.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        // Acquire: a release that reads the last count sees what the holders before it did (a push
+        // included).
+        int count = refcount.load(std::memory_order_acquire);
+        // The common ways at the first try: a count that is not the last, and the last of an object
+        // nothing follows. Out of line the rest.
+        if (count != 1) [[likely]]
+        {
+            if (refcount.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel,
+                                               std::memory_order_acquire)) [[likely]]
+                return;
+        }
+        else if (!followedByScripts.load(std::memory_order_relaxed))
+        {
+            // No userdata to take a handle from, and no other holder when the count read 1 (one
+            // taking a count from this holder's pointer now races with this release anyway): the
+            // decrement's own result is enough.
+            if (refcount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+                delete this;
             return;
-        if (followedByScripts.load(std::memory_order_relaxed))
-            ReleaseFollowed();
-        else
-            delete this;
+        }
+        ReleaseFrom(count);
     }
-    // The count just reached zero on this thread, of an object scripts hold handles to: it is
-    // handed to the script host (a script method may be running on it on the host's thread), or
-    // else deleted.
-    void ReleaseFollowed();
+    // The count read `count` on this thread: 1, or another value when it changed before the first
+    // try. Drops one as above; the last count of an object scripts follow is handed to the script
+    // host held (a script method may be running on it on the host's thread), any other last count is
+    // taken to zero and the object deleted, unless a handle was taken meanwhile.
+    [[gnu::noinline]] void ReleaseFrom(int count);
     // At the end: the script handles and the engine's followed pointers read it as gone.
     [[gnu::noinline]] void TellFollowersGone();
 
@@ -91,7 +111,8 @@ private:
     // copied on two threads at once must not lose a count (pool_benchmark measures the cost).
     std::atomic<int> refcount;
     // Written on the script host's thread by a push; a release reads it on any thread (relaxed: a
-    // last release is ordered after the push by the count). Sits in the padding after the count.
+    // release that reads the last count is ordered after the push by the count's acquire). Sits in
+    // the padding after the count.
     std::atomic<bool> followedByScripts{false};
     // The first of the engine's FollowedPointers to this object (Core_FollowedPointer.h); a copy
     // starts with none, an assignment keeps its own.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -439,6 +440,93 @@ TEST(ObjectTest, AnObjectFirstPushedWhileAnotherThreadIsInsideReleaseEndsOnTheHo
         Core::SetScriptObjectHooks(before);
         g_handOverLog = nullptr;
     }
+}
+
+// Free-running: another thread drops the only count of a followed object while the host takes
+// a handle from the pointer its userdata holds and drops it again, as bindings do. The count
+// never passes through zero while the host can take one: the object ends once, on the host's
+// thread (before, a handle taken at zero was overwritten by the hand-over, and the host deleted
+// the object the other thread had just handed to it).
+std::atomic<int> g_reviveEnds{0};
+std::atomic<int> g_reviveEndsOffHost{0};
+std::thread::id g_reviveHost;
+
+class Revived : public Core::Object
+{
+public:
+    void PushToScript(lua_State* state) override { PushPointerToScript(state, this, "Revived"); }
+    ~Revived() override
+    {
+        if (std::this_thread::get_id() != g_reviveHost)
+            g_reviveEndsOffHost.fetch_add(1);
+        g_reviveEnds.fetch_add(1);
+    }
+};
+
+std::mutex g_handedMutex;
+std::vector<Core::Object*> g_handed;
+bool QueueOffHost(Core::Object* object)
+{
+    if (std::this_thread::get_id() == g_reviveHost)
+        return false;
+    std::lock_guard<std::mutex> lock(g_handedMutex);
+    g_handed.push_back(object);
+    return true;
+}
+
+TEST(ObjectTest, AHandleTheHostTakesWhileAnotherThreadDropsTheLastCountNeverRevivesAnEndedObject)
+{
+    constexpr int kRounds = 20000;
+    g_reviveHost = std::this_thread::get_id();
+    g_reviveEnds = 0;
+    g_reviveEndsOffHost = 0;
+    const Core::ScriptObjectHooks before = Core::SetScriptObjectHooks({&FollowAny, &IgnoreGone, &QueueOffHost});
+    lua_State* state = luaL_newstate();
+
+    std::atomic<Core::Object*> toDrop{nullptr};
+    std::atomic<int> dropped{0};
+    std::thread other([&] {
+        for (int round = 0; round < kRounds; ++round)
+        {
+            Core::Object* object = nullptr;
+            while (!(object = toDrop.exchange(nullptr, std::memory_order_acquire)))
+                std::this_thread::yield();
+            object->Release();
+            dropped.store(round + 1, std::memory_order_release);
+        }
+    });
+    for (int round = 0; round < kRounds; ++round)
+    {
+        auto* object = new Revived();
+        object->AddReference(); // the other thread's, its only count
+        object->PushToScript(state);
+        ASSERT_TRUE(object->IsFollowedByScripts());
+        auto* const held = *static_cast<Core::Object**>(lua_touserdata(state, -1));
+        lua_pop(state, 1);
+        const int ended = g_reviveEnds.load();
+        toDrop.store(object, std::memory_order_release);
+        // The userdata's pointer stays good on the host's thread until the host itself ends it.
+        do
+        {
+            Core::ObjectHandle<Core::Object> handle(held);
+            std::this_thread::yield(); // on one core the other thread runs only then
+        } while (g_reviveEnds.load() == ended && dropped.load(std::memory_order_acquire) == round);
+        while (dropped.load(std::memory_order_acquire) == round)
+            std::this_thread::yield();
+        std::vector<Core::Object*> handed;
+        {
+            std::lock_guard<std::mutex> lock(g_handedMutex);
+            handed.swap(g_handed);
+        }
+        for (Core::Object* object : handed)
+            object->Release();
+        ASSERT_EQ(g_reviveEnds.load(), ended + 1) << "round " << round;
+    }
+    other.join();
+    EXPECT_EQ(g_reviveEndsOffHost.load(), 0);
+
+    lua_close(state);
+    Core::SetScriptObjectHooks(before);
 }
 
 } // namespace

@@ -132,12 +132,21 @@ public:
         return 4;
     }
 
+    // Keeps a counted handle to its argument, as a holder does; without one lets go of it.
+    int Keep(lua_State* state)
+    {
+        kept = lua_gettop(state) >= 1 ? LuaToObject<ProbeBase>(state, 1, "ProbeBase") : nullptr;
+        return 0;
+    }
+
     Core::Object* dropped = nullptr;
     Watch* droppedWatch = nullptr;
     Watch* watch = nullptr;
+    Core::ObjectHandle<ProbeBase> kept;
 };
 
-const ScriptMethod DropperMethods[] = {SCRIPT_METHOD(Dropper, Drop), SCRIPT_METHOD_AS(ProbeBase, "Value", GetValue),
+const ScriptMethod DropperMethods[] = {SCRIPT_METHOD(Dropper, Drop), SCRIPT_METHOD(Dropper, Keep),
+                                       SCRIPT_METHOD_AS(ProbeBase, "Value", GetValue),
                                        SCRIPT_METHODS_END};
 const char* const DropperAnswersTo[] = {"ProbeBase", nullptr};
 const ScriptClass DropperClass{"Dropper", DropperMethods, nullptr, DropperAnswersTo};
@@ -737,6 +746,61 @@ TEST_F(ScriptBindingsTest, AnObjectAMethodCallUsesOutlivesAReleaseOnAnotherThrea
         EXPECT_EQ(GetPendingHandleForgetCount(), 0) << c.call;
     }
     EXPECT_EQ(Run("gone = nil keeper = nil"), "");
+}
+
+// Free-running, through the host: another thread drops the last count of a followed object while
+// a binding takes a handle to it from its userdata and lets it go again. The object ends once, on
+// the host's thread, after the last handle to it went.
+TEST_F(ScriptBindingsTest, ABindingKeepingAnObjectAnotherThreadDropsNeverRevivesItPastItsEnd)
+{
+    constexpr int kRounds = 20000;
+    std::atomic<ProbeBase*> toDrop{nullptr};
+    std::atomic<int> dropped{0};
+    lua_pushlightuserdata(Global(), &dropped);
+    lua_pushcclosure(
+        Global(),
+        [](lua_State* state) {
+            const auto* count = static_cast<std::atomic<int>*>(lua_touserdata(state, lua_upvalueindex(1)));
+            std::this_thread::yield(); // on one core the other thread runs only then
+            lua_pushinteger(state, count->load(std::memory_order_acquire));
+            return 1;
+        },
+        1);
+    lua_setglobal(Global(), "Dropped");
+    Dropper keeper;
+    keeper.AddReference(); // the fixture's, never released
+    ASSERT_TRUE(SetSharedGlobalObject("keeper", &keeper));
+    ASSERT_EQ(Run("function Churn(round) "
+                  "repeat if pcall(keeper.Keep, keeper, gone) then keeper:Keep() end until Dropped() > round "
+                  "keeper:Keep() end"),
+              "");
+    std::thread other([&] {
+        for (int round = 0; round < kRounds; ++round)
+        {
+            ProbeBase* object = nullptr;
+            while (!(object = toDrop.exchange(nullptr, std::memory_order_acquire)))
+                std::this_thread::yield();
+            object->Release();
+            dropped.store(round + 1, std::memory_order_release);
+        }
+    });
+    for (int round = 0; round < kRounds; ++round)
+    {
+        Watch watch;
+        auto* gone = new Dropper();
+        gone->watch = &watch;
+        gone->AddReference(); // the other thread's, its only count
+        ASSERT_TRUE(SetSharedGlobalObject("gone", gone));
+        toDrop.store(gone, std::memory_order_release);
+        // The last call lets go of what was handed over when it starts.
+        ASSERT_EQ(Run("Churn(" + std::to_string(round) + ")"), "") << "round " << round;
+        ASSERT_TRUE(watch.destroyed.load()) << "round " << round;
+        ASSERT_EQ(watch.destroyedOn, std::this_thread::get_id()) << "round " << round;
+    }
+    other.join();
+    EXPECT_NE(Run("return gone:Value()").find("object no longer exists"), std::string::npos);
+    EXPECT_EQ(GetPendingHandleForgetCount(), 0);
+    EXPECT_EQ(Run("gone = nil keeper = nil Churn = nil Dropped = nil"), "");
 }
 
 // Within an engine call into Lua (a frame's script update, a callback) the object outlives the
