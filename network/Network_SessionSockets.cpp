@@ -346,9 +346,12 @@ bool Beck_Session::MakeRoomForConnection(const NetSocket& newcomer)
             return false;
         NetSocket** chosen = nullptr;
         std::size_t most = 2;
-        for (const auto& [address, tally] : byAddress)
+        for (const auto& entry : byAddress)
         {
-            NetSocket** candidate = tally.old ? tally.old : (tally.count >= 3 && tally.silent ? tally.silent : tally.asked);
+            const Tally& tally = entry.second;
+            NetSocket** candidate = tally.old;
+            if (!candidate)
+                candidate = tally.count >= 3 && tally.silent ? tally.silent : tally.asked;
             if (tally.count < most || !candidate)
                 continue;
             // Ties go to the address whose candidate is older.
