@@ -178,18 +178,30 @@ public:
     // connections that asked count against the maximum players; joined players never time out.
     float GetJoinRequestTimeOutValue() const { return joinRequestTimeOut; }
     void SetJoinRequestTimeOut(float seconds) { joinRequestTimeOut = seconds; }
-    // Host: the most connections kept that have not asked to join, in all and from one IPv4
-    // address (at least 1 each). The session applies them as it accepts, also while no frame
-    // runs (a level load), so a flood holds a bounded number of descriptors. A newcomer beyond
-    // the limit of its address closes the oldest of that address that is older than the grace
-    // and has not asked; beyond the limit in all, a newcomer from an address holding none
-    // closes the oldest that has not asked of the address holding the most (two or more, young
-    // or not), any other the oldest of any address older than the grace that has not asked;
-    // when there is none, the newcomer is closed. Only a well-formed join request counts as
-    // asking: a connection that sends anything else holds no place by it. So a player who has
-    // connected keeps the grace to ask, one whose request has come keeps her place until the
-    // host reads it, and a player who comes during a flood from a few addresses, however fast
-    // and whatever its connections send, gets in.
+    // Host: the most connections kept that the host has neither taken in as a player nor
+    // refused (places), in all and from one IPv4 address (at least 1 each). A connection has
+    // asked once the host's reader has a well-formed join request of it; anything else it sends
+    // is not asking. The session applies the limits as it accepts, also while no frame runs (a
+    // level load), so a flood holds a bounded number of descriptors:
+    // - a newcomer beyond the limit of its address closes the oldest of that address that is
+    //   past the grace and has not asked, or else is closed itself;
+    // - a newcomer beyond the limit in all, from an address holding none, closes one of an
+    //   address holding the most places, two or more: its oldest past the grace that has not
+    //   asked, else, when it holds three or more, its oldest that has not asked, else its oldest
+    //   that has asked (that request goes unanswered); an address holding just two young ones
+    //   that have not asked gives none;
+    // - failing that, a newcomer beyond the limit in all closes the oldest of any address that is
+    //   past the grace and has not asked, or else is closed itself.
+    // A refused request is answered before its connection is closed, and holds no place from
+    // then on. So: a player who has connected keeps the grace (or the join-request time-out, if
+    // shorter) to ask while her address holds at most two places; one who has asked keeps her
+    // place until she is answered, unless her address holds two or more and the most when a
+    // newcomer from an address holding none finds the limit in all reached; and a player from an
+    // address that holds none gets a place whenever the places are held by fewer addresses than
+    // half the limit in all, or by fewer than the limit unless every address holding two holds
+    // two young ones that have not asked, however fast a flood comes and whatever its
+    // connections send; she keeps it until she is answered if she asks within the grace and no
+    // other connection comes from her address.
     std::uint32_t GetSilentConnectionLimitValue() const { return silentConnectionLimit; }
     void SetSilentConnectionLimit(std::uint32_t count);
     std::uint32_t GetSilentConnectionsPerAddressValue() const { return silentConnectionsPerAddress; }

@@ -165,16 +165,19 @@ public:
     using AdmissionRequestCheck = bool (*)(std::uint32_t type, const std::uint8_t* payload, std::uint32_t length);
     // Limits on accepted connections that their owner has not confirmed, applied at each accept
     // (by the I/O thread or the synchronous accept), so they hold while the owner handles no
-    // event. A newcomer that would make more than `perAddress` from its IPv4 address closes the
-    // oldest of that address that may go, one that would make more than `total` of its listener
-    // closes the oldest of the address holding the most when its own address holds none and
-    // that one holds at least two, else the oldest of any address that may go. A connection may
-    // go when it has not asked to join (no message `isRequest` accepted) and, but for the
-    // address holding the most, is at least `grace` ms old on the engine clock. When none may,
-    // the newcomer is closed at once, without an event. A young connection thus keeps the time
-    // its request needs, one whose request waits in the event queue is not closed for a
-    // stranger's, and other messages buy no place. 0: no limit of that kind (the default);
-    // no check: no message asks.
+    // event. A connection has asked when a message of it `isRequest` has been read; it is young
+    // for `grace` ms on the engine clock. A newcomer that would make more than `perAddress` from
+    // its IPv4 address closes the oldest of that address that is past the grace and has not
+    // asked. One that would make more than `total` of its listener, from an address holding
+    // none, closes one of an address holding the most, at least two: its oldest past the grace
+    // that has not asked, else, when it holds three or more, its oldest that has not asked, else
+    // its oldest that has asked; two young ones that have not asked give none. Failing that it
+    // closes the oldest of any address that is past the grace and has not asked. When none may
+    // go, the newcomer is closed at once, without an event. So a lone connection that has asked
+    // stays until its owner confirms or closes it, two young ones of one address that have not
+    // asked keep their grace, and a newcomer from an address holding none finds a place whenever
+    // fewer addresses than half of `total` hold them all. Other messages buy no place. 0: no
+    // limit of that kind (the default); no check: no message asks.
     void SetUnconfirmedLimits(std::uint32_t total, std::uint32_t perAddress, double graceMilliseconds,
                               AdmissionRequestCheck isRequest = nullptr);
     // Takes the connection out of those limits for good. False when there is no such connection.

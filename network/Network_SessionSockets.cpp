@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstring>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 namespace Network
@@ -303,50 +304,64 @@ bool Beck_Session::MakeRoomForConnection(const NetSocket& newcomer)
         }
         return count < limit;
     };
-    // Over the total, a newcomer from an address that holds none takes the place of the
-    // oldest that has not asked from the address holding the most, young or not, when that
-    // one holds two or more: a flood from a few addresses cannot keep every other out by
-    // renewing its connections within the grace, and a lone player is not its target.
+    // Over the total, a newcomer from an address that holds none takes a place of an address
+    // holding the most, two or more, so that a flood from fewer addresses than the total cannot
+    // hold every place, asking or not: of that address the oldest that has not asked and is past
+    // the grace, else, when it holds three or more, the oldest that has not asked, else the
+    // oldest that has asked (its request goes unanswered). A lone connection is no flood, and
+    // two young ones that have not asked may be two players behind one router: neither goes.
     const auto takeFromTheMost = [&]() {
         if (total == 0)
             return false;
-        std::size_t count = 0;
-        for (const NetSocket* record : held)
-            count += record ? 1 : 0;
-        if (count < total || std::any_of(held.begin(), held.end(), [&](const NetSocket* record) {
-                return ofHost(record, host);
-            }))
-            return false;
-        // By address, keeping the age order within each.
-        std::vector<NetSocket*> byAddress;
-        for (NetSocket* record : held)
-            if (record)
-                byAddress.push_back(record);
-        std::stable_sort(byAddress.begin(), byAddress.end(), [](const NetSocket* left, const NetSocket* right) {
-            return left->GetPeerAddress().GetAddress() < right->GetPeerAddress().GetAddress();
-        });
-        NetSocket* chosen = nullptr;
-        std::size_t most = 1;
-        for (std::size_t first = 0; first < byAddress.size();)
+        struct Tally
         {
-            const std::uint32_t address = byAddress[first]->GetPeerAddress().GetAddress();
-            std::size_t end = first;
-            NetSocket* oldest = nullptr;
-            for (; end < byAddress.size() && byAddress[end]->GetPeerAddress().GetAddress() == address; ++end)
-                if (!oldest && !byAddress[end]->asked)
-                    oldest = byAddress[end];
-            // Ties go to the address whose candidate is older.
-            if (oldest && (end - first > most || (end - first == most && chosen && oldest->acceptedAt < chosen->acceptedAt)))
+            std::size_t count = 0;
+            NetSocket** old = nullptr;    // the oldest that has not asked, past the grace
+            NetSocket** silent = nullptr; // the oldest that has not asked
+            NetSocket** asked = nullptr;  // the oldest that has asked
+        };
+        std::unordered_map<std::uint32_t, Tally> byAddress;
+        byAddress.reserve(held.size());
+        std::size_t count = 0;
+        // In accept order, so the first of each kind is its oldest.
+        for (NetSocket*& record : held)
+        {
+            if (!record)
+                continue;
+            const std::uint32_t address = record->GetPeerAddress().GetAddress();
+            if (address == host)
+                return false;
+            Tally& tally = byAddress[address];
+            ++tally.count;
+            ++count;
+            if (record->asked)
+                tally.asked = tally.asked ? tally.asked : &record;
+            else if (!tally.silent)
             {
-                most = end - first;
-                chosen = oldest;
+                tally.silent = &record;
+                tally.old = now - record->acceptedAt >= grace ? &record : nullptr;
             }
-            first = end;
         }
-        if (!chosen)
+        if (count < total)
             return false;
-        const auto entry = std::find(held.begin(), held.end(), chosen);
-        return closeForNewcomer(*entry, true);
+        NetSocket** chosen = nullptr;
+        std::size_t most = 2;
+        for (const auto& entry : byAddress)
+        {
+            const Tally& tally = entry.second;
+            NetSocket** candidate = tally.old;
+            if (!candidate)
+                candidate = tally.count >= 3 && tally.silent ? tally.silent : tally.asked;
+            if (tally.count < most || !candidate)
+                continue;
+            // Ties go to the address whose candidate is older.
+            if (!chosen || tally.count > most || (*candidate)->acceptedAt < (*chosen)->acceptedAt)
+            {
+                most = tally.count;
+                chosen = candidate;
+            }
+        }
+        return chosen && closeForNewcomer(*chosen, true);
     };
     try
     {

@@ -30,10 +30,15 @@ bool RawPeer::EnsureInit()
 
 bool RawPeer::Connect(const Network::NetAddress& target)
 {
+    return Connect(target, NetworkTesting::Loopback(0));
+}
+
+bool RawPeer::Connect(const Network::NetAddress& target, const Network::NetAddress& from)
+{
     if (!EnsureInit())
         return false;
     Network::Beck_Session& session = recorder.Session();
-    if (!session.OpenSocket(3, Network::kSocketStream, NetworkTesting::Loopback(0), 0, 0) || !session.Connect(3, target))
+    if (!session.OpenSocket(3, Network::kSocketStream, from, 0, 0) || !session.Connect(3, target))
         return false;
     if (!session.GetSocketAddress(3, local) || !session.SetSocketFlags(3, Network::kSocketServedByIoThread))
         return false;

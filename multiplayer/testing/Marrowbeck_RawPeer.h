@@ -33,6 +33,8 @@ public:
 
     // Client: connects socket 3 to the host at once and opens socket 5 at socket 3's address.
     bool Connect(const Network::NetAddress& host);
+    // The same from a given loopback address (port 0: any).
+    bool Connect(const Network::NetAddress& host, const Network::NetAddress& from);
     // Host: listens on 127.0.0.1 (port chosen by the system) and opens socket 4 there.
     bool Host(std::uint32_t backlog = 8);
     // Another datagram socket (id 6) on a new port of 127.0.0.1: a stranger's address.

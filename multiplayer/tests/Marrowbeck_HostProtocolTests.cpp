@@ -16,10 +16,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace Marrowbeck
@@ -153,6 +156,154 @@ private:
     std::size_t next = 0;
     std::size_t opened = 0;
     std::vector<pollfd> handles;
+};
+
+// Join requests with a wrong password, one a connection from the loopback addresses given in
+// turn, sent by a thread of its own at `perSecond` on the real clock (not paced by the host's
+// frames), `budget` at most. It reads what the host sends each connection and closes its end
+// once the host has closed its own, counting the answers that came before the close.
+class JoinFlood
+{
+public:
+    JoinFlood(const Network::NetAddress& host, const std::vector<std::string>& from, double rate, std::size_t most)
+        : target(host.GetSockAddr()), perSecond(rate), budget(most)
+    {
+        for (const std::string& address : from)
+            sources.push_back(Network::NetAddress(address.c_str(), 0).GetSockAddr());
+        const NetProtocol::Bytes payload =
+            NetProtocol::BuildJoinRequest("wrong", BeckPlayer("Mallory", false, false, Network::NetAddress(from[0].c_str(), 0)));
+        request.resize(Network::MessageHeader::kSize);
+        Network::MessageHeader(JoinRequest, static_cast<std::uint32_t>(request.size() + payload.size())).Write(request.data());
+        request.insert(request.end(), payload.begin(), payload.end());
+        worker = std::thread([this] { Run(); });
+    }
+    ~JoinFlood() { Stop(); }
+    JoinFlood(const JoinFlood&) = delete;
+    JoinFlood& operator=(const JoinFlood&) = delete;
+
+    void Stop()
+    {
+        stopping = true;
+        if (worker.joinable())
+            worker.join();
+    }
+    std::size_t Opened() const { return opened.load(); }
+    // Answered -2 (wrong password) before the close.
+    std::size_t Refused() const { return refused.load(); }
+    // Any other answer.
+    std::size_t OtherAnswers() const { return otherAnswers.load(); }
+
+private:
+    struct Connection
+    {
+        int handle;
+        NetProtocol::Bytes heard;
+    };
+    // Ends at most this many alive (those in the host's backlog too), so the test's descriptors
+    // stay bounded.
+    static constexpr std::size_t kMostAlive = 400;
+
+    void Run()
+    {
+        const auto start = std::chrono::steady_clock::now();
+        std::size_t started = 0;
+        while (!stopping.load())
+        {
+            const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+            const std::size_t due = std::min(budget, static_cast<std::size_t>(elapsed.count() * perSecond) + 1);
+            const bool idle = started >= due || live.size() >= kMostAlive;
+            for (; started < due && live.size() < kMostAlive; ++started)
+                Open(sources[started % sources.size()]);
+            Hear();
+            if (idle)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        for (const Connection& connection : live)
+            close(connection.handle);
+    }
+    void Open(const sockaddr_in& source)
+    {
+        const int handle = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (handle < 0)
+            return;
+        pollfd writable{handle, POLLOUT, 0};
+        int error = 0;
+        socklen_t size = sizeof error;
+        if (bind(handle, reinterpret_cast<const sockaddr*>(&source), sizeof source) != 0 ||
+            (connect(handle, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0 && errno != EINPROGRESS) ||
+            poll(&writable, 1, 100) != 1 || getsockopt(handle, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0 ||
+            send(handle, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
+        {
+            close(handle);
+            return;
+        }
+        live.push_back({handle, {}});
+        opened.fetch_add(1);
+    }
+    // Reads what has come; a connection the host has closed is judged by what came before.
+    void Hear()
+    {
+        watched.clear();
+        for (const Connection& connection : live)
+            watched.push_back({connection.handle, POLLIN | POLLRDHUP, 0});
+        if (watched.empty() || poll(watched.data(), watched.size(), 0) <= 0)
+            return;
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < live.size(); ++i)
+        {
+            Connection& connection = live[i];
+            bool ended = false;
+            if (watched[i].revents != 0)
+            {
+                std::uint8_t bytes[256];
+                for (;;)
+                {
+                    const ssize_t got = recv(connection.handle, bytes, sizeof bytes, 0);
+                    if (got > 0)
+                    {
+                        connection.heard.insert(connection.heard.end(), bytes, bytes + got);
+                        continue;
+                    }
+                    ended = got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+                    break;
+                }
+            }
+            if (!ended)
+            {
+                live[kept++] = std::move(connection);
+                continue;
+            }
+            Judge(connection.heard);
+            close(connection.handle);
+        }
+        live.resize(kept);
+    }
+    void Judge(const NetProtocol::Bytes& heard)
+    {
+        if (heard.size() < Network::MessageHeader::kSize)
+            return;
+        const Network::MessageHeader header = Network::MessageHeader::Read(heard.data());
+        std::int32_t answer = 0;
+        if (header.type != JoinAnswer || header.length > heard.size() ||
+            !NetProtocol::ReadJoinAnswer(NetProtocol::Span(heard.data() + Network::MessageHeader::kSize,
+                                                           header.length - Network::MessageHeader::kSize),
+                                         answer))
+            return;
+        (answer == kJoinWrongPassword ? refused : otherAnswers).fetch_add(1);
+    }
+
+    sockaddr_in target;
+    double perSecond;
+    std::size_t budget;
+    std::vector<sockaddr_in> sources;
+    NetProtocol::Bytes request;
+    std::vector<Connection> live;
+    std::vector<pollfd> watched;
+    std::atomic<bool> stopping{false};
+    std::atomic<std::size_t> opened{0};
+    std::atomic<std::size_t> refused{0};
+    std::atomic<std::size_t> otherAnswers{0};
+    std::thread worker;
 };
 
 // An 8-byte message: a header with no payload.
@@ -782,6 +933,181 @@ TEST_F(HostProtocolTest, ASustainedFloodOfNewConnectionsDoesNotKeepAPlayerOut)
         }
         // The host kept its bound all along.
         EXPECT_LE(layer->GetSilentConnectionCount(), 16u);
+    }
+}
+
+TEST_F(HostProtocolTest, AFloodOfRefusedJoinRequestsDoesNotKeepAPlayerOut)
+{
+    // Well-formed join requests with a wrong password from fewer addresses than the 16 places,
+    // 1,500 connections a second on a thread of their own, against the host's defaults on the
+    // real clock: each connection has asked as soon as the host's reader has its request. A
+    // player from an address of her own comes again and again meanwhile and gets in each time.
+    // During a gap in the frames (a level load) players come from addresses of their own, as
+    // many as the places the flood's addresses leave to others, and each is answered once the
+    // frames resume. The flood's requests that the host answers are refused.
+    struct Case
+    {
+        const char* name;
+        int addresses;
+        int levelLoads;    // 0: frames all along
+        int comersPerLoad; // players who come during one
+    };
+    const Case cases[] = {
+        {"four addresses", 4, 0, 0},
+        {"fifteen addresses", 15, 0, 0},
+        {"four addresses, a level load", 4, 1, 3},
+        {"fifteen addresses, level loads", 15, 2, 1},
+    };
+    constexpr int kTries = 5;
+    constexpr double kPerSecond = 1500.0;
+    constexpr auto kLevelLoad = std::chrono::milliseconds(1500);
+    // Sixty frames a second, as the game runs.
+    auto nextFrame = std::chrono::steady_clock::now();
+    const auto pump = [&] {
+        std::this_thread::sleep_until(nextFrame);
+        nextFrame = std::max(nextFrame + std::chrono::microseconds(16667), std::chrono::steady_clock::now());
+        Frame();
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(HostLayer("pw", 8), nullptr);
+        ASSERT_EQ(layer->GetSilentConnectionLimitValue(), 16u);
+        const Network::NetAddress host = layer->GetServerAddress();
+        const QuietStderr quiet;
+        JoinFlood flood(host, LoopbackAddresses(6, 1, c.addresses), kPerSecond,
+                        static_cast<std::size_t>(kPerSecond * 60.0));
+        // The flood has filled the places more than once over.
+        ASSERT_TRUE(NetworkTesting::WaitUntil([&] {
+            pump();
+            return flood.Refused() >= 32;
+        }));
+        int tries = 0;
+        int joined = 0;
+        // Players from 127.0.7.x come, are answered, and leave again, so the next meet the same host.
+        const auto come = [&](const std::function<void(int)>& between, int count) {
+            std::vector<std::unique_ptr<RawPeer>> comers;
+            const std::size_t before = flood.Opened();
+            for (int k = 0; k < count; ++k)
+            {
+                comers.push_back(std::make_unique<RawPeer>());
+                RawPeer& her = *comers.back();
+                ASSERT_TRUE(her.Connect(host, Network::NetAddress(("127.0.7." + std::to_string(k + 1)).c_str(), 0)));
+                her.SendReliable(JoinRequest, NetProtocol::BuildJoinRequest("pw", BeckPlayer("Eve", false, false, her.Address())));
+                between(k);
+            }
+            for (const auto& her : comers)
+            {
+                ASSERT_TRUE(her->WaitFor(
+                    [&] { return !her->Messages(JoinAnswer).empty() || her->Count(Network::kSocketClosed) > 0; }, pump));
+                ++tries;
+                joined += !her->Messages(JoinAnswer).empty() && AnswerOf(her->Messages(JoinAnswer)[0]) > 0 ? 1 : 0;
+                her->Disconnect();
+            }
+            EXPECT_GT(flood.Opened(), before) << "the flood stopped";
+            ASSERT_TRUE(NetworkTesting::WaitUntil([&] {
+                pump();
+                return layer->GetSessionPlayersCount() == 1;
+            }));
+        };
+        if (c.levelLoads == 0)
+        {
+            for (int attempt = 0; attempt < kTries && !HasFatalFailure(); ++attempt)
+                come([](int) {}, 1);
+        }
+        for (int load = 0; load < c.levelLoads && !HasFatalFailure(); ++load)
+        {
+            // No frame from here until the load ends; the first comes later in each load.
+            const auto loadEnds = std::chrono::steady_clock::now() + kLevelLoad;
+            std::this_thread::sleep_for(kLevelLoad * load / (c.levelLoads + 1));
+            come(
+                [&](int k) {
+                    if (k + 1 < c.comersPerLoad)
+                        std::this_thread::sleep_for(kLevelLoad / (2 * c.comersPerLoad + 2));
+                    else
+                        std::this_thread::sleep_until(loadEnds);
+                },
+                c.comersPerLoad);
+        }
+        if (HasFatalFailure())
+            return;
+        flood.Stop();
+        EXPECT_EQ(joined, tries);
+        EXPECT_EQ(tries, c.levelLoads == 0 ? kTries : c.levelLoads * c.comersPerLoad);
+        EXPECT_EQ(flood.OtherAnswers(), 0u);
+    }
+}
+
+TEST_F(HostProtocolTest, TwoPlayersBehindOneAddressKeepTheirGraceWhenNewcomersFindThePlacesFull)
+{
+    // Two players behind one address (a home router) connect and have not asked yet; the other
+    // places are held by young pairs from other addresses, or there are none (a limit of two).
+    // Newcomers from addresses of their own find every place taken by a young connection: each
+    // is closed itself, and the two then ask and join. An hour of grace: all stay young.
+    struct Case
+    {
+        const char* name;
+        std::uint32_t limit;
+        int otherPairs;
+    };
+    const Case cases[] = {
+        {"a limit of two", 2, 0},
+        {"the default limit, with seven more pairs", 16, 7},
+    };
+    constexpr std::size_t kNewcomers = 3;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(HostLayer("", 4), nullptr);
+        layer->SetSilentConnectionLimit(c.limit);
+        layer->SetSilentConnectionGrace(3600.0f);
+        layer->SetJoinRequestTimeOut(3600.0f);
+        const Network::NetAddress host = layer->GetServerAddress();
+        const QuietStderr quiet;
+        RawPeer ann;
+        RawPeer bo;
+        ASSERT_TRUE(ann.Connect(host));
+        ASSERT_TRUE(bo.Connect(host));
+        ASSERT_EQ(ann.Address().GetAddress(), bo.Address().GetAddress());
+        ASSERT_TRUE(ann.WaitFor([&] { return layer->GetSilentConnectionCount() == 2; }, Pump()));
+        const std::vector<std::string> others = LoopbackAddresses(8, 1, c.otherPairs);
+        SilentFlood pairs(host, 2 * c.otherPairs, Texts(others));
+        ASSERT_TRUE(NetworkTesting::WaitUntil([&] {
+            Frame();
+            return layer->GetSilentConnectionCount() == c.limit;
+        }));
+        const std::vector<std::string> fresh = LoopbackAddresses(9, 1, static_cast<int>(kNewcomers));
+        SilentFlood newcomers(host, 0);
+        const auto closes = [&] {
+            return newcomers.ClosedByHost() + pairs.ClosedByHost() + ann.Count(Network::kSocketClosed) +
+                   bo.Count(Network::kSocketClosed);
+        };
+        // Bo's events are taken in too while Ann waits.
+        const auto pump = [&] {
+            Frame();
+            bo.Settle(nullptr, 1);
+        };
+        for (std::size_t i = 0; i < kNewcomers; ++i)
+        {
+            newcomers.Add(1, {fresh[i].c_str()});
+            // The host has closed one for it, or it.
+            ASSERT_TRUE(ann.WaitFor([&] { return closes() > i; }, pump));
+        }
+        ann.Settle(pump, 5);
+        EXPECT_EQ(newcomers.ClosedByHost(), kNewcomers);
+        EXPECT_EQ(ann.Count(Network::kSocketClosed) + bo.Count(Network::kSocketClosed), 0u);
+        EXPECT_EQ(pairs.ClosedByHost(), 0u);
+
+        for (RawPeer* peer : {&ann, &bo})
+            peer->SendReliable(JoinRequest, NetProtocol::BuildJoinRequest("", BeckPlayer("Pat", false, false, peer->Address())));
+        for (RawPeer* peer : {&ann, &bo})
+        {
+            ASSERT_TRUE(peer->WaitFor(
+                [&] { return !peer->Messages(JoinAnswer).empty() || peer->Count(Network::kSocketClosed) > 0; }, Pump()));
+            ASSERT_FALSE(peer->Messages(JoinAnswer).empty()) << "closed without an answer";
+            EXPECT_GT(AnswerOf(peer->Messages(JoinAnswer)[0]), 0);
+        }
+        EXPECT_EQ(layer->GetSessionPlayersCount(), 3u);
     }
 }
 

@@ -770,40 +770,49 @@ TEST_F(SessionSockets, UnconfirmedConnectionsAreLimitedAsTheyAreAcceptedByAgeReq
     // Over the total, from an address that holds one: all are young, so it is closed itself.
     const std::size_t b2 = arrive("127.0.0.2");
     EXPECT_TRUE(closed(b2));
-    // From an address that holds none: the oldest that has not asked of the address holding
-    // the most goes, young and spoken as it is (a2, not a1 which asked, nor b1).
+    // From an address that holds none: of the address holding the most, two, the one that
+    // asked goes (a1, its request unanswered), not the young one that has not (a2: two players
+    // behind one router keep their grace), nor b1, a lone one.
     const std::size_t c1 = arrive("127.0.0.3");
-    EXPECT_TRUE(closed(a2));
-    EXPECT_TRUE(kept(c1) && kept(a1) && kept(b1));
+    EXPECT_TRUE(closed(a1));
+    EXPECT_TRUE(kept(c1) && kept(a2) && kept(b1));
     // Now every address holds one: a newcomer from a fourth takes no one's place while young.
     const std::size_t d1 = arrive("127.0.0.4");
     EXPECT_TRUE(closed(d1));
 
-    // The grace passes. Over the total: the oldest that may go, of any address (b1; a1 asked).
+    // The grace passes. Over the total: the oldest that may go, of any address (b1).
     session->SetUnconfirmedLimits(3, 2, 0.0, asks);
     const std::size_t a4 = arrive("127.0.0.1");
     EXPECT_TRUE(closed(b1));
-    EXPECT_TRUE(kept(a4) && kept(a1) && kept(c1));
+    EXPECT_TRUE(kept(a4) && kept(a2) && kept(c1));
 
     // A confirmed connection holds no place: the next one comes in with no close.
     EXPECT_TRUE(session->ConfirmConnection(2, clients[c1]->address));
     EXPECT_FALSE(session->ConfirmConnection(2, clients[a3]->address));
     const std::size_t e1 = arrive("127.0.0.5");
-    EXPECT_TRUE(kept(e1) && kept(a1) && kept(a4) && kept(c1));
+    EXPECT_TRUE(kept(e1) && kept(a2) && kept(a4) && kept(c1));
+
+    // Young again, with room for three from one address: an address holding three loses its
+    // oldest young one that has not asked to a newcomer from an address that holds none.
+    session->SetUnconfirmedLimits(4, 3, kHour, asks);
+    const std::size_t a5 = arrive("127.0.0.1");
+    const std::size_t f1 = arrive("127.0.0.6");
+    EXPECT_TRUE(closed(a2));
+    EXPECT_TRUE(kept(f1) && kept(a4) && kept(a5) && kept(e1));
     const std::string said = testing::internal::GetCapturedStderr();
 
     // Only the connections taken in made events; each closed one made its closing event.
-    ASSERT_TRUE(session.WaitFor([&] { return session.Count(kConnectionClosed) == 2; }));
-    EXPECT_EQ(session.Count(kConnectionAccepted), 6u);
+    ASSERT_TRUE(session.WaitFor([&] { return session.Count(kConnectionClosed) == 3; }));
+    EXPECT_EQ(session.Count(kConnectionAccepted), 8u);
     for (const std::size_t index : {a3, b2, d1})
         EXPECT_NE(said.find("refused the connection from " + clients[index]->address.ToString().ToStd() +
                             " on socket 2: too many unconfirmed connections" + (index == a3 ? " from its address\n" : "\n")),
                   std::string::npos)
             << said;
-    for (const std::size_t index : {a2, b1})
+    for (const std::size_t index : {a1, b1, a2})
         EXPECT_NE(said.find("closed the connection from " + clients[index]->address.ToString().ToStd() +
                             " on socket 2 for a newer one: too many unconfirmed connections" +
-                            (index == a2 ? " from its address\n" : "\n")),
+                            (index == b1 ? "\n" : " from its address\n")),
                   std::string::npos)
             << said;
 }
