@@ -237,6 +237,9 @@ std::string NoDimensions(const char* user, std::uint32_t index, std::uint32_t bo
 
 std::string FindUnsafeVorbisSetup(const unsigned char* packet, std::size_t size, VorbisSetupSize* measured)
 {
+    // Before the copy: no setup header comes near this, and the reader's padding must not wrap.
+    if (size > kMostVorbisHeaderBytes)
+        return "its Vorbis setup header takes more than " + std::to_string(kMostVorbisHeaderBytes >> 20) + " MB";
     BitReader bits(packet, size);
     std::uint32_t type = 0;
     if (size < 7 || !bits.Read(8, type) || type != 5 || std::memcmp(packet + 1, "vorbis", 6) != 0 ||

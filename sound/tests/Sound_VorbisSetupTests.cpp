@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <cstdio>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -214,6 +215,10 @@ TEST(VorbisSetupPacket, OtherPacketsAreRefused)
     const std::uint8_t notVorbis[] = {5, 'v', 'o', 'r', 'b', 'i', 'z', 0, 0, 0, 0};
     EXPECT_NE(FindUnsafeVorbisSetup(identification, sizeof identification), "");
     EXPECT_NE(FindUnsafeVorbisSetup(notVorbis, sizeof notVorbis), "");
+    // Larger than any header is held: refused before it is copied.
+    std::vector<std::uint8_t> huge(kMostVorbisHeaderBytes + 1);
+    std::memcpy(huge.data(), "\x05vorbis", 7);
+    EXPECT_EQ(FindUnsafeVorbisSetup(huge.data(), huge.size()), "its Vorbis setup header takes more than 16 MB");
 }
 
 // The Vorbis I format allows a codebook that lists values for no dimensions (lookup type
