@@ -38,13 +38,22 @@ bool RawPeer::Connect(const Network::NetAddress& target, const Network::NetAddre
     if (!EnsureInit())
         return false;
     Network::Beck_Session& session = recorder.Session();
-    if (!session.OpenSocket(3, Network::kSocketStream, from, 0, 0) || !session.Connect(3, target))
-        return false;
-    if (!session.GetSocketAddress(3, local) || !session.SetSocketFlags(3, Network::kSocketServedByIoThread))
-        return false;
-    host = target;
-    return session.OpenSocket(5, Network::kSocketDatagram, local, Network::kSocketServedByIoThread,
-                              Network::kOptionNonBlocking) != nullptr;
+    // The datagram socket takes the stream's port, which any program's datagram socket on the
+    // machine may hold already (a wildcard one too): then another port.
+    for (int attempt = 0; attempt < 8; ++attempt)
+    {
+        if (session.OpenSocket(3, Network::kSocketStream, from, 0, 0) && session.Connect(3, target) &&
+            session.GetSocketAddress(3, local) && session.SetSocketFlags(3, Network::kSocketServedByIoThread) &&
+            session.OpenSocket(5, Network::kSocketDatagram, local, Network::kSocketServedByIoThread,
+                               Network::kOptionNonBlocking) != nullptr)
+        {
+            host = target;
+            return true;
+        }
+        session.CloseSocket(5, true);
+        session.CloseSocket(3, true);
+    }
+    return false;
 }
 
 bool RawPeer::Host(std::uint32_t backlog)
