@@ -1,5 +1,7 @@
 #include "multiplayer/testing/Marrowbeck_RawPeer.h"
 
+#include "network/Network_NetSocket.h"
+
 #include <thread>
 
 namespace Marrowbeck::Testing
@@ -38,22 +40,30 @@ bool RawPeer::Connect(const Network::NetAddress& target, const Network::NetAddre
     if (!EnsureInit())
         return false;
     Network::Beck_Session& session = recorder.Session();
-    // The datagram socket takes the stream's port, which any program's datagram socket on the
-    // machine may hold already (a wildcard one too): then another port.
-    for (int attempt = 0; attempt < 8; ++attempt)
+    // Both sockets share one port. The system picks a datagram port that is free (any program's
+    // datagram socket may hold the stream port it would pick), held while the stream socket takes
+    // the same port; one taken for streams means another try. Nothing is connected, and no event
+    // recorded, before both are open.
+    bool open = false;
+    for (int attempt = 0; attempt < 16 && !open; ++attempt)
     {
-        if (session.OpenSocket(3, Network::kSocketStream, from, 0, 0) && session.Connect(3, target) &&
-            session.GetSocketAddress(3, local) && session.SetSocketFlags(3, Network::kSocketServedByIoThread) &&
-            session.OpenSocket(5, Network::kSocketDatagram, local, Network::kSocketServedByIoThread,
-                               Network::kOptionNonBlocking) != nullptr)
-        {
-            host = target;
-            return true;
-        }
-        session.CloseSocket(5, true);
-        session.CloseSocket(3, true);
+        Network::NetSocket probe;
+        if (!probe.Open(Network::kSocketDatagram, from))
+            return false;
+        const Network::NetAddress at = probe.GetLocalAddress();
+        if (!session.OpenSocket(3, Network::kSocketStream, at, 0, 0))
+            continue;
+        probe.Close();
+        open = session.OpenSocket(5, Network::kSocketDatagram, at, Network::kSocketServedByIoThread,
+                                  Network::kOptionNonBlocking) != nullptr;
+        if (!open)
+            session.CloseSocket(3, true);
     }
-    return false;
+    if (!open || !session.Connect(3, target) || !session.GetSocketAddress(3, local) ||
+        !session.SetSocketFlags(3, Network::kSocketServedByIoThread))
+        return false;
+    host = target;
+    return true;
 }
 
 bool RawPeer::Host(std::uint32_t backlog)
