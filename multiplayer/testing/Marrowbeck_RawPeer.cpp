@@ -41,23 +41,26 @@ bool RawPeer::Connect(const Network::NetAddress& target, const Network::NetAddre
         return false;
     Network::Beck_Session& session = recorder.Session();
     // Both sockets share one port. The system picks a datagram port that is free (any program's
-    // datagram socket may hold the stream port it would pick), held while the stream socket takes
-    // the same port; one taken for streams means another try. Nothing is connected, and no event
-    // recorded, before both are open.
+    // datagram socket may hold the stream port it would pick), and a bare stream socket tries the
+    // same port before the session's do: a socket the session fails to open, or closes, is an
+    // event the tests count. Nothing is connected before both are open.
     bool open = false;
     for (int attempt = 0; attempt < 16 && !open; ++attempt)
     {
-        Network::NetSocket probe;
-        if (!probe.Open(Network::kSocketDatagram, from))
+        Network::NetSocket datagramProbe;
+        if (!datagramProbe.Open(Network::kSocketDatagram, from))
             return false;
-        const Network::NetAddress at = probe.GetLocalAddress();
-        if (!session.OpenSocket(3, Network::kSocketStream, at, 0, 0))
+        const Network::NetAddress at = datagramProbe.GetLocalAddress();
+        Network::NetSocket streamProbe;
+        if (!streamProbe.Open(Network::kSocketStream, at))
             continue;
-        probe.Close();
-        open = session.OpenSocket(5, Network::kSocketDatagram, at, Network::kSocketServedByIoThread,
+        streamProbe.Close();
+        datagramProbe.Close();
+        open = session.OpenSocket(3, Network::kSocketStream, at, 0, 0) &&
+               session.OpenSocket(5, Network::kSocketDatagram, at, Network::kSocketServedByIoThread,
                                   Network::kOptionNonBlocking) != nullptr;
         if (!open)
-            session.CloseSocket(3, true);
+            return false;
     }
     if (!open || !session.Connect(3, target) || !session.GetSocketAddress(3, local) ||
         !session.SetSocketFlags(3, Network::kSocketServedByIoThread))
