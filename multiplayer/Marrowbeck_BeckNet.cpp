@@ -28,6 +28,9 @@ constexpr int kReportedClosedConnections = 16;
 // takes each in under the silent-connection limits.
 constexpr std::uint32_t kListenBacklog = Network::Beck_Session::kLargestBacklog;
 
+// Tries at a port free for a stream socket and a datagram socket (Network::ChooseSharedPort).
+constexpr int kSharedPortTries = 16;
+
 void PutU32(std::uint8_t* out, std::uint32_t value)
 {
     Network::MessageHeader::WriteLittleEndian(out, value);
@@ -185,16 +188,31 @@ bool BeckNet::HostSession(const Core::String& playerName, std::uint32_t maximum,
     bind.SetBytes(raw.data());
     // Before the first accept.
     ApplySilentConnectionLimits();
-    if (!session->StartServer(bind, std::max(maximum, kListenBacklog)))
-        return false;
-    maximumPlayers = maximum;
-    session->GetSocketAddress(kHostStream, serverAddress);
-    if (!session->OpenSocket(kHostDatagram, Network::kSocketDatagram, serverAddress, Network::kSocketServedByIoThread,
-                           Network::kOptionNonBlocking))
+    // A port given is the host's; with none, one free for both kinds of socket.
+    bool open = false;
+    for (int attempt = 0; attempt < kSharedPortTries && !open; ++attempt)
     {
-        session->StopServer(true);
-        return false;
+        Network::NetSocket probe;
+        Network::NetAddress at = bind;
+        if (serverPort == 0 && !Network::ChooseSharedPort(bind, probe, at))
+            continue;
+        const bool started = session->StartServer(at, std::max(maximum, kListenBacklog));
+        probe.Close();
+        if (!started)
+            return false;
+        maximumPlayers = maximum;
+        session->GetSocketAddress(kHostStream, serverAddress);
+        open = session->OpenSocket(kHostDatagram, Network::kSocketDatagram, serverAddress,
+                                   Network::kSocketServedByIoThread, Network::kOptionNonBlocking) != nullptr;
+        if (!open)
+        {
+            session->StopServer(true);
+            if (serverPort != 0)
+                return false;
+        }
     }
+    if (!open)
+        return false;
     broadcastScope = scope;
     announcementInterval = interval;
     const std::vector<std::uint8_t> announcement =
@@ -232,21 +250,31 @@ bool BeckNet::JoinSession(const Core::String& playerName, const Network::NetAddr
         localPlayer = Core::ObjectHandle<BeckPlayer>();
     }
 
-    if (!session->OpenSocket(kClientStream, Network::kSocketStream, Network::NetAddress(), 0, 0))
-        return false;
-    if (!session->Connect(kClientStream, host))
-    {
-        CloseClientStream(true);
-        return false;
-    }
     Network::NetAddress local;
-    session->GetSocketAddress(kClientStream, local);
-    if (!session->OpenSocket(kClientDatagram, Network::kSocketDatagram, local, Network::kSocketServedByIoThread,
-                             Network::kOptionNonBlocking))
+    bool open = false;
+    for (int attempt = 0; attempt < kSharedPortTries && !open; ++attempt)
     {
-        CloseClientStream(true);
-        return false;
+        Network::NetSocket probe;
+        Network::NetAddress at;
+        if (!Network::ChooseSharedPort(Network::NetAddress(), probe, at))
+            continue;
+        const bool opened = session->OpenSocket(kClientStream, Network::kSocketStream, at, 0, 0) != nullptr;
+        probe.Close();
+        if (!opened)
+            return false;
+        if (!session->Connect(kClientStream, host))
+        {
+            CloseClientStream(true);
+            return false;
+        }
+        session->GetSocketAddress(kClientStream, local);
+        open = session->OpenSocket(kClientDatagram, Network::kSocketDatagram, local, Network::kSocketServedByIoThread,
+                                   Network::kOptionNonBlocking) != nullptr;
+        if (!open)
+            CloseClientStream(true);
     }
+    if (!open)
+        return false;
 
     Core::ObjectHandle<BeckPlayer> player(CORE_NEW BeckPlayer(playerName, true, false, local));
     localPlayer = player;

@@ -393,4 +393,18 @@ NetAddress NetSocket::QueryLocalAddress() const
     return result;
 }
 
+bool ChooseSharedPort(const NetAddress& address, NetSocket& probe, NetAddress& chosen)
+{
+    if (!probe.Open(kSocketDatagram, address))
+        return false;
+    chosen = probe.GetLocalAddress();
+    NetSocket stream;
+    const bool free = stream.Open(kSocketStream, chosen);
+    // A bare socket leaves closing to its owner.
+    stream.Close();
+    if (!free)
+        probe.Close();
+    return free;
+}
+
 } // namespace Network

@@ -151,4 +151,13 @@ private:
     std::unique_ptr<ReceiveBuffer> streamBuffer;
 };
 
+// For a stream socket and a datagram socket that share one port on `address` (port 0): the
+// system's choice of a stream port ignores datagram sockets, which any program may hold on it,
+// so `probe` takes a datagram port of the system's choosing and a bare stream socket tries it
+// before the caller opens its own there. `chosen` is that address; `probe` holds it for
+// datagrams until the caller closes it (a bare socket is not closed by its destructor). False,
+// with `probe` closed, when this try found it taken for streams (or no socket could be made):
+// try again.
+bool ChooseSharedPort(const NetAddress& address, NetSocket& probe, NetAddress& chosen);
+
 } // namespace Network

@@ -7,6 +7,11 @@
 namespace Marrowbeck::Testing
 {
 
+namespace
+{
+constexpr int kSharedPortTries = 16;
+}
+
 RawPeer::RawPeer(bool isThreaded) : threaded(isThreaded)
 {
 }
@@ -40,33 +45,25 @@ bool RawPeer::Connect(const Network::NetAddress& target, const Network::NetAddre
     if (!EnsureInit())
         return false;
     Network::Beck_Session& session = recorder.Session();
-    // Both sockets share one port. The system picks a datagram port that is free (any program's
-    // datagram socket may hold the stream port it would pick), and a bare stream socket tries the
-    // same port before the session's do: a socket the session fails to open, or closes, is an
-    // event the tests count. Nothing is connected before both are open.
-    bool open = false;
-    for (int attempt = 0; attempt < 16 && !open; ++attempt)
+    // Both sockets share one port, free for both (a socket the session fails to open, or closes,
+    // is an event the tests count).
+    for (int attempt = 0; attempt < kSharedPortTries; ++attempt)
     {
-        Network::NetSocket datagramProbe;
-        if (!datagramProbe.Open(Network::kSocketDatagram, from))
-            return false;
-        const Network::NetAddress at = datagramProbe.GetLocalAddress();
-        Network::NetSocket streamProbe;
-        if (!streamProbe.Open(Network::kSocketStream, at))
+        Network::NetSocket probe;
+        Network::NetAddress at;
+        if (!Network::ChooseSharedPort(from, probe, at))
             continue;
-        streamProbe.Close();
-        datagramProbe.Close();
-        open = session.OpenSocket(3, Network::kSocketStream, at, 0, 0) &&
-               session.OpenSocket(5, Network::kSocketDatagram, at, Network::kSocketServedByIoThread,
-                                  Network::kOptionNonBlocking) != nullptr;
-        if (!open)
+        probe.Close();
+        if (!session.OpenSocket(3, Network::kSocketStream, at, 0, 0) ||
+            !session.OpenSocket(5, Network::kSocketDatagram, at, Network::kSocketServedByIoThread,
+                                Network::kOptionNonBlocking) ||
+            !session.Connect(3, target) || !session.GetSocketAddress(3, local) ||
+            !session.SetSocketFlags(3, Network::kSocketServedByIoThread))
             return false;
+        host = target;
+        return true;
     }
-    if (!open || !session.Connect(3, target) || !session.GetSocketAddress(3, local) ||
-        !session.SetSocketFlags(3, Network::kSocketServedByIoThread))
-        return false;
-    host = target;
-    return true;
+    return false;
 }
 
 bool RawPeer::Host(std::uint32_t backlog)
@@ -74,12 +71,21 @@ bool RawPeer::Host(std::uint32_t backlog)
     if (!EnsureInit())
         return false;
     Network::Beck_Session& session = recorder.Session();
-    if (!session.StartServer(NetworkTesting::Loopback(0), backlog) || !session.GetSocketAddress(2, local))
-        return false;
-    hosting = true;
-    host = local;
-    return session.OpenSocket(4, Network::kSocketDatagram, local, Network::kSocketServedByIoThread,
-                              Network::kOptionNonBlocking) != nullptr;
+    for (int attempt = 0; attempt < kSharedPortTries; ++attempt)
+    {
+        Network::NetSocket probe;
+        Network::NetAddress at;
+        if (!Network::ChooseSharedPort(NetworkTesting::Loopback(0), probe, at))
+            continue;
+        probe.Close();
+        if (!session.StartServer(at, backlog) || !session.GetSocketAddress(2, local))
+            return false;
+        hosting = true;
+        host = local;
+        return session.OpenSocket(4, Network::kSocketDatagram, local, Network::kSocketServedByIoThread,
+                                  Network::kOptionNonBlocking) != nullptr;
+    }
+    return false;
 }
 
 bool RawPeer::OpenStrangerSocket()

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -153,3 +154,53 @@ TEST(NetworkNamespace, ALanAnnouncementIsHeardOnTheOtherMachineWhichThenJoins)
 }
 
 } // namespace
+
+// A stream socket and a datagram socket on one port: the system picks a stream port without
+// looking at datagram sockets, so in a namespace whose ports run 20000 to 20009, with every odd
+// one (which this kernel gives streams) held for datagrams, a datagram socket on the stream's
+// port fails every time. A shared port chosen from the datagram side takes both, every time.
+TEST(NetworkNamespace, ASharedPortIsFreeForBothKindsOfSocket)
+{
+    RUN_IN_NAMESPACE([]() -> std::string {
+        std::FILE* range = std::fopen("/proc/sys/net/ipv4/ip_local_port_range", "w");
+        if (!range)
+            return "the port range cannot be set";
+        std::fputs("20000 20009", range);
+        if (std::fclose(range) != 0)
+            return "the port range cannot be set";
+        NetSocket held[5];
+        for (int i = 0; i < 5; ++i)
+            if (!held[i].Open(kSocketDatagram, NetAddress("0.0.0.0", static_cast<std::uint16_t>(20001 + 2 * i))))
+                return "an odd port cannot be held";
+        int streams = 0;
+        int sharedBySystem = 0;
+        for (int i = 0; i < 8; ++i)
+        {
+            NetSocket stream;
+            NetSocket datagram;
+            if (!stream.Open(kSocketStream, NetworkTesting::Loopback(0)))
+                continue;
+            ++streams;
+            sharedBySystem += datagram.Open(kSocketDatagram, stream.GetLocalAddress()) ? 1 : 0;
+            datagram.Close();
+            stream.Close();
+        }
+        for (int i = 0; i < 20; ++i)
+        {
+            NetSocket probe;
+            NetAddress chosen;
+            if (!ChooseSharedPort(NetworkTesting::Loopback(0), probe, chosen))
+                return "no shared port on try " + std::to_string(i);
+            probe.Close();
+            NetSocket stream;
+            NetSocket datagram;
+            const bool both = stream.Open(kSocketStream, chosen) && datagram.Open(kSocketDatagram, chosen);
+            datagram.Close();
+            stream.Close();
+            if (!both)
+                return "port " + std::to_string(chosen.GetPort()) + " is not free for both";
+        }
+        return streams > 0 && sharedBySystem < streams ? ""
+                                                       : "the system's stream ports were all free for datagrams: no fault shown";
+    });
+}
