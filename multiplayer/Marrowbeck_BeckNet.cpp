@@ -250,6 +250,7 @@ bool BeckNet::JoinSession(const Core::String& playerName, const Network::NetAddr
         localPlayer = Core::ObjectHandle<BeckPlayer>();
     }
 
+    // The datagram socket takes the stream's port: one free for both kinds of socket.
     Network::NetAddress local;
     bool open = false;
     for (int attempt = 0; attempt < kSharedPortTries && !open; ++attempt)
