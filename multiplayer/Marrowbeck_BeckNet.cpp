@@ -194,7 +194,7 @@ bool BeckNet::HostSession(const Core::String& playerName, std::uint32_t maximum,
     {
         Network::NetSocket probe;
         Network::NetAddress at = bind;
-        if (serverPort == 0 && !Network::ChooseSharedPort(bind, probe, at))
+        if (serverPort == 0 && !Network::ChooseSharedPort(bind, attempt, probe, at))
             continue;
         const bool started = session->StartServer(at, std::max(maximum, kListenBacklog));
         probe.Close();
@@ -257,7 +257,7 @@ bool BeckNet::JoinSession(const Core::String& playerName, const Network::NetAddr
     {
         Network::NetSocket probe;
         Network::NetAddress at;
-        if (!Network::ChooseSharedPort(Network::NetAddress(), probe, at))
+        if (!Network::ChooseSharedPort(Network::NetAddress(), attempt, probe, at))
             continue;
         const bool opened = session->OpenSocket(kClientStream, Network::kSocketStream, at, 0, 0) != nullptr;
         probe.Close();

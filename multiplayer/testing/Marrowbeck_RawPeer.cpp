@@ -51,7 +51,7 @@ bool RawPeer::Connect(const Network::NetAddress& target, const Network::NetAddre
     {
         Network::NetSocket probe;
         Network::NetAddress at;
-        if (!Network::ChooseSharedPort(from, probe, at))
+        if (!Network::ChooseSharedPort(from, attempt, probe, at))
             continue;
         probe.Close();
         if (!session.OpenSocket(3, Network::kSocketStream, at, 0, 0) ||
@@ -75,7 +75,7 @@ bool RawPeer::Host(std::uint32_t backlog)
     {
         Network::NetSocket probe;
         Network::NetAddress at;
-        if (!Network::ChooseSharedPort(NetworkTesting::Loopback(0), probe, at))
+        if (!Network::ChooseSharedPort(NetworkTesting::Loopback(0), attempt, probe, at))
             continue;
         probe.Close();
         if (!session.StartServer(at, backlog) || !session.GetSocketAddress(2, local))
