@@ -181,7 +181,8 @@ public:
     {
         for (int i = 0; i < count; ++i)
         {
-            const int handle = socket(AF_INET, (holder == Holder::kDatagrams ? SOCK_DGRAM : SOCK_STREAM) | SOCK_CLOEXEC, 0);
+            const int type = holder == Holder::kDatagrams ? SOCK_DGRAM : SOCK_STREAM;
+            const int handle = socket(AF_INET, type | SOCK_CLOEXEC, 0);
             if (handle < 0)
                 return "no socket";
             handles.push_back(handle);
@@ -355,7 +356,9 @@ std::string EveryTry(const std::function<std::string()>& once, bool& ran)
         if (!outcome.failure.empty() && failed++ == 0)
             first = outcome.failure;
     }
-    return failed == 0 ? "" : std::to_string(failed) + " of " + std::to_string(kTries) + " tries failed, first: " + first;
+    if (failed == 0)
+        return "";
+    return std::to_string(failed) + " of " + std::to_string(kTries) + " tries failed, first: " + first;
 }
 
 struct HolderCase
@@ -457,7 +460,9 @@ std::string TakenBeforeTheBind(Role role, int takenType)
     if (!failure.empty())
         return failure;
     const std::size_t after = NetworkTesting::CountOpenDescriptors();
-    return after == descriptors ? "" : std::to_string(after) + " descriptors open, " + std::to_string(descriptors) + " before";
+    if (after == descriptors)
+        return "";
+    return std::to_string(after) + " descriptors open, " + std::to_string(descriptors) + " before";
 }
 
 TEST(SharedPortNamespaceTest, APortTakenBetweenTheChoiceAndTheBindCostsATry)
@@ -466,8 +471,9 @@ TEST(SharedPortNamespaceTest, APortTakenBetweenTheChoiceAndTheBindCostsATry)
     {
         for (const int type : {SOCK_STREAM, SOCK_DGRAM})
         {
-            SCOPED_TRACE(std::string(r.name) + (type == SOCK_STREAM ? ", stream port taken" : ", datagram port taken"));
-            const auto outcome = NetworkTesting::RunInNetworkNamespace([&] { return TakenBeforeTheBind(r.role, type); });
+            SCOPED_TRACE(std::string(r.name) + (type == SOCK_STREAM ? ", stream" : ", datagram") + " port taken");
+            const auto outcome =
+                NetworkTesting::RunInNetworkNamespace([&] { return TakenBeforeTheBind(r.role, type); });
             if (!outcome.ran)
                 GTEST_SKIP() << outcome.skipReason;
             EXPECT_EQ(outcome.failure, "");

@@ -210,7 +210,8 @@ void RecordingSession::TakeOutSince(std::size_t since, const std::function<bool(
 {
     std::lock_guard<std::mutex> guard(lock);
     if (since < events.size())
-        events.erase(std::remove_if(events.begin() + static_cast<std::ptrdiff_t>(since), events.end(), match), events.end());
+        events.erase(std::remove_if(events.begin() + static_cast<std::ptrdiff_t>(since), events.end(), match),
+                     events.end());
 }
 
 bool RecordingSession::WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds deadline)

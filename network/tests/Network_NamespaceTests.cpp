@@ -185,8 +185,9 @@ std::string ChooseWhereHeld(const HeldRange& c)
     {
         const auto port = static_cast<std::uint16_t>(c.oddPorts ? 20001 + 2 * i : 0);
         NetSocket& socket = held[static_cast<std::size_t>(i)];
-        if (!socket.Open(c.type, c.type == kSocketDatagram ? NetAddress("0.0.0.0", port) : NetworkTesting::Loopback(port)) ||
-            (c.type == kSocketStream && !socket.Listen(1)))
+        const NetAddress address =
+            c.type == kSocketDatagram ? NetAddress("0.0.0.0", port) : NetworkTesting::Loopback(port);
+        if (!socket.Open(c.type, address) || (c.type == kSocketStream && !socket.Listen(1)))
             failure = "port " + std::to_string(i + 1) + " cannot be held";
     }
     int otherFound = 0;
