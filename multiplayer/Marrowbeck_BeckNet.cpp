@@ -188,31 +188,31 @@ bool BeckNet::HostSession(const Core::String& playerName, std::uint32_t maximum,
     bind.SetBytes(raw.data());
     // Before the first accept.
     ApplySilentConnectionLimits();
-    // A port given is the host's; with none, one free for both kinds of socket.
+    // A port given is the host's, and a failure there is final. With none, each try takes one
+    // free for both kinds of socket; another program may take it before a bind: another try.
     bool open = false;
     for (int attempt = 0; attempt < kSharedPortTries && !open; ++attempt)
     {
         Network::NetSocket probe;
         Network::NetAddress at = bind;
-        if (serverPort == 0 && !Network::ChooseSharedPort(bind, probe, at))
+        if (serverPort == 0 && !Network::ChooseSharedPort(bind, attempt, probe, at))
             continue;
         const bool started = session->StartServer(at, std::max(maximum, kListenBacklog));
         probe.Close();
-        if (!started)
-            return false;
-        maximumPlayers = maximum;
-        session->GetSocketAddress(kHostStream, serverAddress);
-        open = session->OpenSocket(kHostDatagram, Network::kSocketDatagram, serverAddress,
-                                   Network::kSocketServedByIoThread, Network::kOptionNonBlocking) != nullptr;
-        if (!open)
+        if (started)
         {
-            session->StopServer(true);
-            if (serverPort != 0)
-                return false;
+            session->GetSocketAddress(kHostStream, serverAddress);
+            open = session->OpenSocket(kHostDatagram, Network::kSocketDatagram, serverAddress,
+                                       Network::kSocketServedByIoThread, Network::kOptionNonBlocking) != nullptr;
+            if (!open)
+                session->StopServer(true);
         }
+        if (!open && serverPort != 0)
+            return false;
     }
     if (!open)
         return false;
+    maximumPlayers = maximum;
     broadcastScope = scope;
     announcementInterval = interval;
     const std::vector<std::uint8_t> announcement =
@@ -220,6 +220,8 @@ bool BeckNet::HostSession(const Core::String& playerName, std::uint32_t maximum,
     if (!session->StartBroadcast(broadcastPort, scope, static_cast<std::uint32_t>(interval * 1000.0f), 0,
                                  announcement.data(), static_cast<std::uint32_t>(announcement.size()), 0))
     {
+        // Both sockets go, so that a later try can open them again.
+        session->CloseSocket(kHostDatagram, true);
         session->StopServer(true);
         return false;
     }
@@ -250,20 +252,27 @@ bool BeckNet::JoinSession(const Core::String& playerName, const Network::NetAddr
         localPlayer = Core::ObjectHandle<BeckPlayer>();
     }
 
-    // The datagram socket takes the stream's port: one free for both kinds of socket.
+    // The stream socket and the datagram socket share a port free for both kinds. Another program
+    // may take it before a bind: another try. A host that cannot be reached ends the join.
     Network::NetAddress local;
     bool open = false;
     for (int attempt = 0; attempt < kSharedPortTries && !open; ++attempt)
     {
         Network::NetSocket probe;
         Network::NetAddress at;
-        if (!Network::ChooseSharedPort(Network::NetAddress(), probe, at))
+        if (!Network::ChooseSharedPort(Network::NetAddress(), attempt, probe, at))
             continue;
-        const bool opened = session->OpenSocket(kClientStream, Network::kSocketStream, at, 0, 0) != nullptr;
+        if (!session->OpenSocket(kClientStream, Network::kSocketStream, at, 0, 0))
+        {
+            probe.Close();
+            // The session closes a socket it failed to open, with the event of a close.
+            ++ownStreamCloses;
+            continue;
+        }
+        const bool connected = session->Connect(kClientStream, host);
+        // Held while the stream connects, so no other datagram socket takes the port meanwhile.
         probe.Close();
-        if (!opened)
-            return false;
-        if (!session->Connect(kClientStream, host))
+        if (!connected)
         {
             CloseClientStream(true);
             return false;
@@ -746,7 +755,9 @@ bool BeckNet::HandleHostEvent(Network::NetworkEvent& event)
         HandleConnectionAccepted(event);
         break;
     case Network::kSocketClosed:
-        if (event.socketId == kHostStream && localPlayer)
+        // The close of an earlier socket 2 (a failed try of hosting, a session ended before) may
+        // arrive after a new one has opened: only a close that leaves none ends the session.
+        if (event.socketId == kHostStream && localPlayer && session && !session->HasSocket(kHostStream))
             RemoveSessionPlayer(localPlayer.Get());
         break;
     case Network::kConnectionClosed:

@@ -393,17 +393,28 @@ NetAddress NetSocket::QueryLocalAddress() const
     return result;
 }
 
-bool ChooseSharedPort(const NetAddress& address, NetSocket& probe, NetAddress& chosen)
+bool ChooseSharedPort(const NetAddress& address, int attempt, NetSocket& probe, NetAddress& chosen)
 {
-    if (!probe.Open(kSocketDatagram, address))
-        return false;
-    chosen = probe.GetLocalAddress();
-    NetSocket stream;
-    const bool free = stream.Open(kSocketStream, chosen);
     // A bare socket leaves closing to its owner.
+    NetSocket stream;
+    bool free = false;
+    if (attempt % 2 == 0)
+    {
+        if (!stream.Open(kSocketStream, address))
+            return false;
+        chosen = stream.GetLocalAddress();
+        free = probe.Open(kSocketDatagram, chosen);
+    }
+    else
+    {
+        if (!probe.Open(kSocketDatagram, address))
+            return false;
+        chosen = probe.GetLocalAddress();
+        free = stream.Open(kSocketStream, chosen);
+        if (!free)
+            probe.Close();
+    }
     stream.Close();
-    if (!free)
-        probe.Close();
     return free;
 }
 

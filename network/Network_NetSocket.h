@@ -151,13 +151,18 @@ private:
     std::unique_ptr<ReceiveBuffer> streamBuffer;
 };
 
-// For a stream socket and a datagram socket that share one port on `address` (port 0): the
-// system's choice of a stream port ignores datagram sockets, which any program may hold on it,
-// so `probe` takes a datagram port of the system's choosing and a bare stream socket tries it
-// before the caller opens its own there. `chosen` is that address; `probe` holds it for
-// datagrams until the caller closes it (a bare socket is not closed by its destructor). False,
-// with `probe` closed, when this try found it taken for streams (or no socket could be made):
-// try again.
-bool ChooseSharedPort(const NetAddress& address, NetSocket& probe, NetAddress& chosen);
+// One try at a port on `address` (port 0) for a stream socket and a datagram socket to share.
+// The system picks a port for one kind of socket without looking at the other kind's, which any
+// program may hold, so a try takes the system's pick for one kind and tests it for the other with
+// a bare socket: an even `attempt` the port a stream socket gets (the system's own choice for the
+// stream), tested for datagrams; an odd one the port a datagram socket gets, tested for streams.
+// Callers alternate over their tries, stream first, so a range that one kind nearly fills still
+// gives them the port that kind leaves. True with `chosen` that address and `probe` (a record
+// without a socket) a datagram socket bound to it: the caller opens its stream socket there, then
+// closes `probe` before its datagram socket binds (a bare socket is not closed by its
+// destructor). The port is free for both but not held for streams, so another program may take
+// it before the caller's bind: that costs the caller a try. False, with `probe` closed, when the
+// pick is taken for the other kind or no socket could be made.
+bool ChooseSharedPort(const NetAddress& address, int attempt, NetSocket& probe, NetAddress& chosen);
 
 } // namespace Network

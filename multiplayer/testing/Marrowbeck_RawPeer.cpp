@@ -45,19 +45,27 @@ bool RawPeer::Connect(const Network::NetAddress& target, const Network::NetAddre
     if (!EnsureInit())
         return false;
     Network::Beck_Session& session = recorder.Session();
-    // Both sockets share one port, free for both (a socket the session fails to open, or closes,
-    // is an event the tests count).
+    // Both sockets share one port, free for both. Another program may take it before a bind:
+    // another try, its sockets closed (a socket the session fails to open is closed too).
     for (int attempt = 0; attempt < kSharedPortTries; ++attempt)
     {
         Network::NetSocket probe;
         Network::NetAddress at;
-        if (!Network::ChooseSharedPort(from, probe, at))
+        if (!Network::ChooseSharedPort(from, attempt, probe, at))
             continue;
+        const std::size_t since = recorder.RecordedCount();
+        const bool stream = session.OpenSocket(3, Network::kSocketStream, at, 0, 0) != nullptr;
         probe.Close();
-        if (!session.OpenSocket(3, Network::kSocketStream, at, 0, 0) ||
-            !session.OpenSocket(5, Network::kSocketDatagram, at, Network::kSocketServedByIoThread,
-                                Network::kOptionNonBlocking) ||
-            !session.Connect(3, target) || !session.GetSocketAddress(3, local) ||
+        if (!stream || !session.OpenSocket(5, Network::kSocketDatagram, at, Network::kSocketServedByIoThread,
+                                           Network::kOptionNonBlocking))
+        {
+            if (stream)
+                session.CloseSocket(3, true);
+            if (!ForgetTry(since, stream ? 2 : 1, 3, 5))
+                return false;
+            continue;
+        }
+        if (!session.Connect(3, target) || !session.GetSocketAddress(3, local) ||
             !session.SetSocketFlags(3, Network::kSocketServedByIoThread))
             return false;
         host = target;
@@ -75,17 +83,46 @@ bool RawPeer::Host(std::uint32_t backlog)
     {
         Network::NetSocket probe;
         Network::NetAddress at;
-        if (!Network::ChooseSharedPort(NetworkTesting::Loopback(0), probe, at))
+        if (!Network::ChooseSharedPort(NetworkTesting::Loopback(0), attempt, probe, at))
             continue;
+        const std::size_t since = recorder.RecordedCount();
+        const bool started = session.StartServer(at, backlog);
         probe.Close();
-        if (!session.StartServer(at, backlog) || !session.GetSocketAddress(2, local))
+        if (!started || !session.OpenSocket(4, Network::kSocketDatagram, at, Network::kSocketServedByIoThread,
+                                            Network::kOptionNonBlocking))
+        {
+            if (started)
+                session.StopServer(true);
+            if (!ForgetTry(since, started ? 2 : 1, 2, 4))
+                return false;
+            continue;
+        }
+        if (!session.GetSocketAddress(2, local))
             return false;
         hosting = true;
         host = local;
-        return session.OpenSocket(4, Network::kSocketDatagram, local, Network::kSocketServedByIoThread,
-                                  Network::kOptionNonBlocking) != nullptr;
+        return true;
     }
     return false;
+}
+
+bool RawPeer::ForgetTry(std::size_t since, std::size_t closes, int streamId, int datagramId)
+{
+    const auto ofTry = [streamId, datagramId](const NetworkTesting::RecordedEvent& event) {
+        return (event.kind == Network::kSocketOpened || event.kind == Network::kSocketClosed) &&
+               (event.socketId == streamId || event.socketId == datagramId);
+    };
+    const auto closedSince = [&] {
+        const std::vector<NetworkTesting::RecordedEvent> events = recorder.Events();
+        std::size_t count = 0;
+        for (std::size_t i = since; i < events.size(); ++i)
+            count += ofTry(events[i]) && events[i].kind == Network::kSocketClosed ? 1 : 0;
+        return count;
+    };
+    if (!WaitFor([&] { return closedSince() >= closes; }))
+        return false;
+    recorder.TakeOutSince(since, ofTry);
+    return true;
 }
 
 bool RawPeer::OpenStrangerSocket()

@@ -31,11 +31,14 @@ public:
     // Connect or Host.
     std::function<void(Network::NetworkEvent&)> onEvent;
 
-    // Client: connects socket 3 to the host at once and opens socket 5 at socket 3's address.
+    // Client: opens socket 3 and socket 5 on one port free for both and connects socket 3 to the
+    // host at once. A port another program takes before a bind costs a try, whose events are
+    // not recorded.
     bool Connect(const Network::NetAddress& host);
     // The same from a given loopback address (port 0: any).
     bool Connect(const Network::NetAddress& host, const Network::NetAddress& from);
-    // Host: listens on 127.0.0.1 (port chosen by the system) and opens socket 4 there.
+    // Host: listens on 127.0.0.1 and opens socket 4 on the same port, chosen free for both, with
+    // tries as Connect's.
     bool Host(std::uint32_t backlog = 8);
     // Another datagram socket (id 6) on a new port of 127.0.0.1: a stranger's address.
     bool OpenStrangerSocket();
@@ -68,6 +71,10 @@ public:
 
 private:
     bool EnsureInit();
+    // A failed try's sockets are closed, each with an event the tests would count: waits for
+    // `closes` of the two sockets recorded since `since`, then takes their open and close events
+    // since then out.
+    bool ForgetTry(std::size_t since, std::size_t closes, int streamId, int datagramId);
 
     NetworkTesting::RecordingSession recorder;
     bool threaded;

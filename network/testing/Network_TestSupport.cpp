@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -197,6 +198,20 @@ void RecordingSession::ClearEvents()
 {
     std::lock_guard<std::mutex> guard(lock);
     events.clear();
+}
+
+std::size_t RecordingSession::RecordedCount()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return events.size();
+}
+
+void RecordingSession::TakeOutSince(std::size_t since, const std::function<bool(const RecordedEvent&)>& match)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    if (since < events.size())
+        events.erase(std::remove_if(events.begin() + static_cast<std::ptrdiff_t>(since), events.end(), match),
+                     events.end());
 }
 
 bool RecordingSession::WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds deadline)

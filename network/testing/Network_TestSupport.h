@@ -84,6 +84,11 @@ public:
     std::vector<RecordedEvent> EventsOf(Network::EventKind kind);
     std::size_t Count(Network::EventKind kind);
     void ClearEvents();
+    // How many events are recorded so far; TakeOutSince then takes out those recorded since
+    // that `match` picks: events test support caused itself (the sockets of a failed try), which
+    // the tests must not count. The handler has seen them.
+    std::size_t RecordedCount();
+    void TakeOutSince(std::size_t since, const std::function<bool(const RecordedEvent&)>& match);
     // Pumps the session (mode 0) or waits (modes 1 and 2) until `condition` holds.
     bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds deadline = kDefaultDeadline);
     // Waits until at least `count` events of the kind were delivered.

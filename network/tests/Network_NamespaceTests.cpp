@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -153,54 +154,81 @@ TEST(NetworkNamespace, ALanAnnouncementIsHeardOnTheOtherMachineWhichThenJoins)
     RUN_IN_NAMESPACE(host, client);
 }
 
-} // namespace
-
-// A stream socket and a datagram socket on one port: the system picks a stream port without
-// looking at datagram sockets, so in a namespace whose ports run 20000 to 20009, with every odd
-// one (which this kernel gives streams) held for datagrams, a datagram socket on the stream's
-// port fails every time. A shared port chosen from the datagram side takes both, every time.
-TEST(NetworkNamespace, ASharedPortIsFreeForBothKindsOfSocket)
+// A stream socket and a datagram socket on one port, in namespaces whose ports run 20000 to
+// 20009. The system picks a port for one kind of socket without looking at the other kind's, so
+// each kind's pick fails where the other kind holds most of the range: with every odd port (the
+// ones this kernel gives a bound stream first) held for datagrams, the stream's pick is never
+// free for datagrams; with nine held by listeners, the datagram's pick seldom finds the one left
+// for streams; with nine held for datagrams, the stream's pick seldom finds the one left for
+// datagrams. The other pick gives a port free for both every time, so a caller that alternates
+// the two, stream first, finds one at its first or second try.
+struct HeldRange
 {
-    RUN_IN_NAMESPACE([]() -> std::string {
-        std::FILE* range = std::fopen("/proc/sys/net/ipv4/ip_local_port_range", "w");
-        if (!range)
-            return "the port range cannot be set";
-        std::fputs("20000 20009", range);
-        if (std::fclose(range) != 0)
-            return "the port range cannot be set";
-        NetSocket held[5];
-        for (int i = 0; i < 5; ++i)
-            if (!held[i].Open(kSocketDatagram, NetAddress("0.0.0.0", static_cast<std::uint16_t>(20001 + 2 * i))))
-                return "an odd port cannot be held";
-        int streams = 0;
-        int sharedBySystem = 0;
-        for (int i = 0; i < 8; ++i)
-        {
-            NetSocket stream;
-            NetSocket datagram;
-            if (!stream.Open(kSocketStream, NetworkTesting::Loopback(0)))
-                continue;
-            ++streams;
-            sharedBySystem += datagram.Open(kSocketDatagram, stream.GetLocalAddress()) ? 1 : 0;
-            datagram.Close();
-            stream.Close();
-        }
-        for (int i = 0; i < 20; ++i)
+    const char* name;
+    int type;
+    int count;
+    bool oddPorts; // else ports of the system's choosing
+    int sureAttempt;
+};
+
+std::string ChooseWhereHeld(const HeldRange& c)
+{
+    std::FILE* range = std::fopen("/proc/sys/net/ipv4/ip_local_port_range", "w");
+    if (!range)
+        return "the port range cannot be set";
+    std::fputs("20000 20009", range);
+    if (std::fclose(range) != 0)
+        return "the port range cannot be set";
+    std::vector<NetSocket> held(static_cast<std::size_t>(c.count));
+    std::string failure;
+    for (int i = 0; i < c.count && failure.empty(); ++i)
+    {
+        const auto port = static_cast<std::uint16_t>(c.oddPorts ? 20001 + 2 * i : 0);
+        NetSocket& socket = held[static_cast<std::size_t>(i)];
+        const NetAddress address =
+            c.type == kSocketDatagram ? NetAddress("0.0.0.0", port) : NetworkTesting::Loopback(port);
+        if (!socket.Open(c.type, address) || (c.type == kSocketStream && !socket.Listen(1)))
+            failure = "port " + std::to_string(i + 1) + " cannot be held";
+    }
+    int otherFound = 0;
+    for (int round = 0; round < 20 && failure.empty(); ++round)
+    {
+        for (const int attempt : {0, 1})
         {
             NetSocket probe;
             NetAddress chosen;
-            if (!ChooseSharedPort(NetworkTesting::Loopback(0), probe, chosen))
-                return "no shared port on try " + std::to_string(i);
+            const bool found = ChooseSharedPort(NetworkTesting::Loopback(0), attempt, probe, chosen);
             probe.Close();
             NetSocket stream;
             NetSocket datagram;
-            const bool both = stream.Open(kSocketStream, chosen) && datagram.Open(kSocketDatagram, chosen);
+            if (found && !(stream.Open(kSocketStream, chosen) && datagram.Open(kSocketDatagram, chosen)))
+                failure = "port " + std::to_string(chosen.GetPort()) + " is not free for both";
             datagram.Close();
             stream.Close();
-            if (!both)
-                return "port " + std::to_string(chosen.GetPort()) + " is not free for both";
+            if (attempt == c.sureAttempt && !found)
+                failure = "no shared port in round " + std::to_string(round);
+            otherFound += attempt != c.sureAttempt && found ? 1 : 0;
         }
-        return streams > 0 && sharedBySystem < streams ? ""
-                                                       : "the system's stream ports were all free for datagrams: no fault shown";
-    });
+    }
+    for (NetSocket& socket : held)
+        socket.Close();
+    if (failure.empty() && otherFound == 20)
+        failure = "the other pick was free for both every time: no fault shown";
+    return failure;
 }
+
+TEST(NetworkNamespace, ASharedPortIsFreeForBothKindsOfSocket)
+{
+    constexpr HeldRange kCases[] = {
+        {"odd ports held for datagrams", kSocketDatagram, 5, true, 1},
+        {"nine ports held by listeners", kSocketStream, 9, false, 0},
+        {"nine ports held for datagrams", kSocketDatagram, 9, false, 1},
+    };
+    for (const HeldRange& c : kCases)
+    {
+        SCOPED_TRACE(c.name);
+        RUN_IN_NAMESPACE([&c] { return ChooseWhereHeld(c); });
+    }
+}
+
+} // namespace

@@ -1,0 +1,485 @@
+// A player's stream and datagram sockets share one port, chosen free for both where no port is
+// given. In private network namespaces whose ten-port range one kind of socket nearly fills,
+// every place that chooses it (the layer hosting with port 0 or joining, the raw test peer
+// hosting or connecting) finds such a port every time; a port another program takes between
+// the choice and a bind costs a try and leaves nothing of it behind; and a host with no port
+// left for its announcements can host once one is free. Skipped when the kernel refuses user
+// namespaces.
+
+#include "multiplayer/Marrowbeck_BeckNet.h"
+#include "multiplayer/testing/Marrowbeck_RawPeer.h"
+#include "network/testing/Network_NamespaceRunner.h"
+#include "network/testing/Network_TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+
+// Another program that takes a port between its choice and the bind. Armed for one kind of
+// socket, it binds a socket of its own to the address asked for just before the second bind of
+// that kind to one port (the first is the choice's, the second the session's own), once. Every
+// other bind goes through unchanged.
+struct PortTaker
+{
+    std::mutex lock;
+    int armedType = 0;
+    std::set<std::uint16_t> bound[3];
+    int handle = -1;
+    std::uint16_t port = 0;
+};
+PortTaker g_taker;
+
+int SystemBind(int handle, const sockaddr* address, socklen_t length)
+{
+    return static_cast<int>(syscall(SYS_bind, handle, address, length));
+}
+
+void ArmPortTaker(int type)
+{
+    std::lock_guard<std::mutex> guard(g_taker.lock);
+    g_taker.armedType = type;
+}
+
+// The port taken (0: none), its socket closed.
+std::uint16_t DisarmPortTaker()
+{
+    std::lock_guard<std::mutex> guard(g_taker.lock);
+    g_taker.armedType = 0;
+    for (std::set<std::uint16_t>& ports : g_taker.bound)
+        ports.clear();
+    if (g_taker.handle >= 0)
+        close(g_taker.handle);
+    g_taker.handle = -1;
+    return std::exchange(g_taker.port, 0);
+}
+
+} // namespace
+
+// This program's own bind, which the library's calls reach; the system's is called directly.
+extern "C" int bind(int handle, const sockaddr* address, socklen_t length) noexcept
+{
+    std::lock_guard<std::mutex> guard(g_taker.lock);
+    if (g_taker.armedType == 0 || !address || address->sa_family != AF_INET || length < sizeof(sockaddr_in))
+        return SystemBind(handle, address, length);
+    int type = 0;
+    socklen_t typeLength = sizeof type;
+    getsockopt(handle, SOL_SOCKET, SO_TYPE, &type, &typeLength);
+    if (type != SOCK_STREAM && type != SOCK_DGRAM)
+        return SystemBind(handle, address, length);
+    sockaddr_in asked{};
+    std::memcpy(&asked, address, sizeof asked);
+    const std::uint16_t askedPort = ntohs(asked.sin_port);
+    if (type == g_taker.armedType && g_taker.port == 0 && askedPort != 0 && g_taker.bound[type].count(askedPort))
+    {
+        g_taker.handle = socket(AF_INET, type | SOCK_CLOEXEC, 0);
+        if (g_taker.handle >= 0 && SystemBind(g_taker.handle, address, length) == 0)
+            g_taker.port = askedPort;
+    }
+    const int result = SystemBind(handle, address, length);
+    if (result == 0)
+    {
+        sockaddr_in local{};
+        socklen_t localLength = sizeof local;
+        if (getsockname(handle, reinterpret_cast<sockaddr*>(&local), &localLength) == 0)
+            g_taker.bound[type].insert(ntohs(local.sin_port));
+    }
+    return result;
+}
+
+namespace Marrowbeck
+{
+namespace
+{
+
+using Testing::RawPeer;
+
+constexpr std::uint16_t kRangeFirst = 20000;
+constexpr std::uint16_t kRangeLast = 20009;
+// Outside the range, so it holds none of its ports.
+constexpr std::uint16_t kAnnouncementPort = 20100;
+constexpr int kTries = 20;
+
+bool IgnoreMessage(NetMessage*)
+{
+    return false;
+}
+
+std::string SetPortRange(std::uint16_t first, std::uint16_t last)
+{
+    std::FILE* range = std::fopen("/proc/sys/net/ipv4/ip_local_port_range", "w");
+    if (!range)
+        return "the port range cannot be set";
+    std::fprintf(range, "%u %u", first, last);
+    return std::fclose(range) == 0 ? "" : "the port range cannot be set";
+}
+
+void UseLoopback()
+{
+    setenv(Network::Beck_Session::kHostAddressVariable, "127.0.0.1", 1);
+    setenv(Network::Beck_Session::kBroadcastAddressVariable, "127.255.255.255", 1);
+}
+
+sockaddr_in SockAddr(const char* host, std::uint16_t port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = inet_addr(host);
+    return address;
+}
+
+enum class Holder
+{
+    kListeners,
+    kConnections,
+    kDatagrams
+};
+
+// Sockets that hold ports of the range as other programs' would. Made before the range is
+// narrowed: a listener (outside the range) for the held connections to reach.
+class HeldPorts
+{
+public:
+    HeldPorts()
+    {
+        target = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address = SockAddr("127.0.0.1", 0);
+        socklen_t length = sizeof address;
+        if (target >= 0 && ::bind(target, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            listen(target, 16) == 0 && getsockname(target, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            targetAddress = address;
+    }
+    ~HeldPorts()
+    {
+        for (const int handle : handles)
+            close(handle);
+        if (target >= 0)
+            close(target);
+    }
+    HeldPorts(const HeldPorts&) = delete;
+    HeldPorts& operator=(const HeldPorts&) = delete;
+
+    std::string Hold(Holder holder, int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const int type = holder == Holder::kDatagrams ? SOCK_DGRAM : SOCK_STREAM;
+            const int handle = socket(AF_INET, type | SOCK_CLOEXEC, 0);
+            if (handle < 0)
+                return "no socket";
+            handles.push_back(handle);
+            sockaddr_in any = SockAddr(holder == Holder::kDatagrams ? "0.0.0.0" : "127.0.0.1", 0);
+            const bool held =
+                holder == Holder::kConnections
+                    ? connect(handle, reinterpret_cast<const sockaddr*>(&targetAddress), sizeof targetAddress) == 0
+                    : ::bind(handle, reinterpret_cast<const sockaddr*>(&any), sizeof any) == 0 &&
+                          (holder != Holder::kListeners || listen(handle, 1) == 0);
+            if (!held)
+                return "port " + std::to_string(i + 1) + " of " + std::to_string(count) + " could not be held";
+        }
+        return "";
+    }
+    // Frees the port held last.
+    void ReleaseOne()
+    {
+        if (handles.empty())
+            return;
+        close(handles.back());
+        handles.pop_back();
+    }
+
+private:
+    int target = -1;
+    sockaddr_in targetAddress{};
+    std::vector<int> handles;
+};
+
+// The raw host answers every join request with id 5, from its worker thread, as the layer blocks.
+void AnswerJoins(RawPeer& host)
+{
+    host.onEvent = [&host](Network::NetworkEvent& event) {
+        if (event.kind != Network::kMessageReceived || event.messageType != JoinRequest)
+            return;
+        const NetProtocol::Bytes answer = NetProtocol::BuildJoinAnswer(5);
+        host.Session().Send(event.socketId, JoinAnswer, answer.data(), 4, event.address, nullptr);
+    };
+}
+
+// Every place that opens a player's two sockets on a shared port: the layer hosting with port 0
+// or joining, and the raw test peer hosting or connecting.
+enum class Role
+{
+    kLayerHost,
+    kLayerJoin,
+    kRawHost,
+    kRawConnect
+};
+
+struct RoleCase
+{
+    const char* name;
+    Role role;
+};
+
+constexpr RoleCase kRoles[] = {
+    {"layer host", Role::kLayerHost},
+    {"layer join", Role::kLayerJoin},
+    {"raw host", Role::kRawHost},
+    {"raw connect", Role::kRawConnect},
+};
+
+// One of those places, with a raw host (made first, so outside any range narrowed later) that
+// its joins reach.
+class Player
+{
+public:
+    explicit Player(Role playerRole) : role(playerRole), hosting(role == Role::kLayerHost || role == Role::kRawHost)
+    {
+        AnswerJoins(answering);
+    }
+    ~Player()
+    {
+        if (layer)
+            layer->Shutdown();
+    }
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
+
+    // The raw host and the layer; the client layer's announcement listener binds here.
+    std::string Start()
+    {
+        if (!hosting && !answering.Host())
+            return "no raw host";
+        if (role != Role::kLayerHost && role != Role::kLayerJoin)
+            return "";
+        layer = std::make_unique<BeckNet>();
+        if (!layer->Start(hosting, &IgnoreMessage, hosting ? "Hall" : "", "", 5, 0, 60, kAnnouncementPort, 0))
+            return "the layer did not start";
+        layer->GetSession()->SetReceiveTimeout(30000);
+        return "";
+    }
+    // The place's call: "" when it succeeded with both sockets on one port.
+    std::string Open()
+    {
+        bool done = false;
+        switch (role)
+        {
+        case Role::kLayerHost:
+            done = layer->HostSession("Host", 4, 1, 0.25f);
+            break;
+        case Role::kLayerJoin:
+            done = layer->JoinSession("Joiner", answering.Address(), "");
+            break;
+        case Role::kRawHost:
+            done = peer.Host();
+            break;
+        case Role::kRawConnect:
+            done = peer.Connect(answering.Address());
+            break;
+        }
+        if (!done)
+            return "the call failed";
+        const std::uint16_t datagram = PortOf(hosting ? kHostDatagram : kClientDatagram);
+        if (Port() == 0 || Port() != datagram)
+            return "stream port " + std::to_string(Port()) + ", datagram port " + std::to_string(datagram);
+        return "";
+    }
+    std::uint16_t Port() { return PortOf(hosting ? kHostStream : kClientStream); }
+    // Lets the I/O thread close what a failed try left, pumping the session's events to their
+    // handler: "" when the session still stands and no close was recorded.
+    std::string Settle()
+    {
+        Network::Beck_Session& session = Session();
+        const std::uint64_t start = session.GetIoCycleCount();
+        const auto pump = [&] {
+            if (layer)
+                layer->Update(1.0f / 60.0f);
+            else
+                session.ProcessEvents(5, 0, nullptr, nullptr);
+        };
+        NetworkTesting::WaitUntil([&] {
+            pump();
+            return session.GetIoCycleCount() >= start + 3;
+        });
+        pump();
+        if (layer && (!layer->IsNetworkGame() || !layer->GetLocalPlayerPtr()))
+            return "a close ended the session";
+        if (!layer && peer.Count(Network::kSocketClosed) != 0)
+            return "a close was recorded";
+        return "";
+    }
+
+private:
+    Network::Beck_Session& Session() { return layer ? *layer->GetSession() : peer.Session(); }
+    std::uint16_t PortOf(int id)
+    {
+        Network::NetAddress address;
+        return Session().GetSocketAddress(id, address) ? address.GetPort() : 0;
+    }
+
+    Role role;
+    bool hosting;
+    RawPeer answering{true};
+    RawPeer peer;
+    std::unique_ptr<BeckNet> layer;
+};
+
+// Runs `once` in a namespace of its own for each try; "" when every try succeeded.
+std::string EveryTry(const std::function<std::string()>& once, bool& ran)
+{
+    int failed = 0;
+    std::string first;
+    for (int i = 0; i < kTries; ++i)
+    {
+        const auto outcome = NetworkTesting::RunInNetworkNamespace(once);
+        ran = outcome.ran;
+        if (!ran)
+            return outcome.skipReason;
+        if (!outcome.failure.empty() && failed++ == 0)
+            first = outcome.failure;
+    }
+    if (failed == 0)
+        return "";
+    return std::to_string(failed) + " of " + std::to_string(kTries) + " tries failed, first: " + first;
+}
+
+struct HolderCase
+{
+    const char* name;
+    Holder holder;
+};
+
+constexpr HolderCase kHolders[] = {
+    {"listeners", Holder::kListeners},
+    {"outgoing connections", Holder::kConnections},
+    {"datagram sockets", Holder::kDatagrams},
+};
+
+std::string ShareWhereHeld(Role role, Holder holder)
+{
+    UseLoopback();
+    Player player(role);
+    std::string failure = player.Start();
+    HeldPorts held;
+    if (failure.empty())
+        failure = SetPortRange(kRangeFirst, kRangeLast);
+    // The layer's host announces itself from a datagram port of the range too: nine held with
+    // the one it shares.
+    if (failure.empty())
+        failure = held.Hold(holder, holder == Holder::kDatagrams && role == Role::kLayerHost ? 8 : 9);
+    return failure.empty() ? player.Open() : failure;
+}
+
+TEST(SharedPortNamespaceTest, EveryPlaceFindsTheSharedPortWhereOneKindNearlyFillsTheRange)
+{
+    for (const RoleCase& r : kRoles)
+    {
+        for (const HolderCase& h : kHolders)
+        {
+            SCOPED_TRACE(std::string(r.name) + ", ports held by " + h.name);
+            bool ran = false;
+            const std::string failure = EveryTry([&] { return ShareWhereHeld(r.role, h.holder); }, ran);
+            if (!ran)
+                GTEST_SKIP() << failure;
+            EXPECT_EQ(failure, "");
+        }
+    }
+}
+
+// A host needs a second datagram port for its announcements. With none left, hosting fails and
+// leaves nothing open; once a port is free again it succeeds.
+TEST(SharedPortNamespaceTest, AHostWithNoPortForItsAnnouncementsCanHostOnceOneIsFree)
+{
+    const auto outcome = NetworkTesting::RunInNetworkNamespace([]() -> std::string {
+        UseLoopback();
+        BeckNet layer;
+        HeldPorts held;
+        std::string failure = SetPortRange(kRangeFirst, kRangeLast);
+        if (failure.empty())
+            failure = held.Hold(Holder::kDatagrams, 9);
+        if (failure.empty() && !layer.Start(true, &IgnoreMessage, "Hall", "", 5, 0, 60, kAnnouncementPort, 0))
+            failure = "the layer did not start";
+        if (!failure.empty())
+            return failure;
+        if (layer.HostSession("Host", 4, 1, 0.25f))
+            failure = "hosted with no port for the announcements";
+        else if (layer.GetSession()->HasSocket(kHostStream) || layer.GetSession()->HasSocket(kHostDatagram))
+            failure = "the failed hosting left a socket open";
+        held.ReleaseOne();
+        if (failure.empty() && !layer.HostSession("Host", 4, 1, 0.25f))
+            failure = "no hosting once a port was free";
+        layer.Shutdown();
+        return failure;
+    });
+    if (!outcome.ran)
+        GTEST_SKIP() << outcome.skipReason;
+    EXPECT_EQ(outcome.failure, "");
+}
+
+// A race: the call succeeds on another port, and the failed try leaves no socket, no descriptor
+// and no event that the layer or the tests would take for one of the session's.
+std::string TakenBeforeTheBind(Role role, int takenType)
+{
+    UseLoopback();
+    const std::size_t descriptors = NetworkTesting::CountOpenDescriptors();
+    std::string failure;
+    std::uint16_t taken = 0;
+    {
+        Player player(role);
+        failure = player.Start();
+        if (!failure.empty())
+            return failure;
+        ArmPortTaker(takenType);
+        failure = player.Open();
+        if (failure.empty())
+            failure = player.Settle();
+        taken = DisarmPortTaker();
+        if (failure.empty() && player.Port() == taken)
+            failure = "the taken port is the player's";
+    }
+    if (taken == 0)
+        return "no port was taken: the race did not happen (" + failure + ")";
+    if (!failure.empty())
+        return failure;
+    const std::size_t after = NetworkTesting::CountOpenDescriptors();
+    if (after == descriptors)
+        return "";
+    return std::to_string(after) + " descriptors open, " + std::to_string(descriptors) + " before";
+}
+
+TEST(SharedPortNamespaceTest, APortTakenBetweenTheChoiceAndTheBindCostsATry)
+{
+    for (const RoleCase& r : kRoles)
+    {
+        for (const int type : {SOCK_STREAM, SOCK_DGRAM})
+        {
+            SCOPED_TRACE(std::string(r.name) + (type == SOCK_STREAM ? ", stream" : ", datagram") + " port taken");
+            const auto outcome =
+                NetworkTesting::RunInNetworkNamespace([&] { return TakenBeforeTheBind(r.role, type); });
+            if (!outcome.ran)
+                GTEST_SKIP() << outcome.skipReason;
+            EXPECT_EQ(outcome.failure, "");
+        }
+    }
+}
+
+} // namespace
+} // namespace Marrowbeck
