@@ -14,6 +14,7 @@
 #include "network/Network_NetAddress.h"
 #include "network/Network_NetSocket.h"
 #include "network/Network_NetworkEvent.h"
+#include "network/Network_RecentAccepts.h"
 
 #include "core/Core_Object.h"
 #include "core/Core_String.h"
@@ -163,21 +164,28 @@ public:
     // owner to take it in (type, payload after the header, payload length). It may read only
     // the bytes given: it runs beside the owner's thread.
     using AdmissionRequestCheck = bool (*)(std::uint32_t type, const std::uint8_t* payload, std::uint32_t length);
-    // Limits on accepted connections that their owner has not confirmed, applied at each accept
-    // (by the I/O thread or the synchronous accept), so they hold while the owner handles no
-    // event. A connection has asked when a message of it `isRequest` has been read; it is young
-    // for `grace` ms on the engine clock. A newcomer that would make more than `perAddress` from
-    // its IPv4 address closes the oldest of that address that is past the grace and has not
-    // asked. One that would make more than `total` of its listener, from an address holding
-    // none, closes one of an address holding the most, at least two: its oldest past the grace
-    // that has not asked, else, when it holds three or more, its oldest that has not asked, else
-    // its oldest that has asked; two young ones that have not asked give none. Failing that it
-    // closes the oldest of any address that is past the grace and has not asked. When none may
-    // go, the newcomer is closed at once, without an event. So a lone connection that has asked
-    // stays until its owner confirms or closes it, two young ones of one address that have not
-    // asked keep their grace, and a newcomer from an address holding none finds a place whenever
-    // fewer addresses than half of `total` hold them all. Other messages buy no place. 0: no
-    // limit of that kind (the default); no check: no message asks.
+    // Limits on accepted connections that their owner has not confirmed (places), applied at
+    // each accept (by the I/O thread or the synchronous accept), so they hold while the owner
+    // handles no event. A place has asked when a message of it `isRequest` has been read; it is
+    // young for `grace` ms on the engine clock, and old once past the grace without having asked.
+    // Every accept while a limit is set, kept or not, counts for its IPv4 address among the
+    // recent accepts (RecentAccepts: each count halves every 4,096 ms; a fixed table of 256
+    // addresses); an address is renewing while its count, a newcomer's with its own accept, is
+    // kRenewingAccepts or more, and calm otherwise. For each newcomer, in this order:
+    // 1. When its address holds `perAddress` places or more, that address's oldest old places
+    //    are closed until it holds fewer; when they cannot be, the newcomer is closed.
+    // 2. When the listener holds `total` places or more, a calm newcomer closes one place of the
+    //    renewing address holding places whose count is highest (on equal counts, the one whose
+    //    oldest place came first): its oldest that has not asked, else its oldest; and is kept.
+    // 3. Failing that (a renewing newcomer, or no renewing address holds a place), the oldest
+    //    old places of any address are closed until fewer than `total` are held; when they
+    //    cannot be, the newcomer is closed.
+    // A closed newcomer makes no event. So a calm address's young and asked places are never
+    // taken; a renewing newcomer takes only old places; and a calm newcomer gets a place whenever
+    // a renewing address holds one or an old place exists, whether or not her own address holds
+    // places (fewer than `perAddress`). Other messages buy no place. 0: no limit of that kind
+    // (the default; with both 0 nothing is counted); no check: no message asks.
+    static constexpr std::uint32_t kRenewingAccepts = 6;
     void SetUnconfirmedLimits(std::uint32_t total, std::uint32_t perAddress, double graceMilliseconds,
                               AdmissionRequestCheck isRequest = nullptr);
     // Takes the connection out of those limits for good. False when there is no such connection.
@@ -224,7 +232,13 @@ private:
     bool MakeRoomForConnection(const NetSocket& newcomer);
     // Whether one of the blocks asks its owner to take the connection in (the owner's check).
     bool AsksAdmission(const MessageBlocks& blocks) const;
-    void ReportUnconfirmedClose(int id, const NetAddress& peer, bool newcomer, bool ofAddress);
+    enum class UnconfirmedCloseReason
+    {
+        InAll,
+        FromAddress,
+        AddressRenews
+    };
+    void ReportUnconfirmedClose(int id, const NetAddress& peer, bool newcomer, UnconfirmedCloseReason reason);
     // Closes a stream whose framing is lost (bad length, half sent or half read).
     void CloseBrokenStream(const RecordUse& use, int id, const NetAddress& peer, bool connection);
     bool SendWhole(NetSocket& socket, const std::uint8_t* data, std::uint32_t length, bool& halfSent);
@@ -289,6 +303,7 @@ private:
     std::atomic<double> unconfirmedGrace{0.0};
     std::atomic<AdmissionRequestCheck> admissionRequestCheck{nullptr};
     std::atomic<int> unconfirmedReports{0};
+    RecentAccepts recentAccepts; // under the table lock (written at accepts)
 };
 
 } // namespace Network
