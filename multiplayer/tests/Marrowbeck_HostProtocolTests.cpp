@@ -1115,9 +1115,9 @@ TEST_F(HostProtocolTest, AFloodOfRefusedJoinRequestsDoesNotKeepAPlayerOut)
         };
         if (c.levelLoads == 0)
         {
-            // A household's second player comes a frame after the first.
+            // A household's second player comes right after the first, both before a frame.
             for (int attempt = 0; attempt < kTries && !HasFatalFailure(); ++attempt)
-                come([&](int) { pump(); });
+                come([](int) {});
         }
         for (int load = 0; load < c.levelLoads && !HasFatalFailure(); ++load)
         {
