@@ -3,8 +3,9 @@
 // them, a dispatcher that hands the resulting events to the owner's handler, and the session's
 // identity (local host name and address, name, password).
 //
-// Locks: the table lock (read-write) guards both socket lists, the three queues and the record
-// fields other threads read (flags, options, connected, connecting, peer, closing, confirmed).
+// Locks: the table lock (read-write) guards both socket lists, the three queues, the record
+// fields other threads read (flags, options, connected, connecting, peer, closing, confirmed)
+// and the recent accepts (counted at each accept, with the lock held for writing).
 // Order: table lock before a record's in-use mutex; a record's send or receive mutex only
 // without the table lock. Events are posted to the dispatcher only after the table lock is
 // released.
@@ -303,7 +304,7 @@ private:
     std::atomic<double> unconfirmedGrace{0.0};
     std::atomic<AdmissionRequestCheck> admissionRequestCheck{nullptr};
     std::atomic<int> unconfirmedReports{0};
-    RecentAccepts recentAccepts; // under the table lock (written at accepts)
+    RecentAccepts recentAccepts;
 };
 
 } // namespace Network
