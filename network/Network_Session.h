@@ -171,8 +171,9 @@ public:
     // young for `grace` ms on the engine clock, and old once past the grace without having asked.
     // Every accept while a limit is set, kept or not, counts for its IPv4 address among the
     // recent accepts (RecentAccepts: each count halves every 4,096 ms; a fixed table of 256
-    // addresses); an address is renewing while its count, a newcomer's with its own accept, is
-    // kRenewingAccepts or more, and calm otherwise. For each newcomer, in this order:
+    // addresses, where a new address takes the lowest entry of its set of 8); an address is
+    // renewing while its count, a newcomer's with its own accept, is kRenewingAccepts or more,
+    // and calm otherwise. For each newcomer, in this order:
     // 1. When its address holds `perAddress` places or more, that address's oldest old places
     //    are closed until it holds fewer; when they cannot be, the newcomer is closed.
     // 2. When the listener holds `total` places or more, a calm newcomer closes one place of the
