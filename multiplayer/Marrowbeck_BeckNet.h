@@ -184,28 +184,30 @@ public:
     // is not asking. A place is young for the grace, and old once past it without having asked.
     // The session applies the limits as it accepts, also while no frame runs (a level load), so a
     // flood holds a bounded number of descriptors. Every accept counts for its address; the
-    // count halves every 4,096 ms (in sixteen steps), and an address whose count, with the
-    // newcomer's own accept, is 6 or more is renewing, any other calm (the session's table holds
-    // 256 addresses; a new one takes the entry with the lowest count of its set of 8). For a
-    // newcomer, in order:
+    // count halves every 4,096 ms (in sixteen steps), and an address whose count is 6 or more is
+    // renewing, any other calm (the session's table holds 256 addresses; a new one takes the
+    // entry with the lowest count of its set of 8). A newcomer's count includes its own accept.
+    // For a newcomer, in order:
     // - beyond the limit of its address, that address's oldest old places are closed, or else the
     //   newcomer is closed;
-    // - beyond the limit in all, a newcomer from a calm address closes one place of the renewing
-    //   address holding places with the highest count (equal counts: the one whose oldest place
-    //   came first): its oldest that has not asked, else its oldest (that request goes
-    //   unanswered), and is kept;
-    // - failing that (a newcomer from a renewing address, or no renewing address holds a place),
-    //   the oldest old places of any address are closed, or else the newcomer is closed.
+    // - beyond the limit in all, of the renewing addresses holding places whose count is above
+    //   the newcomer's, the one with the highest count (equal counts: the one whose oldest place
+    //   came first) loses one place: its oldest that has not asked, else its oldest (that request
+    //   goes unanswered); the newcomer is kept;
+    // - failing that, the oldest old places of any address are closed, or else the newcomer is
+    //   closed.
     // A refused request is answered before its connection is closed, and holds no place from
-    // then on. So: a player from a calm address keeps her place while young (the grace, or the
-    // join-request time-out if shorter) and, once she has asked, until she is answered, whatever
-    // else comes; she gets a place whenever a renewing address holds one or an old place exists,
-    // whether or not her address holds places (below its limit), however fast a flood comes and
-    // whatever its connections send. A flood that keeps its places young opens each again within
-    // the grace (two a second or more for an address holding two: renewing at every moment from
-    // 4.5 s on, from 2.1 s on at two every 600 ms), while a household opens one connection per
-    // player and a few retries. A player who shares her address with a flood shares its renewing:
-    // her places are not kept from calm newcomers, and her own newcomers take only old places.
+    // then on. So: a young or asked place is taken only from a renewing address, for a newcomer
+    // whose address has opened fewer lately. A player from a calm address keeps her place while
+    // young (the grace, or the join-request time-out if shorter) and, once she has asked, until
+    // she is answered, whatever else comes; a player gets a place whenever a renewing address
+    // that has opened more lately than hers holds one, or an old place exists, whether or not her
+    // address holds places (below its limit), however fast a flood comes and whatever its
+    // connections send. A flood that keeps its places young opens each again within the grace
+    // (two a second or more for an address holding two: renewing at every moment from 4.5 s on,
+    // from 2.1 s on at two every 600 ms), while a household opens one connection per player and
+    // a few retries, and one that comes back again and again opens fewer than a flood that
+    // renews its places. A player who shares her address with a flood shares its count.
     std::uint32_t GetSilentConnectionLimitValue() const { return silentConnectionLimit; }
     void SetSilentConnectionLimit(std::uint32_t count);
     std::uint32_t GetSilentConnectionsPerAddressValue() const { return silentConnectionsPerAddress; }

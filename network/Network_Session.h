@@ -172,21 +172,24 @@ public:
     // Every accept while a limit is set, kept or not, counts for its IPv4 address among the
     // recent accepts (RecentAccepts: each count halves every 4,096 ms; a fixed table of 256
     // addresses, where a new address takes the lowest entry of its set of 8); an address is
-    // renewing while its count, a newcomer's with its own accept, is kRenewingAccepts or more,
-    // and calm otherwise. For each newcomer, in this order:
+    // renewing while its count is kRenewingAccepts or more, and calm otherwise. A newcomer's
+    // count includes its own accept. For each newcomer, in this order:
     // 1. When its address holds `perAddress` places or more, that address's oldest old places
     //    are closed until it holds fewer; when they cannot be, the newcomer is closed.
-    // 2. When the listener holds `total` places or more, a calm newcomer closes one place of the
-    //    renewing address holding places whose count is highest (on equal counts, the one whose
-    //    oldest place came first): its oldest that has not asked, else its oldest; and is kept.
-    // 3. Failing that (a renewing newcomer, or no renewing address holds a place), the oldest
-    //    old places of any address are closed until fewer than `total` are held; when they
-    //    cannot be, the newcomer is closed.
-    // A closed newcomer makes no event. So a calm address's young and asked places are never
-    // taken; a renewing newcomer takes only old places; and a calm newcomer gets a place whenever
-    // a renewing address holds one or an old place exists, whether or not her own address holds
-    // places (fewer than `perAddress`). Other messages buy no place. 0: no limit of that kind
-    // (the default; with both 0 nothing is counted); no check: no message asks.
+    // 2. When the listener holds `total` places or more, of the renewing addresses holding
+    //    places whose count is above the newcomer's, the one whose count is highest (on equal
+    //    counts, the one whose oldest place came first) loses one place: its oldest that has not
+    //    asked, else its oldest; the newcomer is kept.
+    // 3. Failing that, the oldest old places of any address are closed until fewer than `total`
+    //    are held; when they cannot be, the newcomer is closed.
+    // A closed newcomer makes no event. So a young or asked place is taken only from a renewing
+    // address, for a newcomer whose address has opened fewer lately: a calm address's young and
+    // asked places are never taken. A newcomer gets a place whenever a renewing address that has
+    // opened more lately than hers holds one, or an old place exists, whether or not her own
+    // address holds places (fewer than `perAddress`): a household that comes back again and
+    // again still gets in past a flood that opens more than it. Other messages buy no place. 0:
+    // no limit of that kind (the default; with both 0 nothing is counted); no check: no message
+    // asks.
     static constexpr std::uint32_t kRenewingAccepts = 6;
     void SetUnconfirmedLimits(std::uint32_t total, std::uint32_t perAddress, double graceMilliseconds,
                               AdmissionRequestCheck isRequest = nullptr);

@@ -266,7 +266,7 @@ bool Beck_Session::MakeRoomForConnection(const NetSocket& newcomer)
     const std::uint32_t host = newcomer.GetPeerAddress().GetAddress();
     const double now = Core::GetTimeMilliseconds();
     constexpr std::uint32_t kRenewing = kRenewingAccepts * RecentAccepts::kOne;
-    const bool renewing = recentAccepts.Add(host, now) >= kRenewing;
+    const std::uint32_t newcomerCount = recentAccepts.Add(host, now);
     // The places: the unconfirmed connections of the listener, in accept order (oldest first);
     // records already closing hold none.
     const auto holds = [id](const NetSocket& record) {
@@ -312,9 +312,10 @@ bool Beck_Session::MakeRoomForConnection(const NetSocket& newcomer)
         }
         return count < limit;
     };
-    // For a calm newcomer: a place of the renewing address with the highest count (on equal
-    // counts the one whose oldest place came first, as the first seen in accept order is kept),
-    // its oldest that has not asked, else its oldest. One pass, a count looked up per place.
+    // A place of the renewing address with the highest count (on equal counts the one whose
+    // oldest place came first, as the first seen in accept order is kept), when that count is
+    // above the newcomer's own: its oldest that has not asked, else its oldest. A household that
+    // has come back a few times stays below a flood's count. One pass, a count looked up a place.
     const auto takeFromRenewing = [&]() {
         NetSocket* first = nullptr;
         NetSocket* silent = nullptr;
@@ -331,7 +332,7 @@ bool Beck_Session::MakeRoomForConnection(const NetSocket& newcomer)
                 continue;
             }
             const std::uint32_t count = recentAccepts.Count(address, now);
-            if (count < kRenewing || count <= highest)
+            if (count < kRenewing || count <= newcomerCount || count <= highest)
                 continue;
             chosen = address;
             highest = count;
@@ -347,7 +348,7 @@ bool Beck_Session::MakeRoomForConnection(const NetSocket& newcomer)
             ReportUnconfirmedClose(id, newcomer.GetPeerAddress(), true, UnconfirmedCloseReason::FromAddress);
             return false;
         }
-        if (total == 0 || inAll < total || (!renewing && takeFromRenewing()) || closeOld(false, total))
+        if (total == 0 || inAll < total || takeFromRenewing() || closeOld(false, total))
             return true;
         ReportUnconfirmedClose(id, newcomer.GetPeerAddress(), true, UnconfirmedCloseReason::InAll);
         return false;

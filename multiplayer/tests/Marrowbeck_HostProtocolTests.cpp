@@ -1042,7 +1042,7 @@ TEST_F(HostProtocolTest, AFloodOfRefusedJoinRequestsDoesNotKeepAPlayerOut)
     {
         const char* name;
         int addresses;
-        int levelLoads; // 0: frames all along
+        int levelLoads; // 0: frames all along; a household comes with frames first
         int comers;     // players who come in one try (in one load)
         bool household; // a try's players share one address
     };
@@ -1051,10 +1051,8 @@ TEST_F(HostProtocolTest, AFloodOfRefusedJoinRequestsDoesNotKeepAPlayerOut)
         {"fifteen addresses", 15, 0, 1, false},
         {"four addresses, a level load", 4, 1, 3, false},
         {"fifteen addresses, level loads", 15, 2, 1, false},
-        {"four addresses, a household", 4, 0, 2, true},
-        {"fifteen addresses, a household", 15, 0, 2, true},
-        {"four addresses, a household in level loads", 4, 2, 2, true},
-        {"fifteen addresses, a household in level loads", 15, 2, 2, true},
+        {"four addresses, a household", 4, 2, 2, true},
+        {"fifteen addresses, a household", 15, 2, 2, true},
     };
     constexpr int kTries = 5;
     constexpr double kPerSecond = 1500.0;
@@ -1082,19 +1080,17 @@ TEST_F(HostProtocolTest, AFloodOfRefusedJoinRequestsDoesNotKeepAPlayerOut)
         }));
         int tries = 0;
         int joined = 0;
-        // Each try's players come from 127.0.7.x addresses of their own, are answered, and leave
-        // again, so the next meet the same host.
-        int nextAddress = 1;
+        // Players come from 127.0.7.x, the same addresses in every try as a household's do (a
+        // household's both from 127.0.7.1), are answered, and leave again, so the next meet the
+        // same host.
         const auto come = [&](const std::function<void(int)>& between) {
             std::vector<std::unique_ptr<RawPeer>> comers;
             const std::size_t before = flood.Opened();
-            const int first = nextAddress;
-            nextAddress += c.household ? 1 : c.comers;
             for (int k = 0; k < c.comers; ++k)
             {
                 comers.push_back(std::make_unique<RawPeer>());
                 RawPeer& her = *comers.back();
-                const std::string from = "127.0.7." + std::to_string(c.household ? first : first + k);
+                const std::string from = "127.0.7." + std::to_string(c.household ? 1 : k + 1);
                 ASSERT_TRUE(her.Connect(host, Network::NetAddress(from.c_str(), 0)));
                 her.SendReliable(JoinRequest, NetProtocol::BuildJoinRequest("pw", BeckPlayer("Eve", false, false, her.Address())));
                 between(k);
@@ -1113,12 +1109,12 @@ TEST_F(HostProtocolTest, AFloodOfRefusedJoinRequestsDoesNotKeepAPlayerOut)
                 return layer->GetSessionPlayersCount() == 1;
             }));
         };
-        if (c.levelLoads == 0)
-        {
-            // A household's second player comes right after the first, both before a frame.
-            for (int attempt = 0; attempt < kTries && !HasFatalFailure(); ++attempt)
-                come([](int) {});
-        }
+        // With frames running; a household's second player comes right after the first, both
+        // before a frame. A household comes back so often that its address counts as renewing,
+        // and then comes during level loads too.
+        const int framedTries = c.levelLoads == 0 || c.household ? kTries : 0;
+        for (int attempt = 0; attempt < framedTries && !HasFatalFailure(); ++attempt)
+            come([](int) {});
         for (int load = 0; load < c.levelLoads && !HasFatalFailure(); ++load)
         {
             // No frame from here until the load ends; the first comes later in each load.
@@ -1135,7 +1131,7 @@ TEST_F(HostProtocolTest, AFloodOfRefusedJoinRequestsDoesNotKeepAPlayerOut)
             return;
         flood.Stop();
         EXPECT_EQ(joined, tries);
-        EXPECT_EQ(tries, (c.levelLoads == 0 ? kTries : c.levelLoads) * c.comers);
+        EXPECT_EQ(tries, (framedTries + c.levelLoads) * c.comers);
         EXPECT_EQ(flood.OtherAnswers(), 0u);
     }
 }
@@ -1220,8 +1216,8 @@ TEST_F(HostProtocolTest, SilentPairsRenewedWithinTheGraceDoNotKeepAPlayerOut)
     // the host's defaults on the real clock: the 16 places are held by young ones that have not
     // asked, two at most of an address, as players behind routers would hold them. But each
     // address opens more than three a second, which a household never does: once the flood has
-    // run a few seconds, players from addresses of their own come one after another, and each
-    // gets in.
+    // run a few seconds, a player comes again and again from an address of her own, and gets in
+    // each time.
     struct Case
     {
         const char* name;
@@ -1259,7 +1255,8 @@ TEST_F(HostProtocolTest, SilentPairsRenewedWithinTheGraceDoNotKeepAPlayerOut)
         for (int attempt = 0; attempt < kTries; ++attempt)
         {
             RawPeer her;
-            const Network::NetAddress from(("127.0.11." + std::to_string(attempt + 1)).c_str(), 0);
+            // The same address each time, as a player trying again has.
+            const Network::NetAddress from("127.0.11.1", 0);
             ASSERT_TRUE(her.Connect(layer->GetServerAddress(), from));
             her.SendReliable(JoinRequest, NetProtocol::BuildJoinRequest("", BeckPlayer("Eve", false, false, her.Address())));
             ASSERT_TRUE(her.WaitFor(

@@ -882,7 +882,7 @@ TEST_F(SessionSockets, UnconfirmedConnectionsAreLimitedAsTheyAreAcceptedByAgeReq
             << said;
 }
 
-TEST_F(SessionSockets, AnAddressThatRenewsItsConnectionsGivesUpItsPlacesToCalmNewcomersOnly)
+TEST_F(SessionSockets, AnAddressThatRenewsItsConnectionsGivesUpItsPlacesToNewcomersThatOpenedFewer)
 {
     // Five places, two from one address, a second of grace; the engine clock stands still unless
     // the test moves it. 127.0.0.9 opens connections again and again (six or more accepts
@@ -901,8 +901,8 @@ TEST_F(SessionSockets, AnAddressThatRenewsItsConnectionsGivesUpItsPlacesToCalmNe
     arrivals.Ask(b1);
     EXPECT_TRUE(arrivals.Kept(r1) && arrivals.Kept(a1) && arrivals.Kept(r2) && arrivals.Kept(b1) && arrivals.Kept(c1));
 
-    // A renewing newcomer takes no young or asked place, its own address's (at its limit) nor
-    // another's.
+    // A renewing newcomer at its address's limit takes no young or asked place of its own
+    // address, nor of the calm ones.
     const std::size_t r3 = arrivals.Arrive("127.0.0.9");
     EXPECT_TRUE(arrivals.Closed(r3));
     // A calm newcomer takes a place of the renewing address: its oldest that has not asked (r1),
@@ -960,11 +960,10 @@ TEST_F(SessionSockets, TheRenewingAddressThatOpenedTheMostGivesAPlaceAndTiesGoTo
     EXPECT_TRUE(arrivals.Closed(p9));
     EXPECT_TRUE(arrivals.Kept(p8) && arrivals.Kept(c1) && arrivals.Kept(n1));
 
-    // Nine accepts each (a renewing newcomer at the limit is refused, and counts): the tie goes
-    // to the address whose oldest place is older.
+    // Nine accepts each: the tie goes to the address whose oldest place is older.
     ASSERT_TRUE(session->ConfirmConnection(2, arrivals.Address(c1)));
-    const std::size_t q9 = arrivals.Arrive("127.0.0.9");
     arrivals.Renew("127.0.0.8", 2);
+    const std::size_t q9 = arrivals.Arrive("127.0.0.9");
     const std::size_t n2 = arrivals.Arrive("127.0.0.3");
     EXPECT_TRUE(arrivals.Closed(p8));
     EXPECT_TRUE(arrivals.Kept(q9) && arrivals.Kept(n1) && arrivals.Kept(n2));
@@ -977,6 +976,40 @@ TEST_F(SessionSockets, TheRenewingAddressThatOpenedTheMostGivesAPlaceAndTiesGoTo
     const std::size_t n3 = arrivals.Arrive("127.0.0.4");
     EXPECT_TRUE(arrivals.Closed(s9));
     EXPECT_TRUE(arrivals.Kept(q9) && arrivals.Kept(n2) && arrivals.Kept(n3));
+}
+
+TEST_F(SessionSockets, ARenewingNewcomerTakesAPlaceOnlyOfAnAddressThatOpenedMore)
+{
+    // Two places, two from one address, an hour of grace; the engine clock stands still. A
+    // household that has come back again and again (127.0.0.8, renewing) still gets in past a
+    // flood that opens more (127.0.0.9); the flood does not get back in past it.
+    EngineClock clock(1000.0);
+    session->SetUnconfirmedLimits(2, 2, 3600.0 * 1000.0, &AsksWithType6);
+    Arrivals arrivals(session, OpenListener());
+    const QuietStderr quiet;
+    arrivals.Renew("127.0.0.8", 5);
+    arrivals.Renew("127.0.0.9", 7);
+    const std::size_t p1 = arrivals.Arrive("127.0.0.9");
+    const std::size_t p2 = arrivals.Arrive("127.0.0.9");
+    arrivals.Ask(p2);
+    // Six accepts against nine: the flood's oldest silent place goes, then its asked one.
+    const std::size_t h1 = arrivals.Arrive("127.0.0.8");
+    EXPECT_TRUE(arrivals.Closed(p1));
+    EXPECT_TRUE(arrivals.Kept(h1) && arrivals.Kept(p2));
+    const std::size_t h2 = arrivals.Arrive("127.0.0.8");
+    EXPECT_TRUE(arrivals.Closed(p2));
+    EXPECT_TRUE(arrivals.Kept(h1) && arrivals.Kept(h2));
+    // Ten against seven: the flood's newcomer takes nothing of an address that opened fewer.
+    const std::size_t p3 = arrivals.Arrive("127.0.0.9");
+    EXPECT_TRUE(arrivals.Closed(p3));
+    // Equal counts give nothing: 127.0.0.7 at ten holds a place, 127.0.0.6 comes at ten.
+    ASSERT_TRUE(session->ConfirmConnection(2, arrivals.Address(h1)));
+    arrivals.Renew("127.0.0.7", 9);
+    arrivals.Renew("127.0.0.6", 9);
+    const std::size_t q1 = arrivals.Arrive("127.0.0.7");
+    const std::size_t e1 = arrivals.Arrive("127.0.0.6");
+    EXPECT_TRUE(arrivals.Closed(e1));
+    EXPECT_TRUE(arrivals.Kept(q1) && arrivals.Kept(h2));
 }
 
 TEST_F(SessionSockets, AHeavyRenewerStaysKnownThroughAFloodFromThousandsOfAddresses)
