@@ -1,6 +1,7 @@
 // Two sessions in one process on 127.0.0.1, dispatcher mode 0, the receiver pumped with
 // ProcessEvents: one-way 16-byte messages over a stream and over datagrams, and the round trip
-// of one small message (the receiver echoes it from its handler). Then n components added twice.
+// of one small message (the receiver echoes it from its handler). An accept under the limits on
+// unconfirmed connections. Then n components added twice.
 
 #include "network/Marrowbeck_BeckComponent.h"
 #include "network/Network_Session.h"
@@ -8,9 +9,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <vector>
 
 namespace
@@ -183,6 +188,100 @@ void BM_StreamRoundTrip(benchmark::State& state)
     }
 }
 BENCHMARK(BM_StreamRoundTrip)->UseRealTime();
+
+// A blocking stream connection from 127.<second>.x.y, an address of its own for each index.
+int ConnectFrom(int second, int index, const NetAddress& server)
+{
+    const std::string from =
+        "127." + std::to_string(second) + "." + std::to_string(index / 250) + "." + std::to_string(index % 250 + 1);
+    const sockaddr_in local = NetAddress(from.c_str(), 0).GetSockAddr();
+    const sockaddr_in remote = server.GetSockAddr();
+    const int handle = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (handle >= 0 && (bind(handle, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
+                        connect(handle, reinterpret_cast<const sockaddr*>(&remote), sizeof remote) != 0))
+    {
+        close(handle);
+        return -1;
+    }
+    return handle;
+}
+
+// One synchronous accept under the limits on unconfirmed connections (as a host sets them: four
+// from one address, an hour of grace so every one is young), with range(0) silent connections
+// held, each from an address of its own, and newcomers from addresses not seen before. Below the
+// limit (twice the held count) the newcomer is kept and then closed again; at the limit (the held
+// count) every place is young and of a calm address, so the rules look at every one and refuse
+// it. Callgrind with --toggle-collect on Beck_Session::MakeRoomForConnection counts what they cost
+// an accept: run at two iteration counts, the set-up's accepts cancel out of the difference.
+void BM_AcceptAdmission(benchmark::State& state)
+{
+    const auto held = static_cast<int>(state.range(0));
+    const bool atLimit = state.range(1) != 0;
+    Beck_Session host;
+    if (!InitSession(host, nullptr))
+    {
+        state.SkipWithError("session set-up failed");
+        return;
+    }
+    host.SetUnconfirmedLimits(static_cast<std::uint32_t>(atLimit ? held : 2 * held), 4, 3600.0 * 1000.0);
+    NetAddress server;
+    if (!host.OpenSocket(2, kSocketStream, Loopback(), 0, 0) ||
+        !host.Listen(2, static_cast<int>(Beck_Session::kLargestBacklog)) || !host.GetSocketAddress(2, server))
+    {
+        state.SkipWithError("listener set-up failed");
+        return;
+    }
+    std::vector<int> clients;
+    const auto release = [&clients] {
+        for (const int client : clients)
+            close(client);
+    };
+    for (int i = 0; i < held; ++i)
+    {
+        NetAddress peer;
+        clients.push_back(ConnectFrom(1, i, server));
+        if (clients.back() < 0 || !host.Accept(2, peer))
+        {
+            release();
+            state.SkipWithError("a held connection failed");
+            return;
+        }
+    }
+    int next = 0;
+    for (auto _ : state)
+    {
+        const int client = ConnectFrom(2, next++, server);
+        NetAddress peer;
+        const bool kept = client >= 0 && host.Accept(2, peer);
+        if (kept)
+            host.CloseConnection(2, peer, true);
+        if (client >= 0)
+            close(client);
+        if (kept == atLimit)
+        {
+            state.SkipWithError(atLimit ? "a newcomer was kept at the limit" : "a newcomer was refused below the limit");
+            break;
+        }
+    }
+    release();
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_AcceptAdmission)
+    ->ArgNames({"held", "atLimit"})
+    ->Args({16, 0})
+    ->Args({16, 1})
+    ->Args({1024, 0})
+    ->Args({1024, 1})
+    ->Iterations(100)
+    ->UseRealTime();
+BENCHMARK(BM_AcceptAdmission)
+    ->ArgNames({"held", "atLimit"})
+    ->Args({16, 0})
+    ->Args({16, 1})
+    ->Args({1024, 0})
+    ->Args({1024, 1})
+    ->Iterations(300)
+    ->UseRealTime();
 
 // n components over n ranges given to a manager and to an object's set, each twice, as scripts
 // may: linear in n means the same time a component.

@@ -181,27 +181,33 @@ public:
     // Host: the most connections kept that the host has neither taken in as a player nor
     // refused (places), in all and from one IPv4 address (at least 1 each). A connection has
     // asked once the host's reader has a well-formed join request of it; anything else it sends
-    // is not asking. The session applies the limits as it accepts, also while no frame runs (a
-    // level load), so a flood holds a bounded number of descriptors:
-    // - a newcomer beyond the limit of its address closes the oldest of that address that is
-    //   past the grace and has not asked, or else is closed itself;
-    // - a newcomer beyond the limit in all, from an address holding none, closes one of an
-    //   address holding the most places, two or more: its oldest past the grace that has not
-    //   asked, else, when it holds three or more, its oldest that has not asked, else its oldest
-    //   that has asked (that request goes unanswered); an address holding just two young ones
-    //   that have not asked gives none;
-    // - failing that, a newcomer beyond the limit in all closes the oldest of any address that is
-    //   past the grace and has not asked, or else is closed itself.
+    // is not asking. A place is young for the grace, and old once past it without having asked.
+    // The session applies the limits as it accepts, also while no frame runs (a level load), so a
+    // flood holds a bounded number of descriptors. Every accept counts for its address; the
+    // count halves every 4,096 ms (in sixteen steps), and an address whose count is 6 or more is
+    // renewing, any other calm (the session's table holds 256 addresses; a new one takes the
+    // entry with the lowest count of its set of 8). A newcomer's count includes its own accept.
+    // For a newcomer, in order:
+    // - beyond the limit of its address, that address's oldest old places are closed, or else the
+    //   newcomer is closed;
+    // - beyond the limit in all, of the renewing addresses holding places whose count is above
+    //   the newcomer's, the one with the highest count (equal counts: the one whose oldest place
+    //   came first) loses one place: its oldest that has not asked, else its oldest (that request
+    //   goes unanswered); the newcomer is kept;
+    // - failing that, the oldest old places of any address are closed, or else the newcomer is
+    //   closed.
     // A refused request is answered before its connection is closed, and holds no place from
-    // then on. So: a player who has connected keeps the grace (or the join-request time-out, if
-    // shorter) to ask while her address holds at most two places; one who has asked keeps her
-    // place until she is answered, unless her address holds two or more and the most when a
-    // newcomer from an address holding none finds the limit in all reached; and a player from an
-    // address that holds none gets a place whenever the places are held by fewer addresses than
-    // half the limit in all, or by fewer than the limit unless every address holding two holds
-    // two young ones that have not asked, however fast a flood comes and whatever its
-    // connections send; she keeps it until she is answered if she asks within the grace and no
-    // other connection comes from her address.
+    // then on. So: a young or asked place is taken only from a renewing address, for a newcomer
+    // whose address has opened fewer lately. A player from a calm address keeps her place while
+    // young (the grace, or the join-request time-out if shorter) and, once she has asked, until
+    // she is answered, whatever else comes; a player gets a place whenever a renewing address
+    // that has opened more lately than hers holds one, or an old place exists, whether or not her
+    // address holds places (below its limit), however fast a flood comes and whatever its
+    // connections send. A flood that keeps its places young opens each again within the grace
+    // (two a second or more for an address holding two: renewing at every moment from 4.5 s on,
+    // from 2.1 s on at two every 600 ms), while a household opens one connection per player and
+    // a few retries, and one that comes back again and again opens fewer than a flood that
+    // renews its places. A player who shares her address with a flood shares its count.
     std::uint32_t GetSilentConnectionLimitValue() const { return silentConnectionLimit; }
     void SetSilentConnectionLimit(std::uint32_t count);
     std::uint32_t GetSilentConnectionsPerAddressValue() const { return silentConnectionsPerAddress; }

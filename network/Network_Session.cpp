@@ -10,9 +10,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <random>
 #include <utility>
 
 namespace Network
@@ -24,6 +27,19 @@ constexpr int kReportedDatagramDrops = 5;
 constexpr int kReportedAcceptPauses = 5;
 constexpr int kReportedBadStreams = 5;
 constexpr int kReportedUnconfirmedCloses = 16;
+
+// Salts the recent-accept table's hash, so which addresses share a set cannot be planned.
+std::uint32_t ChooseSalt()
+{
+    try
+    {
+        return std::random_device()();
+    }
+    catch (const std::exception&)
+    {
+        return static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    }
+}
 
 void JoinAndRelease(PAL::ThreadRecord* record)
 {
@@ -57,7 +73,7 @@ bool FindInterfaceAddress(in_addr& found)
 }
 } // namespace
 
-Beck_Session::Beck_Session() = default;
+Beck_Session::Beck_Session() : recentAccepts(ChooseSalt()) {}
 
 Beck_Session::~Beck_Session()
 {
@@ -370,14 +386,16 @@ void Beck_Session::ReportBadStream(int id, const NetAddress& peer, const char* r
         std::fprintf(stderr, "Network: further closed streams of this session are not reported\n");
 }
 
-void Beck_Session::ReportUnconfirmedClose(int id, const NetAddress& peer, bool newcomer, bool ofAddress)
+void Beck_Session::ReportUnconfirmedClose(int id, const NetAddress& peer, bool newcomer, UnconfirmedCloseReason reason)
 {
     // A flood makes one line per connection: budgeted like the others.
     const int reported = unconfirmedReports.fetch_add(1);
+    const char* why = reason == UnconfirmedCloseReason::AddressRenews ? "its address keeps opening connections"
+                      : reason == UnconfirmedCloseReason::FromAddress ? "too many unconfirmed connections from its address"
+                                                                      : "too many unconfirmed connections";
     if (reported < kReportedUnconfirmedCloses)
-        std::fprintf(stderr, "Network: %s the connection from %s on socket %d%s: too many unconfirmed connections%s\n",
-                     newcomer ? "refused" : "closed", peer.ToString().c_str(), id, newcomer ? "" : " for a newer one",
-                     ofAddress ? " from its address" : "");
+        std::fprintf(stderr, "Network: %s the connection from %s on socket %d%s: %s\n", newcomer ? "refused" : "closed",
+                     peer.ToString().c_str(), id, newcomer ? "" : " for a newer one", why);
     else if (reported == kReportedUnconfirmedCloses)
         std::fprintf(stderr, "Network: further closes of unconfirmed connections of this session are not reported\n");
 }

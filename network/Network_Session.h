@@ -3,8 +3,9 @@
 // them, a dispatcher that hands the resulting events to the owner's handler, and the session's
 // identity (local host name and address, name, password).
 //
-// Locks: the table lock (read-write) guards both socket lists, the three queues and the record
-// fields other threads read (flags, options, connected, connecting, peer, closing, confirmed).
+// Locks: the table lock (read-write) guards both socket lists, the three queues, the record
+// fields other threads read (flags, options, connected, connecting, peer, closing, confirmed)
+// and the recent accepts (counted at each accept, with the lock held for writing).
 // Order: table lock before a record's in-use mutex; a record's send or receive mutex only
 // without the table lock. Events are posted to the dispatcher only after the table lock is
 // released.
@@ -14,6 +15,7 @@
 #include "network/Network_NetAddress.h"
 #include "network/Network_NetSocket.h"
 #include "network/Network_NetworkEvent.h"
+#include "network/Network_RecentAccepts.h"
 
 #include "core/Core_Object.h"
 #include "core/Core_String.h"
@@ -163,21 +165,32 @@ public:
     // owner to take it in (type, payload after the header, payload length). It may read only
     // the bytes given: it runs beside the owner's thread.
     using AdmissionRequestCheck = bool (*)(std::uint32_t type, const std::uint8_t* payload, std::uint32_t length);
-    // Limits on accepted connections that their owner has not confirmed, applied at each accept
-    // (by the I/O thread or the synchronous accept), so they hold while the owner handles no
-    // event. A connection has asked when a message of it `isRequest` has been read; it is young
-    // for `grace` ms on the engine clock. A newcomer that would make more than `perAddress` from
-    // its IPv4 address closes the oldest of that address that is past the grace and has not
-    // asked. One that would make more than `total` of its listener, from an address holding
-    // none, closes one of an address holding the most, at least two: its oldest past the grace
-    // that has not asked, else, when it holds three or more, its oldest that has not asked, else
-    // its oldest that has asked; two young ones that have not asked give none. Failing that it
-    // closes the oldest of any address that is past the grace and has not asked. When none may
-    // go, the newcomer is closed at once, without an event. So a lone connection that has asked
-    // stays until its owner confirms or closes it, two young ones of one address that have not
-    // asked keep their grace, and a newcomer from an address holding none finds a place whenever
-    // fewer addresses than half of `total` hold them all. Other messages buy no place. 0: no
-    // limit of that kind (the default); no check: no message asks.
+    // Limits on accepted connections that their owner has not confirmed (places), applied at
+    // each accept (by the I/O thread or the synchronous accept), so they hold while the owner
+    // handles no event. A place has asked when a message of it `isRequest` has been read; it is
+    // young for `grace` ms on the engine clock, and old once past the grace without having asked.
+    // Every accept while a limit is set, kept or not, counts for its IPv4 address among the
+    // recent accepts (RecentAccepts: each count halves every 4,096 ms; a fixed table of 256
+    // addresses, where a new address takes the lowest entry of its set of 8); an address is
+    // renewing while its count is kRenewingAccepts or more, and calm otherwise. A newcomer's
+    // count includes its own accept. For each newcomer, in this order:
+    // 1. When its address holds `perAddress` places or more, that address's oldest old places
+    //    are closed until it holds fewer; when they cannot be, the newcomer is closed.
+    // 2. When the listener holds `total` places or more, of the renewing addresses holding
+    //    places whose count is above the newcomer's, the one whose count is highest (on equal
+    //    counts, the one whose oldest place came first) loses one place: its oldest that has not
+    //    asked, else its oldest; the newcomer is kept.
+    // 3. Failing that, the oldest old places of any address are closed until fewer than `total`
+    //    are held; when they cannot be, the newcomer is closed.
+    // A closed newcomer makes no event. So a young or asked place is taken only from a renewing
+    // address, for a newcomer whose address has opened fewer lately: a calm address's young and
+    // asked places are never taken. A newcomer gets a place whenever a renewing address that has
+    // opened more lately than hers holds one, or an old place exists, whether or not her own
+    // address holds places (fewer than `perAddress`): a household that comes back again and
+    // again still gets in past a flood that opens more than it. Other messages buy no place. 0:
+    // no limit of that kind (the default; with both 0 nothing is counted); no check: no message
+    // asks.
+    static constexpr std::uint32_t kRenewingAccepts = 6;
     void SetUnconfirmedLimits(std::uint32_t total, std::uint32_t perAddress, double graceMilliseconds,
                               AdmissionRequestCheck isRequest = nullptr);
     // Takes the connection out of those limits for good. False when there is no such connection.
@@ -224,7 +237,13 @@ private:
     bool MakeRoomForConnection(const NetSocket& newcomer);
     // Whether one of the blocks asks its owner to take the connection in (the owner's check).
     bool AsksAdmission(const MessageBlocks& blocks) const;
-    void ReportUnconfirmedClose(int id, const NetAddress& peer, bool newcomer, bool ofAddress);
+    enum class UnconfirmedCloseReason
+    {
+        InAll,
+        FromAddress,
+        AddressRenews
+    };
+    void ReportUnconfirmedClose(int id, const NetAddress& peer, bool newcomer, UnconfirmedCloseReason reason);
     // Closes a stream whose framing is lost (bad length, half sent or half read).
     void CloseBrokenStream(const RecordUse& use, int id, const NetAddress& peer, bool connection);
     bool SendWhole(NetSocket& socket, const std::uint8_t* data, std::uint32_t length, bool& halfSent);
@@ -289,6 +308,7 @@ private:
     std::atomic<double> unconfirmedGrace{0.0};
     std::atomic<AdmissionRequestCheck> admissionRequestCheck{nullptr};
     std::atomic<int> unconfirmedReports{0};
+    RecentAccepts recentAccepts;
 };
 
 } // namespace Network

@@ -18,7 +18,6 @@
 #include <chrono>
 #include <cstring>
 #include <new>
-#include <unordered_map>
 #include <vector>
 
 namespace Network
@@ -265,114 +264,93 @@ bool Beck_Session::MakeRoomForConnection(const NetSocket& newcomer)
         return true;
     const int id = newcomer.GetId();
     const std::uint32_t host = newcomer.GetPeerAddress().GetAddress();
-    const double grace = unconfirmedGrace.load();
     const double now = Core::GetTimeMilliseconds();
-    // The unconfirmed connections of the listener, oldest first as the list is in accept
-    // order; records already closing hold no place.
-    std::vector<NetSocket*> held;
-    for (NetSocket& record : connections)
-        if (record.accepted && !record.confirmed && !record.closing && record.GetId() == id)
-            held.push_back(&record);
-    const auto closeForNewcomer = [&](NetSocket*& record, bool ofAddress) {
-        const NetAddress peer = record->GetPeerAddress();
-        if (!QueueCloseLocked(*record, true, id, peer, nullptr))
+    constexpr std::uint32_t kRenewing = kRenewingAccepts * RecentAccepts::kOne;
+    const std::uint32_t newcomerCount = recentAccepts.Add(host, now);
+    // The places: the unconfirmed connections of the listener, in accept order (oldest first);
+    // records already closing hold none.
+    const auto holds = [id](const NetSocket& record) {
+        return record.accepted && !record.confirmed && !record.closing && record.GetId() == id;
+    };
+    // Counted without building anything: below the limits that is all an accept costs.
+    std::size_t inAll = 0;
+    std::size_t ofAddress = 0;
+    for (const NetSocket& record : connections)
+    {
+        if (!holds(record))
+            continue;
+        ++inAll;
+        ofAddress += record.GetPeerAddress().GetAddress() == host ? 1 : 0;
+    }
+    const bool overAddress = perAddress != 0 && ofAddress >= perAddress;
+    if (!overAddress && (total == 0 || inAll < total))
+        return true;
+
+    const double grace = unconfirmedGrace.load();
+    const auto close = [&](NetSocket& record, UnconfirmedCloseReason reason) {
+        const NetAddress peer = record.GetPeerAddress();
+        if (!QueueCloseLocked(record, true, id, peer, nullptr))
             return false;
-        ReportUnconfirmedClose(id, peer, false, ofAddress);
-        record = nullptr;
+        ReportUnconfirmedClose(id, peer, false, reason);
+        --inAll;
+        ofAddress -= peer.GetAddress() == host ? 1 : 0;
         return true;
     };
-    const auto ofHost = [](const NetSocket* record, std::uint32_t address) {
-        return record && record->GetPeerAddress().GetAddress() == address;
-    };
-    // Closes the oldest that have not asked and are past the grace until fewer than `limit`
-    // are left (of the newcomer's address only, or of any).
-    const auto makeRoom = [&](bool ofAddress, std::uint32_t limit) {
-        if (limit == 0)
-            return true;
-        std::size_t count = 0;
-        for (const NetSocket* record : held)
-            count += record && (!ofAddress || ofHost(record, host)) ? 1 : 0;
-        for (NetSocket*& record : held)
+    // Closes the oldest places past the grace that have not asked (of the newcomer's address
+    // only, or of any) until fewer than `limit` are left; whether that was done.
+    const auto closeOld = [&](bool ofHost, std::uint32_t limit) {
+        const std::size_t& count = ofHost ? ofAddress : inAll;
+        for (NetSocket& record : connections)
         {
             if (count < limit)
                 break;
-            if (!record || (ofAddress && !ofHost(record, host)) || record->asked || now - record->acceptedAt < grace)
+            if (!holds(record) || record.asked || now - record.acceptedAt < grace ||
+                (ofHost && record.GetPeerAddress().GetAddress() != host))
                 continue;
-            if (!closeForNewcomer(record, ofAddress))
+            if (!close(record, ofHost ? UnconfirmedCloseReason::FromAddress : UnconfirmedCloseReason::InAll))
                 break;
-            --count;
         }
         return count < limit;
     };
-    // Over the total, a newcomer from an address that holds none takes a place of an address
-    // holding the most, two or more, so that a flood from fewer addresses than the total cannot
-    // hold every place, asking or not: of that address the oldest that has not asked and is past
-    // the grace, else, when it holds three or more, the oldest that has not asked, else the
-    // oldest that has asked (its request goes unanswered). A lone connection is no flood, and
-    // two young ones that have not asked may be two players behind one router: neither goes.
-    const auto takeFromTheMost = [&]() {
-        if (total == 0)
-            return false;
-        struct Tally
+    // A place of the renewing address with the highest count (on equal counts the one whose
+    // oldest place came first, as the first seen in accept order is kept), when that count is
+    // above the newcomer's own: its oldest that has not asked, else its oldest. A household that
+    // has come back a few times stays below a flood's count. One pass, a count looked up a place.
+    const auto takeFromRenewing = [&]() {
+        NetSocket* first = nullptr;
+        NetSocket* silent = nullptr;
+        std::uint32_t chosen = 0;
+        std::uint32_t highest = 0;
+        for (NetSocket& record : connections)
         {
-            std::size_t count = 0;
-            NetSocket** old = nullptr;    // the oldest that has not asked, past the grace
-            NetSocket** silent = nullptr; // the oldest that has not asked
-            NetSocket** asked = nullptr;  // the oldest that has asked
-        };
-        std::unordered_map<std::uint32_t, Tally> byAddress;
-        byAddress.reserve(held.size());
-        std::size_t count = 0;
-        // In accept order, so the first of each kind is its oldest.
-        for (NetSocket*& record : held)
-        {
-            if (!record)
+            if (!holds(record))
                 continue;
-            const std::uint32_t address = record->GetPeerAddress().GetAddress();
-            if (address == host)
-                return false;
-            Tally& tally = byAddress[address];
-            ++tally.count;
-            ++count;
-            if (record->asked)
-                tally.asked = tally.asked ? tally.asked : &record;
-            else if (!tally.silent)
+            const std::uint32_t address = record.GetPeerAddress().GetAddress();
+            if (first && address == chosen)
             {
-                tally.silent = &record;
-                tally.old = now - record->acceptedAt >= grace ? &record : nullptr;
-            }
-        }
-        if (count < total)
-            return false;
-        NetSocket** chosen = nullptr;
-        std::size_t most = 2;
-        for (const auto& entry : byAddress)
-        {
-            const Tally& tally = entry.second;
-            NetSocket** candidate = tally.old;
-            if (!candidate)
-                candidate = tally.count >= 3 && tally.silent ? tally.silent : tally.asked;
-            if (tally.count < most || !candidate)
+                silent = silent || record.asked ? silent : &record;
                 continue;
-            // Ties go to the address whose candidate is older.
-            if (!chosen || tally.count > most || (*candidate)->acceptedAt < (*chosen)->acceptedAt)
-            {
-                most = tally.count;
-                chosen = candidate;
             }
+            const std::uint32_t count = recentAccepts.Count(address, now);
+            if (count < kRenewing || count <= newcomerCount || count <= highest)
+                continue;
+            chosen = address;
+            highest = count;
+            first = &record;
+            silent = record.asked ? nullptr : &record;
         }
-        return chosen && closeForNewcomer(*chosen, true);
+        return first && close(silent ? *silent : *first, UnconfirmedCloseReason::AddressRenews);
     };
     try
     {
-        if (!makeRoom(true, perAddress))
+        if (overAddress && !closeOld(true, perAddress))
         {
-            ReportUnconfirmedClose(id, newcomer.GetPeerAddress(), true, true);
+            ReportUnconfirmedClose(id, newcomer.GetPeerAddress(), true, UnconfirmedCloseReason::FromAddress);
             return false;
         }
-        if (takeFromTheMost() || makeRoom(false, total))
+        if (total == 0 || inAll < total || takeFromRenewing() || closeOld(false, total))
             return true;
-        ReportUnconfirmedClose(id, newcomer.GetPeerAddress(), true, false);
+        ReportUnconfirmedClose(id, newcomer.GetPeerAddress(), true, UnconfirmedCloseReason::InAll);
         return false;
     }
     catch (const std::bad_alloc&)

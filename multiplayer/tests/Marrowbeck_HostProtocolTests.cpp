@@ -306,6 +306,98 @@ private:
     std::thread worker;
 };
 
+// Silent connections from the loopback addresses given, `each` of every address, on a thread of
+// their own: each is closed and opened again `life` after it opened, on the real clock, whether
+// or not the host has closed it meanwhile. Their first openings are spread over one life, so the
+// renewals come one at a time. With a life under the host's grace every one the host holds is
+// young.
+class RenewingFlood
+{
+public:
+    RenewingFlood(const Network::NetAddress& host, const std::vector<std::string>& from, int each,
+                  std::chrono::milliseconds life)
+        : target(host.GetSockAddr()), lifetime(life)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const std::size_t count = from.size() * static_cast<std::size_t>(each);
+        for (std::size_t i = 0; i < count; ++i)
+            slots.push_back({-1, Network::NetAddress(from[i % from.size()].c_str(), 0).GetSockAddr(),
+                             start + life * static_cast<int>(i) / static_cast<int>(count) - life});
+        worker = std::thread([this] { Run(); });
+    }
+    ~RenewingFlood() { Stop(); }
+    RenewingFlood(const RenewingFlood&) = delete;
+    RenewingFlood& operator=(const RenewingFlood&) = delete;
+
+    void Stop()
+    {
+        stopping = true;
+        if (worker.joinable())
+            worker.join();
+    }
+    std::size_t Opened() const { return opened.load(); }
+
+private:
+    struct Slot
+    {
+        int handle;
+        sockaddr_in source;
+        std::chrono::steady_clock::time_point openedAt;
+    };
+
+    void Run()
+    {
+        std::vector<Slot*> due;
+        while (!stopping.load())
+        {
+            // Closed first and opened again a moment later, so the host has seen the close
+            // when the new one comes and the place goes to it.
+            due.clear();
+            const auto now = std::chrono::steady_clock::now();
+            for (Slot& slot : slots)
+            {
+                if (now - slot.openedAt < lifetime)
+                    continue;
+                if (slot.handle >= 0)
+                    close(slot.handle);
+                slot.handle = -1;
+                due.push_back(&slot);
+            }
+            if (!due.empty())
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            for (Slot* slot : due)
+                Open(*slot);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        for (const Slot& slot : slots)
+            if (slot.handle >= 0)
+                close(slot.handle);
+    }
+    void Open(Slot& slot)
+    {
+        slot.openedAt = std::chrono::steady_clock::now();
+        // Non-blocking: on loopback the handshake ends in the host's queue at once.
+        const int handle = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (handle < 0)
+            return;
+        if (bind(handle, reinterpret_cast<const sockaddr*>(&slot.source), sizeof slot.source) != 0 ||
+            (connect(handle, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0 && errno != EINPROGRESS))
+        {
+            close(handle);
+            return;
+        }
+        slot.handle = handle;
+        opened.fetch_add(1);
+    }
+
+    sockaddr_in target;
+    std::chrono::milliseconds lifetime;
+    std::vector<Slot> slots;
+    std::atomic<bool> stopping{false};
+    std::atomic<std::size_t> opened{0};
+    std::thread worker;
+};
+
 // An 8-byte message: a header with no payload.
 std::vector<std::uint8_t> BareHeader(std::uint32_t type)
 {
@@ -940,23 +1032,27 @@ TEST_F(HostProtocolTest, AFloodOfRefusedJoinRequestsDoesNotKeepAPlayerOut)
 {
     // Well-formed join requests with a wrong password from fewer addresses than the 16 places,
     // 1,500 connections a second on a thread of their own, against the host's defaults on the
-    // real clock: each connection has asked as soon as the host's reader has its request. A
-    // player from an address of her own comes again and again meanwhile and gets in each time.
-    // During a gap in the frames (a level load) players come from addresses of their own, as
-    // many as the places the flood's addresses leave to others, and each is answered once the
-    // frames resume. The flood's requests that the host answers are refused.
+    // real clock: each connection has asked as soon as the host's reader has its request. Players
+    // come again and again meanwhile, from addresses the flood does not use: alone, or two behind
+    // one address (a household) one after the other, and each gets in. During a gap in the
+    // frames (a level load) players come too, as many as the places the flood's addresses leave
+    // to others, and each is answered once the frames resume. The flood's requests that the host
+    // answers are refused.
     struct Case
     {
         const char* name;
         int addresses;
-        int levelLoads;    // 0: frames all along
-        int comersPerLoad; // players who come during one
+        int levelLoads; // 0: frames all along; a household comes with frames first
+        int comers;     // players who come in one try (in one load)
+        bool household; // a try's players share one address
     };
     const Case cases[] = {
-        {"four addresses", 4, 0, 0},
-        {"fifteen addresses", 15, 0, 0},
-        {"four addresses, a level load", 4, 1, 3},
-        {"fifteen addresses, level loads", 15, 2, 1},
+        {"four addresses", 4, 0, 1, false},
+        {"fifteen addresses", 15, 0, 1, false},
+        {"four addresses, a level load", 4, 1, 3, false},
+        {"fifteen addresses, level loads", 15, 2, 1, false},
+        {"four addresses, a household", 4, 2, 2, true},
+        {"fifteen addresses, a household", 15, 2, 2, true},
     };
     constexpr int kTries = 5;
     constexpr double kPerSecond = 1500.0;
@@ -984,15 +1080,18 @@ TEST_F(HostProtocolTest, AFloodOfRefusedJoinRequestsDoesNotKeepAPlayerOut)
         }));
         int tries = 0;
         int joined = 0;
-        // Players from 127.0.7.x come, are answered, and leave again, so the next meet the same host.
-        const auto come = [&](const std::function<void(int)>& between, int count) {
+        // Players come from 127.0.7.x, the same addresses in every try as a household's do (a
+        // household's both from 127.0.7.1), are answered, and leave again, so the next meet the
+        // same host.
+        const auto come = [&](const std::function<void(int)>& between) {
             std::vector<std::unique_ptr<RawPeer>> comers;
             const std::size_t before = flood.Opened();
-            for (int k = 0; k < count; ++k)
+            for (int k = 0; k < c.comers; ++k)
             {
                 comers.push_back(std::make_unique<RawPeer>());
                 RawPeer& her = *comers.back();
-                ASSERT_TRUE(her.Connect(host, Network::NetAddress(("127.0.7." + std::to_string(k + 1)).c_str(), 0)));
+                const std::string from = "127.0.7." + std::to_string(c.household ? 1 : k + 1);
+                ASSERT_TRUE(her.Connect(host, Network::NetAddress(from.c_str(), 0)));
                 her.SendReliable(JoinRequest, NetProtocol::BuildJoinRequest("pw", BeckPlayer("Eve", false, false, her.Address())));
                 between(k);
             }
@@ -1010,30 +1109,29 @@ TEST_F(HostProtocolTest, AFloodOfRefusedJoinRequestsDoesNotKeepAPlayerOut)
                 return layer->GetSessionPlayersCount() == 1;
             }));
         };
-        if (c.levelLoads == 0)
-        {
-            for (int attempt = 0; attempt < kTries && !HasFatalFailure(); ++attempt)
-                come([](int) {}, 1);
-        }
+        // With frames running; a household's second player comes right after the first, both
+        // before a frame. A household comes back so often that its address counts as renewing,
+        // and then comes during level loads too.
+        const int framedTries = c.levelLoads == 0 || c.household ? kTries : 0;
+        for (int attempt = 0; attempt < framedTries && !HasFatalFailure(); ++attempt)
+            come([](int) {});
         for (int load = 0; load < c.levelLoads && !HasFatalFailure(); ++load)
         {
             // No frame from here until the load ends; the first comes later in each load.
             const auto loadEnds = std::chrono::steady_clock::now() + kLevelLoad;
             std::this_thread::sleep_for(kLevelLoad * load / (c.levelLoads + 1));
-            come(
-                [&](int k) {
-                    if (k + 1 < c.comersPerLoad)
-                        std::this_thread::sleep_for(kLevelLoad / (2 * c.comersPerLoad + 2));
-                    else
-                        std::this_thread::sleep_until(loadEnds);
-                },
-                c.comersPerLoad);
+            come([&](int k) {
+                if (k + 1 < c.comers)
+                    std::this_thread::sleep_for(kLevelLoad / (2 * c.comers + 2));
+                else
+                    std::this_thread::sleep_until(loadEnds);
+            });
         }
         if (HasFatalFailure())
             return;
         flood.Stop();
         EXPECT_EQ(joined, tries);
-        EXPECT_EQ(tries, c.levelLoads == 0 ? kTries : c.levelLoads * c.comersPerLoad);
+        EXPECT_EQ(tries, (framedTries + c.levelLoads) * c.comers);
         EXPECT_EQ(flood.OtherAnswers(), 0u);
     }
 }
@@ -1108,6 +1206,71 @@ TEST_F(HostProtocolTest, TwoPlayersBehindOneAddressKeepTheirGraceWhenNewcomersFi
             EXPECT_GT(AnswerOf(peer->Messages(JoinAnswer)[0]), 0);
         }
         EXPECT_EQ(layer->GetSessionPlayersCount(), 3u);
+    }
+}
+
+TEST_F(HostProtocolTest, SilentPairsRenewedWithinTheGraceDoNotKeepAPlayerOut)
+{
+    // Two silent connections from each of 8, 12 or 15 addresses, each closed and opened again
+    // 600 ms after it opened (under the 1 s grace, so every one the host holds is young), against
+    // the host's defaults on the real clock: the 16 places are held by young ones that have not
+    // asked, two at most of an address, as players behind routers would hold them. But each
+    // address opens more than three a second, which a household never does: once the flood has
+    // run a few seconds, a player comes again and again from an address of her own, and gets in
+    // each time.
+    struct Case
+    {
+        const char* name;
+        int addresses;
+    };
+    const Case cases[] = {
+        {"eight addresses", 8},
+        {"twelve addresses", 12},
+        {"fifteen addresses", 15},
+    };
+    constexpr int kTries = 5;
+    constexpr auto kLife = std::chrono::milliseconds(600);
+    constexpr auto kWarmUp = std::chrono::seconds(3);
+    auto nextFrame = std::chrono::steady_clock::now();
+    const auto pump = [&] {
+        std::this_thread::sleep_until(nextFrame);
+        nextFrame = std::max(nextFrame + std::chrono::microseconds(16667), std::chrono::steady_clock::now());
+        Frame();
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(HostLayer("", 8), nullptr);
+        ASSERT_EQ(layer->GetSilentConnectionGraceValue(), 1.0f);
+        const QuietStderr quiet;
+        RenewingFlood flood(layer->GetServerAddress(), LoopbackAddresses(10, 1, c.addresses), 2, kLife);
+        // Each address has opened a few pairs.
+        const auto warm = std::chrono::steady_clock::now() + kWarmUp;
+        ASSERT_TRUE(NetworkTesting::WaitUntil([&] {
+            pump();
+            return std::chrono::steady_clock::now() > warm &&
+                   flood.Opened() >= static_cast<std::size_t>(8 * c.addresses);
+        }));
+        int joined = 0;
+        for (int attempt = 0; attempt < kTries; ++attempt)
+        {
+            RawPeer her;
+            // The same address each time, as a player trying again has.
+            const Network::NetAddress from("127.0.11.1", 0);
+            ASSERT_TRUE(her.Connect(layer->GetServerAddress(), from));
+            her.SendReliable(JoinRequest, NetProtocol::BuildJoinRequest("", BeckPlayer("Eve", false, false, her.Address())));
+            ASSERT_TRUE(her.WaitFor(
+                [&] { return !her.Messages(JoinAnswer).empty() || her.Count(Network::kSocketClosed) > 0; }, pump));
+            joined += !her.Messages(JoinAnswer).empty() && AnswerOf(her.Messages(JoinAnswer)[0]) > 0 ? 1 : 0;
+            her.Disconnect();
+            ASSERT_TRUE(NetworkTesting::WaitUntil([&] {
+                pump();
+                return layer->GetSessionPlayersCount() == 1;
+            }));
+        }
+        EXPECT_EQ(joined, kTries);
+        // The host kept its bound all along.
+        EXPECT_LE(layer->GetSilentConnectionCount(), 16u);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "network/Network_SocketErrors.h"
 #include "network/testing/Network_TestSupport.h"
 
+#include "core/Core_Clock.h"
 #include "core/Core_PoolAllocator.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -723,98 +725,330 @@ TEST_F(SessionSockets, OutOfDescriptorsTheListenerWaitsWithoutSpinningAndAccepts
     EXPECT_EQ(session.EventsOf(kConnectionAccepted).back().socketId, 2);
 }
 
-TEST_F(SessionSockets, UnconfirmedConnectionsAreLimitedAsTheyAreAcceptedByAgeRequestAddressAndConfirmation)
+// Holds stderr for the scope, also when an assertion leaves it early.
+class QuietStderr
 {
-    // Three unconfirmed connections in all, two from one address; an hour of grace, so every
-    // connection is young until the grace is taken away, which stands for the time passing.
-    // A message of type 6 with a payload asks to be taken in; nothing else does. Events are
-    // handled only where a step says so: the limits hold at accept, not in the handler.
-    constexpr double kHour = 3600.0 * 1000.0;
-    const Beck_Session::AdmissionRequestCheck asks = [](std::uint32_t type, const std::uint8_t*, std::uint32_t length) {
-        return type == 6 && length > 0;
-    };
-    session->SetUnconfirmedLimits(3, 2, kHour, asks);
-    const NetAddress server = OpenListener();
-    std::vector<std::unique_ptr<PlainClient>> clients;
-    // Connects and waits until the I/O thread has taken the connection in or closed it.
-    const auto arrive = [&](const char* from) {
+public:
+    QuietStderr() { testing::internal::CaptureStderr(); }
+    ~QuietStderr() { testing::internal::GetCapturedStderr(); }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+};
+
+// The engine clock stands where the test puts it while this lives.
+class EngineClock
+{
+public:
+    explicit EngineClock(double start)
+    {
+        now.store(start);
+        previous = Core::SetClockFunction(&Read);
+    }
+    ~EngineClock() { Core::SetClockFunction(previous); }
+    EngineClock(const EngineClock&) = delete;
+    EngineClock& operator=(const EngineClock&) = delete;
+    void Advance(double milliseconds) { now.store(now.load() + milliseconds); }
+
+private:
+    static double Read() { return now.load(); }
+    static inline std::atomic<double> now{0.0};
+    Core::ClockFunction previous = nullptr;
+};
+
+// A message of type 6 with a payload asks to be taken in; nothing else does.
+bool AsksWithType6(std::uint32_t type, const std::uint8_t*, std::uint32_t length)
+{
+    return type == 6 && length > 0;
+}
+
+// Plain clients that come to a served listener (socket 2) with unconfirmed limits, by index in
+// arrival order, and what became of each.
+class Arrivals
+{
+public:
+    Arrivals(RecordingSession& host, const NetAddress& listener) : session(host), server(listener) {}
+
+    // Connects from `from` and waits until the I/O thread has taken the connection in or closed it.
+    std::size_t Arrive(const char* from)
+    {
         clients.push_back(std::make_unique<PlainClient>(from, server));
         PlainClient& client = *clients.back();
         EXPECT_TRUE(client.connected) << from;
         EXPECT_TRUE(NetworkTesting::WaitUntil([&] { return session->HasConnection(2, client.address) || client.HungUp(); }));
         return clients.size() - 1;
-    };
-    const auto kept = [&](std::size_t index) {
-        return session->HasConnection(2, clients[index]->address) && !clients[index]->HungUp();
-    };
-    const auto closed = [&](std::size_t index) {
+    }
+    bool Kept(std::size_t index) { return session->HasConnection(2, Address(index)) && !clients[index]->HungUp(); }
+    bool Closed(std::size_t index)
+    {
         return NetworkTesting::WaitUntil([&] { return clients[index]->HungUp(); }) &&
-               !session->HasConnection(2, clients[index]->address);
-    };
+               !session->HasConnection(2, Address(index));
+    }
+    // Sends `message` and waits until the host has read it. Events are handled one at a call,
+    // with no time budget: the engine clock may stand still.
+    void Say(std::size_t index, const Bytes& message)
+    {
+        const std::size_t heard = session.Count(kMessageReceived);
+        ASSERT_TRUE(clients[index]->Send(message));
+        ASSERT_TRUE(NetworkTesting::WaitUntil([&] {
+            session->ProcessEvents(0, 0, nullptr, nullptr);
+            return session.Count(kMessageReceived) > heard;
+        }));
+    }
+    void Ask(std::size_t index) { Say(index, Message(6, 1)); }
+    // `count` connections from `from` that leave once the host has taken each in or refused it:
+    // accepts of the address that hold no place.
+    void Renew(const char* from, int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            auto client = std::make_unique<PlainClient>(from, server);
+            ASSERT_TRUE(client->connected) << from;
+            const NetAddress gone = client->address;
+            ASSERT_TRUE(NetworkTesting::WaitUntil([&] { return session->HasConnection(2, gone) || client->HungUp(); }));
+            client.reset();
+            ASSERT_TRUE(NetworkTesting::WaitUntil([&] { return !session->HasConnection(2, gone); }));
+        }
+    }
+    const NetAddress& Address(std::size_t index) const { return clients[index]->address; }
+
+private:
+    RecordingSession& session;
+    NetAddress server;
+    std::vector<std::unique_ptr<PlainClient>> clients;
+};
+
+TEST_F(SessionSockets, UnconfirmedConnectionsAreLimitedAsTheyAreAcceptedByAgeRequestAddressAndConfirmation)
+{
+    // Three unconfirmed connections in all, two from one address; an hour of grace, so every
+    // connection is young until the grace is taken away, which stands for the time passing. No
+    // address here opens enough to count as renewing. Events are handled only to learn what the
+    // host has read: the limits hold at accept, not in the handler.
+    session->SetUnconfirmedLimits(3, 2, 3600.0 * 1000.0, &AsksWithType6);
+    Arrivals arrivals(session, OpenListener());
 
     testing::internal::CaptureStderr();
-    const std::size_t a1 = arrive("127.0.0.1");
-    const std::size_t b1 = arrive("127.0.0.2");
-    const std::size_t a2 = arrive("127.0.0.1");
-    EXPECT_TRUE(kept(a1) && kept(b1) && kept(a2));
+    const std::size_t a1 = arrivals.Arrive("127.0.0.1");
+    const std::size_t b1 = arrivals.Arrive("127.0.0.2");
+    const std::size_t a2 = arrivals.Arrive("127.0.0.1");
+    EXPECT_TRUE(arrivals.Kept(a1) && arrivals.Kept(b1) && arrivals.Kept(a2));
     // Every one is young: a newcomer beyond its address's limit is closed itself.
-    const std::size_t a3 = arrive("127.0.0.1");
-    EXPECT_TRUE(closed(a3));
+    const std::size_t a3 = arrivals.Arrive("127.0.0.1");
+    EXPECT_TRUE(arrivals.Closed(a3));
 
-    // a1 asks, which its owner may not have read yet; a2 and b1 say other things (the empty
-    // type 6 asks nothing).
-    ASSERT_TRUE(clients[a1]->Send(Message(6, 1)));
-    ASSERT_TRUE(clients[a2]->Send(Message(7, 1)));
-    ASSERT_TRUE(clients[b1]->Send(Message(6, 0)));
-    ASSERT_TRUE(session.WaitFor([&] { return session.Count(kMessageReceived) == 3; }));
-    // Over the total, from an address that holds one: all are young, so it is closed itself.
-    const std::size_t b2 = arrive("127.0.0.2");
-    EXPECT_TRUE(closed(b2));
-    // From an address that holds none: of the address holding the most, two, the one that
-    // asked goes (a1, its request unanswered), not the young one that has not (a2: two players
-    // behind one router keep their grace), nor b1, a lone one.
-    const std::size_t c1 = arrive("127.0.0.3");
-    EXPECT_TRUE(closed(a1));
-    EXPECT_TRUE(kept(c1) && kept(a2) && kept(b1));
-    // Now every address holds one: a newcomer from a fourth takes no one's place while young.
-    const std::size_t d1 = arrive("127.0.0.4");
-    EXPECT_TRUE(closed(d1));
+    // a1 asks, which its owner has not read; a2 and b1 say other things (the empty type 6 asks
+    // nothing).
+    arrivals.Ask(a1);
+    arrivals.Say(a2, Message(7, 1));
+    arrivals.Say(b1, Message(6, 0));
+    // Over the total every place is young or has asked, of calm addresses: a newcomer is closed
+    // itself, from an address holding one or none alike.
+    const std::size_t b2 = arrivals.Arrive("127.0.0.2");
+    EXPECT_TRUE(arrivals.Closed(b2));
+    const std::size_t c1 = arrivals.Arrive("127.0.0.3");
+    EXPECT_TRUE(arrivals.Closed(c1));
+    EXPECT_TRUE(arrivals.Kept(a1) && arrivals.Kept(b1) && arrivals.Kept(a2));
 
-    // The grace passes. Over the total: the oldest that may go, of any address (b1).
-    session->SetUnconfirmedLimits(3, 2, 0.0, asks);
-    const std::size_t a4 = arrive("127.0.0.1");
-    EXPECT_TRUE(closed(b1));
-    EXPECT_TRUE(kept(a4) && kept(a2) && kept(c1));
+    // The grace passes. Beyond its address's limit: that address's oldest that has not asked
+    // (a2; a1 asked).
+    session->SetUnconfirmedLimits(3, 2, 0.0, &AsksWithType6);
+    const std::size_t a4 = arrivals.Arrive("127.0.0.1");
+    EXPECT_TRUE(arrivals.Closed(a2));
+    EXPECT_TRUE(arrivals.Kept(a4) && arrivals.Kept(a1) && arrivals.Kept(b1));
+    // Over the total: the oldest of any address that has not asked (b1).
+    const std::size_t d1 = arrivals.Arrive("127.0.0.4");
+    EXPECT_TRUE(arrivals.Closed(b1));
+    EXPECT_TRUE(arrivals.Kept(d1) && arrivals.Kept(a1) && arrivals.Kept(a4));
 
     // A confirmed connection holds no place: the next one comes in with no close.
-    EXPECT_TRUE(session->ConfirmConnection(2, clients[c1]->address));
-    EXPECT_FALSE(session->ConfirmConnection(2, clients[a3]->address));
-    const std::size_t e1 = arrive("127.0.0.5");
-    EXPECT_TRUE(kept(e1) && kept(a2) && kept(a4) && kept(c1));
-
-    // Young again, with room for three from one address: an address holding three loses its
-    // oldest young one that has not asked to a newcomer from an address that holds none.
-    session->SetUnconfirmedLimits(4, 3, kHour, asks);
-    const std::size_t a5 = arrive("127.0.0.1");
-    const std::size_t f1 = arrive("127.0.0.6");
-    EXPECT_TRUE(closed(a2));
-    EXPECT_TRUE(kept(f1) && kept(a4) && kept(a5) && kept(e1));
+    EXPECT_TRUE(session->ConfirmConnection(2, arrivals.Address(d1)));
+    EXPECT_FALSE(session->ConfirmConnection(2, arrivals.Address(a3)));
+    const std::size_t e1 = arrivals.Arrive("127.0.0.5");
+    EXPECT_TRUE(arrivals.Kept(e1) && arrivals.Kept(a1) && arrivals.Kept(a4) && arrivals.Kept(d1));
     const std::string said = testing::internal::GetCapturedStderr();
 
     // Only the connections taken in made events; each closed one made its closing event.
-    ASSERT_TRUE(session.WaitFor([&] { return session.Count(kConnectionClosed) == 3; }));
-    EXPECT_EQ(session.Count(kConnectionAccepted), 8u);
-    for (const std::size_t index : {a3, b2, d1})
-        EXPECT_NE(said.find("refused the connection from " + clients[index]->address.ToString().ToStd() +
+    ASSERT_TRUE(session.WaitFor([&] { return session.Count(kConnectionClosed) == 2; }));
+    EXPECT_EQ(session.Count(kConnectionAccepted), 6u);
+    for (const std::size_t index : {a3, b2, c1})
+        EXPECT_NE(said.find("refused the connection from " + arrivals.Address(index).ToString().ToStd() +
                             " on socket 2: too many unconfirmed connections" + (index == a3 ? " from its address\n" : "\n")),
                   std::string::npos)
             << said;
-    for (const std::size_t index : {a1, b1, a2})
-        EXPECT_NE(said.find("closed the connection from " + clients[index]->address.ToString().ToStd() +
+    for (const std::size_t index : {a2, b1})
+        EXPECT_NE(said.find("closed the connection from " + arrivals.Address(index).ToString().ToStd() +
                             " on socket 2 for a newer one: too many unconfirmed connections" +
-                            (index == b1 ? "\n" : " from its address\n")),
+                            (index == a2 ? " from its address\n" : "\n")),
                   std::string::npos)
             << said;
+}
+
+TEST_F(SessionSockets, AnAddressThatRenewsItsConnectionsGivesUpItsPlacesToNewcomersThatOpenedFewer)
+{
+    // Five places, two from one address, a second of grace; the engine clock stands still unless
+    // the test moves it. 127.0.0.9 opens connections again and again (six or more accepts
+    // lately: renewing); the others open one or two (calm).
+    EngineClock clock(1000.0);
+    session->SetUnconfirmedLimits(5, 2, 1000.0, &AsksWithType6);
+    Arrivals arrivals(session, OpenListener());
+    testing::internal::CaptureStderr();
+    arrivals.Renew("127.0.0.9", 5);
+    const std::size_t r1 = arrivals.Arrive("127.0.0.9");
+    const std::size_t a1 = arrivals.Arrive("127.0.0.1");
+    const std::size_t r2 = arrivals.Arrive("127.0.0.9");
+    const std::size_t b1 = arrivals.Arrive("127.0.0.2");
+    const std::size_t c1 = arrivals.Arrive("127.0.0.3");
+    arrivals.Ask(r2);
+    arrivals.Ask(b1);
+    EXPECT_TRUE(arrivals.Kept(r1) && arrivals.Kept(a1) && arrivals.Kept(r2) && arrivals.Kept(b1) && arrivals.Kept(c1));
+
+    // A renewing newcomer at its address's limit takes no young or asked place of its own
+    // address, nor of the calm ones.
+    const std::size_t r3 = arrivals.Arrive("127.0.0.9");
+    EXPECT_TRUE(arrivals.Closed(r3));
+    // A calm newcomer takes a place of the renewing address: its oldest that has not asked (r1),
+    // and then its asked one (r2), also when the newcomer's own address holds a place.
+    const std::size_t d1 = arrivals.Arrive("127.0.0.4");
+    EXPECT_TRUE(arrivals.Closed(r1));
+    EXPECT_TRUE(arrivals.Kept(d1) && arrivals.Kept(r2));
+    const std::size_t a2 = arrivals.Arrive("127.0.0.1");
+    EXPECT_TRUE(arrivals.Closed(r2));
+    EXPECT_TRUE(arrivals.Kept(a2));
+    // No renewing address holds a place now: calm young and asked ones keep theirs.
+    const std::size_t e1 = arrivals.Arrive("127.0.0.5");
+    EXPECT_TRUE(arrivals.Closed(e1));
+    EXPECT_TRUE(arrivals.Kept(a1) && arrivals.Kept(b1) && arrivals.Kept(c1) && arrivals.Kept(d1) && arrivals.Kept(a2));
+
+    // The grace passes: a second, three steps of 256 ms, which take the renewing address's count
+    // of eight to seven, and with this newcomer's accept to eight. A renewing newcomer takes the
+    // oldest place past the grace that has not asked (a1; b1 asked).
+    clock.Advance(1000.0);
+    const std::size_t r4 = arrivals.Arrive("127.0.0.9");
+    EXPECT_TRUE(arrivals.Closed(a1));
+    EXPECT_TRUE(arrivals.Kept(r4) && arrivals.Kept(b1));
+
+    // Eight seconds more, two half-lives: 127.0.0.9 has opened only a few lately and is calm
+    // again, so with the grace long again its young place is kept from a calm newcomer.
+    clock.Advance(8192.0);
+    session->SetUnconfirmedLimits(5, 2, 3600.0 * 1000.0, &AsksWithType6);
+    const std::size_t f1 = arrivals.Arrive("127.0.0.6");
+    EXPECT_TRUE(arrivals.Closed(f1));
+    EXPECT_TRUE(arrivals.Kept(r4));
+    const std::string said = testing::internal::GetCapturedStderr();
+    for (const std::size_t index : {r1, r2})
+        EXPECT_NE(said.find("closed the connection from " + arrivals.Address(index).ToString().ToStd() +
+                            " on socket 2 for a newer one: its address keeps opening connections\n"),
+                  std::string::npos)
+            << said;
+}
+
+TEST_F(SessionSockets, TheRenewingAddressThatOpenedTheMostGivesAPlaceAndTiesGoToTheOldestPlace)
+{
+    // Three places, three from one address, an hour of grace; the engine clock stands still, so
+    // counts of accepts are whole numbers and may tie.
+    EngineClock clock(1000.0);
+    session->SetUnconfirmedLimits(3, 3, 3600.0 * 1000.0, &AsksWithType6);
+    Arrivals arrivals(session, OpenListener());
+    const QuietStderr quiet;
+    arrivals.Renew("127.0.0.8", 6);
+    arrivals.Renew("127.0.0.9", 7);
+    // 127.0.0.8 at seven accepts holds the oldest place, 127.0.0.9 at eight a younger one: the
+    // one that opened more gives.
+    const std::size_t p8 = arrivals.Arrive("127.0.0.8");
+    const std::size_t p9 = arrivals.Arrive("127.0.0.9");
+    const std::size_t c1 = arrivals.Arrive("127.0.0.1");
+    const std::size_t n1 = arrivals.Arrive("127.0.0.2");
+    EXPECT_TRUE(arrivals.Closed(p9));
+    EXPECT_TRUE(arrivals.Kept(p8) && arrivals.Kept(c1) && arrivals.Kept(n1));
+
+    // Nine accepts each: the tie goes to the address whose oldest place is older.
+    ASSERT_TRUE(session->ConfirmConnection(2, arrivals.Address(c1)));
+    arrivals.Renew("127.0.0.8", 2);
+    const std::size_t q9 = arrivals.Arrive("127.0.0.9");
+    const std::size_t n2 = arrivals.Arrive("127.0.0.3");
+    EXPECT_TRUE(arrivals.Closed(p8));
+    EXPECT_TRUE(arrivals.Kept(q9) && arrivals.Kept(n1) && arrivals.Kept(n2));
+
+    // Of the address that gives, its oldest that has not asked goes before an older one that
+    // has asked.
+    ASSERT_TRUE(session->ConfirmConnection(2, arrivals.Address(n1)));
+    const std::size_t s9 = arrivals.Arrive("127.0.0.9");
+    arrivals.Ask(q9);
+    const std::size_t n3 = arrivals.Arrive("127.0.0.4");
+    EXPECT_TRUE(arrivals.Closed(s9));
+    EXPECT_TRUE(arrivals.Kept(q9) && arrivals.Kept(n2) && arrivals.Kept(n3));
+}
+
+TEST_F(SessionSockets, ARenewingNewcomerTakesAPlaceOnlyOfAnAddressThatOpenedMore)
+{
+    // Two places, two from one address, an hour of grace; the engine clock stands still. A
+    // household that has come back again and again (127.0.0.8, renewing) still gets in past a
+    // flood that opens more (127.0.0.9); the flood does not get back in past it.
+    EngineClock clock(1000.0);
+    session->SetUnconfirmedLimits(2, 2, 3600.0 * 1000.0, &AsksWithType6);
+    Arrivals arrivals(session, OpenListener());
+    const QuietStderr quiet;
+    arrivals.Renew("127.0.0.8", 5);
+    arrivals.Renew("127.0.0.9", 7);
+    const std::size_t p1 = arrivals.Arrive("127.0.0.9");
+    const std::size_t p2 = arrivals.Arrive("127.0.0.9");
+    arrivals.Ask(p2);
+    // Six accepts against nine: the flood's oldest silent place goes, then its asked one.
+    const std::size_t h1 = arrivals.Arrive("127.0.0.8");
+    EXPECT_TRUE(arrivals.Closed(p1));
+    EXPECT_TRUE(arrivals.Kept(h1) && arrivals.Kept(p2));
+    const std::size_t h2 = arrivals.Arrive("127.0.0.8");
+    EXPECT_TRUE(arrivals.Closed(p2));
+    EXPECT_TRUE(arrivals.Kept(h1) && arrivals.Kept(h2));
+    // Ten against seven: the flood's newcomer takes nothing of an address that opened fewer.
+    const std::size_t p3 = arrivals.Arrive("127.0.0.9");
+    EXPECT_TRUE(arrivals.Closed(p3));
+    // Equal counts give nothing: 127.0.0.7 at ten holds a place, 127.0.0.6 comes at ten.
+    ASSERT_TRUE(session->ConfirmConnection(2, arrivals.Address(h1)));
+    arrivals.Renew("127.0.0.7", 9);
+    arrivals.Renew("127.0.0.6", 9);
+    const std::size_t q1 = arrivals.Arrive("127.0.0.7");
+    const std::size_t e1 = arrivals.Arrive("127.0.0.6");
+    EXPECT_TRUE(arrivals.Closed(e1));
+    EXPECT_TRUE(arrivals.Kept(q1) && arrivals.Kept(h2));
+}
+
+TEST_F(SessionSockets, AHeavyRenewerStaysKnownThroughAFloodFromThousandsOfAddresses)
+{
+    // Two places, both held by calm young ones, so each of 2,000 connections from addresses of
+    // their own is refused; their counts fill the table of recent accepts many times over and
+    // push one another out, not the address that opened six.
+    EngineClock clock(1000.0);
+    session->SetUnconfirmedLimits(2, 2, 3600.0 * 1000.0, &AsksWithType6);
+    // A queue long enough for a batch: a handshake the queue drops is tried again a second later.
+    ASSERT_NE(session->OpenSocket(2, kSocketStream, Loopback(), kSocketServedByIoThread, 0), nullptr);
+    ASSERT_TRUE(session->Listen(2, static_cast<int>(Beck_Session::kLargestBacklog)));
+    const NetAddress server = AddressOf(2);
+    Arrivals arrivals(session, server);
+    const QuietStderr quiet;
+    arrivals.Renew("127.0.0.9", 6);
+    const std::size_t c1 = arrivals.Arrive("127.0.0.1");
+    arrivals.Arrive("127.0.0.2");
+    constexpr int kAddresses = 2000;
+    constexpr int kBatch = 200;
+    for (int first = 0; first < kAddresses; first += kBatch)
+    {
+        std::vector<std::unique_ptr<PlainClient>> batch;
+        for (int i = first; i < first + kBatch; ++i)
+        {
+            const std::string from = "127.1." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1);
+            batch.push_back(std::make_unique<PlainClient>(from.c_str(), server));
+            ASSERT_TRUE(batch.back()->connected) << from;
+        }
+        for (const auto& client : batch)
+            ASSERT_TRUE(NetworkTesting::WaitUntil([&] { return client->HungUp(); })) << client->address.ToString().ToStd();
+    }
+    // Still renewing: its newcomer, taken in below the limit, gives its place to a calm one.
+    ASSERT_TRUE(session->ConfirmConnection(2, arrivals.Address(c1)));
+    const std::size_t r1 = arrivals.Arrive("127.0.0.9");
+    EXPECT_TRUE(arrivals.Kept(r1));
+    const std::size_t n1 = arrivals.Arrive("127.0.0.3");
+    EXPECT_TRUE(arrivals.Closed(r1));
+    EXPECT_TRUE(arrivals.Kept(n1));
 }
 
 TEST_F(SessionSockets, TheSynchronousAcceptKeepsTheUnconfirmedLimitsToo)
