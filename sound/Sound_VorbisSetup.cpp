@@ -663,6 +663,7 @@ std::string FindUnsafeOggVorbisHeaders(std::FILE* file, OggFileLayout* layout)
     std::int64_t bufferStart = 0; // where the byte at sync.data lies in the file
     std::int64_t pagesEnd = -1;   // where the last page ends
     std::int64_t falseReach = 0;  // where the farthest reaching false page after it ends
+    std::uint64_t gapStops = 0;   // the junk's stops after it
     bool ended = false;
     bool previousBegins = false; // the page before begins a stream
     const auto falsePages = [&](std::uint64_t bytes) {
@@ -695,6 +696,9 @@ std::string FindUnsafeOggVorbisHeaders(std::FILE* file, OggFileLayout* layout)
                 else
                     falseReach = std::max(falseReach, reach);
             }
+            // Past the last page (not the rest of it read again): junk, until a page follows.
+            if (pagesEnd >= 0 && bufferStart + before >= pagesEnd)
+                ++gapStops;
             continue;
         }
         if (result == 0)
@@ -740,6 +744,20 @@ std::string FindUnsafeOggVorbisHeaders(std::FILE* file, OggFileLayout* layout)
         }
         if (pagesEnd < 0)
             found.begin = pageStart;
+        else if (pageStart > pagesEnd)
+        {
+            found.gapBytes += static_cast<std::uint64_t>(pageStart - pagesEnd);
+            found.gapStops += gapStops;
+            if (found.gapBytes > kMostOggGapBytes)
+                fault = "it holds more than " + std::to_string(kMostOggGapBytes >> 20) +
+                        " MB of junk between its Ogg pages";
+            else if (found.gapStops > kMostOggGapStops)
+                fault = "the junk between its Ogg pages holds more than " + std::to_string(kMostOggGapStops) +
+                        " bytes where a search for pages stops to look (\"O\")";
+            if (!fault.empty())
+                break;
+        }
+        gapStops = 0;
         pagesEnd = pageStart + result;
         found.end = std::max({found.end, pagesEnd, falseReach});
         // vorbisfile seeks into the middle of pages while it searches: from a capture pattern in

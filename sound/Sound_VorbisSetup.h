@@ -73,6 +73,15 @@ constexpr int kMostOggLinks = 512;
 // random bytes hold a pattern once in 4 GB; "OggS" and three 0xFF bytes repeated claim 41 KB a
 // pattern, 7 bytes apart.
 constexpr std::uint64_t kMostOggFalsePageBytes = 1u << 20;
+// Junk between pages, the first's start and the last's end (what lies before and after them
+// vorbisfile never sees): vorbisfile searches back through it from the page after it 64 KB at a
+// time, each step reading on to where it began, so its cost grows with the square of the junk,
+// and every "O" in it stops libogg's search to look for a capture pattern. Real files hold tags
+// there (an ID3v2 tag with a picture between concatenated files: random bytes, a stop every 256
+// bytes) and damaged stretches. At the bounds a search back costs at most about 0.1 s of
+// reading and 20 million stops.
+constexpr std::uint64_t kMostOggGapBytes = 16u << 20;
+constexpr std::uint64_t kMostOggGapStops = 1u << 17;
 
 // What the walk below found. vorbisfile is shown only [begin, end) of the file: junk before the
 // first page and after the last never reaches it.
@@ -84,6 +93,8 @@ struct OggFileLayout
     std::int64_t end = 0;
     int links = 0;
     std::uint64_t falsePageBytes = 0;
+    std::uint64_t gapBytes = 0; // junk between pages
+    std::uint64_t gapStops = 0; // its bytes where libogg's search stops to look ("O")
     std::int64_t frames = 0; // the length vorbisfile states, over all links
 };
 
@@ -98,6 +109,7 @@ struct OggFileLayout
 // - a page that holds what looks like the start of another Vorbis stream, as far as the page
 //   holds it (its checksum may cover bytes past the page);
 // - more than kMostOggFalsePageBytes of false pages, between pages and inside them;
+// - more than kMostOggGapBytes of junk between pages, or more than kMostOggGapStops stops in it;
 // - more than kMostOggLinks links. A link is a run of pages that begin streams, then those
 //   streams' pages: the next begins with the first page that begins a stream after one that
 //   does not;
