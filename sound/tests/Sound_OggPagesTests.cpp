@@ -266,7 +266,7 @@ TEST_F(OggPagesTest, APageHiddenInsideOrAcrossAnotherIsRefused)
 // claim: "OggS" and three 0xFF bytes repeated made it checksum 41 KB for every 7 bytes, and a
 // real sound with a megabyte of them after it took over half a minute to load, then played.
 // Whatever their amount, before or after a real sound or inside one of its pages, they are
-// refused in one line once they pass the bound.
+// refused in one line once they pass the bound; so is junk between pages past its bounds.
 TEST_F(OggPagesTest, JunkThatLooksLikePagesIsRefused)
 {
     const std::string tone = folder.Path("tone.ogg");
@@ -279,6 +279,15 @@ TEST_F(OggPagesTest, JunkThatLooksLikePagesIsRefused)
         ExpectRefused(Write("alone.ogg", DenseFalsePages(size)), why);
         ExpectRefused(Write("after_real.ogg", Join({real, DenseFalsePages(size)})), why);
     }
+    // Between two links vorbisfile searches back through junk 64 KB at a time, each step reading
+    // on to the next link: a megabyte of "O" (each stops the search) cost a fifth of a second,
+    // ten megabytes seven seconds. Junk past the bounds between pages is refused.
+    const Bytes next = WithSerial(real, 4242);
+    ExpectRefused(Write("stops_between.ogg", Join({real, Bytes(200 << 10, 'O'), next})),
+                  "bytes where a search for pages stops to look");
+    ExpectRefused(Write("junk_between.ogg", Join({real, Bytes((16 << 20) + 1, 0), next})),
+                  "more than 16 MB of junk between its Ogg pages");
+
     // After what libvorbis reads of the setup header, on its one page (no pattern cut by the end).
     const std::string inPage = folder.Path("in_page.ogg");
     ASSERT_TRUE(VorbisFixture::RewriteSetupHeader(tone, inPage,
