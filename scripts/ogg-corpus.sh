@@ -188,8 +188,13 @@ compare() {
         { for (i = 1; i <= NF; ++i) { split($i, kv, "="); v[kv[1]] = kv[2] } }
         v["links"] + 0 > links { links = v["links"] + 0; linksFile = $2 }
         v["false_page_bytes"] + 0 > bytes { bytes = v["false_page_bytes"] + 0; bytesFile = $2 }
+        v["gap_bytes"] + 0 > gap { gap = v["gap_bytes"] + 0; gapFile = $2 }
+        v["gap_stops"] + 0 > stops { stops = v["gap_stops"] + 0; stopsFile = $2 }
         / refused: / { print "refused by the check: " $0 }
-        END { printf "most links: %d (%s)\nmost false page bytes: %d (%s)\n", links, linksFile, bytes, bytesFile }'
+        END {
+            printf "most links: %d (%s)\nmost false page bytes: %d (%s)\n", links, linksFile, bytes, bytesFile
+            printf "most junk between pages: %d bytes (%s), %d stops (%s)\n", gap, gapFile, stops, stopsFile
+        }'
     [ $differ -eq 0 ]
 }
 

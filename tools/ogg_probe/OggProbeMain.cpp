@@ -54,31 +54,35 @@ void Whole(const char* path)
           sound);
 }
 
-// Reads the stream to its end in half-second chunks, then once more after a rewind.
+// Reads the stream to its end in half-second chunks, then its first chunk again after a rewind.
 void Stream(const char* path)
 {
     SoundData sound;
     int code = sound.Open(path);
     std::uint64_t total = 0;
     std::uint64_t hash = kHashStart;
+    const auto read = [&]
+    {
+        std::int32_t bytes = 0;
+        if (sound.ReadChunk(bytes) != kSoundOk || bytes <= 0)
+            return false;
+        total += static_cast<std::uint64_t>(bytes);
+        hash = Hash(hash, sound.GetData(), static_cast<std::size_t>(bytes));
+        return true;
+    };
     if (code == kSoundOk && sound.AllocateChunkBuffer(sound.ComputeChunkSize(0.5)))
     {
-        for (int pass = 0; pass < 2; ++pass)
+        while (read())
         {
-            std::int32_t bytes = 0;
-            while (sound.ReadChunk(bytes) == kSoundOk && bytes > 0)
-            {
-                total += static_cast<std::uint64_t>(bytes);
-                hash = Hash(hash, sound.GetData(), static_cast<std::size_t>(bytes));
-            }
-            if (pass == 0 && sound.Rewind() != kSoundOk)
-                code = kSoundBadFile;
         }
+        if (sound.Rewind() != kSoundOk)
+            code = kSoundBadFile;
+        read();
     }
     Print("stream", path, code, total, hash, sound);
 }
 
-// The game's way: whole below the threshold, else a stream, read to its end here.
+// The game's way: whole below the threshold, else a stream with its first buffers filled.
 void LoadSound(const char* path)
 {
     SoundTesting::NullDriverEngine engine(SoundTesting::NullDriverEngine::kLongPeriod);
@@ -87,18 +91,12 @@ void LoadSound(const char* path)
         std::printf("loadsound %s no-device\n", path);
         return;
     }
-    SoundData* sound = engine->LoadSound(path, SoundEngine::kWholeSoundThreshold);
+    const SoundData* sound = engine->LoadSound(path, SoundEngine::kWholeSoundThreshold);
     if (!sound)
-    {
         std::printf("loadsound %s refused\n", path);
-        return;
-    }
-    std::uint64_t total = 0;
-    if (sound->GetChunkSize() > 0)
-        for (std::int32_t bytes = 1; bytes > 0 && sound->ReadChunk(bytes) == kSoundOk;)
-            total += static_cast<std::uint64_t>(bytes);
-    std::printf("loadsound %s %s bytes=%u read=%llu\n", path, sound->GetChunkSize() > 0 ? "stream" : "whole",
-                sound->GetDataSize(), static_cast<unsigned long long>(total));
+    else
+        std::printf("loadsound %s %s bytes=%u\n", path, sound->GetChunkSize() > 0 ? "stream" : "whole",
+                    sound->GetDataSize());
 }
 
 #ifndef OGG_PROBE_WITHOUT_WALK
@@ -113,9 +111,12 @@ void Walk(const char* path)
     OggFileLayout layout;
     const std::string fault = FindUnsafeOggVorbisHeaders(file, &layout);
     std::fclose(file);
-    std::printf("walk %s begin=%lld end=%lld links=%d false_page_bytes=%llu frames=%lld%s%s\n", path,
-                static_cast<long long>(layout.begin), static_cast<long long>(layout.end), layout.links,
-                static_cast<unsigned long long>(layout.falsePageBytes), static_cast<long long>(layout.frames),
+    std::printf("walk %s begin=%lld end=%lld links=%d false_page_bytes=%llu gap_bytes=%llu gap_stops=%llu "
+                "frames=%lld%s%s\n",
+                path, static_cast<long long>(layout.begin), static_cast<long long>(layout.end), layout.links,
+                static_cast<unsigned long long>(layout.falsePageBytes),
+                static_cast<unsigned long long>(layout.gapBytes),
+                static_cast<unsigned long long>(layout.gapStops), static_cast<long long>(layout.frames),
                 fault.empty() ? "" : " refused: ", fault.c_str());
 }
 #endif
