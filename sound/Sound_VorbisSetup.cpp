@@ -573,6 +573,56 @@ std::size_t FindCaptureInside(const ogg_page& page)
     return size;
 }
 
+std::uint32_t Little32(const unsigned char* bytes)
+{
+    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+           static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
+
+// Whether libvorbis takes `packet` as an identification header: version 0, channels and a rate,
+// block sizes from 64 to 8192 (the short no longer than the long), the framing bit.
+bool IsVorbisIdentification(const ogg_packet& packet)
+{
+    if (packet.bytes < 30 || std::memcmp(packet.packet, "\x01vorbis", 7) != 0)
+        return false;
+    const unsigned char* bytes = packet.packet;
+    const int shortBlock = bytes[28] & 15, longBlock = bytes[28] >> 4;
+    return Little32(bytes + 7) == 0 && bytes[11] != 0 && Little32(bytes + 12) != 0 && shortBlock >= 6 &&
+           longBlock >= shortBlock && longBlock <= 13 && (bytes[29] & 1) != 0;
+}
+
+// Whether libvorbis takes `packet` as a comment header: a vendor string and a count of comments,
+// each within the packet as libvorbis measures it, then the framing bit.
+bool IsVorbisComment(const ogg_packet& packet)
+{
+    const auto size = static_cast<std::uint64_t>(packet.bytes);
+    if (size < 7 || std::memcmp(packet.packet, "\x03vorbis", 7) != 0)
+        return false;
+    std::uint64_t at = 7;
+    // A length read as libvorbis's signed 32-bit field; false past the packet or negative.
+    const auto read = [&](std::uint64_t& value) {
+        if (at + 4 > size || (packet.packet[at + 3] & 0x80) != 0)
+            return false;
+        value = Little32(packet.packet + at);
+        at += 4;
+        return true;
+    };
+    std::uint64_t vendor = 0, comments = 0;
+    if (!read(vendor) || vendor + 8 > size)
+        return false;
+    at += vendor;
+    if (!read(comments) || at > size || comments > (size - at) / 4)
+        return false;
+    for (std::uint64_t i = 0; i < comments; ++i)
+    {
+        std::uint64_t length = 0;
+        if (!read(length) || length > size - at)
+            return false;
+        at += length;
+    }
+    return at < size && (packet.packet[at] & 1) != 0;
+}
+
 // The Vorbis stream of the link being read (vorbisfile decodes the link's first stream that
 // begins as Vorbis), and the length vorbisfile will state for the link: the granule position of
 // the stream's last page, less the frames before its first audio packet. Those it works out from
@@ -583,6 +633,7 @@ struct LinkStream
     int serial = 0;
     bool found = false;       // a stream of the link began as Vorbis
     bool headersRead = false; // its setup header ended
+    bool headersTaken = true; // libvorbis takes its identification and comment headers
     int audioPages = 0;
     std::int64_t lastGranule = 0;
     // The stream's packets after its headers, until a page gives a granule position.
@@ -629,11 +680,16 @@ struct LinkStream
     }
 
     // Adds the link's stated length to `frames`; empty unless the link holds audio on two or more
-    // pages and states no frames.
+    // pages and states no frames, or is a link after the first without whole Vorbis headers
+    // libvorbis takes: vorbisfile then gives the whole file up, and loses what it had built for
+    // the links before (the first link's headers it reports on itself).
     std::string Finish(int link, std::int64_t& frames)
     {
         if (counting)
             StopCounting(firstFrames); // no page gave a granule position
+        if (link > 0 && (!found || !headersRead || !headersTaken || setup.modes <= 0))
+            return "its link " + std::to_string(link) + (found ? " has no whole Vorbis headers" : " has no Vorbis stream") +
+                   " (damaged or cut short)";
         if (found && lastGranule > firstFrames)
             frames = lastGranule - firstFrames > std::numeric_limits<std::int64_t>::max() - frames
                          ? std::numeric_limits<std::int64_t>::max()
@@ -840,7 +896,12 @@ std::string FindUnsafeOggVorbisHeaders(std::FILE* file, OggFileLayout* layout)
                 {
                     linkStream.found = true;
                     linkStream.serial = serial;
+                    linkStream.headersTaken = IsVorbisIdentification(packet);
                 }
+            }
+            else if (stream.packets == 2 && linkStream.found && serial == linkStream.serial)
+            {
+                linkStream.headersTaken = linkStream.headersTaken && IsVorbisComment(packet);
             }
             else if (stream.packets == 3)
             {
