@@ -389,6 +389,37 @@ TEST_F(OggPagesTest, ChainsUpToTheLinkBoundLoadAndOneMoreIsRefused)
     ExpectRefused(Write("past_bound.ogg", chain(kMostOggLinks + 1)), "it chains more than 512 links");
 }
 
+// vorbisfile gives up a file whose later link has no Vorbis headers it takes, and loses what it
+// had built for the links before (their headers, its lists of serial numbers): a few KB each
+// time such a file was opened. Such a link is refused before vorbisfile opens the file.
+TEST_F(OggPagesTest, ALinkAfterTheFirstWithoutWholeVorbisHeadersIsRefused)
+{
+    const Bytes link = DataBytes("ogg_189_bytes_one_tiny_link.ogg");
+    const auto pages = OggPages(link);
+    ASSERT_EQ(pages.size(), 3u);
+    const Bytes next = WithSerial(link, 4242);
+    Bytes notVorbis = next;
+    notVorbis[pages[0].first + 27 + 1 + 6] = 'z'; // "\x01vorbiz"
+    Reseal(notVorbis, pages[0].first, pages[0].second);
+    Bytes brokenComment = next;
+    const std::size_t comment = pages[1].first + 27 + brokenComment[pages[1].first + 26];
+    ASSERT_EQ(std::memcmp(brokenComment.data() + comment, "\x03vorbis", 7), 0);
+    brokenComment[comment + 10] = 0x7F; // a vendor string longer than the packet
+    Reseal(brokenComment, pages[1].first, pages[1].second);
+
+    const std::pair<const char*, Bytes> cases[] = {
+        {"its link 1 has no whole Vorbis headers", Bytes(next.begin(), next.begin() + 58)},
+        {"its link 1 has no Vorbis stream", notVorbis},
+        {"its link 1 has no whole Vorbis headers", brokenComment},
+    };
+    int index = 0;
+    for (const auto& [why, second] : cases)
+    {
+        SCOPED_TRACE(why);
+        ExpectRefused(Write("chain" + std::to_string(index++) + ".ogg", Join({link, second})), why);
+    }
+}
+
 struct GranuleCase
 {
     const char* name;
