@@ -630,6 +630,7 @@ bool IsVorbisComment(const ogg_packet& packet)
 // there decode to (the block sizes of each two that follow one another, a quarter each).
 struct LinkStream
 {
+    std::vector<int> serials; // the streams the link began
     int serial = 0;
     bool found = false;       // a stream of the link began as Vorbis
     bool headersRead = false; // its setup header ended
@@ -680,16 +681,23 @@ struct LinkStream
     }
 
     // Adds the link's stated length to `frames`; empty unless the link holds audio on two or more
-    // pages and states no frames, or is a link after the first without whole Vorbis headers
-    // libvorbis takes: vorbisfile then gives the whole file up, and loses what it had built for
-    // the links before (the first link's headers it reports on itself).
-    std::string Finish(int link, std::int64_t& frames)
+    // pages and states no frames, or is a link after the first that vorbisfile cannot read: it
+    // then gives the whole file up, and loses what it had built for the links before. Such a
+    // link has no whole Vorbis headers libvorbis takes (the first link's vorbisfile reports on
+    // itself), or, with a link after it, no page after them that gives a granule position:
+    // looking for one, vorbisfile reads the next link's first page, then looks for that link
+    // after it. `more`: another link follows.
+    std::string Finish(int link, bool more, std::int64_t& frames)
     {
+        const bool granuleFound = !counting;
         if (counting)
             StopCounting(firstFrames); // no page gave a granule position
         if (link > 0 && (!found || !headersRead || !headersTaken || setup.modes <= 0))
-            return "its link " + std::to_string(link) + (found ? " has no whole Vorbis headers" : " has no Vorbis stream") +
-                   " (damaged or cut short)";
+            return "its link " + std::to_string(link) +
+                   (found ? " has no whole Vorbis headers" : " has no Vorbis stream") + " (damaged or cut short)";
+        if (link > 0 && more && !granuleFound)
+            return "its link " + std::to_string(link) +
+                   " has no page after its Vorbis headers that gives a granule position (damaged or cut short)";
         if (found && lastGranule > firstFrames)
             frames = lastGranule - firstFrames > std::numeric_limits<std::int64_t>::max() - frames
                          ? std::numeric_limits<std::int64_t>::max()
@@ -827,7 +835,7 @@ std::string FindUnsafeOggVorbisHeaders(std::FILE* file, OggFileLayout* layout)
         if (begins && !previousBegins)
         {
             // The first page that begins a stream after pages that do not: the next link.
-            fault = linkStream.Finish(found.links - 1, found.frames);
+            fault = linkStream.Finish(found.links - 1, true, found.frames);
             if (fault.empty() && ++found.links > kMostOggLinks)
                 fault = "it chains more than " + std::to_string(kMostOggLinks) + " links";
             if (!fault.empty())
@@ -835,6 +843,21 @@ std::string FindUnsafeOggVorbisHeaders(std::FILE* file, OggFileLayout* layout)
             linkStream = LinkStream();
         }
         previousBegins = begins;
+        // vorbisfile tells links apart by the streams they begin: a page of a stream its link did
+        // not begin it takes for the start of the next link, and gives the file up there (losing
+        // what it had built), as it does a link that begins a stream twice.
+        const bool known =
+            std::find(linkStream.serials.begin(), linkStream.serials.end(), serial) != linkStream.serials.end();
+        if (begins && known)
+            fault = "its Ogg stream " + std::to_string(serial) + " begins twice in one link";
+        else if (begins && linkStream.serials.size() >= kMostOggStreamsAtOnce)
+            fault = "it begins more than " + std::to_string(kMostOggStreamsAtOnce) + " Ogg streams in one link";
+        else if (!begins && !known && found.links > 0)
+            fault = "its Ogg page at byte " + std::to_string(pageStart) + " belongs to no stream its link began";
+        if (!fault.empty())
+            break;
+        if (begins)
+            linkStream.serials.push_back(serial);
         if (linkStream.headersRead && serial == linkStream.serial)
         {
             ++linkStream.audioPages;
@@ -927,7 +950,7 @@ std::string FindUnsafeOggVorbisHeaders(std::FILE* file, OggFileLayout* layout)
             fault = "its Vorbis headers take more than " + std::to_string(kMostVorbisHeaderBytes >> 20) + " MB";
     }
     if (fault.empty())
-        fault = linkStream.Finish(found.links - 1, found.frames);
+        fault = linkStream.Finish(found.links - 1, false, found.frames);
     found.end = std::min(found.end, bufferStart + sync.fill);
     ogg_sync_clear(&sync);
     if (layout)

@@ -389,15 +389,22 @@ TEST_F(OggPagesTest, ChainsUpToTheLinkBoundLoadAndOneMoreIsRefused)
     ExpectRefused(Write("past_bound.ogg", chain(kMostOggLinks + 1)), "it chains more than 512 links");
 }
 
-// vorbisfile gives up a file whose later link has no Vorbis headers it takes, and loses what it
-// had built for the links before (their headers, its lists of serial numbers): a few KB each
-// time such a file was opened. Such a link is refused before vorbisfile opens the file.
-TEST_F(OggPagesTest, ALinkAfterTheFirstWithoutWholeVorbisHeadersIsRefused)
+// vorbisfile gives up a file with a later link it cannot read, and loses what it had built for
+// the links before (their headers, its lists of serial numbers): a few KB each time such a file
+// was opened. Such a link, and a page of no stream its link began (which vorbisfile takes for
+// the start of a link), are refused before vorbisfile opens the file.
+TEST_F(OggPagesTest, ALinkVorbisfileCannotReadIsRefused)
 {
     const Bytes link = DataBytes("ogg_189_bytes_one_tiny_link.ogg");
     const auto pages = OggPages(link);
     ASSERT_EQ(pages.size(), 3u);
+    const auto page = [&](const Bytes& bytes, std::size_t index)
+    {
+        return Bytes(bytes.begin() + static_cast<long>(pages[index].first),
+                     bytes.begin() + static_cast<long>(pages[index].first + pages[index].second));
+    };
     const Bytes next = WithSerial(link, 4242);
+    const Bytes last = WithSerial(link, 4343);
     Bytes notVorbis = next;
     notVorbis[pages[0].first + 27 + 1 + 6] = 'z'; // "\x01vorbiz"
     Reseal(notVorbis, pages[0].first, pages[0].second);
@@ -408,15 +415,20 @@ TEST_F(OggPagesTest, ALinkAfterTheFirstWithoutWholeVorbisHeadersIsRefused)
     Reseal(brokenComment, pages[1].first, pages[1].second);
 
     const std::pair<const char*, Bytes> cases[] = {
-        {"its link 1 has no whole Vorbis headers", Bytes(next.begin(), next.begin() + 58)},
+        {"its link 1 has no whole Vorbis headers", page(next, 0)},
         {"its link 1 has no Vorbis stream", notVorbis},
         {"its link 1 has no whole Vorbis headers", brokenComment},
+        // Looking for its first granule position, vorbisfile reads the next link's first page.
+        {"its link 1 has no page after its Vorbis headers that gives a granule position",
+         Join({page(next, 0), page(next, 1), last})},
+        {"belongs to no stream its link began", Join({page(WithSerial(link, 77), 2), next})},
+        {"its Ogg stream 4242 begins twice in one link", Join({page(notVorbis, 0), next})},
     };
     int index = 0;
-    for (const auto& [why, second] : cases)
+    for (const auto& [why, after] : cases)
     {
         SCOPED_TRACE(why);
-        ExpectRefused(Write("chain" + std::to_string(index++) + ".ogg", Join({link, second})), why);
+        ExpectRefused(Write("chain" + std::to_string(index++) + ".ogg", Join({link, after})), why);
     }
 }
 
