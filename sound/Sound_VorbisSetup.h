@@ -24,7 +24,7 @@ constexpr std::uint64_t kMostVorbisSetupValues = 262144;
 constexpr std::uint64_t kMostVorbisFileEntries = 1048576;
 constexpr std::uint64_t kMostVorbisFileValues = 4194304;
 // The header packets held at once while they are read (a comment header may carry pictures),
-// and the streams whose headers are read at once.
+// and the streams whose headers are read at once, and that a link begins.
 constexpr std::size_t kMostVorbisHeaderBytes = 16u << 20;
 constexpr std::size_t kMostOggStreamsAtOnce = 16;
 
@@ -113,6 +113,16 @@ struct OggFileLayout
 // - more than kMostOggLinks links. A link is a run of pages that begin streams, then those
 //   streams' pages: the next begins with the first page that begins a stream after one that
 //   does not;
+// - more than kMostOggStreamsAtOnce streams begun in a link or with headers being read, a stream
+//   begun twice in a link or again before its headers end, and more than kMostVorbisHeaderBytes
+//   of header packets held;
+// - what makes vorbisfile give a chained file up (losing what it had built for the links before):
+//   a page of no stream its link began (it takes it for the start of a link), a link after the
+//   first without whole Vorbis headers libvorbis takes (identification, comment, and a setup
+//   header whose modes it reads), and a link after the first with no page after its headers that
+//   gives a granule position, when a link follows (looking for one, vorbisfile reads the next
+//   link's first page, then looks for that link after it). The first link's headers vorbisfile
+//   reports on itself;
 // - a link whose Vorbis stream holds audio on two or more pages after its headers but states no
 //   frames: the granule position of its last page is not past its first frame. vorbisfile counts
 //   that from the first page after the headers with a granule position, less a quarter of each
