@@ -56,25 +56,50 @@ bool EqualIgnoringCase(const unsigned char* bytes, const char* text, std::size_t
     return true;
 }
 
-// File callbacks over stdio, positioned with 64-bit offsets.
+// File callbacks over stdio, positioned with 64-bit offsets, within the span of the file's pages.
 std::size_t ReadCallback(void* destination, std::size_t size, std::size_t count, void* source)
 {
-    return std::fread(destination, size, count, static_cast<std::FILE*>(source));
+    auto& span = *static_cast<OggFileSpan*>(source);
+    const std::int64_t left = span.size - span.position;
+    if (size == 0 || left <= 0)
+        return 0;
+    count = std::min<std::uint64_t>(count, static_cast<std::uint64_t>(left) / size);
+    const std::size_t got = std::fread(destination, size, count, span.file);
+    span.position += static_cast<std::int64_t>(got * size);
+    return got;
 }
 
+// vorbisfile's seek guess divides 0 by 0 for a stream that states no frames; on tmpfs a seek to
+// near 2^63 succeeded, and it stepped back 64 KB at a time from there.
 int SeekCallback(void* source, ogg_int64_t offset, int origin)
 {
-    return PAL::SeekFile(static_cast<std::FILE*>(source), offset, origin) ? 0 : -1;
+    auto& span = *static_cast<OggFileSpan*>(source);
+    std::int64_t from = 0;
+    if (origin == SEEK_CUR)
+        from = span.position;
+    else if (origin == SEEK_END)
+        from = span.size;
+    else if (origin != SEEK_SET)
+        return -1;
+    if (offset < -from || offset > span.size - from)
+        return -1;
+    if (!PAL::SeekFile(span.file, span.begin + from + offset, SEEK_SET))
+        return -1;
+    span.position = from + offset;
+    return 0;
 }
 
 int CloseCallback(void* source)
 {
-    return std::fclose(static_cast<std::FILE*>(source));
+    auto& span = *static_cast<OggFileSpan*>(source);
+    const int result = span.file ? std::fclose(span.file) : 0;
+    span = OggFileSpan();
+    return result;
 }
 
 long TellCallback(void* source)
 {
-    return static_cast<long>(PAL::TellFile(static_cast<std::FILE*>(source)));
+    return static_cast<long>(static_cast<OggFileSpan*>(source)->position);
 }
 
 struct VorbisFunctionTable
@@ -161,27 +186,29 @@ bool ReadSetupPacket(std::FILE* file, std::int64_t begin, std::int64_t end, long
 
 // Reads the setup header of every link again, as vorbisfile found them while opening, and
 // answers why one is unsafe to decode with, or nothing: the pages read before opening should have
-// shown the same headers, but the decoder is built from what vorbisfile found. The file is left
-// where it was.
+// shown the same headers, but the decoder is built from what vorbisfile found. vorbisfile's
+// offsets count from the start of the span; the file is left where it was.
 std::string FindUnsafeOggLink(OggVorbis_File& ogg)
 {
     if (!ogg.seekable || !ogg.offsets || !ogg.dataoffsets || !ogg.serialnos || ogg.links <= 0)
         return "the stream cannot be searched";
-    auto* file = static_cast<std::FILE*>(ogg.datasource);
-    const std::int64_t here = PAL::TellFile(file);
+    const auto& span = *static_cast<const OggFileSpan*>(ogg.datasource);
+    std::FILE* file = span.file;
+    const std::int64_t here = span.begin + span.position;
     std::string fault;
     VorbisSetupBudget budget;
     for (int link = 0; link < ogg.links && fault.empty(); ++link)
     {
         std::vector<unsigned char> setup;
-        if (!ReadSetupPacket(file, ogg.offsets[link], ogg.dataoffsets[link], ogg.serialnos[link], setup))
+        if (!ReadSetupPacket(file, span.begin + ogg.offsets[link], span.begin + ogg.dataoffsets[link],
+                             ogg.serialnos[link], setup))
             fault = "its Vorbis setup header cannot be found again";
         else
             fault = budget.Add(setup.data(), setup.size());
         if (!fault.empty() && ogg.links > 1 && fault.find(" (link ") == std::string::npos)
             fault += " (link " + std::to_string(link) + ")";
     }
-    if (here < 0 || !PAL::SeekFile(file, here, SEEK_SET))
+    if (!PAL::SeekFile(file, here, SEEK_SET))
         return "it cannot be read again";
     return fault;
 }
@@ -229,6 +256,11 @@ std::uint64_t StatedBytes(std::int64_t frames, std::uint32_t blockAlign)
 
 } // namespace
 
+ov_callbacks GetOggSpanCallbacks()
+{
+    return {&ReadCallback, &SeekCallback, &CloseCallback, &TellCallback};
+}
+
 void SoundData::SetUpVorbisFunctions()
 {
     if (g_vorbisReady.load())
@@ -240,7 +272,7 @@ void SoundData::SetUpVorbisFunctions()
     g_vorbis.timeTotal = &ov_time_total;
     g_vorbis.info = &ov_info;
     g_vorbis.openCallbacks = &ov_open_callbacks;
-    g_vorbis.callbacks = {&ReadCallback, &SeekCallback, &CloseCallback, &TellCallback};
+    g_vorbis.callbacks = GetOggSpanCallbacks();
     g_vorbisReady.store(true);
 }
 
@@ -524,19 +556,24 @@ int SoundData::OpenOgg(const Core::String& name, std::string& fault)
     std::FILE* file = std::fopen(Core::ToNativePath(name).c_str(), "rb");
     if (!file)
         return kSoundCannotOpen;
-    // vorbisfile unpacks every link's setup header while it opens: they are read first.
-    fault = FindUnsafeOggVorbisHeaders(file);
-    if (fault.empty() && !PAL::SeekFile(file, 0, SEEK_SET))
+    // vorbisfile unpacks every link's setup header while it opens: they are read first. It is
+    // shown the pages alone: it looks for the first within 64 KB, and searches back through junk
+    // after the last 64 KB at a time, each step reading on to the end.
+    OggFileLayout layout;
+    fault = FindUnsafeOggVorbisHeaders(file, &layout);
+    if (fault.empty() && !PAL::SeekFile(file, layout.begin, SEEK_SET))
         fault = "it cannot be read again";
     if (!fault.empty())
     {
         std::fclose(file);
         return kSoundBadFile;
     }
-    if (const int refused = vorbis->openCallbacks(file, &oggFile, nullptr, 0, vorbis->callbacks); refused != 0)
+    oggSpan = {file, layout.begin, layout.end - layout.begin, 0};
+    if (const int refused = vorbis->openCallbacks(&oggSpan, &oggFile, nullptr, 0, vorbis->callbacks); refused != 0)
     {
         fault = DescribeVorbisOpenError(refused);
         std::fclose(file);
+        oggSpan = OggFileSpan();
         return kSoundBadFile;
     }
     // From here the stream owns the file.

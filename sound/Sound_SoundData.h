@@ -19,6 +19,22 @@
 
 class SoundSource;
 
+// The part of an open Ogg file vorbisfile is shown: its pages, from where the first begins to
+// where the last ends (FindUnsafeOggVorbisHeaders). Junk before and after them never reaches
+// vorbisfile, and no seek it asks for leaves them, whatever the file system allows.
+struct OggFileSpan
+{
+    std::FILE* file = nullptr;
+    std::int64_t begin = 0;    // where the span starts in the file
+    std::int64_t size = 0;     // its bytes
+    std::int64_t position = 0; // within the span
+};
+
+// vorbisfile's file callbacks over an OggFileSpan: stdio reads cut at the span's end, seeks
+// within [0, size] of it (any other refused), positions counted from its start; closing closes
+// the file.
+ov_callbacks GetOggSpanCallbacks();
+
 // Result codes of the loading operations.
 constexpr int kSoundOk = 0;
 constexpr int kSoundCannotOpen = -1;       // name shorter than 3 characters, or the file cannot be opened
@@ -143,6 +159,7 @@ private:
     std::int32_t fileKind = kWavFile;
     WaveInfo wave;
     OggVorbis_File oggFile{};
+    OggFileSpan oggSpan; // the stream's file while it is open
     bool oggOpen = false;
     int oggLink = -1; // the link whose layout was last checked
     // Frames decoded since sample 0, and the most any read may reach: the stated length and a

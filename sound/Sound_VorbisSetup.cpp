@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -227,6 +228,64 @@ std::string ReadCodebook(BitReader& bits, std::uint32_t index, Codebook& book)
     return {};
 }
 
+// Reads the mappings and modes that end a setup header, as libvorbis does, for the block size
+// flag of each mode; answers the modes, or 0 when libvorbis would refuse them.
+int ReadModes(BitReader& bits, std::uint32_t channels, std::uint32_t floors, std::uint32_t residues,
+              std::uint64_t& longModes)
+{
+    std::uint32_t count = 0;
+    if (channels == 0 || !bits.Read(6, count))
+        return 0;
+    const std::uint32_t mappings = count + 1;
+    const int channelBits = BitCount(channels - 1);
+    for (std::uint32_t mapping = 0; mapping < mappings; ++mapping)
+    {
+        std::uint32_t type = 0, flag = 0, submaps = 0, steps = 0, reserved = 0;
+        if (!bits.Read(16, type) || type != 0 || !bits.Read(1, flag) || (flag != 0 && !bits.Read(4, submaps)))
+            return 0;
+        ++submaps;
+        if (!bits.Read(1, flag) || (flag != 0 && !bits.Read(8, steps)))
+            return 0;
+        for (std::uint32_t step = 0; flag != 0 && step <= steps; ++step)
+        {
+            std::uint32_t magnitude = 0, angle = 0;
+            if (!bits.Read(channelBits, magnitude) || !bits.Read(channelBits, angle) || magnitude == angle ||
+                magnitude >= channels || angle >= channels)
+                return 0;
+        }
+        if (!bits.Read(2, reserved) || reserved != 0)
+            return 0;
+        for (std::uint32_t channel = 0; submaps > 1 && channel < channels; ++channel)
+        {
+            std::uint32_t submap = 0;
+            if (!bits.Read(4, submap) || submap >= submaps)
+                return 0;
+        }
+        for (std::uint32_t submap = 0; submap < submaps; ++submap)
+        {
+            std::uint32_t floor = 0, residue = 0;
+            if (!bits.Skip(8) || !bits.Read(8, floor) || floor >= floors || !bits.Read(8, residue) ||
+                residue >= residues)
+                return 0;
+        }
+    }
+    if (!bits.Read(6, count))
+        return 0;
+    longModes = 0;
+    for (std::uint32_t mode = 0; mode <= count; ++mode)
+    {
+        std::uint32_t blockFlag = 0, window = 0, transform = 0, mapping = 0;
+        if (!bits.Read(1, blockFlag) || !bits.Read(16, window) || window != 0 || !bits.Read(16, transform) ||
+            transform != 0 || !bits.Read(8, mapping) || mapping >= mappings)
+            return 0;
+        longModes |= std::uint64_t{blockFlag} << mode;
+    }
+    std::uint32_t framing = 0;
+    if (!bits.Read(1, framing) || framing != 1)
+        return 0;
+    return static_cast<int>(count + 1);
+}
+
 std::string NoDimensions(const char* user, std::uint32_t index, std::uint32_t book)
 {
     return std::string("its Vorbis setup header gives ") + user + " " + std::to_string(index) + " codebook " +
@@ -235,7 +294,8 @@ std::string NoDimensions(const char* user, std::uint32_t index, std::uint32_t bo
 
 } // namespace
 
-std::string FindUnsafeVorbisSetup(const unsigned char* packet, std::size_t size, VorbisSetupSize* measured)
+std::string FindUnsafeVorbisSetup(const unsigned char* packet, std::size_t size, VorbisSetupSize* measured,
+                                  int channels)
 {
     // Before the copy: no setup header comes near this, and the reader's padding must not wrap.
     if (size > kMostVorbisHeaderBytes)
@@ -289,6 +349,7 @@ std::string FindUnsafeVorbisSetup(const unsigned char* packet, std::size_t size,
 
     if (!bits.Read(6, count))
         return kCutShort;
+    const std::uint32_t floors = count + 1;
     for (std::uint32_t floor = 0; floor <= count; ++floor)
     {
         if (!bits.Read(16, type))
@@ -348,6 +409,7 @@ std::string FindUnsafeVorbisSetup(const unsigned char* packet, std::size_t size,
 
     if (!bits.Read(6, count))
         return kCutShort;
+    const std::uint32_t residues = count + 1;
     for (std::uint32_t residue = 0; residue <= count; ++residue)
     {
         std::uint32_t classifications = 0, classBook = 0;
@@ -382,14 +444,21 @@ std::string FindUnsafeVorbisSetup(const unsigned char* packet, std::size_t size,
             }
     }
     if (measured)
+    {
+        if (channels > 0)
+            asked.modes = ReadModes(bits, static_cast<std::uint32_t>(channels), floors, residues, asked.longModes);
         *measured = asked;
+    }
     return {};
 }
 
-std::string VorbisSetupBudget::Add(const unsigned char* packet, std::size_t size)
+std::string VorbisSetupBudget::Add(const unsigned char* packet, std::size_t size, VorbisSetupSize* measured,
+                                   int channels)
 {
     VorbisSetupSize asked;
-    std::string fault = FindUnsafeVorbisSetup(packet, size, &asked);
+    std::string fault = FindUnsafeVorbisSetup(packet, size, &asked, channels);
+    if (measured)
+        *measured = asked;
     if (fault.empty())
     {
         total.entries += asked.entries;
@@ -428,20 +497,36 @@ struct StreamHeaders
     bool ready = false;
     ogg_stream_state stream{};
     int packets = 0;
+    int channels = 0;          // from the identification header
+    long blockSizes[2] = {};
 };
+
+constexpr std::size_t kPageHeaderBytes = 27;
+// A page header, its 255 lacing values and 255 segments of 255 bytes.
+constexpr std::uint64_t kLargestPage = kPageHeaderBytes + 255 + 255 * 255;
+
+// The bytes libogg checksums for a capture pattern at `at` with `available` bytes readable from
+// there: all its header claims, or the largest page when its lacing values are not all readable.
+std::uint64_t ClaimedPageBytes(const unsigned char* at, std::size_t available)
+{
+    if (available < kPageHeaderBytes || available < kPageHeaderBytes + at[26])
+        return kLargestPage;
+    std::uint64_t bytes = kPageHeaderBytes + at[26];
+    for (std::size_t i = 0; i < at[26]; ++i)
+        bytes += at[kPageHeaderBytes + i];
+    return bytes;
+}
 
 // Whether the bytes of `page` after its own start hold what looks like the first page of a
 // Vorbis stream: its capture pattern, version 0, the flag that begins a stream and the start of
 // an identification header, each as far as the page holds it. The checksum is not worked out:
-// what it covers may lie past this page.
-bool HoldsStreamStart(const ogg_page& page)
+// what it covers may lie past this page. `from`: where the first capture pattern lies.
+bool HoldsStreamStart(const ogg_page& page, std::size_t from)
 {
     // libogg keeps a page's header and body one after the other.
     const unsigned char* bytes = page.header;
     const std::size_t size = static_cast<std::size_t>(page.header_len + page.body_len);
-    if (page.body != page.header + page.header_len)
-        return false;
-    for (std::size_t at = 1; at + 4 <= size; ++at)
+    for (std::size_t at = from; at + 4 <= size; ++at)
     {
         const auto* found = static_cast<const unsigned char*>(std::memchr(bytes + at, 'O', size - at));
         if (!found)
@@ -467,48 +552,233 @@ bool HoldsStreamStart(const ogg_page& page)
     return false;
 }
 
-// Whether `page` ends with the first bytes of a capture pattern, which bytes that are not a page
-// could complete.
-bool EndsInCapturePattern(const ogg_page& page)
+// Where the first capture pattern in `page` after its own start lies, whole or cut by the page's
+// end ("O", "Og" or "Ogg" as its last bytes): a search for pages from inside the page could find
+// a page there. The page's size when there is none.
+std::size_t FindCaptureInside(const ogg_page& page)
 {
-    const unsigned char* end = page.body + page.body_len;
+    const unsigned char* bytes = page.header;
     const std::size_t size = static_cast<std::size_t>(page.header_len + page.body_len);
-    for (std::size_t count = 1; count <= 3 && count < size; ++count)
-        if (std::memcmp(end - count, "OggS", count) == 0)
-            return true;
-    return false;
+    for (std::size_t at = 1; at < size; ++at)
+    {
+        const auto* found = static_cast<const unsigned char*>(std::memchr(bytes + at, 'O', size - at));
+        if (!found)
+            break;
+        at = static_cast<std::size_t>(found - bytes);
+        // Four bytes compared at once (as a constant length, a load), the last few one by one.
+        const std::size_t left = size - at;
+        if (left >= 4 ? std::memcmp(found, "OggS", 4) == 0 : std::memcmp(found, "OggS", left) == 0)
+            return at;
+    }
+    return size;
 }
+
+std::uint32_t Little32(const unsigned char* bytes)
+{
+    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+           static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
+
+// Whether libvorbis takes `packet` as an identification header: version 0, channels and a rate,
+// block sizes from 64 to 8192 (the short no longer than the long), the framing bit.
+bool IsVorbisIdentification(const ogg_packet& packet)
+{
+    if (packet.bytes < 30 || std::memcmp(packet.packet, "\x01vorbis", 7) != 0)
+        return false;
+    const unsigned char* bytes = packet.packet;
+    const int shortBlock = bytes[28] & 15, longBlock = bytes[28] >> 4;
+    return Little32(bytes + 7) == 0 && bytes[11] != 0 && Little32(bytes + 12) != 0 && shortBlock >= 6 &&
+           longBlock >= shortBlock && longBlock <= 13 && (bytes[29] & 1) != 0;
+}
+
+// Whether libvorbis takes `packet` as a comment header: a vendor string and a count of comments,
+// each within the packet as libvorbis measures it, then the framing bit.
+bool IsVorbisComment(const ogg_packet& packet)
+{
+    const auto size = static_cast<std::uint64_t>(packet.bytes);
+    if (size < 7 || std::memcmp(packet.packet, "\x03vorbis", 7) != 0)
+        return false;
+    std::uint64_t at = 7;
+    // A length read as libvorbis's signed 32-bit field; false past the packet or negative.
+    const auto read = [&](std::uint64_t& value) {
+        if (at + 4 > size || (packet.packet[at + 3] & 0x80) != 0)
+            return false;
+        value = Little32(packet.packet + at);
+        at += 4;
+        return true;
+    };
+    std::uint64_t vendor = 0, comments = 0;
+    if (!read(vendor) || vendor + 8 > size)
+        return false;
+    at += vendor;
+    if (!read(comments) || at > size || comments > (size - at) / 4)
+        return false;
+    for (std::uint64_t i = 0; i < comments; ++i)
+    {
+        std::uint64_t length = 0;
+        if (!read(length) || length > size - at)
+            return false;
+        at += length;
+    }
+    return at < size && (packet.packet[at] & 1) != 0;
+}
+
+// The Vorbis stream of the link being read (vorbisfile decodes the link's first stream that
+// begins as Vorbis), and the length vorbisfile will state for the link: the granule position of
+// the stream's last page, less the frames before its first audio packet. Those it works out from
+// the first page after the headers that gives a granule position, less what the packets up to
+// there decode to (the block sizes of each two that follow one another, a quarter each).
+struct LinkStream
+{
+    std::vector<int> serials; // the streams the link began
+    int serial = 0;
+    bool found = false;       // a stream of the link began as Vorbis
+    bool headersRead = false; // its setup header ended
+    bool headersTaken = true; // libvorbis takes its identification and comment headers
+    int audioPages = 0;
+    std::int64_t lastGranule = 0;
+    // The stream's packets after its headers, until a page gives a granule position.
+    std::unique_ptr<StreamHeaders> counting;
+    VorbisSetupSize setup;
+    std::int64_t firstFrames = 0; // vorbisfile's offset of the first frame, once counted
+    long lastBlock = -1;
+
+    // vorbisfile's vorbis_packet_blocksize: -1 for a packet that is not audio or names no mode.
+    long BlockSize(const ogg_packet& packet) const
+    {
+        if (setup.modes <= 0 || packet.bytes < 1 || (packet.packet[0] & 1) != 0)
+            return -1;
+        // At most 64 modes: the packet type and the mode fit in the first byte.
+        const int modeBits = BitCount(static_cast<std::uint32_t>(setup.modes - 1));
+        const std::uint32_t mode = (packet.packet[0] >> 1) & ((1u << modeBits) - 1);
+        if (mode >= static_cast<std::uint32_t>(setup.modes))
+            return -1;
+        return counting->blockSizes[(setup.longModes >> mode) & 1];
+    }
+
+    // Takes the next page of the stream while its first frames are counted.
+    void Count(ogg_page& page)
+    {
+        ogg_stream_pagein(&counting->stream, &page);
+        ogg_packet packet;
+        for (int out; (out = ogg_stream_packetout(&counting->stream, &packet)) != 0;)
+        {
+            const long block = out > 0 ? BlockSize(packet) : -1;
+            if (block < 0)
+                continue;
+            if (lastBlock != -1)
+                firstFrames += (lastBlock + block) >> 2;
+            lastBlock = block;
+        }
+        if (ogg_page_granulepos(&page) != -1)
+            StopCounting(ogg_page_granulepos(&page) - firstFrames);
+    }
+
+    void StopCounting(std::int64_t frames)
+    {
+        firstFrames = std::max<std::int64_t>(frames, 0);
+        counting.reset();
+    }
+
+    // Adds the link's stated length to `frames`; empty unless the link holds audio on two or more
+    // pages and states no frames, or is a link after the first that vorbisfile cannot read: it
+    // then gives the whole file up, and loses what it had built for the links before. Such a
+    // link has no whole Vorbis headers libvorbis takes (the first link's vorbisfile reports on
+    // itself), or, with a link after it, no page after them that gives a granule position:
+    // looking for one, vorbisfile reads the next link's first page, then looks for that link
+    // after it. `more`: another link follows.
+    std::string Finish(int link, bool more, std::int64_t& frames)
+    {
+        const bool granuleFound = !counting;
+        if (counting)
+            StopCounting(firstFrames); // no page gave a granule position
+        if (link > 0 && (!found || !headersRead || !headersTaken || setup.modes <= 0))
+            return "its link " + std::to_string(link) +
+                   (found ? " has no whole Vorbis headers" : " has no Vorbis stream") + " (damaged or cut short)";
+        if (link > 0 && more && !granuleFound)
+            return "its link " + std::to_string(link) +
+                   " has no page after its Vorbis headers that gives a granule position (damaged or cut short)";
+        if (found && lastGranule > firstFrames)
+            frames = lastGranule - firstFrames > std::numeric_limits<std::int64_t>::max() - frames
+                         ? std::numeric_limits<std::int64_t>::max()
+                         : frames + (lastGranule - firstFrames);
+        if (!found || audioPages < 2 || lastGranule > firstFrames)
+            return {};
+        std::string fault = "its Vorbis stream states no frames (its last granule position is " +
+                            std::to_string(lastGranule) + ", its first frame " + std::to_string(firstFrames) +
+                            ") while " + std::to_string(audioPages) + " of its pages hold audio";
+        if (link > 0)
+            fault += " (link " + std::to_string(link) + ")";
+        return fault;
+    }
+};
 
 } // namespace
 
-std::string FindUnsafeOggVorbisHeaders(std::FILE* file)
+std::string FindUnsafeOggVorbisHeaders(std::FILE* file, OggFileLayout* layout)
 {
     ogg_sync_state sync;
     ogg_sync_init(&sync);
     std::vector<std::unique_ptr<StreamHeaders>> reading;
     VorbisSetupBudget budget;
+    OggFileLayout found;
+    LinkStream linkStream;
     std::string fault;
-    std::uint64_t offset = 0;
+    std::int64_t bufferStart = 0; // where the byte at sync.data lies in the file
+    std::int64_t pagesEnd = -1;   // where the last page ends
+    std::int64_t falseReach = 0;  // where the farthest reaching false page after it ends
+    std::uint64_t gapStops = 0;   // the junk's stops after it
     bool ended = false;
-    bool pageEndsInPattern = false; // the last thing read was a page that does
+    bool previousBegins = false; // the page before begins a stream
+    const auto falsePages = [&](std::uint64_t bytes) {
+        found.falsePageBytes += bytes;
+        if (found.falsePageBytes > kMostOggFalsePageBytes && fault.empty())
+            fault = "it holds more than " + std::to_string(kMostOggFalsePageBytes >> 10) +
+                    " KB of what looks like Ogg pages but is not (capture patterns whose pages are damaged or "
+                    "made up)";
+    };
     while (fault.empty())
     {
         ogg_page page;
+        const int before = sync.returned;
         const long result = ogg_sync_pageseek(&sync, &page);
         if (result < 0)
         {
-            // Bytes that are not a page: with the end of the page before, they may begin one.
-            if (pageEndsInPattern)
-                fault = "its Ogg page before byte " + std::to_string(offset) +
-                        " ends in what looks like the start of another page (a page hidden across pages)";
-            pageEndsInPattern = false;
-            offset += static_cast<std::uint64_t>(-result); // bytes before the next page
+            // A capture pattern here was checksummed whole, and was no page.
+            const unsigned char* skipped = sync.data + before;
+            const auto available = static_cast<std::size_t>(sync.fill - before);
+            if (available >= kPageHeaderBytes && std::memcmp(skipped, "OggS", 4) == 0)
+            {
+                const std::uint64_t claimed = ClaimedPageBytes(skipped, available);
+                falsePages(claimed);
+                // A search through the file as it is reads it whole; one shown the file up to
+                // the last page must be able to read it too, if it begins before that page ends.
+                const std::int64_t start = bufferStart + before;
+                const std::int64_t reach = start + static_cast<std::int64_t>(claimed);
+                if (start < pagesEnd)
+                    found.end = std::max(found.end, reach);
+                else
+                    falseReach = std::max(falseReach, reach);
+            }
+            // Past the last page (not the rest of it read again): junk, until a page follows.
+            if (pagesEnd >= 0 && bufferStart + before >= pagesEnd)
+                ++gapStops;
             continue;
         }
         if (result == 0)
         {
             if (ended)
-                break;
+            {
+                // A pattern whose page would run past the end of the file: libogg waits for the
+                // rest, while a search from past its start goes on. So does this one.
+                if (sync.fill - sync.returned < static_cast<int>(kPageHeaderBytes))
+                    break;
+                sync.returned += 1;
+                sync.headerbytes = 0;
+                sync.bodybytes = 0;
+                continue;
+            }
+            bufferStart += sync.returned; // ogg_sync_buffer moves out what was returned
             char* space = ogg_sync_buffer(&sync, kReadBytes);
             if (!space)
             {
@@ -522,19 +792,82 @@ std::string FindUnsafeOggVorbisHeaders(std::FILE* file)
             ogg_sync_wrote(&sync, static_cast<long>(got));
             continue;
         }
-        if (HoldsStreamStart(page))
+        const std::int64_t pageStart = bufferStart + (page.header - sync.data);
+        if (pageStart < pagesEnd)
         {
-            fault = "its Ogg page at byte " + std::to_string(offset) +
+            fault = "its Ogg page at byte " + std::to_string(pageStart) +
+                    " begins inside the page before it (a page hidden inside or across pages)";
+            break;
+        }
+        const std::size_t capture = FindCaptureInside(page);
+        if (capture < static_cast<std::size_t>(result) && HoldsStreamStart(page, capture))
+        {
+            fault = "its Ogg page at byte " + std::to_string(pageStart) +
                     " holds what looks like the start of another stream (a page hidden inside a page)";
             break;
         }
-        offset += static_cast<std::uint64_t>(result);
-        pageEndsInPattern = EndsInCapturePattern(page);
+        if (pagesEnd < 0)
+            found.begin = pageStart;
+        else if (pageStart > pagesEnd)
+        {
+            found.gapBytes += static_cast<std::uint64_t>(pageStart - pagesEnd);
+            found.gapStops += gapStops;
+            if (found.gapBytes > kMostOggGapBytes)
+                fault = "it holds more than " + std::to_string(kMostOggGapBytes >> 20) +
+                        " MB of junk between its Ogg pages";
+            else if (found.gapStops > kMostOggGapStops)
+                fault = "the junk between its Ogg pages holds more than " + std::to_string(kMostOggGapStops) +
+                        " bytes where a search for pages stops to look (\"O\")";
+            if (!fault.empty())
+                break;
+        }
+        gapStops = 0;
+        pagesEnd = pageStart + result;
+        found.end = std::max({found.end, pagesEnd, falseReach});
+        // vorbisfile seeks into the middle of pages while it searches: from a capture pattern in
+        // this one, the search goes on as libogg would from there. A page it finds there is one
+        // vorbisfile could find and no straight read shows, and is refused above; so every search,
+        // from wherever it starts, meets the pages this one meets.
+        sync.returned -= static_cast<int>(static_cast<std::size_t>(result) - capture);
 
         const int serial = ogg_page_serialno(&page);
+        const bool begins = ogg_page_bos(&page) != 0;
+        if (begins && !previousBegins)
+        {
+            // The first page that begins a stream after pages that do not: the next link.
+            fault = linkStream.Finish(found.links - 1, true, found.frames);
+            if (fault.empty() && ++found.links > kMostOggLinks)
+                fault = "it chains more than " + std::to_string(kMostOggLinks) + " links";
+            if (!fault.empty())
+                break;
+            linkStream = LinkStream();
+        }
+        previousBegins = begins;
+        // vorbisfile tells links apart by the streams they begin: a page of a stream its link did
+        // not begin it takes for the start of the next link, and gives the file up there (losing
+        // what it had built), as it does a link that begins a stream twice.
+        const bool known =
+            std::find(linkStream.serials.begin(), linkStream.serials.end(), serial) != linkStream.serials.end();
+        if (begins && known)
+            fault = "its Ogg stream " + std::to_string(serial) + " begins twice in one link";
+        else if (begins && linkStream.serials.size() >= kMostOggStreamsAtOnce)
+            fault = "it begins more than " + std::to_string(kMostOggStreamsAtOnce) + " Ogg streams in one link";
+        else if (!begins && !known && found.links > 0)
+            fault = "its Ogg page at byte " + std::to_string(pageStart) + " belongs to no stream its link began";
+        if (!fault.empty())
+            break;
+        if (begins)
+            linkStream.serials.push_back(serial);
+        if (linkStream.headersRead && serial == linkStream.serial)
+        {
+            ++linkStream.audioPages;
+            linkStream.lastGranule = ogg_page_granulepos(&page);
+            if (linkStream.counting)
+                linkStream.Count(page);
+        }
         auto headers = std::find_if(reading.begin(), reading.end(),
                                     [&](const std::unique_ptr<StreamHeaders>& s) { return s->serial == serial; });
-        if (ogg_page_bos(&page))
+        if (begins)
         {
             // vorbisfile would read on into the stream it began: which packet is its setup
             // header would then depend on where it began.
@@ -574,11 +907,38 @@ std::string FindUnsafeOggVorbisHeaders(std::FILE* file)
                 break;
             ++stream.packets;
             if (stream.packets == 1)
+            {
                 done = packet.bytes < 7 || std::memcmp(packet.packet, "\x01vorbis", 7) != 0;
+                if (!done && packet.bytes >= 30)
+                {
+                    stream.channels = packet.packet[11];
+                    stream.blockSizes[0] = 1L << (packet.packet[28] & 15);
+                    stream.blockSizes[1] = 1L << (packet.packet[28] >> 4);
+                }
+                if (!done && !linkStream.found)
+                {
+                    linkStream.found = true;
+                    linkStream.serial = serial;
+                    linkStream.headersTaken = IsVorbisIdentification(packet);
+                }
+            }
+            else if (stream.packets == 2 && linkStream.found && serial == linkStream.serial)
+            {
+                linkStream.headersTaken = linkStream.headersTaken && IsVorbisComment(packet);
+            }
             else if (stream.packets == 3)
             {
-                fault = budget.Add(packet.packet, static_cast<std::size_t>(packet.bytes));
+                const bool decoded = linkStream.found && serial == linkStream.serial;
+                fault = budget.Add(packet.packet, static_cast<std::size_t>(packet.bytes),
+                                   decoded ? &linkStream.setup : nullptr, stream.channels);
                 done = true;
+                if (decoded)
+                {
+                    // The packets after the headers, this page's included, are counted on.
+                    linkStream.headersRead = true;
+                    linkStream.lastGranule = ogg_page_granulepos(&page);
+                    linkStream.counting = std::move(*headers);
+                }
             }
         }
         if (done)
@@ -589,6 +949,11 @@ std::string FindUnsafeOggVorbisHeaders(std::FILE* file)
         if (fault.empty() && held > kMostVorbisHeaderBytes)
             fault = "its Vorbis headers take more than " + std::to_string(kMostVorbisHeaderBytes >> 20) + " MB";
     }
+    if (fault.empty())
+        fault = linkStream.Finish(found.links - 1, false, found.frames);
+    found.end = std::min(found.end, bufferStart + sync.fill);
     ogg_sync_clear(&sync);
+    if (layout)
+        *layout = found;
     return fault;
 }

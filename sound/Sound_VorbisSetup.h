@@ -24,7 +24,7 @@ constexpr std::uint64_t kMostVorbisSetupValues = 262144;
 constexpr std::uint64_t kMostVorbisFileEntries = 1048576;
 constexpr std::uint64_t kMostVorbisFileValues = 4194304;
 // The header packets held at once while they are read (a comment header may carry pictures),
-// and the streams whose headers are read at once.
+// and the streams whose headers are read at once, and that a link begins.
 constexpr std::size_t kMostVorbisHeaderBytes = 16u << 20;
 constexpr std::size_t kMostOggStreamsAtOnce = 16;
 
@@ -32,20 +32,27 @@ struct VorbisSetupSize
 {
     std::uint64_t entries = 0;
     std::uint64_t values = 0;
+    // Read when the stream's channel count is given: its modes, and which use the long block
+    // (bit i for mode i). No modes when the mappings or modes are ones libvorbis refuses.
+    int modes = 0;
+    std::uint64_t longModes = 0;
 };
 
 // Empty when the header is safe to decode with; otherwise the reason, for a refusal line.
 // Never reads past `size` bytes and never trusts a count before the bits behind it exist.
-// `measured`, when given, receives what the header asks for.
+// `measured`, when given, receives what the header asks for, and with `channels` (from the
+// identification header) its modes.
 std::string FindUnsafeVorbisSetup(const unsigned char* packet, std::size_t size,
-                                  VorbisSetupSize* measured = nullptr);
+                                  VorbisSetupSize* measured = nullptr, int channels = 0);
 
 // The setup headers of one file's links, counted together.
 class VorbisSetupBudget
 {
 public:
     // Checks the next link's setup header; empty while it and all before it are within bounds.
-    std::string Add(const unsigned char* packet, std::size_t size);
+    // `measured` and `channels` as for FindUnsafeVorbisSetup.
+    std::string Add(const unsigned char* packet, std::size_t size, VorbisSetupSize* measured = nullptr,
+                    int channels = 0);
     int GetLinks() const { return links; }
 
 private:
@@ -53,10 +60,76 @@ private:
     int links = 0;
 };
 
+// Links of a chained file (a link: a run of pages that begin streams, then those streams' pages).
+// vorbisfile finds them with one level of recursion a link, keeps about 15 KB a link while the
+// file is open, and 30,000 tiny links overflowed its stack. A real chain is one link a song; the
+// entry bound above already stops a chain of libvorbis's smallest setup headers (2,857 entries:
+// mono at 8 or 11 kHz, quality -1) at 367 links.
+constexpr int kMostOggLinks = 512;
+// What libogg checksums for capture patterns that begin no page it accepts: a pattern between
+// pages whose checksum fails (libogg works out the checksum of all the bytes its header claims,
+// up to 65,307), or one inside a page, which a search from inside that page (vorbisfile seeks
+// into the middle of pages while it bisects) would checksum. A damaged page costs its own length;
+// random bytes hold a pattern once in 4 GB; "OggS" and three 0xFF bytes repeated claim 41 KB a
+// pattern, 7 bytes apart.
+constexpr std::uint64_t kMostOggFalsePageBytes = 1u << 20;
+// Junk between pages, the first's start and the last's end (what lies before and after them
+// vorbisfile never sees): vorbisfile searches back through it from the page after it 64 KB at a
+// time, each step reading on to where it began, so its cost grows with the square of the junk,
+// and every "O" in it stops libogg's search to look for a capture pattern. Real files hold tags
+// there (an ID3v2 tag with a picture between concatenated files: random bytes, a stop every 256
+// bytes) and damaged stretches. At the bounds a search back costs at most about 0.1 s of
+// reading and 20 million stops.
+constexpr std::uint64_t kMostOggGapBytes = 16u << 20;
+constexpr std::uint64_t kMostOggGapStops = 1u << 17;
+
+// What the walk below found. vorbisfile is shown only [begin, end) of the file: junk before the
+// first page and after the last never reaches it.
+struct OggFileLayout
+{
+    std::int64_t begin = 0; // where the first page begins (0 when there is none)
+    // Where the last page ends, or past it the end of a false page that begins before it (a
+    // search through the whole file would read it whole, and so must one shown the span).
+    std::int64_t end = 0;
+    int links = 0;
+    std::uint64_t falsePageBytes = 0;
+    std::uint64_t gapBytes = 0; // junk between pages
+    std::uint64_t gapStops = 0; // its bytes where libogg's search stops to look ("O")
+    std::int64_t frames = 0; // the length vorbisfile states, over all links
+};
+
 // Reads every Ogg page of `file` from where it stands to its end, the way libogg finds them,
 // and checks the setup header of each logical stream that begins as Vorbis: everything
-// vorbisfile unpacks when it opens the file. A page that holds what looks like the start of
-// another stream is refused too: vorbisfile looks for pages from the middle of others while it
-// searches for links, and would find it there. Empty when the file is safe to open. Reads the
-// file once, keeping at most one page and the header packets being read.
-std::string FindUnsafeOggVorbisHeaders(std::FILE* file);
+// vorbisfile unpacks when it opens the file. Also refused:
+// - a page libogg accepts that begins inside another page or across its end. vorbisfile seeks
+//   into the middle of pages while it searches for links and samples, and reads on from there;
+//   after each page this walk goes on from the page's first capture pattern ("OggS" after its
+//   start, or "O", "Og" or "Ogg" as its last bytes), so every page a search from anywhere can
+//   meet is a page this walk meets;
+// - a page that holds what looks like the start of another Vorbis stream, as far as the page
+//   holds it (its checksum may cover bytes past the page);
+// - more than kMostOggFalsePageBytes of false pages, between pages and inside them;
+// - more than kMostOggGapBytes of junk between pages, or more than kMostOggGapStops stops in it;
+// - more than kMostOggLinks links. A link is a run of pages that begin streams, then those
+//   streams' pages: the next begins with the first page that begins a stream after one that
+//   does not;
+// - more than kMostOggStreamsAtOnce streams begun in a link or with headers being read, a stream
+//   begun twice in a link or again before its headers end, and more than kMostVorbisHeaderBytes
+//   of header packets held;
+// - what makes vorbisfile give a chained file up (losing what it had built for the links before):
+//   a page of no stream its link began (it takes it for the start of a link), a link after the
+//   first without whole Vorbis headers libvorbis takes (identification, comment, and a setup
+//   header whose modes it reads), and a link after the first with no page after its headers that
+//   gives a granule position, when a link follows (looking for one, vorbisfile reads the next
+//   link's first page, then looks for that link after it). The first link's headers vorbisfile
+//   reports on itself;
+// - a link whose Vorbis stream holds audio on two or more pages after its headers but states no
+//   frames: the granule position of its last page is not past its first frame. vorbisfile counts
+//   that from the first page after the headers with a granule position, less a quarter of each
+//   two successive block sizes of the packets up to there; its guess for the start of such a
+//   stream divides 0 by 0 and seeks near 2^63. An empty encoding has at most one audio page
+//   (libvorbis writes its end-of-stream page at granule position 0, ffmpeg's libvorbis none).
+// Empty when the file is safe to open; `layout`, when given, receives where the pages lie and
+// what was counted. Offsets count from where the file stood. Reads the file once, keeping at
+// most one page, the false pages it meets and the header packets being read.
+std::string FindUnsafeOggVorbisHeaders(std::FILE* file, OggFileLayout* layout = nullptr);

@@ -14,9 +14,13 @@
 namespace SoundTesting
 {
 
-TempFolder::TempFolder()
+TempFolder::TempFolder() : TempFolder(std::filesystem::temp_directory_path().string())
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "eh_sound_XXXXXX").string();
+}
+
+TempFolder::TempFolder(const std::string& parent)
+{
+    std::string pattern = (std::filesystem::path(parent) / "eh_sound_XXXXXX").string();
     if (mkdtemp(pattern.data()))
         root = pattern;
 }

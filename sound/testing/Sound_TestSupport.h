@@ -26,7 +26,10 @@ class TempFolder
 {
 public:
     TempFolder();
+    // Inside `parent` (a tmpfs or disk folder a test needs); none when it cannot be made there.
+    explicit TempFolder(const std::string& parent);
     ~TempFolder();
+    bool IsMade() const { return !root.empty(); }
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
     std::string Path(const std::string& name) const { return root + "/" + name; }

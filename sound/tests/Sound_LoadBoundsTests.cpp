@@ -12,8 +12,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,45 +21,14 @@ namespace
 using SoundTest::TempFolder;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 std::string DataFile(const std::string& name)
 {
     return std::string(EMBERHOLD_SOUND_TEST_DATA) + "/" + name;
 }
 
-// Each whole page of an Ogg stream: offset and length.
-std::vector<std::pair<std::size_t, std::size_t>> OggPages(const Bytes& ogg)
-{
-    std::vector<std::pair<std::size_t, std::size_t>> pages;
-    for (std::size_t at = 0; at + 27 <= ogg.size();)
-    {
-        std::size_t length = 27 + ogg[at + 26];
-        if (at + length > ogg.size())
-            break;
-        for (std::size_t i = 27; i < 27u + ogg[at + 26]; ++i)
-            length += ogg[at + i];
-        if (at + length > ogg.size())
-            break;
-        pages.emplace_back(at, length);
-        at += length;
-    }
-    return pages;
-}
-
-void Reseal(Bytes& ogg, std::size_t at, std::size_t length)
-{
-    ogg_page page{};
-    page.header = ogg.data() + at;
-    page.header_len = 27 + ogg[at + 26];
-    page.body = ogg.data() + at + page.header_len;
-    page.body_len = static_cast<long>(length) - page.header_len;
-    ogg_page_checksum_set(&page);
-}
+using SoundTest::OggPages;
+using SoundTest::ReadBytes;
+using SoundTest::Reseal;
 
 class LoadBounds : public ::testing::Test
 {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <limits>
 #include <memory>
 
 namespace
@@ -168,6 +170,63 @@ TEST_F(SoundDataOgg, UnplayableChannelCountsAreNamed)
             EXPECT_FALSE(sound.IsOpen());
         }
     }
+}
+
+// vorbisfile is shown the span of a file's pages through these callbacks, and no seek it asks
+// for leaves the span: a stream stating no frames made its guess for the stream's start divide 0
+// by 0 and seek near 2^63, which tmpfs allowed (and vorbisfile then stepped back 64 KB at a time).
+TEST(OggFileSpanCallbacks, ReadsSeeksAndPositionsStayInsideTheSpan)
+{
+    TempFolder folder;
+    const std::string path = folder.Path("bytes.bin");
+    const Bytes pattern = SoundTest::MakePattern(200);
+    ASSERT_TRUE(SoundTest::WriteBytes(path, pattern));
+    OggFileSpan span{std::fopen(path.c_str(), "rb"), 50, 100, 0};
+    ASSERT_NE(span.file, nullptr);
+    ASSERT_EQ(std::fseek(span.file, 50, SEEK_SET), 0);
+    const ov_callbacks callbacks = GetOggSpanCallbacks();
+    unsigned char buffer[300];
+    ASSERT_EQ(callbacks.read_func(buffer, 1, 30, &span), 30u);
+    EXPECT_TRUE(std::equal(buffer, buffer + 30, pattern.begin() + 50));
+    EXPECT_EQ(callbacks.tell_func(&span), 30);
+
+    constexpr ogg_int64_t kMost = std::numeric_limits<ogg_int64_t>::max();
+    constexpr ogg_int64_t kLeast = std::numeric_limits<ogg_int64_t>::min();
+    struct SeekCase
+    {
+        ogg_int64_t offset;
+        int origin;
+        long at; // where it leaves the span's position (from 40), or -1 when refused
+    };
+    const SeekCase cases[] = {
+        {0, SEEK_SET, 0},         {100, SEEK_SET, 100},     {101, SEEK_SET, -1},     {-1, SEEK_SET, -1},
+        {kMost, SEEK_SET, -1},    {kLeast, SEEK_SET, -1},   {kMost - 65535, SEEK_SET, -1},
+        {0, SEEK_CUR, 40},        {60, SEEK_CUR, 100},      {61, SEEK_CUR, -1},      {-40, SEEK_CUR, 0},
+        {-41, SEEK_CUR, -1},      {kMost, SEEK_CUR, -1},    {kLeast, SEEK_CUR, -1},  {0, SEEK_END, 100},
+        {-100, SEEK_END, 0},      {1, SEEK_END, -1},        {-101, SEEK_END, -1},    {kLeast, SEEK_END, -1},
+        {kMost, SEEK_END, -1},    {0, 7, -1},
+    };
+    for (const SeekCase& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.offset) + " from " + std::to_string(c.origin));
+        ASSERT_EQ(callbacks.seek_func(&span, 40, SEEK_SET), 0);
+        EXPECT_EQ(callbacks.seek_func(&span, c.offset, c.origin), c.at < 0 ? -1 : 0);
+        EXPECT_EQ(callbacks.tell_func(&span), c.at < 0 ? 40 : c.at);
+        // The file stands where the span's position says.
+        ASSERT_EQ(callbacks.read_func(buffer, 1, 1, &span), c.at == 100 ? 0u : 1u);
+        if (c.at != 100)
+            EXPECT_EQ(buffer[0], pattern[static_cast<std::size_t>(50 + (c.at < 0 ? 40 : c.at))]);
+    }
+
+    // Reads stop at the span's end, whatever is asked.
+    ASSERT_EQ(callbacks.seek_func(&span, 90, SEEK_SET), 0);
+    EXPECT_EQ(callbacks.read_func(buffer, 1, sizeof buffer, &span), 10u);
+    EXPECT_TRUE(std::equal(buffer, buffer + 10, pattern.begin() + 140));
+    EXPECT_EQ(callbacks.read_func(buffer, 1, sizeof buffer, &span), 0u);
+    EXPECT_EQ(callbacks.tell_func(&span), 100);
+
+    EXPECT_EQ(callbacks.close_func(&span), 0);
+    EXPECT_EQ(span.file, nullptr);
 }
 
 TEST(SoundDataOpenAl, WholeSoundsUploadAndBuffersGoWithTheData)

@@ -1,9 +1,13 @@
 #include "sound/tests/Sound_TestHelpers.h"
 
+#include <ogg/ogg.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <numbers>
 
 namespace SoundTest
@@ -24,6 +28,40 @@ bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
         return false;
     const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     return std::fclose(file) == 0 && written;
+}
+
+std::vector<std::uint8_t> ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> OggPages(const std::vector<std::uint8_t>& ogg)
+{
+    std::vector<std::pair<std::size_t, std::size_t>> pages;
+    for (std::size_t at = 0; at + 27 <= ogg.size();)
+    {
+        std::size_t length = 27 + ogg[at + 26];
+        if (at + length > ogg.size())
+            break;
+        for (std::size_t i = 27; i < 27u + ogg[at + 26]; ++i)
+            length += ogg[at + i];
+        if (at + length > ogg.size())
+            break;
+        pages.emplace_back(at, length);
+        at += length;
+    }
+    return pages;
+}
+
+void Reseal(std::vector<std::uint8_t>& ogg, std::size_t at, std::size_t length)
+{
+    ogg_page page{};
+    page.header = ogg.data() + at;
+    page.header_len = 27 + ogg[at + 26];
+    page.body = ogg.data() + at + page.header_len;
+    page.body_len = static_cast<long>(length) - page.header_len;
+    ogg_page_checksum_set(&page);
 }
 
 double DominantFrequency(const std::int16_t* samples, std::size_t frames, int channels, int channel,

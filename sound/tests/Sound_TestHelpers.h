@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace SoundTest
@@ -24,6 +25,13 @@ using SoundTesting::TempFolder;
 std::vector<std::uint8_t> MakePattern(std::size_t size);
 
 bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+std::vector<std::uint8_t> ReadBytes(const std::string& path);
+
+// Each whole page of an Ogg stream read straight through from its first byte: offset and length.
+std::vector<std::pair<std::size_t, std::size_t>> OggPages(const std::vector<std::uint8_t>& ogg);
+
+// Writes the checksum of the page at `at` of `length` bytes again.
+void Reseal(std::vector<std::uint8_t>& ogg, std::size_t at, std::size_t length);
 
 // Of `candidates`, the frequency with the most energy in one channel of interleaved 16-bit PCM.
 double DominantFrequency(const std::int16_t* samples, std::size_t frames, int channels, int channel,

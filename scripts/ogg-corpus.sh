@@ -1,0 +1,206 @@
+#!/usr/bin/env bash
+# Real Ogg Vorbis files from every encoder on the machine (oggenc at several qualities, channel
+# counts and rates, ffmpeg's libvorbis and its own encoder, sox, GStreamer's vorbisenc, the
+# engine's converter), with what real files carry around their pages (ID3v1, APEv2, ID3v2 small
+# and with a picture of hundreds of KB, zero padding and a line of text at either end), chained
+# by concatenation, damaged the ways copies are, and one whose last page ends in "O". Two builds
+# of the sound module decode each file through tools/ogg_probe, and every line must agree: the
+# result code, the bytes of PCM and their hash, opened, loaded whole and streamed. Files with
+# more than 64 KB before their first page were refused before the check that shows vorbisfile
+# only the pages; they must decode as the same file without what comes before.
+#
+#   scripts/ogg-corpus.sh make <folder>                         writes <folder>/files
+#   scripts/ogg-corpus.sh probe <source tree> <Release build> <out>   builds the probe against
+#       another tree's sound module (one older than the check: no walk figures)
+#   scripts/ogg-corpus.sh compare <folder> <old probe> <new probe>    decodes and compares
+#
+# The probe of this tree: cmake --build build/release --target ogg_probe.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+
+make_corpus() {
+    local out=$1/files work=$1/work probe=${2:-$here/build/release/tools/ogg_probe/ogg_probe}
+    rm -rf "$out" "$work"
+    mkdir -p "$out" "$work"
+    cd "$work"
+    # Music-like input: noise under two tones, with a fade, so every block type is used.
+    local rates="8000 11025 22050 44100 48000 96000"
+    for rate in $rates; do
+        for channels in 1 2 6; do
+            sox -q -n -r $rate -c $channels -b 16 in_${rate}_$channels.wav synth 2 pinknoise synth 2 sine mix 440 \
+                fade 0.1 2 0.3 vol 0.5
+        done
+    done
+    for frames in 0 1 100 3000; do
+        python3 - "$frames" <<'EOF'
+import struct, sys, math
+n = int(sys.argv[1])
+data = b''.join(struct.pack('<hh', int(9000 * math.sin(i / 7)), int(9000 * math.cos(i / 5))) for i in range(n))
+fmt = struct.pack('<HHIIHH', 1, 2, 44100, 44100 * 4, 4, 16)
+open('short_%d.wav' % n, 'wb').write(b'RIFF' + struct.pack('<I', 36 + len(data)) + b'WAVE' + b'fmt ' +
+                                      struct.pack('<I', 16) + fmt + b'data' + struct.pack('<I', len(data)) + data)
+EOF
+    done
+
+    # Every encoder.
+    for rate in $rates; do
+        for channels in 1 2 6; do
+            for quality in -1 3 10; do
+                oggenc -Q -q $quality in_${rate}_$channels.wav -o "$out/oggenc_q${quality}_${channels}ch_$rate.ogg"
+            done
+        done
+    done
+    for input in in_44100_2 in_22050_1 in_48000_6 short_0 short_1 short_100 short_3000; do
+        oggenc -Q -q 4 $input.wav -o "$out/oggenc_$input.ogg"
+        ffmpeg -v error -y -i $input.wav -c:a libvorbis -q:a 3 "$out/ffmpeg_libvorbis_$input.ogg"
+        sox $input.wav "$out/sox_$input.ogg" || true
+        timeout 60 gst-launch-1.0 -q filesrc location=$input.wav ! wavparse ! audioconvert ! vorbisenc ! oggmux ! \
+            filesink location="$out/gstreamer_$input.ogg" || true
+        for preset in 0 2 4; do
+            "$probe" convert $preset $input.wav "$out/converter_${preset}_$input.ogg" || true
+        done
+    done
+    # ffmpeg's own encoder: stereo only, and an empty input it encodes without end.
+    for input in in_44100_2 in_22050_2 in_8000_2 short_1 short_100 short_3000; do
+        ffmpeg -v error -y -i $input.wav -c:a vorbis -strict -2 "$out/ffmpeg_vorbis_$input.ogg"
+    done
+    # GStreamer writes nothing for an empty input.
+    find "$out" -size 0 -delete
+
+    # A real file whose last page ends in "O" (0x4F), as about one in 256 does.
+    cp "$here/sound/tests/data/ogg_16416_bytes_last_page_ends_in_O.ogg" "$out/oggenc_last_page_ends_in_O.ogg"
+
+    # A picture of a few hundred KB for an ID3v2 tag.
+    ffmpeg -v error -y -f lavfi -i "color=c=gray:s=900x900,noise=alls=100:allf=t" -frames:v 1 -q:v 2 picture.jpg
+
+    # Tags, padding and text around real files.
+    python3 - "$out" picture.jpg <<'EOF'
+import os, struct, sys
+out, picture = sys.argv[1], open(sys.argv[2], 'rb').read()
+def syncsafe(n):
+    return bytes([(n >> 21) & 127, (n >> 14) & 127, (n >> 7) & 127, n & 127])
+def id3v2(frames):
+    body = b''
+    for fid, data in frames:
+        body += fid + struct.pack('>I', len(data)) + b'\0\0' + data
+    return b'ID3\x03\x00\x00' + syncsafe(len(body)) + body
+def id3v1():
+    return b'TAG' + b'Title'.ljust(30, b'\0') + b'Artist'.ljust(30, b'\0') + b'Album'.ljust(30, b'\0') + \
+        b'2024' + b'Comment'.ljust(30, b'\0') + b'\x0c'
+def apev2():
+    items = b''
+    for key, value in ((b'Title', b'A title'), (b'Artist', b'An artist')):
+        items += struct.pack('<II', len(value), 0) + key + b'\0' + value
+    size = len(items) + 32
+    header = b'APETAGEX' + struct.pack('<IIII', 2000, size, 2, 0xA0000000) + b'\0' * 8
+    footer = b'APETAGEX' + struct.pack('<IIII', 2000, size, 2, 0x80000000) + b'\0' * 8
+    return header + items + footer
+small = id3v2([(b'TIT2', b'\0A title')])
+big = id3v2([(b'TIT2', b'\0A title'), (b'APIC', b'\0image/jpeg\0\x03\0' + picture)])
+text = b'Recorded at home, 2024\n'
+variants = {
+    'id3v1': (b'', id3v1()), 'apev2': (b'', apev2()), 'apev2_id3v1': (b'', apev2() + id3v1()),
+    'id3v2': (small, b''), 'id3v2_picture': (big, b''), 'zeros_4k_after': (b'', b'\0' * 4096),
+    'zeros_100k_after': (b'', b'\0' * 102400), 'zeros_4k_before': (b'\0' * 4096, b''),
+    'zeros_100k_before': (b'\0' * 102400, b''), 'text_after': (b'', text), 'text_before': (text, b''),
+}
+bases = [f for f in sorted(os.listdir(out)) if f.endswith('.ogg') and (
+    f.startswith(('oggenc_in_44100_2', 'ffmpeg_libvorbis_in_44100_2', 'ffmpeg_vorbis_in_44100_2', 'sox_in_22050_1',
+                  'gstreamer_in_44100_2', 'converter_2_in_44100_2', 'oggenc_last_page_ends_in_O',
+                  'oggenc_q-1_1ch_8000', 'oggenc_short_1')))]
+for base in bases:
+    data = open(os.path.join(out, base), 'rb').read()
+    for name, (before, after) in variants.items():
+        lead = '_lead64k' if len(before) > 65536 else ''
+        open(os.path.join(out, base[:-4] + '__' + name + lead + '.ogg'), 'wb').write(before + data + after)
+# Chained by concatenation: the same layout, other layouts, a tag between links, many short links.
+def read(name):
+    return open(os.path.join(out, name), 'rb').read()
+chains = {
+    'chain_same_layout': ['oggenc_q3_2ch_44100.ogg', 'oggenc_q10_2ch_44100.ogg', 'sox_in_44100_2.ogg'],
+    'chain_other_layouts': ['oggenc_q3_1ch_22050.ogg', 'oggenc_q3_2ch_44100.ogg', 'oggenc_q3_6ch_48000.ogg'],
+    'chain_encoders': ['ffmpeg_libvorbis_in_44100_2.ogg', 'converter_2_in_44100_2.ogg', 'oggenc_in_44100_2.ogg'],
+}
+for name, parts in chains.items():
+    open(os.path.join(out, name + '.ogg'), 'wb').write(b''.join(read(p) for p in parts))
+open(os.path.join(out, 'chain_tag_between.ogg'), 'wb').write(
+    read('oggenc_in_44100_2.ogg') + id3v1() + small + read('sox_in_44100_2.ogg'))
+open(os.path.join(out, 'chain_picture_between.ogg'), 'wb').write(
+    read('oggenc_in_44100_2.ogg') + big + read('sox_in_44100_2.ogg'))
+open(os.path.join(out, 'chain_40_short_links.ogg'), 'wb').write(
+    b''.join(read(['oggenc_short_3000.ogg', 'sox_short_3000.ogg', 'converter_0_short_3000.ogg',
+                   'oggenc_short_1.ogg'][i % 4]) for i in range(40)))
+# Damaged the ways copies are: bytes changed in pages, cut short, a cut copy followed by another.
+import random
+random.seed(7)
+whole = read('oggenc_q3_2ch_44100.ogg')
+for flips in (1, 5, 40):
+    damaged = bytearray(whole)
+    for _ in range(flips):
+        damaged[random.randrange(200, len(damaged))] ^= 1 << random.randrange(8)
+    open(os.path.join(out, 'damaged_%d_flips.ogg' % flips), 'wb').write(bytes(damaged))
+open(os.path.join(out, 'damaged_cut.ogg'), 'wb').write(whole[:len(whole) * 2 // 3])
+open(os.path.join(out, 'damaged_cut_then_whole.ogg'), 'wb').write(whole[:len(whole) * 2 // 3] + read('sox_in_44100_2.ogg'))
+open(os.path.join(out, 'damaged_zeroed_block.ogg'), 'wb').write(whole[:20000] + b'\0' * 8192 + whole[28192:])
+EOF
+    cd - >/dev/null
+    echo "$(ls "$out" | wc -l) files in $out"
+}
+
+build_probe() {
+    local tree=$1 build=$2 output=$3
+    clang++ -std=c++20 -O2 -DOGG_PROBE_WITHOUT_WALK -I"$tree" $(pkg-config --cflags openal vorbisfile) \
+        "$here/tools/ogg_probe/OggProbeMain.cpp" -o "$output" \
+        -Xlinker --undefined=EmberholdGlobalOperatorsAnchor -Xlinker --undefined=EmberholdThreadManagerAnchor \
+        "$build/sound/testing/libeh_sound_testing.a" "$build/sound/libeh_sound.a" "$build/math/libeh_math.a" \
+        "$build/pal/libeh_pal.a" "$build/core/libeh_core.a" -lSDL2 -lpng16 -ljpeg -lstb -lX11 \
+        $(pkg-config --libs openal vorbisfile vorbisenc vorbis ogg) -llua5.1-c++ -lpthread
+}
+
+compare() {
+    local folder=$1 old=$2 new=$3
+    export ALSOFT_DRIVERS=null EMBERHOLD_NO_MESSAGE_BOXES=1
+    local files=("$folder"/files/*.ogg) same=0 now=0 differ=0
+    for file in "${files[@]}"; do
+        local expected actual plain
+        expected=$("$old" all "$file" 2>/dev/null)
+        actual=$("$new" all "$file" 2>/dev/null)
+        if [ "$expected" = "$actual" ]; then
+            same=$((same + 1))
+            continue
+        fi
+        # Refused before for what lies before the first page: as the file without it.
+        plain=${file%%__*}.ogg
+        if [[ $file == *_lead64k.ogg ]] && ! grep -q "code=0" <<<"$expected"; then
+            expected=$("$old" all "$plain" 2>/dev/null | sed "s|$plain|$file|")
+            if [ "$expected" = "$actual" ]; then
+                now=$((now + 1))
+                continue
+            fi
+        fi
+        differ=$((differ + 1))
+        echo "DIFFERS $file"
+        diff <(echo "$expected") <(echo "$actual") | sed 's/^/    /'
+    done
+    echo "${#files[@]} files: $same decode as before, $now load now (refused before: over 64 KB before the first page), $differ differ"
+    # What the check before vorbisfile found in them: the largest figures against its bounds.
+    "$new" walk "${files[@]}" | awk '
+        { for (i = 1; i <= NF; ++i) { split($i, kv, "="); v[kv[1]] = kv[2] } }
+        v["links"] + 0 > links { links = v["links"] + 0; linksFile = $2 }
+        v["false_page_bytes"] + 0 > bytes { bytes = v["false_page_bytes"] + 0; bytesFile = $2 }
+        v["gap_bytes"] + 0 > gap { gap = v["gap_bytes"] + 0; gapFile = $2 }
+        v["gap_stops"] + 0 > stops { stops = v["gap_stops"] + 0; stopsFile = $2 }
+        / refused: / { print "refused by the check: " $0 }
+        END {
+            printf "most links: %d (%s)\nmost false page bytes: %d (%s)\n", links, linksFile, bytes, bytesFile
+            printf "most junk between pages: %d bytes (%s), %d stops (%s)\n", gap, gapFile, stops, stopsFile
+        }'
+    [ $differ -eq 0 ]
+}
+
+case ${1:-} in
+    make) make_corpus "$2" "${3:-}" ;;
+    probe) build_probe "$2" "$3" "$4" ;;
+    compare) compare "$2" "$3" "$4" ;;
+    *) sed -n '2,20p' "$0"; exit 2 ;;
+esac
