@@ -266,22 +266,13 @@ void BM_AcceptAdmission(benchmark::State& state)
     release();
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_AcceptAdmission)
-    ->ArgNames({"held", "atLimit"})
-    ->Args({16, 0})
-    ->Args({16, 1})
-    ->Args({1024, 0})
-    ->Args({1024, 1})
-    ->Iterations(100)
-    ->UseRealTime();
-BENCHMARK(BM_AcceptAdmission)
-    ->ArgNames({"held", "atLimit"})
-    ->Args({16, 0})
-    ->Args({16, 1})
-    ->Args({1024, 0})
-    ->Args({1024, 1})
-    ->Iterations(300)
-    ->UseRealTime();
+// Two counts of iterations, so that the set-up accepts cancel out of a difference of the two.
+void AdmissionArgs(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"held", "atLimit"})->Args({16, 0})->Args({16, 1})->Args({1024, 0})->Args({1024, 1});
+}
+BENCHMARK(BM_AcceptAdmission)->Apply(AdmissionArgs)->Iterations(100)->UseRealTime();
+BENCHMARK(BM_AcceptAdmission)->Apply(AdmissionArgs)->Iterations(300)->UseRealTime();
 
 // n components over n ranges given to a manager and to an object's set, each twice, as scripts
 // may: linear in n means the same time a component.

@@ -5,6 +5,7 @@
 
 #include "multiplayer/tests/Marrowbeck_BeckNetFixture.h"
 #include "multiplayer/testing/Marrowbeck_RawPeer.h"
+#include "network/testing/Network_QuietStderr.h"
 
 #include "input/Input_Keyboard.h"
 #include "input/Input_Mouse.h"
@@ -31,6 +32,7 @@ namespace
 {
 
 using NetworkTesting::FreeLoopbackPort;
+using NetworkTesting::QuietStderr;
 using Testing::RawPeer;
 
 std::int32_t AnswerOf(const NetworkTesting::RecordedEvent& event)
@@ -422,16 +424,6 @@ std::vector<const char*> Texts(const std::vector<std::string>& strings)
         texts.push_back(text.c_str());
     return texts;
 }
-
-// Holds stderr for the scope, also when an assertion leaves it early.
-class QuietStderr
-{
-public:
-    QuietStderr() { testing::internal::CaptureStderr(); }
-    ~QuietStderr() { testing::internal::GetCapturedStderr(); }
-    QuietStderr(const QuietStderr&) = delete;
-    QuietStderr& operator=(const QuietStderr&) = delete;
-};
 
 std::size_t CountLines(const std::string& text, const std::string& pattern)
 {

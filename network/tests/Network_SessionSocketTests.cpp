@@ -4,6 +4,7 @@
 
 #include "network/Network_Session.h"
 #include "network/Network_SocketErrors.h"
+#include "network/testing/Network_QuietStderr.h"
 #include "network/testing/Network_TestSupport.h"
 
 #include "core/Core_Clock.h"
@@ -32,6 +33,7 @@ using namespace Network;
 using NetworkTesting::Bytes;
 using NetworkTesting::Loopback;
 using NetworkTesting::Message;
+using NetworkTesting::QuietStderr;
 using NetworkTesting::RecordingSession;
 
 int GetIntOption(int handle, int level, int name)
@@ -724,16 +726,6 @@ TEST_F(SessionSockets, OutOfDescriptorsTheListenerWaitsWithoutSpinningAndAccepts
     EXPECT_NE(said.find("cannot accept on socket 2: the process has no descriptor left"), std::string::npos) << said;
     EXPECT_EQ(session.EventsOf(kConnectionAccepted).back().socketId, 2);
 }
-
-// Holds stderr for the scope, also when an assertion leaves it early.
-class QuietStderr
-{
-public:
-    QuietStderr() { testing::internal::CaptureStderr(); }
-    ~QuietStderr() { testing::internal::GetCapturedStderr(); }
-    QuietStderr(const QuietStderr&) = delete;
-    QuietStderr& operator=(const QuietStderr&) = delete;
-};
 
 // The engine clock stands where the test puts it while this lives.
 class EngineClock
