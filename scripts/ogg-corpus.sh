@@ -190,10 +190,15 @@ compare() {
         v["false_page_bytes"] + 0 > bytes { bytes = v["false_page_bytes"] + 0; bytesFile = $2 }
         v["gap_bytes"] + 0 > gap { gap = v["gap_bytes"] + 0; gapFile = $2 }
         v["gap_stops"] + 0 > stops { stops = v["gap_stops"] + 0; stopsFile = $2 }
+        v["gap_search_bytes"] + 0 > sbytes { sbytes = v["gap_search_bytes"] + 0; sbytesFile = $2 }
+        v["gap_search_stops"] + 0 > search { search = v["gap_search_stops"] + 0; searchFile = $2 }
+        v["gap_search_false_bytes"] + 0 > sfalse { sfalse = v["gap_search_false_bytes"] + 0; sfalseFile = $2 }
         / refused: / { print "refused by the check: " $0 }
         END {
             printf "most links: %d (%s)\nmost false page bytes: %d (%s)\n", links, linksFile, bytes, bytesFile
             printf "most junk between pages: %d bytes (%s), %d stops (%s)\n", gap, gapFile, stops, stopsFile
+            printf "most search bytes: %d (%s), search stops: %d (%s), search bytes of false pages: %d (%s)\n",
+                sbytes, sbytesFile, search, searchFile, sfalse, sfalseFile
         }'
     [ $differ -eq 0 ]
 }

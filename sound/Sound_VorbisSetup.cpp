@@ -728,14 +728,22 @@ std::string FindUnsafeOggVorbisHeaders(std::FILE* file, OggFileLayout* layout)
     std::int64_t pagesEnd = -1;   // where the last page ends
     std::int64_t falseReach = 0;  // where the farthest reaching false page after it ends
     std::uint64_t gapStops = 0;   // the junk's stops after it
+    std::uint64_t gapFalseBytes = 0; // what the junk's false pages claim
     bool ended = false;
     bool previousBegins = false; // the page before begins a stream
-    const auto falsePages = [&](std::uint64_t bytes) {
+    // Damaged pages claim no more than the bytes they lie in, so the bound grows with the bytes
+    // read: a long file damaged all through still loads, while patterns packed close together,
+    // each claiming tens of KB, pass it within a few hundred bytes.
+    const auto falsePages = [&](std::uint64_t bytes, std::int64_t start)
+    {
         found.falsePageBytes += bytes;
-        if (found.falsePageBytes > kMostOggFalsePageBytes && fault.empty())
-            fault = "it holds more than " + std::to_string(kMostOggFalsePageBytes >> 10) +
-                    " KB of what looks like Ogg pages but is not (capture patterns whose pages are damaged or "
-                    "made up)";
+        const std::uint64_t most = kMostOggFalsePageBytes + static_cast<std::uint64_t>(start);
+        if (found.falsePageBytes > most && fault.empty())
+            fault = "it holds more of what looks like Ogg pages but is not (capture patterns whose pages are "
+                    "damaged or made up) than " +
+                    std::to_string(kMostOggFalsePageBytes >> 10) +
+                    " KB beyond the bytes up to them: " + std::to_string(found.falsePageBytes) +
+                    " bytes by byte " + std::to_string(start);
     };
     while (fault.empty())
     {
@@ -750,15 +758,17 @@ std::string FindUnsafeOggVorbisHeaders(std::FILE* file, OggFileLayout* layout)
             if (available >= kPageHeaderBytes && std::memcmp(skipped, "OggS", 4) == 0)
             {
                 const std::uint64_t claimed = ClaimedPageBytes(skipped, available);
-                falsePages(claimed);
+                const std::int64_t start = bufferStart + before;
+                falsePages(claimed, start);
                 // A search through the file as it is reads it whole; one shown the file up to
                 // the last page must be able to read it too, if it begins before that page ends.
-                const std::int64_t start = bufferStart + before;
                 const std::int64_t reach = start + static_cast<std::int64_t>(claimed);
                 if (start < pagesEnd)
                     found.end = std::max(found.end, reach);
                 else
                     falseReach = std::max(falseReach, reach);
+                if (pagesEnd >= 0 && start >= pagesEnd)
+                    gapFalseBytes += claimed;
             }
             // Past the last page (not the rest of it read again): junk, until a page follows.
             if (pagesEnd >= 0 && bufferStart + before >= pagesEnd)
@@ -810,18 +820,42 @@ std::string FindUnsafeOggVorbisHeaders(std::FILE* file, OggFileLayout* layout)
             found.begin = pageStart;
         else if (pageStart > pagesEnd)
         {
-            found.gapBytes += static_cast<std::uint64_t>(pageStart - pagesEnd);
+            const auto gap = static_cast<std::uint64_t>(pageStart - pagesEnd);
+            found.gapBytes += gap;
             found.gapStops += gapStops;
-            if (found.gapBytes > kMostOggGapBytes)
+            const auto steps = [] { return std::to_string(kOggSearchStepBytes >> 10) + " KB steps"; };
+            if (gap > kMostOggGapBytes)
                 fault = "it holds more than " + std::to_string(kMostOggGapBytes >> 20) +
-                        " MB of junk between its Ogg pages";
-            else if (found.gapStops > kMostOggGapStops)
-                fault = "the junk between its Ogg pages holds more than " + std::to_string(kMostOggGapStops) +
-                        " bytes where a search for pages stops to look (\"O\")";
+                        " MB of junk between two of its Ogg pages";
+            else
+            {
+                // Within one stretch's bound, neither product can overflow.
+                const std::uint64_t searchSteps = (gap + kOggSearchStepBytes - 1) / kOggSearchStepBytes;
+                found.gapSearchBytes += gap * searchSteps;
+                found.gapSearchStops += gapStops * searchSteps;
+                found.gapSearchFalseBytes += gapFalseBytes * searchSteps;
+                if (found.gapSearchBytes > kMostOggGapSearchBytes)
+                    fault = "it holds too much junk between its Ogg pages: its stretches' bytes, each "
+                            "times the " +
+                            steps() + " of a search back through it, pass " +
+                            std::to_string(kMostOggGapSearchBytes) + " (" +
+                            std::to_string(kMostOggGapBytes >> 20) + " MB in one stretch)";
+                else if (found.gapSearchStops > kMostOggGapSearchStops)
+                    fault = "the junk between its Ogg pages holds too many \"O\" bytes (where a search for "
+                            "pages stops to look) for its length: their count times the " +
+                            steps() + " of a search back through it passes " +
+                            std::to_string(kMostOggGapSearchStops);
+                else if (found.gapSearchFalseBytes > kMostOggGapSearchFalseBytes)
+                    fault = "the junk between its Ogg pages holds too much of what looks like Ogg pages but "
+                            "is not for its length: what those claim, times the " +
+                            steps() + " of a search back through it, passes " +
+                            std::to_string(kMostOggGapSearchFalseBytes);
+            }
             if (!fault.empty())
                 break;
         }
         gapStops = 0;
+        gapFalseBytes = 0;
         pagesEnd = pageStart + result;
         found.end = std::max({found.end, pagesEnd, falseReach});
         // vorbisfile seeks into the middle of pages while it searches: from a capture pattern in

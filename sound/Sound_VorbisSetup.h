@@ -71,17 +71,27 @@ constexpr int kMostOggLinks = 512;
 // up to 65,307), or one inside a page, which a search from inside that page (vorbisfile seeks
 // into the middle of pages while it bisects) would checksum. A damaged page costs its own length;
 // random bytes hold a pattern once in 4 GB; "OggS" and three 0xFF bytes repeated claim 41 KB a
-// pattern, 7 bytes apart.
+// pattern, 7 bytes apart. The bound is this much beyond the bytes up to each pattern, so a file
+// damaged all through loads as vorbisfile decodes it, and the walk's checksums stay linear.
 constexpr std::uint64_t kMostOggFalsePageBytes = 1u << 20;
 // Junk between pages, the first's start and the last's end (what lies before and after them
-// vorbisfile never sees): vorbisfile searches back through it from the page after it 64 KB at a
-// time, each step reading on to where it began, so its cost grows with the square of the junk,
-// and every "O" in it stops libogg's search to look for a capture pattern. Real files hold tags
+// vorbisfile never sees): vorbisfile searches back through a stretch of it from the page after
+// it kOggSearchStepBytes at a time, each step reading on to where it began (before a link, and
+// when a seek's bisection lands in it), so its cost grows with the square of the stretch; every
+// "O" in it stops libogg's search to look for a capture pattern, and every false page in it is
+// checksummed again. So the walk counts each stretch's bytes, stops and false pages' bytes
+// times its steps (upper bounds on what searches back read, meet and checksum), summed over the
+// stretches, each bounded by what one stretch of kMostOggGapBytes may cost. Real files hold tags
 // there (an ID3v2 tag with a picture between concatenated files: random bytes, a stop every 256
-// bytes) and damaged stretches. At the bounds a search back costs at most about 0.1 s of
-// reading and 20 million stops.
+// bytes) and damaged pages, each a short stretch however many there are. A megabyte of nothing
+// but "O" stays within the bounds (vorbisfile's searches cost 0.2 s of processor time); at them
+// (16 MB in one stretch) 1.7 s.
 constexpr std::uint64_t kMostOggGapBytes = 16u << 20;
-constexpr std::uint64_t kMostOggGapStops = 1u << 17;
+constexpr std::uint64_t kOggSearchStepBytes = 1u << 16;
+constexpr std::uint64_t kMostOggGapSearchBytes = kMostOggGapBytes * (kMostOggGapBytes / kOggSearchStepBytes);
+constexpr std::uint64_t kMostOggGapSearchStops = (1u << 17) * (kMostOggGapBytes / kOggSearchStepBytes);
+constexpr std::uint64_t kMostOggGapSearchFalseBytes =
+    kMostOggFalsePageBytes * (kMostOggGapBytes / kOggSearchStepBytes);
 
 // What the walk below found. vorbisfile is shown only [begin, end) of the file: junk before the
 // first page and after the last never reaches it.
@@ -95,6 +105,9 @@ struct OggFileLayout
     std::uint64_t falsePageBytes = 0;
     std::uint64_t gapBytes = 0; // junk between pages
     std::uint64_t gapStops = 0; // its bytes where libogg's search stops to look ("O")
+    std::uint64_t gapSearchBytes = 0;      // each stretch's bytes times its search steps, summed
+    std::uint64_t gapSearchStops = 0;      // each stretch's stops times its search steps, summed
+    std::uint64_t gapSearchFalseBytes = 0; // each stretch's false pages' bytes times its steps, summed
     std::int64_t frames = 0; // the length vorbisfile states, over all links
 };
 
@@ -108,8 +121,11 @@ struct OggFileLayout
 //   meet is a page this walk meets;
 // - a page that holds what looks like the start of another Vorbis stream, as far as the page
 //   holds it (its checksum may cover bytes past the page);
-// - more than kMostOggFalsePageBytes of false pages, between pages and inside them;
-// - more than kMostOggGapBytes of junk between pages, or more than kMostOggGapStops stops in it;
+// - false pages, between pages and inside them, claiming more than kMostOggFalsePageBytes beyond
+//   the bytes up to them;
+// - junk between pages of more than kMostOggGapBytes in one stretch, more than
+//   kMostOggGapSearchBytes search bytes, kMostOggGapSearchStops search stops or
+//   kMostOggGapSearchFalseBytes search bytes of false pages;
 // - more than kMostOggLinks links. A link is a run of pages that begin streams, then those
 //   streams' pages: the next begins with the first page that begins a stream after one that
 //   does not;

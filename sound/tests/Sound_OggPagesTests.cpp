@@ -272,7 +272,7 @@ TEST_F(OggPagesTest, JunkThatLooksLikePagesIsRefused)
     const std::string tone = folder.Path("tone.ogg");
     ASSERT_TRUE(SoundTesting::WriteToneOgg(tone, 1, 22050, 2205));
     const Bytes real = ReadBytes(tone);
-    const std::string why = "KB of what looks like Ogg pages but is not";
+    const std::string why = "of what looks like Ogg pages but is not";
     for (std::size_t size : {std::size_t{100} << 10, std::size_t{1} << 20, std::size_t{10} << 20})
     {
         SCOPED_TRACE(size);
@@ -280,13 +280,21 @@ TEST_F(OggPagesTest, JunkThatLooksLikePagesIsRefused)
         ExpectRefused(Write("after_real.ogg", Join({real, DenseFalsePages(size)})), why);
     }
     // Between two links vorbisfile searches back through junk 64 KB at a time, each step reading
-    // on to the next link: a megabyte of "O" (each stops the search) cost a fifth of a second,
-    // ten megabytes seven seconds. Junk past the bounds between pages is refused.
+    // on to the next link: a megabyte of "O" (each stops the search) cost a fifth of a second
+    // and loads, ten megabytes seven seconds. Junk past the bounds between pages is refused.
     const Bytes next = WithSerial(real, 4242);
-    ExpectRefused(Write("stops_between.ogg", Join({real, Bytes(200 << 10, 'O'), next})),
-                  "bytes where a search for pages stops to look");
+    ExpectRefused(Write("stops_between.ogg", Join({real, Bytes(2 << 20, 'O'), next})),
+                  "their count times the 64 KB steps of a search back through it passes 33554432");
     ExpectRefused(Write("junk_between.ogg", Join({real, Bytes((16 << 20) + 1, 0), next})),
-                  "more than 16 MB of junk between its Ogg pages");
+                  "more than 16 MB of junk between two of its Ogg pages");
+    ExpectRefused(Write("junk_twice_between.ogg",
+                        Join({real, Bytes(12 << 20, 0), next, Bytes(12 << 20, 0), WithSerial(real, 4343)})),
+                  "too much junk between its Ogg pages: its stretches' bytes, each times the 64 KB steps");
+    // False pages within their bound 4 MB into the file, but checksummed again at every step back
+    // through the 8 MB stretch around them.
+    ExpectRefused(Write("false_pages_far_between.ogg",
+                        Join({real, Bytes(4 << 20, 0), DenseFalsePages(700), Bytes(4 << 20, 0), next})),
+                  "what those claim, times the 64 KB steps of a search back through it, passes 268435456");
 
     // After what libvorbis reads of the setup header, on its one page (no pattern cut by the end).
     const std::string inPage = folder.Path("in_page.ogg");
@@ -317,6 +325,9 @@ TEST_F(OggPagesTest, WhatRealFilesCarryAroundTheirPagesLoads)
     ASSERT_EQ(single.code, kSoundOk);
     ASSERT_EQ(chain.code, kSoundOk);
     ASSERT_EQ(chain.whole.size(), (22050u + 11025u) * 4);
+    const Bytes three = WithSerial(one, 5151);
+    const Loaded chain3 = Load(Write("chain3.ogg", Join({one, two, three})));
+    ASSERT_EQ(chain3.code, kSoundOk);
 
     std::mt19937 random(3);
     Bytes noise(1 << 20);
@@ -329,6 +340,10 @@ TEST_F(OggPagesTest, WhatRealFilesCarryAroundTheirPagesLoads)
         {"zeros_between_links", Join({one, Bytes(1 << 20, 0), two}), &chain},
         {"noise_between_links", Join({one, noise, two}), &chain},
         {"tags_between_links", Join({one, Id3v1(), Id3v2(300 << 10), two}), &chain},
+        {"stops_between_links", Join({one, Bytes(1 << 20, 'O'), two}), &chain},
+        // More junk in all than the bound on one stretch, in stretches under it.
+        {"zeros_between_three_links", Join({one, Bytes(17 << 19, 0), two, Bytes(17 << 19, 0), three}),
+         &chain3},
     };
     for (const auto& [name, bytes, expected] : cases)
     {
@@ -340,26 +355,41 @@ TEST_F(OggPagesTest, WhatRealFilesCarryAroundTheirPagesLoads)
         EXPECT_TRUE(loaded.streamed == expected->whole);
     }
 
-    // Damaged pages are skipped as vorbisfile alone skips them, decoding on after each gap.
+    // Damaged pages are skipped as vorbisfile alone skips them, decoding on after each gap. So
+    // is a run of damaged pages longer than the bound on false pages: each claims only its own
+    // bytes.
     Bytes damaged = Noise(folder, 44100, 0.5f);
     const auto pages = OggPages(damaged);
     ASSERT_GE(pages.size(), 6u);
     for (std::size_t page : {3u, 5u})
         damaged[pages[page].first + pages[page].second / 2] ^= 0x20;
-    const std::string damagedPath = Write("damaged.ogg", damaged);
-    Bytes alone;
-    OggVorbis_File file;
-    ASSERT_EQ(ov_fopen(damagedPath.c_str(), &file), 0);
-    char buffer[4096];
-    for (long count; (count = ov_read(&file, buffer, sizeof buffer, 0, 2, 1, nullptr)) != 0;)
-        if (count > 0)
-            alone.insert(alone.end(), buffer, buffer + count);
-    ov_clear(&file);
-    ASSERT_LT(alone.size(), 44100u * 4);
-    const Loaded loaded = Load(damagedPath);
-    ASSERT_EQ(loaded.code, kSoundOk) << loaded.said;
-    EXPECT_TRUE(loaded.whole == alone);
-    EXPECT_TRUE(loaded.streamed == alone);
+    const Bytes brokenPage(damaged.begin() + static_cast<long>(pages[3].first),
+                           damaged.begin() + static_cast<long>(pages[3].first + pages[3].second));
+    Bytes stretch;
+    while (stretch.size() < (std::size_t{3} << 19))
+        stretch.insert(stretch.end(), brokenPage.begin(), brokenPage.end());
+    Bytes damagedThrough = damaged;
+    damagedThrough.insert(damagedThrough.begin() + static_cast<long>(pages[4].first), stretch.begin(),
+                          stretch.end());
+    for (const auto& [name, bytes] :
+         {std::pair{"damaged", damaged}, std::pair{"damaged_through", damagedThrough}})
+    {
+        SCOPED_TRACE(name);
+        const std::string path = Write(std::string(name) + ".ogg", bytes);
+        Bytes alone;
+        OggVorbis_File file;
+        ASSERT_EQ(ov_fopen(path.c_str(), &file), 0);
+        char buffer[4096];
+        for (long count; (count = ov_read(&file, buffer, sizeof buffer, 0, 2, 1, nullptr)) != 0;)
+            if (count > 0)
+                alone.insert(alone.end(), buffer, buffer + count);
+        ov_clear(&file);
+        ASSERT_LT(alone.size(), 44100u * 4);
+        const Loaded loaded = Load(path);
+        ASSERT_EQ(loaded.code, kSoundOk) << loaded.said;
+        EXPECT_TRUE(loaded.whole == alone);
+        EXPECT_TRUE(loaded.streamed == alone);
+    }
 }
 
 // 30,000 tiny links overflowed the stack of vorbisfile's recursive search for links. A chain of

@@ -112,11 +112,14 @@ void Walk(const char* path)
     const std::string fault = FindUnsafeOggVorbisHeaders(file, &layout);
     std::fclose(file);
     std::printf("walk %s begin=%lld end=%lld links=%d false_page_bytes=%llu gap_bytes=%llu gap_stops=%llu "
-                "frames=%lld%s%s\n",
+                "gap_search_bytes=%llu gap_search_stops=%llu gap_search_false_bytes=%llu frames=%lld%s%s\n",
                 path, static_cast<long long>(layout.begin), static_cast<long long>(layout.end), layout.links,
                 static_cast<unsigned long long>(layout.falsePageBytes),
                 static_cast<unsigned long long>(layout.gapBytes),
-                static_cast<unsigned long long>(layout.gapStops), static_cast<long long>(layout.frames),
+                static_cast<unsigned long long>(layout.gapStops),
+                static_cast<unsigned long long>(layout.gapSearchBytes),
+                static_cast<unsigned long long>(layout.gapSearchStops),
+                static_cast<unsigned long long>(layout.gapSearchFalseBytes), static_cast<long long>(layout.frames),
                 fault.empty() ? "" : " refused: ", fault.c_str());
 }
 #endif
