@@ -1,5 +1,6 @@
 #include "sound/Sound_SoundData.h"
 
+#include "sound/Sound_Bytes.h"
 #include "sound/Sound_VorbisSetup.h"
 
 #include "core/Core_Log.h"
@@ -36,17 +37,6 @@ constexpr std::int64_t kOggFramesPastStatedEnd = 8192;
 // Sub-format of integer PCM in an extensible format block.
 constexpr std::uint8_t kPcmSubFormat[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
                                             0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-
-std::uint16_t ReadLittle16(const unsigned char* bytes)
-{
-    return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
-}
-
-std::uint32_t ReadLittle32(const unsigned char* bytes)
-{
-    return static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
-           (static_cast<std::uint32_t>(bytes[2]) << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
-}
 
 bool EqualIgnoringCase(const unsigned char* bytes, const char* text, std::size_t count)
 {

@@ -1,5 +1,7 @@
 #include "sound/Sound_VorbisSetup.h"
 
+#include "sound/Sound_Bytes.h"
+
 #include <ogg/ogg.h>
 
 #include <algorithm>
@@ -573,12 +575,6 @@ std::size_t FindCaptureInside(const ogg_page& page)
     return size;
 }
 
-std::uint32_t Little32(const unsigned char* bytes)
-{
-    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-           static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-}
-
 // Whether libvorbis takes `packet` as an identification header: version 0, channels and a rate,
 // block sizes from 64 to 8192 (the short no longer than the long), the framing bit.
 bool IsVorbisIdentification(const ogg_packet& packet)
@@ -587,7 +583,7 @@ bool IsVorbisIdentification(const ogg_packet& packet)
         return false;
     const unsigned char* bytes = packet.packet;
     const int shortBlock = bytes[28] & 15, longBlock = bytes[28] >> 4;
-    return Little32(bytes + 7) == 0 && bytes[11] != 0 && Little32(bytes + 12) != 0 && shortBlock >= 6 &&
+    return ReadLittle32(bytes + 7) == 0 && bytes[11] != 0 && ReadLittle32(bytes + 12) != 0 && shortBlock >= 6 &&
            longBlock >= shortBlock && longBlock <= 13 && (bytes[29] & 1) != 0;
 }
 
@@ -603,7 +599,7 @@ bool IsVorbisComment(const ogg_packet& packet)
     const auto read = [&](std::uint64_t& value) {
         if (at + 4 > size || (packet.packet[at + 3] & 0x80) != 0)
             return false;
-        value = Little32(packet.packet + at);
+        value = ReadLittle32(packet.packet + at);
         at += 4;
         return true;
     };
