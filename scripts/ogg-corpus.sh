@@ -163,8 +163,8 @@ compare() {
     local files=("$folder"/files/*.ogg) same=0 now=0 differ=0
     for file in "${files[@]}"; do
         local expected actual plain
-        expected=$("$old" all "$file" 2>/dev/null)
-        actual=$("$new" all "$file" 2>/dev/null)
+        expected=$("$old" all "$file" 2>/dev/null) || expected+=" (the probe failed)"
+        actual=$("$new" all "$file" 2>/dev/null) || actual+=" (the probe failed)"
         if [ "$expected" = "$actual" ]; then
             same=$((same + 1))
             continue
@@ -172,7 +172,7 @@ compare() {
         # Refused before for what lies before the first page: as the file without it.
         plain=${file%%__*}.ogg
         if [[ $file == *_lead64k.ogg ]] && ! grep -q "code=0" <<<"$expected"; then
-            expected=$("$old" all "$plain" 2>/dev/null | sed "s|$plain|$file|")
+            expected=$("$old" all "$plain" 2>/dev/null | sed "s|$plain|$file|") || true
             if [ "$expected" = "$actual" ]; then
                 now=$((now + 1))
                 continue
@@ -180,7 +180,8 @@ compare() {
         fi
         differ=$((differ + 1))
         echo "DIFFERS $file"
-        diff <(echo "$expected") <(echo "$actual") | sed 's/^/    /'
+        # diff answers 1 for a difference, which must not end the comparison.
+        diff <(echo "$expected") <(echo "$actual") | sed 's/^/    /' || true
     done
     echo "${#files[@]} files: $same decode as before, $now load now (refused before: over 64 KB before the first page), $differ differ"
     # What the check before vorbisfile found in them: the largest figures against its bounds.
@@ -200,7 +201,10 @@ compare() {
             printf "most search bytes: %d (%s), search stops: %d (%s), search bytes of false pages: %d (%s)\n",
                 sbytes, sbytesFile, search, searchFile, sfalse, sfalseFile
         }'
-    [ $differ -eq 0 ]
+    if [ $differ -ne 0 ]; then
+        echo "$differ of ${#files[@]} files differ"
+        return 1
+    fi
 }
 
 case ${1:-} in
