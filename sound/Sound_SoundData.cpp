@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -46,6 +47,44 @@ bool EqualIgnoringCase(const unsigned char* bytes, const char* text, std::size_t
     return true;
 }
 
+// The piece of the span that `at` lies in: at a boundary, the piece after it; at the span's end,
+// the last.
+std::size_t FindPiece(const OggFileSpan& span, std::int64_t at)
+{
+    const auto after = std::upper_bound(span.pieces.begin(), span.pieces.end(), at,
+                                        [](std::int64_t value, const OggSpanPiece& piece)
+                                        { return value < piece.spanBegin; });
+    return after == span.pieces.begin() ? 0 : static_cast<std::size_t>(after - span.pieces.begin()) - 1;
+}
+
+// Reads across pieces: the file stands at the current piece's position until a read passes its
+// end, then moves to the next piece's start.
+std::size_t ReadPieces(OggFileSpan& span, unsigned char* destination, std::size_t want)
+{
+    std::size_t total = 0;
+    while (total < want)
+    {
+        const std::int64_t at = span.position + static_cast<std::int64_t>(total);
+        const std::int64_t pieceEnd =
+            span.piece + 1 < span.pieces.size() ? span.pieces[span.piece + 1].spanBegin : span.size;
+        if (at >= pieceEnd)
+        {
+            if (span.piece + 1 >= span.pieces.size() ||
+                !PAL::SeekFile(span.file, span.pieces[span.piece + 1].fileBegin, SEEK_SET))
+                break;
+            ++span.piece;
+            continue;
+        }
+        const auto part = static_cast<std::size_t>(std::min<std::int64_t>(
+            static_cast<std::int64_t>(want - total), pieceEnd - at));
+        const std::size_t got = std::fread(destination + total, 1, part, span.file);
+        total += got;
+        if (got < part)
+            break;
+    }
+    return total;
+}
+
 // File callbacks over stdio, positioned with 64-bit offsets, within the span of the file's pages.
 std::size_t ReadCallback(void* destination, std::size_t size, std::size_t count, void* source)
 {
@@ -53,10 +92,22 @@ std::size_t ReadCallback(void* destination, std::size_t size, std::size_t count,
     const std::int64_t left = span.size - span.position;
     if (size == 0 || left <= 0)
         return 0;
+    if (span.bytesRead >= span.mostBytesRead)
+    {
+        // vorbisfile takes nothing read with errno set for a failed read.
+        span.overBudget = true;
+        errno = EIO;
+        return 0;
+    }
     count = std::min<std::uint64_t>(count, static_cast<std::uint64_t>(left) / size);
-    const std::size_t got = std::fread(destination, size, count, span.file);
-    span.position += static_cast<std::int64_t>(got * size);
-    return got;
+    std::size_t bytes = 0;
+    if (span.pieces.empty())
+        bytes = std::fread(destination, size, count, span.file) * size;
+    else
+        bytes = ReadPieces(span, static_cast<unsigned char*>(destination), count * size);
+    span.position += static_cast<std::int64_t>(bytes);
+    span.bytesRead += bytes;
+    return bytes / size;
 }
 
 // vorbisfile's seek guess divides 0 by 0 for a stream that states no frames; on tmpfs a seek to
@@ -73,9 +124,20 @@ int SeekCallback(void* source, ogg_int64_t offset, int origin)
         return -1;
     if (offset < -from || offset > span.size - from)
         return -1;
-    if (!PAL::SeekFile(span.file, span.begin + from + offset, SEEK_SET))
+    if (span.seeks >= span.mostSeeks)
+    {
+        span.overBudget = true;
         return -1;
-    span.position = from + offset;
+    }
+    ++span.seeks;
+    const std::int64_t to = from + offset;
+    const std::size_t piece = span.pieces.empty() ? 0 : FindPiece(span, to);
+    const std::int64_t fileAt = span.pieces.empty() ? span.begin + to
+                                                    : span.pieces[piece].fileBegin + (to - span.pieces[piece].spanBegin);
+    if (!PAL::SeekFile(span.file, fileAt, SEEK_SET))
+        return -1;
+    span.position = to;
+    span.piece = piece;
     return 0;
 }
 
@@ -97,6 +159,7 @@ struct VorbisFunctionTable
     int (*clear)(OggVorbis_File*);
     long (*read)(OggVorbis_File*, char*, int, int, int, int, int*);
     int (*pcmSeek)(OggVorbis_File*, ogg_int64_t);
+    int (*rawSeek)(OggVorbis_File*, ogg_int64_t);
     ogg_int64_t (*pcmTotal)(OggVorbis_File*, int);
     double (*timeTotal)(OggVorbis_File*, int);
     vorbis_info* (*info)(OggVorbis_File*, int);
@@ -184,13 +247,13 @@ std::string FindUnsafeOggLink(OggVorbis_File& ogg)
         return "the stream cannot be searched";
     const auto& span = *static_cast<const OggFileSpan*>(ogg.datasource);
     std::FILE* file = span.file;
-    const std::int64_t here = span.begin + span.position;
+    const std::int64_t here = OggSpanToFile(span, span.position);
     std::string fault;
     VorbisSetupBudget budget;
     for (int link = 0; link < ogg.links && fault.empty(); ++link)
     {
         std::vector<unsigned char> setup;
-        if (!ReadSetupPacket(file, span.begin + ogg.offsets[link], span.begin + ogg.dataoffsets[link],
+        if (!ReadSetupPacket(file, OggSpanToFile(span, ogg.offsets[link]), OggSpanToFile(span, ogg.dataoffsets[link]),
                              ogg.serialnos[link], setup))
             fault = "its Vorbis setup header cannot be found again";
         else
@@ -246,6 +309,57 @@ std::uint64_t StatedBytes(std::int64_t frames, std::uint32_t blockAlign)
 
 } // namespace
 
+void ArmOggReadMeter(OggFileSpan& span)
+{
+    const auto shown = static_cast<std::uint64_t>(std::max<std::int64_t>(span.size, 0));
+    span.bytesRead = 0;
+    span.seeks = 0;
+    span.overBudget = false;
+    span.mostBytesRead = kOggReadBudgetBytes + kOggReadBudgetPerShownByte * shown + span.pricedBytes;
+    span.mostSeeks = kOggReadBudgetSeeks + kOggReadBudgetSeeksPerShownKB * (shown >> 10) + span.pricedSeeks;
+}
+
+void DisarmOggReadMeter(OggFileSpan& span)
+{
+    span.mostBytesRead = std::numeric_limits<std::uint64_t>::max();
+    span.mostSeeks = std::numeric_limits<std::uint64_t>::max();
+}
+
+std::string DescribeOggReadBudget(const OggFileSpan& span, const char* during)
+{
+    return std::string("the Vorbis decoder read ") + std::to_string(span.bytesRead) + " bytes in " +
+           std::to_string(span.seeks) + " seeks of its " + std::to_string(span.size) + " bytes of pages " +
+           during + ", past the most it may (" + std::to_string(span.mostBytesRead) + " bytes, " +
+           std::to_string(span.mostSeeks) + " seeks): its pages make the decoder search again and again";
+}
+
+bool MakeOggFileSpan(std::FILE* file, const OggFileLayout& layout, OggFileSpan& span)
+{
+    const std::vector<OggFilePiece>& pieces = layout.pieces;
+    span = OggFileSpan();
+    const auto links = static_cast<std::uint64_t>(std::max(layout.links, 0));
+    // Each search step through junk is a seek and reads on to the junk's end.
+    span.pricedBytes = kOggReadBudgetPerLink * links + layout.gapSearchBytes;
+    span.pricedSeeks = kOggReadBudgetSeeksPerLink * links + layout.gapSearchBytes / kOggSearchStepBytes;
+    span.file = file;
+    span.begin = pieces.empty() ? 0 : pieces.front().begin;
+    for (const OggFilePiece& piece : pieces)
+    {
+        if (pieces.size() > 1)
+            span.pieces.push_back({piece.begin, span.size});
+        span.size += piece.size;
+    }
+    return PAL::SeekFile(file, span.begin, SEEK_SET);
+}
+
+std::int64_t OggSpanToFile(const OggFileSpan& span, std::int64_t at)
+{
+    if (span.pieces.empty())
+        return span.begin + at;
+    const OggSpanPiece& piece = span.pieces[FindPiece(span, at)];
+    return piece.fileBegin + (at - piece.spanBegin);
+}
+
 ov_callbacks GetOggSpanCallbacks()
 {
     return {&ReadCallback, &SeekCallback, &CloseCallback, &TellCallback};
@@ -258,6 +372,7 @@ void SoundData::SetUpVorbisFunctions()
     g_vorbis.clear = &ov_clear;
     g_vorbis.read = &ov_read;
     g_vorbis.pcmSeek = &ov_pcm_seek;
+    g_vorbis.rawSeek = &ov_raw_seek;
     g_vorbis.pcmTotal = &ov_pcm_total;
     g_vorbis.timeTotal = &ov_time_total;
     g_vorbis.info = &ov_info;
@@ -551,21 +666,28 @@ int SoundData::OpenOgg(const Core::String& name, std::string& fault)
     // after the last 64 KB at a time, each step reading on to the end.
     OggFileLayout layout;
     fault = FindUnsafeOggVorbisHeaders(file, &layout);
-    if (fault.empty() && !PAL::SeekFile(file, layout.begin, SEEK_SET))
+    if (fault.empty() && !MakeOggFileSpan(file, layout, oggSpan))
         fault = "it cannot be read again";
     if (!fault.empty())
     {
         std::fclose(file);
-        return kSoundBadFile;
-    }
-    oggSpan = {file, layout.begin, layout.end - layout.begin, 0};
-    if (const int refused = vorbis->openCallbacks(&oggSpan, &oggFile, nullptr, 0, vorbis->callbacks); refused != 0)
-    {
-        fault = DescribeVorbisOpenError(refused);
-        std::fclose(file);
         oggSpan = OggFileSpan();
         return kSoundBadFile;
     }
+    ArmOggReadMeter(oggSpan);
+    const int refused = vorbis->openCallbacks(&oggSpan, &oggFile, nullptr, 0, vorbis->callbacks);
+    if (refused != 0 || oggSpan.overBudget)
+    {
+        fault = oggSpan.overBudget ? DescribeOggReadBudget(oggSpan, "while opening it")
+                                   : DescribeVorbisOpenError(refused);
+        if (refused == 0)
+            vorbis->clear(&oggFile); // closes the file
+        else
+            std::fclose(file);
+        oggSpan = OggFileSpan();
+        return kSoundBadFile;
+    }
+    DisarmOggReadMeter(oggSpan);
     // From here the stream owns the file.
     oggOpen = true;
     oggLink = -1;
@@ -604,10 +726,11 @@ int SoundData::OpenOgg(const Core::String& name, std::string& fault)
     wave.dataOffset = 0;
     oggFrameLimit = frames;
     oggFramesRead = 0;
-    if (vorbis->pcmSeek(&oggFile, 0) != 0)
+    if (SeekOgg(0) != kSoundOk)
     {
-        fault = frames == 0 ? "it holds no sound (its audio pages are missing or cut short)"
-                            : "its start cannot be found again (its pages are damaged)";
+        fault = oggSpan.overBudget ? DescribeOggReadBudget(oggSpan, "while finding its start")
+                : frames == 0      ? "it holds no sound (its audio pages are missing or cut short)"
+                                   : "its start cannot be found again (its pages are damaged)";
         CloseOgg();
         ClearDescription();
         return kSoundBadFile;
@@ -692,8 +815,9 @@ int SoundData::LoadOpened()
         FreeData(); // a stream's chunk buffer
         if (fileKind == kOggFile)
         {
-            if (oggFramesRead != 0 && Seek(0) != kSoundOk)
-                fault = "its start cannot be found again (its pages are damaged)";
+            if (oggFramesRead != 0 && SeekOgg(0) != kSoundOk)
+                fault = oggSpan.overBudget ? DescribeOggReadBudget(oggSpan, "while finding its start")
+                                           : "its start cannot be found again (its pages are damaged)";
             else
                 fault = LoadWholeOgg();
         }
@@ -820,13 +944,11 @@ int SoundData::Seek(std::int64_t position)
         return kSoundNotOpen;
     if (fileKind == kOggFile)
     {
-        const VorbisFunctionTable* vorbis = GetVorbis();
-        if (!vorbis)
-            return kSoundDecoderNotReady;
-        if (vorbis->pcmSeek(&oggFile, position) != 0)
-            return kSoundBadFile;
-        oggFramesRead = position;
-        return kSoundOk;
+        const int code = SeekOgg(position);
+        if (code == kSoundBadFile && oggSpan.overBudget)
+            Core::ReportRefusedFile("sound", fileName, DescribeOggReadBudget(oggSpan, "while seeking in it") +
+                                                           "; the stream stops");
+        return code;
     }
     // Only frame boundaries inside the data: anything else would shift every later sample.
     if (position < 0 || position > wave.dataSize || position % wave.blockAlign != 0)
@@ -834,6 +956,23 @@ int SoundData::Seek(std::int64_t position)
     std::clearerr(wave.file);
     return PAL::SeekFile(wave.file, wave.dataOffset + position, SEEK_SET) ? kSoundOk
                                                                                             : kSoundBadFile;
+}
+
+// vorbisfile's seek, metered; after one that failed nothing more is read until one succeeds (the
+// decoder would go on from wherever the search stopped).
+int SoundData::SeekOgg(std::int64_t position)
+{
+    const VorbisFunctionTable* vorbis = GetVorbis();
+    if (!vorbis)
+        return kSoundDecoderNotReady;
+    ArmOggReadMeter(oggSpan);
+    // After a seek that failed vorbisfile no longer holds a stream, and refuses every seek within
+    // the link it was in; a raw seek to the first page takes it up again.
+    const bool ready = oggFile.ready_state >= STREAMSET || vorbis->rawSeek(&oggFile, 0) == 0;
+    const bool sought = ready && vorbis->pcmSeek(&oggFile, position) == 0 && !oggSpan.overBudget;
+    DisarmOggReadMeter(oggSpan);
+    oggFramesRead = sought ? position : oggFrameLimit;
+    return sought ? kSoundOk : kSoundBadFile;
 }
 
 int SoundData::Close()

@@ -722,24 +722,56 @@ std::string FindUnsafeOggVorbisHeaders(std::FILE* file, OggFileLayout* layout)
     std::string fault;
     std::int64_t bufferStart = 0; // where the byte at sync.data lies in the file
     std::int64_t pagesEnd = -1;   // where the last page ends
-    std::int64_t falseReach = 0;  // where the farthest reaching false page after it ends
     std::uint64_t gapStops = 0;   // the junk's stops after it
     std::uint64_t gapFalseBytes = 0; // what the junk's false pages claim
     bool ended = false;
     bool previousBegins = false; // the page before begins a stream
-    // Damaged pages claim no more than the bytes they lie in, so the bound grows with the bytes
-    // read: a long file damaged all through still loads, while patterns packed close together,
-    // each claiming tens of KB, pass it within a few hundred bytes.
-    const auto falsePages = [&](std::uint64_t bytes, std::int64_t start)
+    // What vorbisfile is shown: pieces of the file that end where a run of pages it does not
+    // need begins. A false page that begins before such an end and reaches past it would be
+    // checksummed over other bytes in what it is shown, so no run is left out after one.
+    std::int64_t pieceBegin = -1;
+    std::int64_t shownEnd = -1;     // where the last page shown ends
+    bool hiding = false;            // the pages after it are left out
+    bool lastShown = false;         // the last page is shown
+    std::int64_t shownReach = 0;    // the farthest a false page that begins before shownEnd reaches
+    std::int64_t gapReach = 0;      // the same for those after shownEnd
+    // False pages a search by vorbisfile can meet: between pages shown, and inside a page shown,
+    // where a search that starts in it meets them; what a page's own claim up to
+    // kOggFalseBytesPerByte times its length costs such a search is taken, the rest counted.
+    std::uint64_t shownGapFalseBytes = 0;
+    std::uint64_t pagesFalseBytes = 0; // past their pages' own share
+    std::uint64_t pageFalseBytes = 0;  // inside the last page
+    std::uint64_t pageShare = 0;       // its share
+    const auto pastShare = [&] { return pageFalseBytes > pageShare ? pageFalseBytes - pageShare : 0; };
+    const auto meetBound = [&](std::int64_t start)
     {
-        found.falsePageBytes += bytes;
+        found.falsePageBytes = shownGapFalseBytes + pagesFalseBytes + pastShare();
         const std::uint64_t most = kMostOggFalsePageBytes + static_cast<std::uint64_t>(start);
         if (found.falsePageBytes > most && fault.empty())
             fault = "it holds more of what looks like Ogg pages but is not (capture patterns whose pages are "
+                    "damaged or made up) where a search for its pages meets them than " +
+                    std::to_string(kMostOggFalsePageBytes >> 10) + " KB beyond the bytes up to them: " +
+                    std::to_string(found.falsePageBytes) + " bytes by byte " + std::to_string(start);
+    };
+    // Damaged pages claim no more than the bytes they lie in, so the bounds grow with the bytes
+    // read: a long file damaged all through still loads, while patterns packed close together,
+    // each claiming tens of KB, pass them within a few hundred bytes.
+    const auto falsePage = [&](std::uint64_t bytes, std::int64_t start)
+    {
+        found.walkFalsePageBytes += bytes;
+        const std::uint64_t most =
+            kMostOggFalsePageBytes + kOggFalseBytesPerByte * static_cast<std::uint64_t>(start);
+        if (found.walkFalsePageBytes > most && fault.empty())
+            fault = "it holds more of what looks like Ogg pages but is not (capture patterns whose pages are "
                     "damaged or made up) than " +
-                    std::to_string(kMostOggFalsePageBytes >> 10) +
-                    " KB beyond the bytes up to them: " + std::to_string(found.falsePageBytes) +
-                    " bytes by byte " + std::to_string(start);
+                    std::to_string(kOggFalseBytesPerByte) + " times the bytes up to them and " +
+                    std::to_string(kMostOggFalsePageBytes >> 10) + " KB more: " +
+                    std::to_string(found.walkFalsePageBytes) + " bytes by byte " + std::to_string(start);
+        if (start < pagesEnd && lastShown)
+        {
+            pageFalseBytes += bytes;
+            meetBound(start);
+        }
     };
     while (fault.empty())
     {
@@ -755,14 +787,14 @@ std::string FindUnsafeOggVorbisHeaders(std::FILE* file, OggFileLayout* layout)
             {
                 const std::uint64_t claimed = ClaimedPageBytes(skipped, available);
                 const std::int64_t start = bufferStart + before;
-                falsePages(claimed, start);
+                falsePage(claimed, start);
                 // A search through the file as it is reads it whole; one shown the file up to
                 // the last page must be able to read it too, if it begins before that page ends.
                 const std::int64_t reach = start + static_cast<std::int64_t>(claimed);
-                if (start < pagesEnd)
-                    found.end = std::max(found.end, reach);
+                if (start < shownEnd)
+                    shownReach = std::max(shownReach, reach);
                 else
-                    falseReach = std::max(falseReach, reach);
+                    gapReach = std::max(gapReach, reach);
                 if (pagesEnd >= 0 && start >= pagesEnd)
                     gapFalseBytes += claimed;
             }
@@ -812,6 +844,7 @@ std::string FindUnsafeOggVorbisHeaders(std::FILE* file, OggFileLayout* layout)
                     " holds what looks like the start of another stream (a page hidden inside a page)";
             break;
         }
+        const std::uint64_t gapFalse = gapFalseBytes;
         if (pagesEnd < 0)
             found.begin = pageStart;
         else if (pageStart > pagesEnd)
@@ -852,8 +885,12 @@ std::string FindUnsafeOggVorbisHeaders(std::FILE* file, OggFileLayout* layout)
         }
         gapStops = 0;
         gapFalseBytes = 0;
+        const bool previousShown = lastShown;
+        if (lastShown)
+            pagesFalseBytes += pastShare();
+        pageFalseBytes = 0;
+        pageShare = kOggFalseBytesPerByte * static_cast<std::uint64_t>(result);
         pagesEnd = pageStart + result;
-        found.end = std::max({found.end, pagesEnd, falseReach});
         // vorbisfile seeks into the middle of pages while it searches: from a capture pattern in
         // this one, the search goes on as libogg would from there. A page it finds there is one
         // vorbisfile could find and no straight read shows, and is refused above; so every search,
@@ -888,6 +925,35 @@ std::string FindUnsafeOggVorbisHeaders(std::FILE* file, OggFileLayout* layout)
             break;
         if (begins)
             linkStream.serials.push_back(serial);
+        // vorbisfile needs the pages that begin the link's streams and those of the one it
+        // decodes; it passes over the others, and is not shown them.
+        const bool needed = begins || !linkStream.found || serial == linkStream.serial;
+        if (!needed && (hiding || shownReach <= shownEnd))
+        {
+            if (!hiding)
+                found.pieces.push_back({pieceBegin, shownEnd - pieceBegin});
+            hiding = true;
+            lastShown = false;
+            ++found.hiddenPages;
+        }
+        else
+        {
+            if (hiding || pieceBegin < 0)
+                pieceBegin = pageStart; // what lay since the last page shown is left out with the run
+            else
+                shownReach = std::max(shownReach, gapReach);
+            if (previousShown)
+            {
+                shownGapFalseBytes += gapFalse;
+                meetBound(pageStart);
+            }
+            hiding = false;
+            lastShown = true;
+            gapReach = 0;
+            shownEnd = pagesEnd;
+            if (!fault.empty())
+                break;
+        }
         if (linkStream.headersRead && serial == linkStream.serial)
         {
             ++linkStream.audioPages;
@@ -981,7 +1047,12 @@ std::string FindUnsafeOggVorbisHeaders(std::FILE* file, OggFileLayout* layout)
     }
     if (fault.empty())
         fault = linkStream.Finish(found.links - 1, false, found.frames);
-    found.end = std::min(found.end, bufferStart + sync.fill);
+    if (pieceBegin >= 0)
+    {
+        found.end = std::min(hiding ? shownEnd : std::max(shownEnd, shownReach), bufferStart + sync.fill);
+        if (!hiding)
+            found.pieces.push_back({pieceBegin, found.end - pieceBegin});
+    }
     ogg_sync_clear(&sync);
     if (layout)
         *layout = found;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // What libvorbis's encoder writes (oggenc, ffmpeg, sox, GStreamer and our converter all use it,
 // at any quality, channel count and rate): at most 6,561 entries a book, 19,413 a setup header
@@ -70,10 +71,18 @@ constexpr int kMostOggLinks = 512;
 // pages whose checksum fails (libogg works out the checksum of all the bytes its header claims,
 // up to 65,307), or one inside a page, which a search from inside that page (vorbisfile seeks
 // into the middle of pages while it bisects) would checksum. A damaged page costs its own length;
-// random bytes hold a pattern once in 4 GB; "OggS" and three 0xFF bytes repeated claim 41 KB a
-// pattern, 7 bytes apart. The bound is this much beyond the bytes up to each pattern, so a file
-// damaged all through loads as vorbisfile decodes it, and the walk's checksums stay linear.
+// random bytes hold a pattern once in 4 GB; text that mentions "OggS" (a comment line does,
+// written by vorbiscomment: about 7 KB a mention, 112 times the bytes of the page it lies on);
+// "OggS" and three 0xFF bytes repeated claim 41 KB a pattern, 7 bytes apart (5,900 times).
+// A search meets those between pages, and those inside the one page it starts in: a page's own
+// claim up to kOggFalseBytesPerByte times its length costs a search at most 16 MB of checksum,
+// and is taken. What pages shown claim past that, with what lies between them, is bounded at
+// kMostOggFalsePageBytes beyond the bytes up to them, so a file damaged all through loads as
+// vorbisfile decodes it, and so does text in tags and comments in any amount.
 constexpr std::uint64_t kMostOggFalsePageBytes = 1u << 20;
+// The walk itself checksums every pattern once, wherever it lies (before the first page too):
+// at most this many times the bytes up to them, and kMostOggFalsePageBytes more.
+constexpr std::uint64_t kOggFalseBytesPerByte = 256;
 // Junk between pages, the first's start and the last's end (what lies before and after them
 // vorbisfile never sees): vorbisfile searches back through a stretch of it from the page after
 // it kOggSearchStepBytes at a time, each step reading on to where it began (before a link, and
@@ -93,16 +102,33 @@ constexpr std::uint64_t kMostOggGapSearchStops = (1u << 17) * (kMostOggGapBytes 
 constexpr std::uint64_t kMostOggGapSearchFalseBytes =
     kMostOggFalsePageBytes * (kMostOggGapBytes / kOggSearchStepBytes);
 
-// What the walk below found. vorbisfile is shown only [begin, end) of the file: junk before the
-// first page and after the last never reaches it.
+// A stretch of the file vorbisfile is shown.
+struct OggFilePiece
+{
+    std::int64_t begin = 0; // in the file
+    std::int64_t size = 0;
+};
+
+// What the walk below found. vorbisfile is shown only the pieces, one after another, within
+// [begin, end) of the file: junk before the first page and after the last never reaches it, nor
+// the pages, after the pages that begin streams, of the streams of a link it does not decode
+// (with the junk after them). It passes over those, but searching back for the last page of its
+// stream it started again before each (64 KB read a page), and a seek's search stepped back
+// 64 KB at a time through them, each step reading on to their end.
 struct OggFileLayout
 {
     std::int64_t begin = 0; // where the first page begins (0 when there is none)
-    // Where the last page ends, or past it the end of a false page that begins before it (a
+    // Where the last page shown ends, or past it the end of a false page that begins before it (a
     // search through the whole file would read it whole, and so must one shown the span).
     std::int64_t end = 0;
+    // The stretches shown, in the file's order, from begin to end; one while nothing is passed over.
+    std::vector<OggFilePiece> pieces;
+    std::uint64_t hiddenPages = 0; // pages of streams vorbisfile does not decode, not shown
     int links = 0;
+    // What the false pages vorbisfile can meet claim: those between pages shown, and those inside
+    // pages shown past each page's share.
     std::uint64_t falsePageBytes = 0;
+    std::uint64_t walkFalsePageBytes = 0; // what all the walk met claim
     std::uint64_t gapBytes = 0; // junk between pages
     std::uint64_t gapStops = 0; // its bytes where libogg's search stops to look ("O")
     std::uint64_t gapSearchBytes = 0;      // each stretch's bytes times its search steps, summed
@@ -121,8 +147,10 @@ struct OggFileLayout
 //   meet is a page this walk meets;
 // - a page that holds what looks like the start of another Vorbis stream, as far as the page
 //   holds it (its checksum may cover bytes past the page);
-// - false pages, between pages and inside them, claiming more than kMostOggFalsePageBytes beyond
-//   the bytes up to them;
+// - false pages vorbisfile can meet (between pages shown, and inside pages shown past their
+//   share) claiming more than kMostOggFalsePageBytes beyond the bytes up to them, and false pages
+//   anywhere claiming more than kOggFalseBytesPerByte times the bytes up to them and
+//   kMostOggFalsePageBytes more;
 // - junk between pages of more than kMostOggGapBytes in one stretch, more than
 //   kMostOggGapSearchBytes search bytes, kMostOggGapSearchStops search stops or
 //   kMostOggGapSearchFalseBytes search bytes of false pages;
@@ -145,7 +173,8 @@ struct OggFileLayout
 //   two successive block sizes of the packets up to there; its guess for the start of such a
 //   stream divides 0 by 0 and seeks near 2^63. An empty encoding has at most one audio page
 //   (libvorbis writes its end-of-stream page at granule position 0, ffmpeg's libvorbis none).
-// Empty when the file is safe to open; `layout`, when given, receives where the pages lie and
-// what was counted. Offsets count from where the file stood. Reads the file once, keeping at
-// most one page, the false pages it meets and the header packets being read.
+// Empty when the file is safe to open; `layout`, when given, receives where the pages lie, the
+// pieces vorbisfile is shown and what was counted. Offsets count from where the file stood.
+// Reads the file once, keeping at most one page, the false pages it meets, the header packets
+// being read and a piece for each run of pages left out.
 std::string FindUnsafeOggVorbisHeaders(std::FILE* file, OggFileLayout* layout = nullptr);

@@ -592,3 +592,370 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace
+{
+
+// A page of stream `serial` holding `packet` whole (no segments when it is empty).
+Bytes Page(std::uint32_t serial, std::uint32_t sequence, std::uint8_t flags, std::int64_t granule,
+           const Bytes& packet)
+{
+    Bytes page = Text("OggS");
+    page.push_back(0);
+    page.push_back(flags);
+    for (int i = 0; i < 8; ++i)
+        page.push_back(static_cast<std::uint8_t>(static_cast<std::uint64_t>(granule) >> (8 * i)));
+    for (std::uint32_t field : {serial, sequence, 0u})
+        for (int i = 0; i < 4; ++i)
+            page.push_back(static_cast<std::uint8_t>(field >> (8 * i)));
+    Bytes lacing(packet.size() / 255, 255);
+    if (!packet.empty())
+        lacing.push_back(static_cast<std::uint8_t>(packet.size() % 255));
+    page.push_back(static_cast<std::uint8_t>(lacing.size()));
+    page = Join({page, lacing, packet});
+    Reseal(page, 0, page.size());
+    return page;
+}
+
+std::int64_t Granule(const Bytes& ogg, std::size_t at)
+{
+    std::uint64_t granule = 0;
+    for (int i = 7; i >= 0; --i)
+        granule = (granule << 8) | ogg[at + 6 + static_cast<std::size_t>(i)];
+    return static_cast<std::int64_t>(granule);
+}
+
+std::uint32_t Serial(const Bytes& ogg, std::size_t at)
+{
+    return static_cast<std::uint32_t>(ogg[at + 14]) | static_cast<std::uint32_t>(ogg[at + 15]) << 8 |
+           static_cast<std::uint32_t>(ogg[at + 16]) << 16 | static_cast<std::uint32_t>(ogg[at + 17]) << 24;
+}
+
+Bytes PageAt(const Bytes& ogg, std::pair<std::size_t, std::size_t> page)
+{
+    return Bytes(ogg.begin() + static_cast<long>(page.first),
+                 ogg.begin() + static_cast<long>(page.first + page.second));
+}
+
+// The pages of `ogg` of stream `serial` alone.
+Bytes StreamAlone(const Bytes& ogg, std::uint32_t serial)
+{
+    Bytes alone;
+    for (const auto& page : OggPages(ogg))
+        if (Serial(ogg, page.first) == serial)
+            alone = Join({alone, PageAt(ogg, page)});
+    return alone;
+}
+
+enum class Second
+{
+    Other, // its first packet is not Vorbis
+    Vorbis // the first stream's headers again, under another serial
+};
+
+// A real one-stream file whose link also begins a second stream; after the first stream's last
+// page, the second's pages (one packet of `body` bytes each) fill the file to `size`. Every
+// `interleave`th page of the first stream after its headers is followed by one of the second's.
+Bytes WithSecondStream(const Bytes& real, std::size_t size, Second kind, std::size_t body, int interleave = 0)
+{
+    const auto pages = OggPages(real);
+    const std::uint32_t serial = Serial(real, 0) ^ 0x3C3C3Cu;
+    std::size_t headers = 1;
+    while (headers < pages.size() && Granule(real, pages[headers].first) == 0)
+        ++headers;
+    Bytes out = PageAt(real, pages[0]);
+    Bytes secondHeaders;
+    std::uint32_t sequence = 0;
+    if (kind == Second::Other)
+        out = Join({out, Page(serial, sequence++, 0x02, 0, Text("\x80notvorb"))});
+    else
+    {
+        Bytes copy = WithSerial(Bytes(real.begin(), real.begin() + static_cast<long>(pages[headers].first)), serial);
+        const auto copied = OggPages(copy);
+        out = Join({out, PageAt(copy, copied[0])});
+        for (std::size_t i = 1; i < copied.size(); ++i)
+            secondHeaders = Join({secondHeaders, PageAt(copy, copied[i])});
+        sequence = static_cast<std::uint32_t>(copied.size());
+    }
+    for (std::size_t i = 1; i < headers; ++i)
+        out = Join({out, PageAt(real, pages[i])});
+    out = Join({out, secondHeaders});
+    for (std::size_t i = headers; i < pages.size(); ++i)
+    {
+        out = Join({out, PageAt(real, pages[i])});
+        if (interleave > 0 && (i - headers) % static_cast<std::size_t>(interleave) == 0)
+            out = Join({out, Page(serial, sequence++, 0, -1, Bytes(body, 'x'))});
+    }
+    while (out.size() < size)
+        out = Join({out, Page(serial, sequence++, 0, -1, Bytes(body, 'x'))});
+    return out;
+}
+
+OggFileLayout Walk(const std::string& path)
+{
+    OggFileLayout layout;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    EXPECT_NE(file, nullptr);
+    if (file)
+    {
+        EXPECT_EQ(FindUnsafeOggVorbisHeaders(file, &layout), "");
+        std::fclose(file);
+    }
+    return layout;
+}
+
+// What vorbisfile reads in its open when shown `pieces` of the file.
+std::uint64_t BytesReadOpening(const std::string& path, const std::vector<OggFilePiece>& pieces)
+{
+    OggFileLayout layout;
+    layout.pieces = pieces;
+    OggFileSpan span;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file || !MakeOggFileSpan(file, layout, span))
+        return 0;
+    OggVorbis_File ogg;
+    if (ov_open_callbacks(&span, &ogg, nullptr, 0, GetOggSpanCallbacks()) != 0)
+    {
+        std::fclose(file);
+        return 0;
+    }
+    const std::uint64_t read = span.bytesRead;
+    ov_clear(&ogg);
+    return read;
+}
+
+} // namespace
+
+// A stream of another kind (video, say) that goes on after the sound's last page: vorbisfile
+// looked for the sound's last page by searching back 64 KB from the end, and started again just
+// before each page of the other stream, one search a page (2.4 GB read for a 1 MB tail of empty
+// pages). It is not shown those pages, nor any of the other stream's after the pages that begin
+// the streams, and the file loads exactly as the sound alone, its rewinds as before.
+TEST_F(OggPagesTest, AnotherStreamsPagesAreNotShownToTheDecoder)
+{
+    const std::string tone = folder.Path("tone.ogg");
+    ASSERT_TRUE(SoundTesting::WriteToneOgg(tone, 2, 22050, 22050));
+    const Bytes real = ReadBytes(tone);
+    const Loaded expected = Load(tone);
+    ASSERT_EQ(expected.code, kSoundOk);
+
+    struct Case
+    {
+        const char* name;
+        std::size_t size;
+        Second kind;
+        std::size_t body;
+        int interleave;
+    };
+    const Case cases[] = {
+        {"other_256k_empty", 256 << 10, Second::Other, 0, 0},   {"other_256k_one_byte", 256 << 10, Second::Other, 1, 0},
+        {"vorbis_256k_empty", 256 << 10, Second::Vorbis, 0, 0}, {"other_1m_empty", 1 << 20, Second::Other, 0, 0},
+        {"vorbis_1m_one_byte", 1 << 20, Second::Vorbis, 1, 0},  {"other_interleaved", 64 << 10, Second::Other, 300, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const Bytes bytes = WithSecondStream(real, c.size, c.kind, c.body, c.interleave);
+        const std::string path = Write(std::string(c.name) + ".ogg", bytes);
+        const Loaded loaded = Load(path);
+        EXPECT_EQ(loaded.code, kSoundOk) << loaded.said;
+        EXPECT_EQ(loaded.said, "");
+        EXPECT_TRUE(loaded.whole == expected.whole);
+        EXPECT_TRUE(loaded.streamed == expected.whole);
+        // The span ends with the sound's last page.
+        const OggFileLayout layout = Walk(path);
+        EXPECT_GT(layout.hiddenPages, 0u);
+        std::int64_t shown = 0;
+        for (const OggFilePiece& piece : layout.pieces)
+            shown += piece.size;
+        EXPECT_LT(shown, static_cast<std::int64_t>(real.size()) + 1024);
+
+        // A rewind after the last frame starts the sound again.
+        SoundData stream;
+        ASSERT_EQ(stream.Open(path.c_str()), kSoundOk);
+        ASSERT_TRUE(stream.AllocateChunkBuffer(stream.ComputeChunkSize(0.25)));
+        std::int32_t bytesRead = 0;
+        while (stream.ReadChunk(bytesRead) == kSoundOk && bytesRead > 0)
+        {
+        }
+        ASSERT_EQ(stream.Rewind(), kSoundOk);
+        ASSERT_EQ(stream.ReadChunk(bytesRead), kSoundOk);
+        ASSERT_GT(bytesRead, 0);
+        EXPECT_TRUE(std::equal(stream.GetData(), stream.GetData() + bytesRead, expected.whole.begin()));
+    }
+
+    // What vorbisfile reads opening a 128 KB tail of empty pages: shown the whole file as before,
+    // a 64 KB search for each page more than 64 KB from the end; shown the pieces, about the file
+    // once.
+    const std::string tail = Write("tail.ogg", WithSecondStream(real, 128 << 10, Second::Other, 0));
+    const OggFileLayout layout = Walk(tail);
+    const std::uint64_t before =
+        BytesReadOpening(tail, {{layout.begin, static_cast<std::int64_t>(ReadBytes(tail).size()) - layout.begin}});
+    const std::uint64_t after = BytesReadOpening(tail, layout.pieces);
+    EXPECT_GT(before, std::uint64_t{100} << 20);
+    EXPECT_GT(after, 0u);
+    EXPECT_LT(after, 4 * real.size() + (64 << 10));
+
+    // The other stream's pages in a link before the last are left out too.
+    const Bytes next = WithSerial(real, 6161);
+    const Loaded chain = Load(Write("chain.ogg", Join({real, next})));
+    ASSERT_EQ(chain.code, kSoundOk);
+    const std::string middle = Write("middle.ogg", Join({WithSecondStream(real, 256 << 10, Second::Other, 0), next}));
+    const Loaded loaded = Load(middle);
+    EXPECT_EQ(loaded.code, kSoundOk) << loaded.said;
+    EXPECT_TRUE(loaded.whole == chain.whole);
+    EXPECT_TRUE(loaded.streamed == chain.whole);
+    EXPECT_EQ(Walk(middle).pieces.size(), 2u);
+}
+
+// Made by a video tool: one page a packet, the video going on for 19 s after a second of sound.
+// It loads as the sound's stream alone, every page of the video left out after its first.
+TEST_F(OggPagesTest, AVideoThatOutlastsItsSoundLoadsAsTheSoundAlone)
+{
+    const std::string path = std::string(EMBERHOLD_SOUND_TEST_DATA) +
+                             "/ogg_38553_bytes_theora_video_outlasts_vorbis_audio.ogg";
+    const Bytes video = ReadBytes(path);
+    ASSERT_EQ(video.size(), 38553u);
+    std::uint32_t sound = 0;
+    for (const auto& page : OggPages(video))
+        if (std::memcmp(video.data() + page.first + 28 + video[page.first + 26] - 1, "\x01vorbis", 7) == 0)
+            sound = Serial(video, page.first);
+    ASSERT_NE(sound, 0u);
+    const Loaded alone = Load(Write("sound_alone.ogg", StreamAlone(video, sound)));
+    ASSERT_EQ(alone.code, kSoundOk);
+    ASSERT_EQ(alone.whole.size(), 44100u * 2);
+    const Loaded loaded = Load(path);
+    EXPECT_EQ(loaded.code, kSoundOk) << loaded.said;
+    EXPECT_TRUE(loaded.whole == alone.whole);
+    EXPECT_TRUE(loaded.streamed == alone.whole);
+    const OggFileLayout layout = Walk(path);
+    EXPECT_GT(layout.pieces.size(), 1u);
+    EXPECT_LT(BytesReadOpening(path, layout.pieces), 4 * video.size());
+}
+
+// Text that mentions "OggS" in a comment: each mention looks like a page claiming about 7 KB,
+// which libogg checksums before it finds none. A search meets them only when it starts in their
+// page, and a page's own share is taken, so files tagged so load exactly, as do tags before the
+// pages that vorbisfile never sees; dense patterns stay refused (JunkThatLooksLikePagesIsRefused).
+TEST_F(OggPagesTest, TextThatMentionsAPageLoads)
+{
+    const std::string tagged = std::string(EMBERHOLD_SOUND_TEST_DATA) +
+                               "/ogg_39319_bytes_vorbiscomment_150_lines_mention_OggS.ogg";
+    const SoundTest::DecodedOgg decoded = SoundTest::DecodeOgg(tagged);
+    ASSERT_TRUE(decoded.opened);
+    ASSERT_EQ(decoded.comments.size(), 150u);
+    const Bytes pcm(reinterpret_cast<const std::uint8_t*>(decoded.samples.data()),
+                    reinterpret_cast<const std::uint8_t*>(decoded.samples.data() + decoded.samples.size()));
+    const Loaded loaded = Load(tagged);
+    EXPECT_EQ(loaded.code, kSoundOk) << loaded.said;
+    EXPECT_TRUE(loaded.whole == pcm);
+    EXPECT_TRUE(loaded.streamed == pcm);
+
+    const std::string tone = folder.Path("tone.ogg");
+    ASSERT_TRUE(SoundTesting::WriteToneOgg(tone, 2, 22050, 22050));
+    const Loaded plain = Load(tone);
+    ASSERT_EQ(plain.code, kSoundOk);
+    for (int lines : {150, 1000, 3000})
+    {
+        SCOPED_TRACE(lines);
+        const std::string path = folder.Path("comments_" + std::to_string(lines) + ".ogg");
+        ASSERT_TRUE(VorbisFixture::RewriteHeaderPacket(
+            tone, path, 1,
+            [&](const Bytes&)
+            {
+                Bytes packet = Join({Text("\x03vorbis"), {4, 0, 0, 0}, Text("test")});
+                for (int i = 0; i < 4; ++i)
+                    packet.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(lines) >> (8 * i)));
+                for (int line = 0; line < lines; ++line)
+                {
+                    const Bytes text = Text("COMMENT=take " + std::to_string(line) +
+                                            " recorded to OggS before the mix, kept as it was");
+                    for (int i = 0; i < 4; ++i)
+                        packet.push_back(static_cast<std::uint8_t>(text.size() >> (8 * i)));
+                    packet = Join({packet, text});
+                }
+                packet.push_back(1);
+                return packet;
+            }));
+        const Loaded commented = Load(path);
+        EXPECT_EQ(commented.code, kSoundOk) << commented.said;
+        EXPECT_TRUE(commented.whole == plain.whole);
+    }
+
+    // An ID3v2 comment frame of such lines before the pages.
+    Bytes frame = Text("COMM");
+    Bytes text = Text(std::string("\0eng\0", 5));
+    for (int line = 0; line < 600; ++line)
+        text = Join({text, Text("Mastered from OggS take " + std::to_string(line) + "\n")});
+    for (int shift : {24, 16, 8, 0})
+        frame.push_back(static_cast<std::uint8_t>(text.size() >> shift));
+    frame = Join({frame, {0, 0}, text});
+    Bytes tag = Join({Text("ID3"), {3, 0, 0}});
+    for (int shift : {21, 14, 7, 0})
+        tag.push_back(static_cast<std::uint8_t>((frame.size() >> shift) & 0x7F));
+    const Loaded before = Load(Write("id3v2_text.ogg", Join({tag, frame, ReadBytes(tone)})));
+    EXPECT_EQ(before.code, kSoundOk) << before.said;
+    EXPECT_TRUE(before.whole == plain.whole);
+}
+
+// Shapes the walk does not price are metered: what vorbisfile reads through the callbacks in one
+// open, or one seek, is bounded by a budget linear in the bytes it is shown (beside what the walk
+// priced). Here the sound's last packet runs on over megabytes of pages that complete no packet:
+// a seek near the end steps back 64 KB at a time through them, each step reading on to their end.
+TEST_F(OggPagesTest, WhatTheDecoderReadsIsMetered)
+{
+    const std::string tone = Write("noise_pages.ogg", Noise(folder, 88200, 0.5f));
+    ASSERT_GE(OggPages(ReadBytes(tone)).size(), 8u);
+    const Loaded expected = Load(tone);
+    ASSERT_EQ(expected.code, kSoundOk) << expected.said;
+    int packets = 0;
+    ASSERT_TRUE(VorbisFixture::RewriteHeaderPacket(tone, folder.Path("copy.ogg"), -1,
+                                                   [&](const Bytes& packet)
+                                                   {
+                                                       ++packets;
+                                                       return packet;
+                                                   }));
+    const auto padded = [&](std::size_t bytes)
+    {
+        const std::string path = folder.Path("padded_" + std::to_string(bytes) + ".ogg");
+        // The decoder reads the bits it needs of a packet and passes over the rest.
+        EXPECT_TRUE(VorbisFixture::RewriteHeaderPacket(tone, path, packets - 1,
+                                                       [&](const Bytes& packet)
+                                                       { return Join({packet, Bytes(bytes, 0)}); }));
+        return path;
+    };
+
+    // Half a megabyte: every seek within the budget, and the sound as it was.
+    const auto decoded = [](const std::string& path)
+    {
+        const SoundTest::DecodedOgg ogg = SoundTest::DecodeOgg(path);
+        return Bytes(reinterpret_cast<const std::uint8_t*>(ogg.samples.data()),
+                     reinterpret_cast<const std::uint8_t*>(ogg.samples.data() + ogg.samples.size()));
+    };
+    const std::string half = padded(512 << 10);
+    const Loaded small = Load(half);
+    EXPECT_EQ(small.code, kSoundOk) << small.said;
+    EXPECT_TRUE(small.whole == expected.whole);
+    EXPECT_TRUE(small.whole == decoded(half));
+
+    // 6 MB: opening reads little; a seek near the end would read about 300 MB. It fails in one
+    // line and the stream stops; a seek to the start plays again.
+    const std::string large = padded(6 << 20);
+    const Bytes sound = decoded(large);
+    SoundData stream;
+    ASSERT_EQ(stream.Open(large.c_str()), kSoundOk);
+    ASSERT_TRUE(stream.AllocateChunkBuffer(stream.ComputeChunkSize(0.1)));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(stream.Seek(88200 - 100), kSoundBadFile);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(said.rfind("Refused sound \"" + large + "\": the Vorbis decoder read ", 0), 0u) << said;
+    EXPECT_NE(said.find(" while seeking in it, past the most it may ("), std::string::npos) << said;
+    std::int32_t bytes = -1;
+    EXPECT_EQ(stream.ReadChunk(bytes), kSoundOk);
+    EXPECT_EQ(bytes, 0);
+    ASSERT_EQ(stream.Seek(0), kSoundOk);
+    ASSERT_EQ(stream.ReadChunk(bytes), kSoundOk);
+    ASSERT_GT(bytes, 0);
+    EXPECT_TRUE(std::equal(stream.GetData(), stream.GetData() + bytes, sound.begin()));
+}

@@ -181,7 +181,10 @@ TEST(OggFileSpanCallbacks, ReadsSeeksAndPositionsStayInsideTheSpan)
     const std::string path = folder.Path("bytes.bin");
     const Bytes pattern = SoundTest::MakePattern(200);
     ASSERT_TRUE(SoundTest::WriteBytes(path, pattern));
-    OggFileSpan span{std::fopen(path.c_str(), "rb"), 50, 100, 0};
+    OggFileSpan span;
+    span.file = std::fopen(path.c_str(), "rb");
+    span.begin = 50;
+    span.size = 100;
     ASSERT_NE(span.file, nullptr);
     ASSERT_EQ(std::fseek(span.file, 50, SEEK_SET), 0);
     const ov_callbacks callbacks = GetOggSpanCallbacks();

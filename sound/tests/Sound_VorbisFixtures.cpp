@@ -173,6 +173,12 @@ std::vector<std::uint8_t> AddCodebook(const std::vector<std::uint8_t>& setup, co
 
 bool RewriteSetupHeader(const std::string& from, const std::string& to, const SetupChange& change, int serial)
 {
+    return RewriteHeaderPacket(from, to, 2, change, serial);
+}
+
+bool RewriteHeaderPacket(const std::string& from, const std::string& to, int index, const SetupChange& change,
+                         int serial)
+{
     std::FILE* in = std::fopen(from.c_str(), "rb");
     std::FILE* out = std::fopen(to.c_str(), "wb");
     if (!in || !out)
@@ -201,7 +207,7 @@ bool RewriteSetupHeader(const std::string& from, const std::string& to, const Se
         while (ogg_stream_packetout(&input, &packet) == 1)
         {
             std::vector<std::uint8_t> changed;
-            if (packets == 2)
+            if (packets == index || index < 0)
             {
                 changed = change(std::vector<std::uint8_t>(packet.packet, packet.packet + packet.bytes));
                 packet.packet = changed.data();

@@ -48,6 +48,10 @@ using SetupChange = std::function<std::vector<std::uint8_t>(const std::vector<st
 // page's end (and so its granule position) where it was; under serial number `serial` when it
 // is not negative.
 bool RewriteSetupHeader(const std::string& from, const std::string& to, const SetupChange& change, int serial = -1);
+// The same for packet `index` (1: the comment header, 2: the setup header), or every packet when
+// it is negative.
+bool RewriteHeaderPacket(const std::string& from, const std::string& to, int index, const SetupChange& change,
+                         int serial = -1);
 
 // A chained file of `links` short stereo tones, each link's setup header listing `entries`.
 bool WriteOggAsking(const std::string& path, std::uint64_t entries, int links);

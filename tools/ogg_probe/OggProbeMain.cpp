@@ -4,6 +4,7 @@
 //     ogg_probe <open|whole|stream|loadsound|all> <file>...
 //     ogg_probe convert <preset 0-4> <input.wav> <output.ogg>   (the engine's converter)
 //     ogg_probe walk <file>...   (what the check before vorbisfile found: span, links, false pages)
+//     ogg_probe meter <file>...  (what vorbisfile reads and seeks in its open and a seek)
 // Built against a sound module older than that check with OGG_PROBE_WITHOUT_WALK defined.
 
 #include "sound/Sound_SoundData.h"
@@ -111,16 +112,65 @@ void Walk(const char* path)
     OggFileLayout layout;
     const std::string fault = FindUnsafeOggVorbisHeaders(file, &layout);
     std::fclose(file);
-    std::printf("walk %s begin=%lld end=%lld links=%d false_page_bytes=%llu gap_bytes=%llu gap_stops=%llu "
+    std::printf("walk %s begin=%lld end=%lld pieces=%zu hidden_pages=%llu links=%d false_page_bytes=%llu "
+                "walk_false_page_bytes=%llu gap_bytes=%llu gap_stops=%llu "
                 "gap_search_bytes=%llu gap_search_stops=%llu gap_search_false_bytes=%llu frames=%lld%s%s\n",
-                path, static_cast<long long>(layout.begin), static_cast<long long>(layout.end), layout.links,
+                path, static_cast<long long>(layout.begin), static_cast<long long>(layout.end), layout.pieces.size(),
+                static_cast<unsigned long long>(layout.hiddenPages), layout.links,
                 static_cast<unsigned long long>(layout.falsePageBytes),
+                static_cast<unsigned long long>(layout.walkFalsePageBytes),
                 static_cast<unsigned long long>(layout.gapBytes),
                 static_cast<unsigned long long>(layout.gapStops),
                 static_cast<unsigned long long>(layout.gapSearchBytes),
                 static_cast<unsigned long long>(layout.gapSearchStops),
                 static_cast<unsigned long long>(layout.gapSearchFalseBytes), static_cast<long long>(layout.frames),
                 fault.empty() ? "" : " refused: ", fault.c_str());
+}
+
+// What vorbisfile reads through the span callbacks: in its open, and in the most costly of
+// seeks to the start, to each tenth of the stream and to its end; with the ratio to the bytes
+// shown. The meter counts without its budget.
+void Meter(const char* path)
+{
+    std::FILE* file = std::fopen(path, "rb");
+    OggFileLayout layout;
+    OggFileSpan span;
+    if (!file || !FindUnsafeOggVorbisHeaders(file, &layout).empty() || !MakeOggFileSpan(file, layout, span))
+    {
+        std::printf("meter %s refused\n", path);
+        if (file)
+            std::fclose(file);
+        return;
+    }
+    OggVorbis_File ogg;
+    ArmOggReadMeter(span);
+    DisarmOggReadMeter(span);
+    if (ov_open_callbacks(&span, &ogg, nullptr, 0, GetOggSpanCallbacks()) != 0)
+    {
+        std::printf("meter %s open-failed read=%llu seeks=%llu\n", path, static_cast<unsigned long long>(span.bytesRead),
+                    static_cast<unsigned long long>(span.seeks));
+        std::fclose(file);
+        return;
+    }
+    const std::uint64_t shown = static_cast<std::uint64_t>(span.size);
+    const std::uint64_t openRead = span.bytesRead, openSeeks = span.seeks;
+    std::uint64_t seekRead = 0, seekSeeks = 0;
+    const ogg_int64_t total = ov_pcm_total(&ogg, -1);
+    for (int tenth = 0; tenth <= 10; ++tenth)
+    {
+        ArmOggReadMeter(span);
+        DisarmOggReadMeter(span);
+        ov_pcm_seek(&ogg, total > 0 ? total * tenth / 10 : 0);
+        seekRead = std::max(seekRead, span.bytesRead);
+        seekSeeks = std::max(seekSeeks, span.seeks);
+    }
+    std::printf("meter %s shown=%llu open_read=%llu open_seeks=%llu seek_read=%llu seek_seeks=%llu "
+                "open_ratio=%.2f seek_ratio=%.2f\n",
+                path, static_cast<unsigned long long>(shown), static_cast<unsigned long long>(openRead),
+                static_cast<unsigned long long>(openSeeks), static_cast<unsigned long long>(seekRead),
+                static_cast<unsigned long long>(seekSeeks), shown ? double(openRead) / double(shown) : 0.0,
+                shown ? double(seekRead) / double(shown) : 0.0);
+    ov_clear(&ogg);
 }
 #endif
 
@@ -152,6 +202,8 @@ int main(int argc, char** argv)
 #ifndef OGG_PROBE_WITHOUT_WALK
         if (way == "walk")
             Walk(argv[i]);
+        if (way == "meter")
+            Meter(argv[i]);
 #endif
     }
     std::fflush(stdout);
