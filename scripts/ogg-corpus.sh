@@ -3,7 +3,8 @@
 # counts and rates, ffmpeg's libvorbis and its own encoder, sox, GStreamer's vorbisenc, the
 # engine's converter), with what real files carry around their pages (ID3v1, APEv2, ID3v2 small
 # and with a picture of hundreds of KB, zero padding and a line of text at either end), chained
-# by concatenation, damaged the ways copies are, and one whose last page ends in "O". Two builds
+# by concatenation, damaged the ways copies are, one whose last page ends in "O", sound beside
+# video (Theora) as video tools mux it, and comments that mention a capture pattern. Two builds
 # of the sound module decode each file through tools/ogg_probe, and every line must agree: the
 # result code, the bytes of PCM and their hash, opened, loaded whole and streamed. Files with
 # more than 64 KB before their first page were refused before the check that shows vorbisfile
@@ -143,6 +144,36 @@ open(os.path.join(out, 'damaged_cut.ogg'), 'wb').write(whole[:len(whole) * 2 // 
 open(os.path.join(out, 'damaged_cut_then_whole.ogg'), 'wb').write(whole[:len(whole) * 2 // 3] + read('sox_in_44100_2.ogg'))
 open(os.path.join(out, 'damaged_zeroed_block.ogg'), 'wb').write(whole[:20000] + b'\0' * 8192 + whole[28192:])
 EOF
+
+    # Sound beside video, as video tools mux it: one page a packet with the video outlasting the
+    # sound (ffmpeg -page_duration 1), the sound outlasting the video, both as long; chained by
+    # concatenation, the video's tail in a link before the last.
+    local ff="ffmpeg -v error -y -nostdin"
+    $ff -f lavfi -i "color=c=black:s=16x16:r=50:d=600" -f lavfi -i "sine=f=440:d=1" \
+        -c:v libtheora -c:a libvorbis -page_duration 1 "$out/ffmpeg_theora_video_outlasts_audio.ogg"
+    $ff -f lavfi -i "color=c=black:s=16x16:r=50:d=60" -f lavfi -i "sine=f=440:d=1" \
+        -c:v libtheora -c:a libvorbis -page_duration 1 "$out/ffmpeg_theora_video_outlasts_audio_60s.ogg"
+    $ff -f lavfi -i "color=c=black:s=16x16:r=50:d=1" -f lavfi -i "sine=f=440:d=60" \
+        -c:v libtheora -c:a libvorbis -page_duration 1 "$out/ffmpeg_theora_audio_outlasts_video.ogg"
+    $ff -f lavfi -i "color=c=black:s=16x16:r=50:d=5" -f lavfi -i "sine=f=440:d=5" \
+        -c:v libtheora -c:a libvorbis "$out/ffmpeg_theora_vorbis_same_length.ogg"
+    oggenc -Q -q 4 -s 4242 in_44100_1.wav -o mono_a.ogg
+    oggenc -Q -q 4 -s 4343 in_44100_1.wav -o mono_b.ogg
+    cat "$out/ffmpeg_theora_video_outlasts_audio_60s.ogg" mono_a.ogg >"$out/chain_video_tail_then_oggenc.ogg"
+    cat mono_a.ogg "$out/ffmpeg_theora_video_outlasts_audio_60s.ogg" mono_b.ogg \
+        >"$out/chain_oggenc_video_tail_oggenc.ogg"
+    if gst-inspect-1.0 theoraenc >/dev/null 2>&1; then
+        timeout 300 gst-launch-1.0 -q -e oggmux name=mux ! filesink location="$out/gstreamer_theora_video_outlasts_audio.ogg" \
+            videotestsrc pattern=black num-buffers=3000 ! video/x-raw,width=16,height=16,framerate=50/1 ! \
+            theoraenc ! queue ! mux. audiotestsrc wave=sine freq=440 samplesperbuffer=441 num-buffers=100 ! \
+            audio/x-raw,rate=44100,channels=1 ! audioconvert ! vorbisenc ! queue ! mux. || true
+    fi
+    # Comment lines that mention a capture pattern in their text, as vorbiscomment -a adds them.
+    for lines in 150 1000; do
+        seq 1 $lines | sed 's/.*/COMMENT=take & recorded to OggS/' >comments_$lines.txt
+        vorbiscomment -a "$out/oggenc_in_44100_2.ogg" "$out/vorbiscomment_${lines}_lines_mention_OggS.ogg" \
+            -c comments_$lines.txt
+    done
     cd - >/dev/null
     echo "$(ls "$out" | wc -l) files in $out"
 }
