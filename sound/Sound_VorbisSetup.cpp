@@ -928,7 +928,7 @@ std::string FindUnsafeOggVorbisHeaders(std::FILE* file, OggFileLayout* layout)
         // vorbisfile needs the pages that begin the link's streams and those of the one it
         // decodes; it passes over the others, and is not shown them.
         const bool needed = begins || !linkStream.found || serial == linkStream.serial;
-        if (!needed && (hiding || shownReach <= shownEnd))
+        if (!needed && (hiding || (shownReach <= shownEnd && found.pieces.size() + 1 < kMostOggPieces)))
         {
             if (!hiding)
                 found.pieces.push_back({pieceBegin, shownEnd - pieceBegin});

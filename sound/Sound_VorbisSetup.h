@@ -102,6 +102,11 @@ constexpr std::uint64_t kMostOggGapSearchStops = (1u << 17) * (kMostOggGapBytes 
 constexpr std::uint64_t kMostOggGapSearchFalseBytes =
     kMostOggFalsePageBytes * (kMostOggGapBytes / kOggSearchStepBytes);
 
+// The pieces vorbisfile may be shown (16 bytes each): a video muxed beside its sound leaves out a
+// run of pages between every two pages of the sound, a few a second. Past them the rest is shown
+// as it is, and what vorbisfile reads there is metered.
+constexpr std::size_t kMostOggPieces = 1u << 20;
+
 // A stretch of the file vorbisfile is shown.
 struct OggFilePiece
 {
