@@ -680,14 +680,15 @@ Bytes WithSecondStream(const Bytes& real, std::size_t size, Second kind, std::si
     for (std::size_t i = 1; i < headers; ++i)
         out = Join({out, PageAt(real, pages[i])});
     out = Join({out, secondHeaders});
+    const auto append = [&](const Bytes& page) { out.insert(out.end(), page.begin(), page.end()); };
     for (std::size_t i = headers; i < pages.size(); ++i)
     {
-        out = Join({out, PageAt(real, pages[i])});
+        append(PageAt(real, pages[i]));
         if (interleave > 0 && (i - headers) % static_cast<std::size_t>(interleave) == 0)
-            out = Join({out, Page(serial, sequence++, 0, -1, Bytes(body, 'x'))});
+            append(Page(serial, sequence++, 0, -1, Bytes(body, 'x')));
     }
     while (out.size() < size)
-        out = Join({out, Page(serial, sequence++, 0, -1, Bytes(body, 'x'))});
+        append(Page(serial, sequence++, 0, -1, Bytes(body, 'x')));
     return out;
 }
 
@@ -704,24 +705,45 @@ OggFileLayout Walk(const std::string& path)
     return layout;
 }
 
-// What vorbisfile reads in its open when shown `pieces` of the file.
-std::uint64_t BytesReadOpening(const std::string& path, const std::vector<OggFilePiece>& pieces)
+// What vorbisfile reads when shown `pieces` of the file: in its open, and in a seek to `frame`.
+struct Reads
 {
+    bool opened = false;
+    std::uint64_t open = 0;
+    std::uint64_t seek = 0;
+};
+
+Reads ReadsWhenShown(const std::string& path, const std::vector<OggFilePiece>& pieces, std::int64_t frame = -1)
+{
+    Reads reads;
     OggFileLayout layout;
     layout.pieces = pieces;
     OggFileSpan span;
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file || !MakeOggFileSpan(file, layout, span))
-        return 0;
+        return reads;
     OggVorbis_File ogg;
     if (ov_open_callbacks(&span, &ogg, nullptr, 0, GetOggSpanCallbacks()) != 0)
     {
         std::fclose(file);
-        return 0;
+        return reads;
     }
-    const std::uint64_t read = span.bytesRead;
+    reads.opened = true;
+    reads.open = span.bytesRead;
+    if (frame >= 0)
+    {
+        ArmOggReadMeter(span);
+        DisarmOggReadMeter(span);
+        EXPECT_EQ(ov_pcm_seek(&ogg, frame), 0);
+        reads.seek = span.bytesRead;
+    }
     ov_clear(&ogg);
-    return read;
+    return reads;
+}
+
+std::vector<OggFilePiece> AllPages(const std::string& path, const OggFileLayout& layout)
+{
+    return {{layout.begin, static_cast<std::int64_t>(ReadBytes(path).size()) - layout.begin}};
 }
 
 } // namespace
@@ -784,18 +806,6 @@ TEST_F(OggPagesTest, AnotherStreamsPagesAreNotShownToTheDecoder)
         EXPECT_TRUE(std::equal(stream.GetData(), stream.GetData() + bytesRead, expected.whole.begin()));
     }
 
-    // What vorbisfile reads opening a 128 KB tail of empty pages: shown the whole file as before,
-    // a 64 KB search for each page more than 64 KB from the end; shown the pieces, about the file
-    // once.
-    const std::string tail = Write("tail.ogg", WithSecondStream(real, 128 << 10, Second::Other, 0));
-    const OggFileLayout layout = Walk(tail);
-    const std::uint64_t before =
-        BytesReadOpening(tail, {{layout.begin, static_cast<std::int64_t>(ReadBytes(tail).size()) - layout.begin}});
-    const std::uint64_t after = BytesReadOpening(tail, layout.pieces);
-    EXPECT_GT(before, std::uint64_t{100} << 20);
-    EXPECT_GT(after, 0u);
-    EXPECT_LT(after, 4 * real.size() + (64 << 10));
-
     // The other stream's pages in a link before the last are left out too.
     const Bytes next = WithSerial(real, 6161);
     const Loaded chain = Load(Write("chain.ogg", Join({real, next})));
@@ -830,7 +840,9 @@ TEST_F(OggPagesTest, AVideoThatOutlastsItsSoundLoadsAsTheSoundAlone)
     EXPECT_TRUE(loaded.streamed == alone.whole);
     const OggFileLayout layout = Walk(path);
     EXPECT_GT(layout.pieces.size(), 1u);
-    EXPECT_LT(BytesReadOpening(path, layout.pieces), 4 * video.size());
+    const Reads reads = ReadsWhenShown(path, layout.pieces);
+    EXPECT_TRUE(reads.opened);
+    EXPECT_LT(reads.open, 4 * video.size());
 }
 
 // Text that mentions "OggS" in a comment: each mention looks like a page claiming about 7 KB,
@@ -958,4 +970,93 @@ TEST_F(OggPagesTest, WhatTheDecoderReadsIsMetered)
     ASSERT_EQ(stream.ReadChunk(bytes), kSoundOk);
     ASSERT_GT(bytes, 0);
     EXPECT_TRUE(std::equal(stream.GetData(), stream.GetData() + bytes, sound.begin()));
+}
+
+// Every place where vorbisfile read through pages of a stream it does not decode again and again,
+// shown the whole span of pages as before and the pieces now: its open searching back for the
+// last page of its stream from the end of the last link and of a link before it, a seek's
+// bisection stepping back 64 KB at a time from the end of a link, and a seek stepping back a page
+// at a time to the page where the packet it landed in begins. Each reads little now, and the file
+// decodes exactly as without those pages.
+TEST_F(OggPagesTest, EveryPlaceTheDecoderSearchedThroughAnotherStreamsPages)
+{
+    const Bytes real = Noise(folder, 88200, 0.5f);
+    const std::string plain = Write("plain.ogg", real);
+    const std::uint32_t serial = Serial(real, 0);
+    const Bytes next = WithSerial(real, 7171);
+    const Loaded one = Load(plain);
+    const Loaded two = Load(Write("two.ogg", Join({real, next})));
+    ASSERT_EQ(one.code, kSoundOk);
+    ASSERT_EQ(two.code, kSoundOk);
+
+    // A packet on a page of its own, its first part on the page before: a middle page's last
+    // packet with 100 KB more (the decoder passes over what it does not read).
+    std::vector<std::int64_t> granules;
+    ASSERT_TRUE(VorbisFixture::RewritePackets(plain, folder.Path("scan.ogg"),
+                                              [&](int, std::int64_t granule, const Bytes& packet)
+                                              {
+                                                  if (granule > 0)
+                                                      granules.push_back(granule);
+                                                  return packet;
+                                              }));
+    ASSERT_GE(granules.size(), 6u);
+    const std::int64_t split = granules[granules.size() / 2];
+    const std::string long_packet = folder.Path("long_packet.ogg");
+    ASSERT_TRUE(VorbisFixture::RewritePackets(plain, long_packet,
+                                              [&](int, std::int64_t granule, const Bytes& packet)
+                                              { return granule == split ? Join({packet, Bytes(100 << 10, 0)}) : packet; }));
+    const Bytes longBytes = ReadBytes(long_packet);
+    const Loaded longAlone = Load(long_packet);
+    ASSERT_EQ(longAlone.code, kSoundOk);
+    // Another stream begun beside it, 2,000 empty pages of it between the packet's two pages.
+    Bytes between = Join({PageAt(longBytes, OggPages(longBytes)[0]),
+                          Page(serial ^ 0x3C3C3Cu, 0, 0x02, 0, Text("\x80notvorb"))});
+    std::uint32_t sequence = 1;
+    for (const auto& page : OggPages(longBytes))
+    {
+        if (page.first == 0)
+            continue;
+        if ((longBytes[page.first + 5] & 1) != 0 && Granule(longBytes, page.first) == split)
+            for (int i = 0; i < 2000; ++i)
+            {
+                const Bytes empty = Page(serial ^ 0x3C3C3Cu, sequence++, 0, -1, {});
+                between.insert(between.end(), empty.begin(), empty.end());
+            }
+        const Bytes copy = PageAt(longBytes, page);
+        between.insert(between.end(), copy.begin(), copy.end());
+    }
+    ASSERT_EQ(sequence, 2001u);
+
+    struct Place
+    {
+        const char* name;
+        Bytes bytes;
+        const Loaded* expected;
+        std::int64_t seekTo; // -1: the open is what reads
+    };
+    const Place places[] = {
+        {"open: the last link's end", WithSecondStream(real, real.size() + (96 << 10), Second::Other, 0), &one, -1},
+        {"open: the end of a link before the last",
+         Join({WithSecondStream(real, real.size() + (96 << 10), Second::Other, 0), next}), &two, -1},
+        {"seek: stepping back from a link's end",
+         WithSecondStream(real, real.size() + (2 << 20), Second::Other, 32 << 10), &one, 88200 - 100},
+        {"seek: back to where its packet begins", between, &longAlone, split + 1},
+    };
+    for (const Place& place : places)
+    {
+        SCOPED_TRACE(place.name);
+        const std::string path = Write("place.ogg", place.bytes);
+        const Loaded loaded = Load(path);
+        EXPECT_EQ(loaded.code, kSoundOk) << loaded.said;
+        EXPECT_TRUE(loaded.whole == place.expected->whole);
+        EXPECT_TRUE(loaded.streamed == place.expected->whole);
+        const OggFileLayout layout = Walk(path);
+        const Reads before = ReadsWhenShown(path, AllPages(path, layout), place.seekTo);
+        const Reads after = ReadsWhenShown(path, layout.pieces, place.seekTo);
+        ASSERT_TRUE(before.opened && after.opened);
+        const std::uint64_t was = place.seekTo < 0 ? before.open : before.seek;
+        const std::uint64_t now = place.seekTo < 0 ? after.open : after.seek;
+        EXPECT_GT(was, std::uint64_t{20} << 20);
+        EXPECT_LT(now, std::uint64_t{1} << 20);
+    }
 }

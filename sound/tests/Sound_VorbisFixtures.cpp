@@ -179,6 +179,15 @@ bool RewriteSetupHeader(const std::string& from, const std::string& to, const Se
 bool RewriteHeaderPacket(const std::string& from, const std::string& to, int index, const SetupChange& change,
                          int serial)
 {
+    return RewritePackets(
+        from, to,
+        [&](int at, std::int64_t, const std::vector<std::uint8_t>& packet)
+        { return at == index || index < 0 ? change(packet) : packet; },
+        serial);
+}
+
+bool RewritePackets(const std::string& from, const std::string& to, const PacketChange& change, int serial)
+{
     std::FILE* in = std::fopen(from.c_str(), "rb");
     std::FILE* out = std::fopen(to.c_str(), "wb");
     if (!in || !out)
@@ -206,13 +215,10 @@ bool RewriteHeaderPacket(const std::string& from, const std::string& to, int ind
         ogg_packet packet;
         while (ogg_stream_packetout(&input, &packet) == 1)
         {
-            std::vector<std::uint8_t> changed;
-            if (packets == index || index < 0)
-            {
-                changed = change(std::vector<std::uint8_t>(packet.packet, packet.packet + packet.bytes));
-                packet.packet = changed.data();
-                packet.bytes = static_cast<long>(changed.size());
-            }
+            std::vector<std::uint8_t> changed =
+                change(packets, packet.granulepos, std::vector<std::uint8_t>(packet.packet, packet.packet + packet.bytes));
+            packet.packet = changed.data();
+            packet.bytes = static_cast<long>(changed.size());
             ogg_stream_packetin(&output, &packet);
             ++packets;
             if (packets == 1 || packets == 3 || packet.granulepos != -1 || packet.e_o_s)

@@ -52,6 +52,10 @@ bool RewriteSetupHeader(const std::string& from, const std::string& to, const Se
 // it is negative.
 bool RewriteHeaderPacket(const std::string& from, const std::string& to, int index, const SetupChange& change,
                          int serial = -1);
+// The same for every packet, given its index and granule position (-1 but for a page's last).
+using PacketChange =
+    std::function<std::vector<std::uint8_t>(int index, std::int64_t granule, const std::vector<std::uint8_t>&)>;
+bool RewritePackets(const std::string& from, const std::string& to, const PacketChange& change, int serial = -1);
 
 // A chained file of `links` short stereo tones, each link's setup header listing `entries`.
 bool WriteOggAsking(const std::string& path, std::uint64_t entries, int links);
