@@ -666,8 +666,10 @@ struct LinkStream
                 firstFrames += (lastBlock + block) >> 2;
             lastBlock = block;
         }
+        // vorbisfile's subtraction wraps for a granule position near the least (in C, as built).
         if (ogg_page_granulepos(&page) != -1)
-            StopCounting(ogg_page_granulepos(&page) - firstFrames);
+            StopCounting(static_cast<std::int64_t>(static_cast<std::uint64_t>(ogg_page_granulepos(&page)) -
+                                                   static_cast<std::uint64_t>(firstFrames)));
     }
 
     void StopCounting(std::int64_t frames)

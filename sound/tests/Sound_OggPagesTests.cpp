@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -588,7 +589,19 @@ INSTANTIATE_TEST_SUITE_P(
                         bytes.resize(pages.size() == 3 ? pages[2].first : 0);
                         return bytes;
                     },
-                    "it holds no sound"}),
+                    "it holds no sound"},
+        // Its first audio page near the least granule position: vorbisfile's count of the frames
+        // before the first wraps past the greatest, and the stream states none.
+        GranuleCase{"FirstAudioPageNearTheLeast",
+                    [](const TempFolder& f)
+                    {
+                        Bytes bytes = Noise(f, 44100, 0.5f);
+                        const auto pages = OggPages(bytes);
+                        SetGranule(bytes, pages[2].first, std::numeric_limits<std::int64_t>::min() + 700);
+                        Reseal(bytes, pages[2].first, pages[2].second);
+                        return bytes;
+                    },
+                    "its Vorbis stream states no frames (its last granule position is "}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
