@@ -578,6 +578,8 @@ void BeckNet::EndSession(bool hostSide)
         hostingFlag = 0;
         admittedConnections.clear();
         silentConnections.clear();
+        // Nobody may join a session that is gone, and hosting again starts a broadcast of its own.
+        session->StopBroadcast();
         session->CloseSocket(kHostStream, false);
         session->CloseSocket(kHostDatagram, false);
     }

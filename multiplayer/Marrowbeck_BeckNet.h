@@ -251,6 +251,8 @@ public:
 private:
     bool IsStartedLayer() const;
     bool Deliver(NetMessage& message) const;
+    // The host's side also stops the session's announcements, so that nobody is shown a session
+    // that is gone and the layer can host again.
     void EndSession(bool hostSide);
     void CloseClientStream(bool wait);
     void RunSendTick(float dt);
