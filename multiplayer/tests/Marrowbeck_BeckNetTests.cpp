@@ -62,6 +62,23 @@ private:
     int handle = -1;
 };
 
+int BroadcastingSocket()
+{
+    const int handle = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    ::setsockopt(handle, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    return handle;
+}
+
+sockaddr_in LoopbackBroadcast(std::uint16_t port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = inet_addr("127.255.255.255");
+    return address;
+}
+
 // Sends framed announcements to 127.255.255.255:port from a thread of its own.
 class AnnouncementSender
 {
@@ -84,16 +101,11 @@ public:
 private:
     void Run()
     {
-        const int handle = ::socket(AF_INET, SOCK_DGRAM, 0);
-        const int on = 1;
-        ::setsockopt(handle, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(target);
-        address.sin_addr.s_addr = inet_addr("127.255.255.255");
+        const int handle = BroadcastingSocket();
+        const sockaddr_in address = LoopbackBroadcast(target);
         while (!stop)
         {
-            if (::sendto(handle, frame.data(), frame.size(), 0, reinterpret_cast<sockaddr*>(&address),
+            if (::sendto(handle, frame.data(), frame.size(), 0, reinterpret_cast<const sockaddr*>(&address),
                          sizeof address) > 0)
                 ++sent;
             std::this_thread::sleep_for(std::chrono::microseconds(500));
@@ -514,14 +526,9 @@ void SendMark(std::uint16_t port, std::uint32_t type)
     std::uint8_t frame[8];
     Network::MessageHeader::WriteLittleEndian(frame, type);
     Network::MessageHeader::WriteLittleEndian(frame + 4, sizeof frame);
-    const int handle = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    const int on = 1;
-    ::setsockopt(handle, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = inet_addr("127.255.255.255");
-    ::sendto(handle, frame, sizeof frame, 0, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    const int handle = BroadcastingSocket();
+    const sockaddr_in address = LoopbackBroadcast(port);
+    ::sendto(handle, frame, sizeof frame, 0, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     ::close(handle);
 }
 

@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <string>
@@ -472,6 +473,37 @@ protected:
         const std::uint64_t cycles = session->GetIoCycleCount();
         NetworkTesting::WaitUntil([&] { return session->GetIoCycleCount() >= cycles + 2; });
         Frame();
+    }
+    // Frames at 60 a second on the real clock, as a running game makes them; copies share the pace.
+    std::function<void()> PacedFrames()
+    {
+        auto next = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
+        return [this, next] {
+            std::this_thread::sleep_until(*next);
+            *next = std::max(*next + std::chrono::microseconds(16667), std::chrono::steady_clock::now());
+            Frame();
+        };
+    }
+    // A player asks to join `tries` times, from `from(attempt)`, and leaves after each answer, or
+    // after the host closed her; `joined` counts the answers that let her in.
+    void JoinAgainAndAgain(int tries, const std::function<Network::NetAddress(int)>& from,
+                           const std::function<void()>& pump, int& joined)
+    {
+        for (int attempt = 0; attempt < tries; ++attempt)
+        {
+            RawPeer her;
+            ASSERT_TRUE(her.Connect(layer->GetServerAddress(), from(attempt)));
+            her.SendReliable(JoinRequest,
+                             NetProtocol::BuildJoinRequest("", BeckPlayer("Eve", false, false, her.Address())));
+            ASSERT_TRUE(her.WaitFor(
+                [&] { return !her.Messages(JoinAnswer).empty() || her.Count(Network::kSocketClosed) > 0; }, pump));
+            joined += !her.Messages(JoinAnswer).empty() && AnswerOf(her.Messages(JoinAnswer)[0]) > 0 ? 1 : 0;
+            her.Disconnect();
+            ASSERT_TRUE(NetworkTesting::WaitUntil([&] {
+                pump();
+                return layer->GetSessionPlayersCount() == 1;
+            }));
+        }
     }
     // Connects the peer and asks to join; the answer, or 0 when none came.
     std::int32_t Join(RawPeer& peer, const char* name, const char* password = "",
@@ -1232,12 +1264,7 @@ TEST_F(HostProtocolTest, SilentPairsRenewedWithinTheGraceDoNotKeepAPlayerOut)
     constexpr int kTries = 5;
     constexpr auto kLife = std::chrono::milliseconds(600);
     constexpr auto kWarmUp = std::chrono::seconds(3);
-    auto nextFrame = std::chrono::steady_clock::now();
-    const auto pump = [&] {
-        std::this_thread::sleep_until(nextFrame);
-        nextFrame = std::max(nextFrame + std::chrono::microseconds(16667), std::chrono::steady_clock::now());
-        Frame();
-    };
+    const std::function<void()> pump = PacedFrames();
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -1254,22 +1281,10 @@ TEST_F(HostProtocolTest, SilentPairsRenewedWithinTheGraceDoNotKeepAPlayerOut)
                    flood.Opened() >= static_cast<std::size_t>(8 * c.addresses);
         }));
         int joined = 0;
-        for (int attempt = 0; attempt < kTries; ++attempt)
-        {
-            RawPeer her;
-            // The same address each time, as a player trying again has.
-            const Network::NetAddress from("127.0.11.1", 0);
-            ASSERT_TRUE(her.Connect(layer->GetServerAddress(), from));
-            her.SendReliable(JoinRequest, NetProtocol::BuildJoinRequest("", BeckPlayer("Eve", false, false, her.Address())));
-            ASSERT_TRUE(her.WaitFor(
-                [&] { return !her.Messages(JoinAnswer).empty() || her.Count(Network::kSocketClosed) > 0; }, pump));
-            joined += !her.Messages(JoinAnswer).empty() && AnswerOf(her.Messages(JoinAnswer)[0]) > 0 ? 1 : 0;
-            her.Disconnect();
-            ASSERT_TRUE(NetworkTesting::WaitUntil([&] {
-                pump();
-                return layer->GetSessionPlayersCount() == 1;
-            }));
-        }
+        // The same address each time, as a player trying again has.
+        JoinAgainAndAgain(kTries, [](int) { return Network::NetAddress("127.0.11.1", 0); }, pump, joined);
+        if (HasFatalFailure())
+            return;
         EXPECT_EQ(joined, kTries);
         // The host kept its bound all along.
         EXPECT_LE(layer->GetSilentConnectionCount(), 16u);
@@ -1297,12 +1312,7 @@ TEST_F(HostProtocolTest, MeasureFreshPlayersAgainstASilentFloodInTurnFromAddress
     constexpr std::size_t kPlaces = 16;
     constexpr auto kLife = std::chrono::milliseconds(889);
     constexpr auto kWarmUp = std::chrono::seconds(12);
-    auto nextFrame = std::chrono::steady_clock::now();
-    const auto pump = [&] {
-        std::this_thread::sleep_until(nextFrame);
-        nextFrame = std::max(nextFrame + std::chrono::microseconds(16667), std::chrono::steady_clock::now());
-        Frame();
-    };
+    const std::function<void()> pump = PacedFrames();
     ASSERT_NE(HostLayer("", 8), nullptr);
     ASSERT_EQ(layer->GetSilentConnectionGraceValue(), 1.0f);
     ASSERT_EQ(layer->GetSilentConnectionLimitValue(), kPlaces);
@@ -1317,21 +1327,11 @@ TEST_F(HostProtocolTest, MeasureFreshPlayersAgainstASilentFloodInTurnFromAddress
         return std::chrono::steady_clock::now() > warm;
     }));
     int joined = 0;
-    for (int attempt = 0; attempt < kTries; ++attempt)
-    {
-        RawPeer her;
-        const Network::NetAddress from(("127.2.0." + std::to_string(1 + attempt)).c_str(), 0);
-        ASSERT_TRUE(her.Connect(layer->GetServerAddress(), from));
-        her.SendReliable(JoinRequest, NetProtocol::BuildJoinRequest("", BeckPlayer("Eve", false, false, her.Address())));
-        ASSERT_TRUE(her.WaitFor(
-            [&] { return !her.Messages(JoinAnswer).empty() || her.Count(Network::kSocketClosed) > 0; }, pump));
-        joined += !her.Messages(JoinAnswer).empty() && AnswerOf(her.Messages(JoinAnswer)[0]) > 0 ? 1 : 0;
-        her.Disconnect();
-        ASSERT_TRUE(NetworkTesting::WaitUntil([&] {
-            pump();
-            return layer->GetSessionPlayersCount() == 1;
-        }));
-    }
+    JoinAgainAndAgain(
+        kTries, [](int attempt) { return Network::NetAddress(("127.2.0." + std::to_string(1 + attempt)).c_str(), 0); },
+        pump, joined);
+    if (HasFatalFailure())
+        return;
     std::printf("A fresh player joined %d of %d times against a silent flood from %ld addresses (%zu opened)\n",
                 joined, kTries, count, flood.Opened());
     RecordProperty("joined", joined);

@@ -356,6 +356,15 @@ private:
     std::unique_ptr<BeckNet> layer;
 };
 
+// "" when as many descriptors are open as `before`.
+std::string DescriptorsLeft(std::size_t before)
+{
+    const std::size_t after = NetworkTesting::CountOpenDescriptors();
+    if (after == before)
+        return "";
+    return std::to_string(after) + " descriptors open, " + std::to_string(before) + " before";
+}
+
 // Runs `once` in a namespace of its own for each try; "" when every try succeeded.
 std::string EveryTry(const std::function<std::string()>& once, bool& ran)
 {
@@ -448,10 +457,7 @@ std::string ShareInAMixedRange(Role role)
     }
     if (!failure.empty())
         return failure;
-    const std::size_t after = NetworkTesting::CountOpenDescriptors();
-    if (after == descriptors)
-        return "";
-    return std::to_string(after) + " descriptors open, " + std::to_string(descriptors) + " before";
+    return DescriptorsLeft(descriptors);
 }
 
 TEST(SharedPortNamespaceTest, EveryPlaceFindsTheOnePortAMixOfKindsLeavesFreeForBoth)
@@ -522,10 +528,7 @@ std::string TakenBeforeTheBind(Role role, int takenType)
         return "no port was taken: the race did not happen (" + failure + ")";
     if (!failure.empty())
         return failure;
-    const std::size_t after = NetworkTesting::CountOpenDescriptors();
-    if (after == descriptors)
-        return "";
-    return std::to_string(after) + " descriptors open, " + std::to_string(descriptors) + " before";
+    return DescriptorsLeft(descriptors);
 }
 
 TEST(SharedPortNamespaceTest, APortTakenBetweenTheChoiceAndTheBindCostsATry)
