@@ -214,11 +214,11 @@ public:
     // connections a second; in general about places / (grace in seconds x 0.93) addresses. Measured
     // by EMBERHOLD_SILENT_FLOOD_ADDRESSES=N scripts/with-display.sh multiplayer_tests
     // --gtest_filter=HostProtocolTest.MeasureFreshPlayersAgainstASilentFloodInTurnFromAddresses (16
-    // places, 1 s grace, a fresh player 10 times a run): she got in 10/10 in every run with 16
-    // addresses; with 17 and 18 a run went mostly one way, 8-10/10 in 4 of 7 and 2 of 7 runs,
-    // 0-2/10 in the others; with 20 to 4,000, 0/10 in 12 of 16 runs (the others on a loaded
-    // machine, where the flood renews late). And a player who asks only after the grace loses her
-    // place to any flood that fills the places, although the join-request time-out is 5 s.
+    // places, 1 s grace, a fresh player 10 times a run; a run goes mostly one way): she got in
+    // 10/10 in all 8 runs with 16 addresses; with 17 and 18, 8-10/10 in 4 of 7 and 3 of 8 runs,
+    // 0-2/10 in the others; with 20 to 4,000, 0/10 in 12 of 17 runs, 6-10/10 in the other 5. And a
+    // player who asks only after the grace loses her place to any flood that fills the places,
+    // although the join-request time-out is 5 s.
     std::uint32_t GetSilentConnectionLimitValue() const { return silentConnectionLimit; }
     void SetSilentConnectionLimit(std::uint32_t count);
     std::uint32_t GetSilentConnectionsPerAddressValue() const { return silentConnectionsPerAddress; }
