@@ -28,7 +28,8 @@ constexpr int kReportedClosedConnections = 16;
 // takes each in under the silent-connection limits.
 constexpr std::uint32_t kListenBacklog = Network::Beck_Session::kLargestBacklog;
 
-// Tries at a port free for a stream socket and a datagram socket (Network::ChooseSharedPort).
+// Searches for a port free for a stream socket and a datagram socket (Network::ChooseSharedPort),
+// each lost to another program's bind before ours.
 constexpr int kSharedPortTries = 16;
 
 void PutU32(std::uint8_t* out, std::uint32_t value)
@@ -190,13 +191,14 @@ bool BeckNet::HostSession(const Core::String& playerName, std::uint32_t maximum,
     ApplySilentConnectionLimits();
     // A port given is the host's, and a failure there is final. With none, each try takes one
     // free for both kinds of socket; another program may take it before a bind: another try.
+    // None free for both ends the tries.
     bool open = false;
     for (int attempt = 0; attempt < kSharedPortTries && !open; ++attempt)
     {
         Network::NetSocket probe;
         Network::NetAddress at = bind;
-        if (serverPort == 0 && !Network::ChooseSharedPort(bind, attempt, probe, at))
-            continue;
+        if (serverPort == 0 && !Network::ChooseSharedPort(bind, probe, at))
+            return false;
         const bool started = session->StartServer(at, std::max(maximum, kListenBacklog));
         probe.Close();
         if (started)
@@ -253,15 +255,16 @@ bool BeckNet::JoinSession(const Core::String& playerName, const Network::NetAddr
     }
 
     // The stream socket and the datagram socket share a port free for both kinds. Another program
-    // may take it before a bind: another try. A host that cannot be reached ends the join.
+    // may take it before a bind: another try. No port free for both, or a host that cannot be
+    // reached, ends the join.
     Network::NetAddress local;
     bool open = false;
     for (int attempt = 0; attempt < kSharedPortTries && !open; ++attempt)
     {
         Network::NetSocket probe;
         Network::NetAddress at;
-        if (!Network::ChooseSharedPort(Network::NetAddress(), attempt, probe, at))
-            continue;
+        if (!Network::ChooseSharedPort(Network::NetAddress(), probe, at))
+            return false;
         if (!session->OpenSocket(kClientStream, Network::kSocketStream, at, 0, 0))
         {
             probe.Close();
@@ -575,6 +578,8 @@ void BeckNet::EndSession(bool hostSide)
         hostingFlag = 0;
         admittedConnections.clear();
         silentConnections.clear();
+        // Nobody may join a session that is gone, and hosting again starts a broadcast of its own.
+        session->StopBroadcast();
         session->CloseSocket(kHostStream, false);
         session->CloseSocket(kHostDatagram, false);
     }

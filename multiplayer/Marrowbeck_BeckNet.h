@@ -208,6 +208,17 @@ public:
     // from 2.1 s on at two every 600 ms), while a household opens one connection per player and
     // a few retries, and one that comes back again and again opens fewer than a flood that
     // renews its places. A player who shares her address with a flood shares its count.
+    // Its limit: the rule holds while the flood's addresses count as renewing. A silent flood that
+    // keeps every place reopened within the grace, spread so that no address opens 6 in 4 s, keeps
+    // everyone out: with 16 places and a 1 s grace that takes about 17 addresses or more and 18
+    // connections a second; in general about places / (grace in seconds x 0.93) addresses. Measured
+    // by EMBERHOLD_SILENT_FLOOD_ADDRESSES=N scripts/with-display.sh multiplayer_tests
+    // --gtest_filter=HostProtocolTest.MeasureFreshPlayersAgainstASilentFloodInTurnFromAddresses (16
+    // places, 1 s grace, a fresh player 10 times a run; a run goes mostly one way): she got in
+    // 10/10 in all 8 runs with 16 addresses; with 17 and 18, 8-10/10 in 4 of 7 and 3 of 8 runs,
+    // 0-2/10 in the others; with 20 to 4,000, 0/10 in 12 of 17 runs, 6-10/10 in the other 5. And a
+    // player who asks only after the grace loses her place to any flood that fills the places,
+    // although the join-request time-out is 5 s.
     std::uint32_t GetSilentConnectionLimitValue() const { return silentConnectionLimit; }
     void SetSilentConnectionLimit(std::uint32_t count);
     std::uint32_t GetSilentConnectionsPerAddressValue() const { return silentConnectionsPerAddress; }
@@ -251,6 +262,8 @@ public:
 private:
     bool IsStartedLayer() const;
     bool Deliver(NetMessage& message) const;
+    // The host's side also stops the session's announcements, so that nobody is shown a session
+    // that is gone and the layer can host again.
     void EndSession(bool hostSide);
     void CloseClientStream(bool wait);
     void RunSendTick(float dt);

@@ -10,8 +10,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <new>
 #include <utility>
+#include <vector>
 
 namespace Network
 {
@@ -393,29 +396,63 @@ NetAddress NetSocket::QueryLocalAddress() const
     return result;
 }
 
-bool ChooseSharedPort(const NetAddress& address, int attempt, NetSocket& probe, NetAddress& chosen)
+namespace
 {
-    // A bare socket leaves closing to its owner.
-    NetSocket stream;
-    bool free = false;
-    if (attempt % 2 == 0)
+constexpr int kSocketTypes[] = {kSocketStream, kSocketDatagram};
+
+// A failed pick, kept bound so that the system's next pick of its kind is another port.
+struct HeldPick
+{
+    std::uint16_t port = 0;
+    NetSocket socket;
+};
+} // namespace
+
+bool ChooseSharedPort(const NetAddress& address, NetSocket& probe, NetAddress& chosen)
+{
+    probe.Close();
+    // By kind: 0 stream, 1 datagram. A bare socket leaves closing to its owner.
+    std::vector<HeldPick> held[2];
+    bool usedUp[2] = {false, false};
+    bool found = false;
+    bool ended = false;
+    for (int kind = 0; !found && !ended; kind = usedUp[1 - kind] ? kind : 1 - kind)
     {
-        if (!stream.Open(kSocketStream, address))
-            return false;
-        chosen = stream.GetLocalAddress();
-        free = probe.Open(kSocketDatagram, chosen);
+        const int other = 1 - kind;
+        NetSocket pick;
+        // EADDRINUSE once this kind has had every port of the range: the other kind's picks go on,
+        // each tested with a bind of this kind. Anything else (no descriptor left) ends the search.
+        if (!pick.Open(kSocketTypes[kind], address))
+        {
+            usedUp[kind] = GetLastSocketError() == EADDRINUSE;
+            ended = !usedUp[kind] || usedUp[other];
+            continue;
+        }
+        chosen = pick.GetLocalAddress();
+        const std::uint16_t port = chosen.GetPort();
+        NetSocket test;
+        // A port held here for the other kind that another program freed for this one meanwhile.
+        const auto mine = std::find_if(held[other].begin(), held[other].end(),
+                                       [port](const HeldPick& p) { return p.port == port; });
+        if (mine != held[other].end())
+            test = std::move(mine->socket);
+        else if (!test.Open(kSocketTypes[other], chosen) && GetLastSocketError() != EADDRINUSE)
+            ended = true;
+        if (test.GetHandle() == NetSocket::kNoHandle)
+        {
+            held[kind].push_back(HeldPick{port, std::move(pick)});
+            continue;
+        }
+        // The probe is the datagram socket; the caller binds its own stream socket there.
+        probe = std::move(kSocketTypes[kind] == kSocketDatagram ? pick : test);
+        pick.Close();
+        test.Close();
+        found = true;
     }
-    else
-    {
-        if (!probe.Open(kSocketDatagram, address))
-            return false;
-        chosen = probe.GetLocalAddress();
-        free = stream.Open(kSocketStream, chosen);
-        if (!free)
-            probe.Close();
-    }
-    stream.Close();
-    return free;
+    for (std::vector<HeldPick>& picks : held)
+        for (HeldPick& p : picks)
+            p.socket.Close();
+    return found;
 }
 
 } // namespace Network

@@ -151,18 +151,18 @@ private:
     std::unique_ptr<ReceiveBuffer> streamBuffer;
 };
 
-// One try at a port on `address` (port 0) for a stream socket and a datagram socket to share.
-// The system picks a port for one kind of socket without looking at the other kind's, which any
-// program may hold, so a try takes the system's pick for one kind and tests it for the other with
-// a bare socket: an even `attempt` the port a stream socket gets (the system's own choice for the
-// stream), tested for datagrams; an odd one the port a datagram socket gets, tested for streams.
-// Callers alternate over their tries, stream first, so a range that one kind nearly fills still
-// gives them the port that kind leaves. True with `chosen` that address and `probe` (a record
-// without a socket) a datagram socket bound to it: the caller opens its stream socket there, then
-// closes `probe` before its datagram socket binds (a bare socket is not closed by its
-// destructor). The port is free for both but not held for streams, so another program may take
-// it before the caller's bind: that costs the caller a try. False, with `probe` closed, when the
-// pick is taken for the other kind or no socket could be made.
-bool ChooseSharedPort(const NetAddress& address, int attempt, NetSocket& probe, NetAddress& chosen);
+// A port of `address`'s range (its port 0) where a stream socket and a datagram socket can both
+// bind. The system picks a port for one kind of socket without looking at the other kind's,
+// which any program may hold, and gives a bound stream socket an odd port while one is free; so
+// the search takes the system's picks of each kind in turn, stream first, tests each for the
+// other kind, and keeps every pick that failed bound, so that the next pick of its kind is a port
+// not yet tried. It ends at the first port free for both, or when both kinds have had every port
+// of the range (or no socket can be made); what it held is closed before it returns. True with
+// `chosen` that address and `probe` (closed first) a datagram socket bound to it: the caller
+// opens its stream socket there, then closes `probe` before its datagram socket binds (a bare
+// socket is not closed by its destructor). The port is not held for streams, so another program
+// may take it before the caller's bind: the caller may search again. False, with `probe` closed,
+// when no port of the range was free for both.
+bool ChooseSharedPort(const NetAddress& address, NetSocket& probe, NetAddress& chosen);
 
 } // namespace Network

@@ -190,6 +190,17 @@ public:
     // again still gets in past a flood that opens more than it. Other messages buy no place. 0:
     // no limit of that kind (the default; with both 0 nothing is counted); no check: no message
     // asks.
+    // Its limit: the rule holds while the flood's addresses count as renewing. A silent flood that
+    // keeps every place reopened within the grace, spread so that no address opens 6 in 4 s, keeps
+    // everyone out: with 16 places and a 1 s grace that takes about 17 addresses or more and 18
+    // connections a second; in general about places / (grace in seconds x 0.93) addresses. Measured
+    // by EMBERHOLD_SILENT_FLOOD_ADDRESSES=N scripts/with-display.sh multiplayer_tests
+    // --gtest_filter=HostProtocolTest.MeasureFreshPlayersAgainstASilentFloodInTurnFromAddresses (16
+    // places, 1 s grace, a fresh player 10 times a run; a run goes mostly one way): she got in
+    // 10/10 in all 8 runs with 16 addresses; with 17 and 18, 8-10/10 in 4 of 7 and 3 of 8 runs,
+    // 0-2/10 in the others; with 20 to 4,000, 0/10 in 12 of 17 runs, 6-10/10 in the other 5. And a
+    // player who asks only after the grace loses her place to any flood that fills the places,
+    // although the join-request time-out is 5 s.
     static constexpr std::uint32_t kRenewingAccepts = 6;
     void SetUnconfirmedLimits(std::uint32_t total, std::uint32_t perAddress, double graceMilliseconds,
                               AdmissionRequestCheck isRequest = nullptr);

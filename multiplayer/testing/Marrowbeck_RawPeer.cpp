@@ -51,8 +51,8 @@ bool RawPeer::Connect(const Network::NetAddress& target, const Network::NetAddre
     {
         Network::NetSocket probe;
         Network::NetAddress at;
-        if (!Network::ChooseSharedPort(from, attempt, probe, at))
-            continue;
+        if (!Network::ChooseSharedPort(from, probe, at))
+            return false;
         const std::size_t since = recorder.RecordedCount();
         const bool stream = session.OpenSocket(3, Network::kSocketStream, at, 0, 0) != nullptr;
         probe.Close();
@@ -83,8 +83,8 @@ bool RawPeer::Host(std::uint32_t backlog)
     {
         Network::NetSocket probe;
         Network::NetAddress at;
-        if (!Network::ChooseSharedPort(NetworkTesting::Loopback(0), attempt, probe, at))
-            continue;
+        if (!Network::ChooseSharedPort(NetworkTesting::Loopback(0), probe, at))
+            return false;
         const std::size_t since = recorder.RecordedCount();
         const bool started = session.StartServer(at, backlog);
         probe.Close();

@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,6 +62,23 @@ private:
     int handle = -1;
 };
 
+int BroadcastingSocket()
+{
+    const int handle = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    ::setsockopt(handle, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    return handle;
+}
+
+sockaddr_in LoopbackBroadcast(std::uint16_t port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = inet_addr("127.255.255.255");
+    return address;
+}
+
 // Sends framed announcements to 127.255.255.255:port from a thread of its own.
 class AnnouncementSender
 {
@@ -83,16 +101,11 @@ public:
 private:
     void Run()
     {
-        const int handle = ::socket(AF_INET, SOCK_DGRAM, 0);
-        const int on = 1;
-        ::setsockopt(handle, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(target);
-        address.sin_addr.s_addr = inet_addr("127.255.255.255");
+        const int handle = BroadcastingSocket();
+        const sockaddr_in address = LoopbackBroadcast(target);
         while (!stop)
         {
-            if (::sendto(handle, frame.data(), frame.size(), 0, reinterpret_cast<sockaddr*>(&address),
+            if (::sendto(handle, frame.data(), frame.size(), 0, reinterpret_cast<const sockaddr*>(&address),
                          sizeof address) > 0)
                 ++sent;
             std::this_thread::sleep_for(std::chrono::microseconds(500));
@@ -504,6 +517,107 @@ TEST_F(BeckNetTest, HostingGivesTheHostPlayerAndShutdownEndsIt)
     listener->Shutdown();
     EXPECT_EQ(WaitForNewThreadsToEnd(threads), "");
     EXPECT_EQ(CountOpenDescriptors(), descriptors);
+}
+
+// Sends one framed message of `type`, without payload, to the announcements' port: a mark in
+// what a listener there hears, after everything that reached the port before it.
+void SendMark(std::uint16_t port, std::uint32_t type)
+{
+    std::uint8_t frame[8];
+    Network::MessageHeader::WriteLittleEndian(frame, type);
+    Network::MessageHeader::WriteLittleEndian(frame + 4, sizeof frame);
+    const int handle = BroadcastingSocket();
+    const sockaddr_in address = LoopbackBroadcast(port);
+    ::sendto(handle, frame, sizeof frame, 0, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    ::close(handle);
+}
+
+// The announcements for `maximum` players heard after the mark `from` (all of them when 0)
+// and before the mark `to` (to the end when 0).
+int AnnouncementsHeard(NetworkTesting::RecordingSession& listener, std::uint32_t maximum, std::uint32_t from = 0,
+                       std::uint32_t to = 0)
+{
+    int heard = 0;
+    bool counting = from == 0;
+    for (const NetworkTesting::RecordedEvent& event : listener.EventsOf(Network::kMessageReceived))
+    {
+        if (event.messageType == from)
+            counting = true;
+        else if (event.messageType == to && to != 0)
+            break;
+        BeckBroadcast entry;
+        if (counting && event.messageType == 0 &&
+            BeckBroadcast::ReadAnnouncement(event.payload.data(), event.payload.size(), entry) &&
+            entry.GetSessionMaxPlayersValue() == maximum)
+            ++heard;
+    }
+    return heard;
+}
+
+bool Heard(NetworkTesting::RecordingSession& listener, std::uint32_t type)
+{
+    for (const NetworkTesting::RecordedEvent& event : listener.EventsOf(Network::kMessageReceived))
+        if (event.messageType == type)
+            return true;
+    return false;
+}
+
+// However a hosted session ends, its announcements end with it, and the layer, still started,
+// hosts again. Each session announces its own maximum, so the listener tells them apart.
+TEST_F(BeckNetTest, AnEndedHostedSessionIsNoLongerAnnouncedAndTheLayerHostsAgain)
+{
+    BeckNet* layer = Build();
+    const std::uint16_t port = FreeLoopbackPort(SOCK_DGRAM);
+    ASSERT_TRUE(layer->Start(true, &Game::OnNetworkMessage, "Hall", "", 5, 0, 60, port, 0));
+    NetworkTesting::RecordingSession listener;
+    ASSERT_TRUE(listener.Init());
+    ASSERT_TRUE(listener->OpenBroadcastListener(port));
+    constexpr float kInterval = 0.01f;
+    struct EndCase
+    {
+        const char* name;
+        std::function<void()> end;
+    };
+    const EndCase kEnds[] = {
+        {"the host's player removed", [&] { layer->RemoveSessionPlayer(layer->GetLocalPlayerPtr()); }},
+        {"the host's listening socket closed",
+         [&] {
+             layer->GetSession()->CloseSocket(kHostStream, true);
+             EXPECT_TRUE(NetworkTesting::WaitUntil([&] {
+                 layer->Update(1.0f / 60.0f);
+                 return !layer->IsNetworkGame();
+             }));
+         }},
+        {"the layer shut down and started again",
+         [&] {
+             EXPECT_TRUE(layer->Shutdown());
+             EXPECT_TRUE(layer->Start(true, &Game::OnNetworkMessage, "Hall", "", 5, 0, 60, port, 0));
+         }},
+    };
+    std::uint32_t maximum = 3;
+    std::uint32_t mark = 100;
+    for (const EndCase& c : kEnds)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(layer->HostSession("Hoster", maximum, 1, kInterval));
+        ASSERT_TRUE(listener.WaitFor([&] { return AnnouncementsHeard(listener, maximum) > 0; }));
+        c.end();
+        EXPECT_FALSE(layer->IsNetworkGame());
+        // Everything sent before the end is heard before the first mark; ten intervals pass
+        // before the second.
+        const std::uint32_t ended = ++mark;
+        SendMark(port, ended);
+        ASSERT_TRUE(listener.WaitFor([&] { return Heard(listener, ended); }));
+        std::this_thread::sleep_for(std::chrono::duration<float>(10 * kInterval));
+        const std::uint32_t later = ++mark;
+        SendMark(port, later);
+        ASSERT_TRUE(listener.WaitFor([&] { return Heard(listener, later); }));
+        EXPECT_EQ(AnnouncementsHeard(listener, maximum, ended, later), 0);
+        ++maximum;
+    }
+    ASSERT_TRUE(layer->HostSession("Hoster", maximum, 1, kInterval));
+    EXPECT_TRUE(listener.WaitFor([&] { return AnnouncementsHeard(listener, maximum) > 0; }));
+    EXPECT_TRUE(layer->Shutdown());
 }
 
 TEST_F(BeckNetTest, JoinedClientShutdownReentersAndLeavesTheBroadcastPortFree)

@@ -20,6 +20,9 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <string>
@@ -308,22 +311,24 @@ private:
     std::thread worker;
 };
 
-// Silent connections from the loopback addresses given, `each` of every address, on a thread of
-// their own: each is closed and opened again `life` after it opened, on the real clock, whether
-// or not the host has closed it meanwhile. Their first openings are spread over one life, so the
-// renewals come one at a time. With a life under the host's grace every one the host holds is
-// young.
+// `count` silent connections from the loopback addresses given, on a thread of their own: each
+// is closed and opened again `life` after it opened, on the real clock, whether or not the host
+// has closed it meanwhile. Connection i keeps address i (in turn over the list) for good, or,
+// `inTurn`, every opening takes the list's next address. Their first openings are spread over
+// one life, so the renewals come one at a time. With a life under the host's grace every one the
+// host holds is young.
 class RenewingFlood
 {
 public:
-    RenewingFlood(const Network::NetAddress& host, const std::vector<std::string>& from, int each,
-                  std::chrono::milliseconds life)
-        : target(host.GetSockAddr()), lifetime(life)
+    RenewingFlood(const Network::NetAddress& host, const std::vector<std::string>& from, std::size_t count,
+                  std::chrono::milliseconds life, bool inTurn = false)
+        : target(host.GetSockAddr()), lifetime(life), openInTurn(inTurn)
     {
+        for (const std::string& address : from)
+            sources.push_back(Network::NetAddress(address.c_str(), 0).GetSockAddr());
         const auto start = std::chrono::steady_clock::now();
-        const std::size_t count = from.size() * static_cast<std::size_t>(each);
         for (std::size_t i = 0; i < count; ++i)
-            slots.push_back({-1, Network::NetAddress(from[i % from.size()].c_str(), 0).GetSockAddr(),
+            slots.push_back({-1, sources[i % sources.size()],
                              start + life * static_cast<int>(i) / static_cast<int>(count) - life});
         worker = std::thread([this] { Run(); });
     }
@@ -378,6 +383,8 @@ private:
     void Open(Slot& slot)
     {
         slot.openedAt = std::chrono::steady_clock::now();
+        if (openInTurn)
+            slot.source = sources[nextSource++ % sources.size()];
         // Non-blocking: on loopback the handshake ends in the host's queue at once.
         const int handle = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         if (handle < 0)
@@ -394,6 +401,9 @@ private:
 
     sockaddr_in target;
     std::chrono::milliseconds lifetime;
+    bool openInTurn;
+    std::vector<sockaddr_in> sources;
+    std::size_t nextSource = 0;
     std::vector<Slot> slots;
     std::atomic<bool> stopping{false};
     std::atomic<std::size_t> opened{0};
@@ -463,6 +473,37 @@ protected:
         const std::uint64_t cycles = session->GetIoCycleCount();
         NetworkTesting::WaitUntil([&] { return session->GetIoCycleCount() >= cycles + 2; });
         Frame();
+    }
+    // Frames at 60 a second on the real clock, as a running game makes them; copies share the pace.
+    std::function<void()> PacedFrames()
+    {
+        auto next = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
+        return [this, next] {
+            std::this_thread::sleep_until(*next);
+            *next = std::max(*next + std::chrono::microseconds(16667), std::chrono::steady_clock::now());
+            Frame();
+        };
+    }
+    // A player asks to join `tries` times, from `from(attempt)`, and leaves after each answer, or
+    // after the host closed her; `joined` counts the answers that let her in.
+    void JoinAgainAndAgain(int tries, const std::function<Network::NetAddress(int)>& from,
+                           const std::function<void()>& pump, int& joined)
+    {
+        for (int attempt = 0; attempt < tries; ++attempt)
+        {
+            RawPeer her;
+            ASSERT_TRUE(her.Connect(layer->GetServerAddress(), from(attempt)));
+            her.SendReliable(JoinRequest,
+                             NetProtocol::BuildJoinRequest("", BeckPlayer("Eve", false, false, her.Address())));
+            ASSERT_TRUE(her.WaitFor(
+                [&] { return !her.Messages(JoinAnswer).empty() || her.Count(Network::kSocketClosed) > 0; }, pump));
+            joined += !her.Messages(JoinAnswer).empty() && AnswerOf(her.Messages(JoinAnswer)[0]) > 0 ? 1 : 0;
+            her.Disconnect();
+            ASSERT_TRUE(NetworkTesting::WaitUntil([&] {
+                pump();
+                return layer->GetSessionPlayersCount() == 1;
+            }));
+        }
     }
     // Connects the peer and asks to join; the answer, or 0 when none came.
     std::int32_t Join(RawPeer& peer, const char* name, const char* password = "",
@@ -1223,19 +1264,15 @@ TEST_F(HostProtocolTest, SilentPairsRenewedWithinTheGraceDoNotKeepAPlayerOut)
     constexpr int kTries = 5;
     constexpr auto kLife = std::chrono::milliseconds(600);
     constexpr auto kWarmUp = std::chrono::seconds(3);
-    auto nextFrame = std::chrono::steady_clock::now();
-    const auto pump = [&] {
-        std::this_thread::sleep_until(nextFrame);
-        nextFrame = std::max(nextFrame + std::chrono::microseconds(16667), std::chrono::steady_clock::now());
-        Frame();
-    };
+    const std::function<void()> pump = PacedFrames();
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         ASSERT_NE(HostLayer("", 8), nullptr);
         ASSERT_EQ(layer->GetSilentConnectionGraceValue(), 1.0f);
         const QuietStderr quiet;
-        RenewingFlood flood(layer->GetServerAddress(), LoopbackAddresses(10, 1, c.addresses), 2, kLife);
+        RenewingFlood flood(layer->GetServerAddress(), LoopbackAddresses(10, 1, c.addresses),
+                            2 * static_cast<std::size_t>(c.addresses), kLife);
         // Each address has opened a few pairs.
         const auto warm = std::chrono::steady_clock::now() + kWarmUp;
         ASSERT_TRUE(NetworkTesting::WaitUntil([&] {
@@ -1244,26 +1281,61 @@ TEST_F(HostProtocolTest, SilentPairsRenewedWithinTheGraceDoNotKeepAPlayerOut)
                    flood.Opened() >= static_cast<std::size_t>(8 * c.addresses);
         }));
         int joined = 0;
-        for (int attempt = 0; attempt < kTries; ++attempt)
-        {
-            RawPeer her;
-            // The same address each time, as a player trying again has.
-            const Network::NetAddress from("127.0.11.1", 0);
-            ASSERT_TRUE(her.Connect(layer->GetServerAddress(), from));
-            her.SendReliable(JoinRequest, NetProtocol::BuildJoinRequest("", BeckPlayer("Eve", false, false, her.Address())));
-            ASSERT_TRUE(her.WaitFor(
-                [&] { return !her.Messages(JoinAnswer).empty() || her.Count(Network::kSocketClosed) > 0; }, pump));
-            joined += !her.Messages(JoinAnswer).empty() && AnswerOf(her.Messages(JoinAnswer)[0]) > 0 ? 1 : 0;
-            her.Disconnect();
-            ASSERT_TRUE(NetworkTesting::WaitUntil([&] {
-                pump();
-                return layer->GetSessionPlayersCount() == 1;
-            }));
-        }
+        // The same address each time, as a player trying again has.
+        JoinAgainAndAgain(kTries, [](int) { return Network::NetAddress("127.0.11.1", 0); }, pump, joined);
+        if (HasFatalFailure())
+            return;
         EXPECT_EQ(joined, kTries);
         // The host kept its bound all along.
         EXPECT_LE(layer->GetSilentConnectionCount(), 16u);
     }
+}
+
+// The rule's limit, measured by hand rather than checked: a silent flood that keeps every one
+// of the 16 places reopened within the 1 s grace (16 connections, each opened again after
+// 889 ms: 18 a second), every opening from the next of N addresses in turn, so that each address
+// opens 18/N a second. A fresh player, from an address of her own each time, comes 10 times
+// once the flood has run 12 s; how often she got in is printed. Run with
+//   EMBERHOLD_SILENT_FLOOD_ADDRESSES=N scripts/with-display.sh multiplayer_tests
+//       --gtest_filter=HostProtocolTest.MeasureFreshPlayersAgainstASilentFloodInTurnFromAddresses
+// (N from 1 to 4,000); skipped without the variable.
+TEST_F(HostProtocolTest, MeasureFreshPlayersAgainstASilentFloodInTurnFromAddresses)
+{
+    const char* given = std::getenv("EMBERHOLD_SILENT_FLOOD_ADDRESSES");
+    if (!given)
+        GTEST_SKIP() << "a measurement: set EMBERHOLD_SILENT_FLOOD_ADDRESSES to the flood's number of addresses";
+    char* end = nullptr;
+    const long count = std::strtol(given, &end, 10);
+    ASSERT_TRUE(end != given && *end == '\0' && count >= 1 && count <= 4000)
+        << "EMBERHOLD_SILENT_FLOOD_ADDRESSES must be a whole number from 1 to 4000, not \"" << given << "\"";
+    constexpr int kTries = 10;
+    constexpr std::size_t kPlaces = 16;
+    constexpr auto kLife = std::chrono::milliseconds(889);
+    constexpr auto kWarmUp = std::chrono::seconds(12);
+    const std::function<void()> pump = PacedFrames();
+    ASSERT_NE(HostLayer("", 8), nullptr);
+    ASSERT_EQ(layer->GetSilentConnectionGraceValue(), 1.0f);
+    ASSERT_EQ(layer->GetSilentConnectionLimitValue(), kPlaces);
+    const QuietStderr quiet;
+    std::vector<std::string> addresses;
+    for (long i = 0; i < count; ++i)
+        addresses.push_back("127.1." + std::to_string(i / 250) + "." + std::to_string(1 + i % 250));
+    RenewingFlood flood(layer->GetServerAddress(), addresses, kPlaces, kLife, true);
+    const auto warm = std::chrono::steady_clock::now() + kWarmUp;
+    ASSERT_TRUE(NetworkTesting::WaitUntil([&] {
+        pump();
+        return std::chrono::steady_clock::now() > warm;
+    }));
+    int joined = 0;
+    JoinAgainAndAgain(
+        kTries, [](int attempt) { return Network::NetAddress(("127.2.0." + std::to_string(1 + attempt)).c_str(), 0); },
+        pump, joined);
+    if (HasFatalFailure())
+        return;
+    std::printf("A fresh player joined %d of %d times against a silent flood from %ld addresses (%zu opened)\n",
+                joined, kTries, count, flood.Opened());
+    RecordProperty("joined", joined);
+    EXPECT_LE(layer->GetSilentConnectionCount(), kPlaces);
 }
 
 TEST_F(HostProtocolTest, TextsAndDataFollowTheRelayRules)

@@ -180,22 +180,13 @@ public:
     std::string Hold(Holder holder, int count)
     {
         for (int i = 0; i < count; ++i)
-        {
-            const int type = holder == Holder::kDatagrams ? SOCK_DGRAM : SOCK_STREAM;
-            const int handle = socket(AF_INET, type | SOCK_CLOEXEC, 0);
-            if (handle < 0)
-                return "no socket";
-            handles.push_back(handle);
-            sockaddr_in any = SockAddr(holder == Holder::kDatagrams ? "0.0.0.0" : "127.0.0.1", 0);
-            const bool held =
-                holder == Holder::kConnections
-                    ? connect(handle, reinterpret_cast<const sockaddr*>(&targetAddress), sizeof targetAddress) == 0
-                    : ::bind(handle, reinterpret_cast<const sockaddr*>(&any), sizeof any) == 0 &&
-                          (holder != Holder::kListeners || listen(handle, 1) == 0);
-            if (!held)
+            if (!HoldOne(holder, 0))
                 return "port " + std::to_string(i + 1) + " of " + std::to_string(count) + " could not be held";
-        }
         return "";
+    }
+    std::string HoldAt(std::uint16_t port, Holder holder)
+    {
+        return HoldOne(holder, port) ? "" : "port " + std::to_string(port) + " could not be held";
     }
     // Frees the port held last.
     void ReleaseOne()
@@ -207,6 +198,29 @@ public:
     }
 
 private:
+    // At `port`, or at one of the system's choosing (0).
+    bool HoldOne(Holder holder, std::uint16_t port)
+    {
+        const int handle = socket(AF_INET, (holder == Holder::kDatagrams ? SOCK_DGRAM : SOCK_STREAM) | SOCK_CLOEXEC, 0);
+        if (handle < 0)
+            return false;
+        handles.push_back(handle);
+        const sockaddr_in at = SockAddr(holder == Holder::kDatagrams ? "0.0.0.0" : "127.0.0.1", port);
+        const bool bound = (holder == Holder::kConnections && port == 0) ||
+                           ::bind(handle, reinterpret_cast<const sockaddr*>(&at), sizeof at) == 0;
+        switch (holder)
+        {
+        case Holder::kListeners:
+            return bound && listen(handle, 1) == 0;
+        case Holder::kConnections:
+            return bound &&
+                   connect(handle, reinterpret_cast<const sockaddr*>(&targetAddress), sizeof targetAddress) == 0;
+        case Holder::kDatagrams:
+            return bound;
+        }
+        return false;
+    }
+
     int target = -1;
     sockaddr_in targetAddress{};
     std::vector<int> handles;
@@ -342,6 +356,15 @@ private:
     std::unique_ptr<BeckNet> layer;
 };
 
+// "" when as many descriptors are open as `before`.
+std::string DescriptorsLeft(std::size_t before)
+{
+    const std::size_t after = NetworkTesting::CountOpenDescriptors();
+    if (after == before)
+        return "";
+    return std::to_string(after) + " descriptors open, " + std::to_string(before) + " before";
+}
+
 // Runs `once` in a namespace of its own for each try; "" when every try succeeded.
 std::string EveryTry(const std::function<std::string()>& once, bool& ran)
 {
@@ -404,6 +427,52 @@ TEST(SharedPortNamespaceTest, EveryPlaceFindsTheSharedPortWhereOneKindNearlyFill
     }
 }
 
+// A range held by a mix of kinds, where the one port free for both is even (a bound stream gets
+// the odd ones first) and datagram sockets hold the ports that streams leave: the layer's host
+// announces from one of the ports the datagrams leave. The place finds the shared port every
+// time and leaves no descriptor open.
+std::string ShareInAMixedRange(Role role)
+{
+    UseLoopback();
+    const std::size_t descriptors = NetworkTesting::CountOpenDescriptors();
+    std::string failure;
+    {
+        Player player(role);
+        failure = player.Start();
+        HeldPorts held;
+        if (failure.empty())
+            failure = SetPortRange(kRangeFirst, kRangeLast);
+        const std::pair<std::uint16_t, Holder> kMix[] = {
+            {20000, Holder::kListeners},   {20001, Holder::kListeners}, {20002, Holder::kListeners},
+            {20003, Holder::kConnections}, {20005, Holder::kConnections}, {20006, Holder::kDatagrams},
+            {20007, Holder::kDatagrams},   {20008, Holder::kDatagrams}, {20009, Holder::kDatagrams},
+        };
+        for (const auto& [port, holder] : kMix)
+            if (failure.empty())
+                failure = held.HoldAt(port, holder);
+        if (failure.empty())
+            failure = player.Open();
+        if (failure.empty() && player.Port() != 20004)
+            failure = "shared port " + std::to_string(player.Port());
+    }
+    if (!failure.empty())
+        return failure;
+    return DescriptorsLeft(descriptors);
+}
+
+TEST(SharedPortNamespaceTest, EveryPlaceFindsTheOnePortAMixOfKindsLeavesFreeForBoth)
+{
+    for (const RoleCase& r : kRoles)
+    {
+        SCOPED_TRACE(r.name);
+        bool ran = false;
+        const std::string failure = EveryTry([&] { return ShareInAMixedRange(r.role); }, ran);
+        if (!ran)
+            GTEST_SKIP() << failure;
+        EXPECT_EQ(failure, "");
+    }
+}
+
 // A host needs a second datagram port for its announcements. With none left, hosting fails and
 // leaves nothing open; once a port is free again it succeeds.
 TEST(SharedPortNamespaceTest, AHostWithNoPortForItsAnnouncementsCanHostOnceOneIsFree)
@@ -459,10 +528,7 @@ std::string TakenBeforeTheBind(Role role, int takenType)
         return "no port was taken: the race did not happen (" + failure + ")";
     if (!failure.empty())
         return failure;
-    const std::size_t after = NetworkTesting::CountOpenDescriptors();
-    if (after == descriptors)
-        return "";
-    return std::to_string(after) + " descriptors open, " + std::to_string(descriptors) + " before";
+    return DescriptorsLeft(descriptors);
 }
 
 TEST(SharedPortNamespaceTest, APortTakenBetweenTheChoiceAndTheBindCostsATry)

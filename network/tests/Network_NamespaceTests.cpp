@@ -155,79 +155,101 @@ TEST(NetworkNamespace, ALanAnnouncementIsHeardOnTheOtherMachineWhichThenJoins)
 }
 
 // A stream socket and a datagram socket on one port, in namespaces whose ports run 20000 to
-// 20009. The system picks a port for one kind of socket without looking at the other kind's, so
-// each kind's pick fails where the other kind holds most of the range: with every odd port (the
-// ones this kernel gives a bound stream first) held for datagrams, the stream's pick is never
-// free for datagrams; with nine held by listeners, the datagram's pick seldom finds the one left
-// for streams; with nine held for datagrams, the stream's pick seldom finds the one left for
-// datagrams. The other pick gives a port free for both every time, so a caller that alternates
-// the two, stream first, finds one at its first or second try.
+// 20009, each port held as the case's letter says: L a listener, C a connected stream, D a
+// datagram socket, . nobody. The system picks a port for one kind of socket without looking at
+// the other kind's, and gives a bound stream the odd ports first, so a pick of either kind alone
+// seldom or never finds the port free for both where the other kind holds most of the range.
+// The search finds one every time there is one, says so when there is none, and leaves nothing
+// of its own open either way.
 struct HeldRange
 {
     const char* name;
-    int type;
-    int count;
-    bool oddPorts; // else ports of the system's choosing
-    int sureAttempt;
+    const char* ports;
+    bool shared;
 };
 
-std::string ChooseWhereHeld(const HeldRange& c)
+std::string SearchWhereHeld(const HeldRange& c)
 {
+    // Outside the range, which is narrowed after it.
+    NetSocket target;
+    if (!target.Open(kSocketStream, NetworkTesting::Loopback(0)) || !target.Listen(16))
+        return "no listener for the connections";
+    const NetAddress targetAddress = target.GetLocalAddress();
     std::FILE* range = std::fopen("/proc/sys/net/ipv4/ip_local_port_range", "w");
     if (!range)
         return "the port range cannot be set";
     std::fputs("20000 20009", range);
     if (std::fclose(range) != 0)
         return "the port range cannot be set";
-    std::vector<NetSocket> held(static_cast<std::size_t>(c.count));
+    std::vector<NetSocket> held(std::strlen(c.ports));
     std::string failure;
-    for (int i = 0; i < c.count && failure.empty(); ++i)
+    for (std::size_t i = 0; i < held.size() && failure.empty(); ++i)
     {
-        const auto port = static_cast<std::uint16_t>(c.oddPorts ? 20001 + 2 * i : 0);
-        NetSocket& socket = held[static_cast<std::size_t>(i)];
-        const NetAddress address =
-            c.type == kSocketDatagram ? NetAddress("0.0.0.0", port) : NetworkTesting::Loopback(port);
-        if (!socket.Open(c.type, address) || (c.type == kSocketStream && !socket.Listen(1)))
-            failure = "port " + std::to_string(i + 1) + " cannot be held";
+        const auto port = static_cast<std::uint16_t>(20000 + i);
+        NetSocket& socket = held[i];
+        bool holds = true;
+        switch (c.ports[i])
+        {
+        case 'L':
+            holds = socket.Open(kSocketStream, NetworkTesting::Loopback(port)) && socket.Listen(1);
+            break;
+        case 'C':
+            holds = socket.Open(kSocketStream, NetworkTesting::Loopback(port)) && socket.Connect(targetAddress);
+            break;
+        case 'D':
+            holds = socket.Open(kSocketDatagram, NetAddress("0.0.0.0", port));
+            break;
+        default:
+            break;
+        }
+        if (!holds)
+            failure = "port " + std::to_string(port) + " cannot be held";
     }
-    int otherFound = 0;
+    const std::size_t descriptors = NetworkTesting::CountOpenDescriptors();
     for (int round = 0; round < 20 && failure.empty(); ++round)
     {
-        for (const int attempt : {0, 1})
-        {
-            NetSocket probe;
-            NetAddress chosen;
-            const bool found = ChooseSharedPort(NetworkTesting::Loopback(0), attempt, probe, chosen);
-            probe.Close();
-            NetSocket stream;
-            NetSocket datagram;
-            if (found && !(stream.Open(kSocketStream, chosen) && datagram.Open(kSocketDatagram, chosen)))
-                failure = "port " + std::to_string(chosen.GetPort()) + " is not free for both";
-            datagram.Close();
-            stream.Close();
-            if (attempt == c.sureAttempt && !found)
-                failure = "no shared port in round " + std::to_string(round);
-            otherFound += attempt != c.sureAttempt && found ? 1 : 0;
-        }
+        NetSocket probe;
+        NetAddress chosen;
+        const bool found = ChooseSharedPort(NetworkTesting::Loopback(0), probe, chosen);
+        const bool probing = probe.GetHandle() != NetSocket::kNoHandle;
+        probe.Close();
+        NetSocket stream;
+        NetSocket datagram;
+        if (found != c.shared)
+            failure = std::string(found ? "found port " + std::to_string(chosen.GetPort()) : "found none") +
+                      " in round " + std::to_string(round);
+        else if (found != probing)
+            failure = "the probe is not open exactly when a port was found";
+        else if (found && !(stream.Open(kSocketStream, chosen) && datagram.Open(kSocketDatagram, chosen)))
+            failure = "port " + std::to_string(chosen.GetPort()) + " is not free for both";
+        datagram.Close();
+        stream.Close();
+        if (failure.empty() && NetworkTesting::CountOpenDescriptors() != descriptors)
+            failure = "the search left descriptors open in round " + std::to_string(round);
     }
     for (NetSocket& socket : held)
         socket.Close();
-    if (failure.empty() && otherFound == 20)
-        failure = "the other pick was free for both every time: no fault shown";
+    target.Close();
     return failure;
 }
 
-TEST(NetworkNamespace, ASharedPortIsFreeForBothKindsOfSocket)
+TEST(NetworkNamespace, ASharedPortIsFoundWhereverThereIsOne)
 {
     constexpr HeldRange kCases[] = {
-        {"odd ports held for datagrams", kSocketDatagram, 5, true, 1},
-        {"nine ports held by listeners", kSocketStream, 9, false, 0},
-        {"nine ports held for datagrams", kSocketDatagram, 9, false, 1},
+        {"odd ports held for datagrams", ".D.D.D.D.D", true},
+        {"nine ports held by listeners", "LLLL.LLLLL", true},
+        {"nine ports held for datagrams", "DDDD.DDDDD", true},
+        {"nine ports held by connections", "CCCCC.CCCC", true},
+        {"a mix, the one shared port even", "LLLC.CDDDD", true},
+        {"a mix, the one shared port odd", "DDDDDLL.CL", true},
+        {"every port held by one kind or the other", "LDLDCDLDLD", false},
+        {"every port held for datagrams", "DDDDDDDDDD", false},
+        {"every port held by listeners", "LLLLLLLLLL", false},
     };
     for (const HeldRange& c : kCases)
     {
         SCOPED_TRACE(c.name);
-        RUN_IN_NAMESPACE([&c] { return ChooseWhereHeld(c); });
+        RUN_IN_NAMESPACE([&c] { return SearchWhereHeld(c); });
     }
 }
 
