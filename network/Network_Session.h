@@ -194,7 +194,8 @@ public:
     // keeps every place reopened within the grace, spread so that no address opens 6 in 4 s, keeps
     // everyone out: with 16 places and a 1 s grace that takes about 17 addresses or more and 18
     // connections a second; in general about places / (grace in seconds x 0.93) addresses. Measured
-    // by EMBERHOLD_SILENT_FLOOD_ADDRESSES=N scripts/with-display.sh multiplayer_tests
+    // by EMBERHOLD_SILENT_FLOOD_ADDRESSES=N scripts/with-display.sh
+    // build/asan/multiplayer/tests/multiplayer_tests
     // --gtest_filter=HostProtocolTest.MeasureFreshPlayersAgainstASilentFloodInTurnFromAddresses (16
     // places, 1 s grace, a fresh player 10 times a run; a run goes mostly one way): she got in
     // 10/10 in all 8 runs with 16 addresses; with 17 and 18, 8-10/10 in 4 of 7 and 3 of 8 runs,

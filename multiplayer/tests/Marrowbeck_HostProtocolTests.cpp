@@ -1296,7 +1296,7 @@ TEST_F(HostProtocolTest, SilentPairsRenewedWithinTheGraceDoNotKeepAPlayerOut)
 // 889 ms: 18 a second), every opening from the next of N addresses in turn, so that each address
 // opens 18/N a second. A fresh player, from an address of her own each time, comes 10 times
 // once the flood has run 12 s; how often she got in is printed. Run with
-//   EMBERHOLD_SILENT_FLOOD_ADDRESSES=N scripts/with-display.sh multiplayer_tests
+//   EMBERHOLD_SILENT_FLOOD_ADDRESSES=N scripts/with-display.sh build/asan/multiplayer/tests/multiplayer_tests
 //       --gtest_filter=HostProtocolTest.MeasureFreshPlayersAgainstASilentFloodInTurnFromAddresses
 // (N from 1 to 4,000); skipped without the variable.
 TEST_F(HostProtocolTest, MeasureFreshPlayersAgainstASilentFloodInTurnFromAddresses)
