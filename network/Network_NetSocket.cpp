@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bitset>
 #include <cerrno>
 #include <new>
 #include <utility>
@@ -413,6 +414,8 @@ bool ChooseSharedPort(const NetAddress& address, NetSocket& probe, NetAddress& c
     probe.Close();
     // By kind: 0 stream, 1 datagram. A bare socket leaves closing to its owner.
     std::vector<HeldPick> held[2];
+    // Which ports each kind holds, so that a pick is checked against them in one step.
+    std::bitset<65536> holds[2];
     bool usedUp[2] = {false, false};
     bool found = false;
     bool ended = false;
@@ -431,15 +434,17 @@ bool ChooseSharedPort(const NetAddress& address, NetSocket& probe, NetAddress& c
         chosen = pick.GetLocalAddress();
         const std::uint16_t port = chosen.GetPort();
         NetSocket test;
-        // A port held here for the other kind that another program freed for this one meanwhile.
-        const auto mine = std::find_if(held[other].begin(), held[other].end(),
-                                       [port](const HeldPick& p) { return p.port == port; });
-        if (mine != held[other].end())
-            test = std::move(mine->socket);
+        // A port held here for the other kind that another program freed for this one meanwhile
+        // (found at most once: it ends the search).
+        if (holds[other].test(port))
+            test = std::move(std::find_if(held[other].begin(), held[other].end(),
+                                          [port](const HeldPick& p) { return p.port == port; })
+                                 ->socket);
         else if (!test.Open(kSocketTypes[other], chosen) && GetLastSocketError() != EADDRINUSE)
             ended = true;
         if (test.GetHandle() == NetSocket::kNoHandle)
         {
+            holds[kind].set(port);
             held[kind].push_back(HeldPick{port, std::move(pick)});
             continue;
         }

@@ -131,13 +131,10 @@ int SeekCallback(void* source, ogg_int64_t offset, int origin)
     }
     ++span.seeks;
     const std::int64_t to = from + offset;
-    const std::size_t piece = span.pieces.empty() ? 0 : FindPiece(span, to);
-    const std::int64_t fileAt = span.pieces.empty() ? span.begin + to
-                                                    : span.pieces[piece].fileBegin + (to - span.pieces[piece].spanBegin);
-    if (!PAL::SeekFile(span.file, fileAt, SEEK_SET))
+    if (!PAL::SeekFile(span.file, OggSpanToFile(span, to), SEEK_SET))
         return -1;
     span.position = to;
-    span.piece = piece;
+    span.piece = span.pieces.empty() ? 0 : FindPiece(span, to);
     return 0;
 }
 
