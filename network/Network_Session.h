@@ -61,8 +61,8 @@ public:
     bool PostEvent(const NetworkEvent& event, PAL::ThreadRecord* thread);
     // Hands every event to DeliverEvent in order; the list is not changed.
     void DeliverEvents(EventList& events);
-    // Frees every event's block and empties the list.
-    void FreeEvents(EventList& events);
+    // Frees every event's block and empties the list (reads nothing of a session).
+    static void FreeEvents(EventList& events);
 
     // ---- lookups (the caller holds the table lock) ----
     NetSocket* FindSocket(int id);
@@ -268,6 +268,7 @@ private:
     void ReportDroppedDatagram(int id, const NetAddress& sender, const char* reason);
     void ReportBadStream(int id, const NetAddress& peer, const char* reason);
     void ReportAcceptPause(int id, int error);
+    void ReportListenerFailure(int id, int error);
     // Takes the table lock (for writing when `exclusive`) and finds the socket (peer null) or the
     // connection; null with the lock released when either fails. UnlockTable ends the hold.
     NetSocket* LockAndFind(bool exclusive, int id, const NetAddress* peer);

@@ -276,6 +276,14 @@ void Beck_Session::RunIoCycles(PAL::ThreadRecord* thread)
                     acceptPaused = true;
                     acceptPausedAt = std::chrono::steady_clock::now();
                 }
+                else if (!accepted && IsListenerFailure(GetLastSocketError()))
+                {
+                    // It stays readable and accepts nothing: closed as its owner would close it,
+                    // with the event of a close, so the owner ends what it served.
+                    ReportListenerFailure(id, GetLastSocketError());
+                    CloseSocket(id, false);
+                    continue;
+                }
                 peer.UpdateHostText();
                 connection.SetPeerAddress(peer);
                 accepted = accepted && CreateRecordMutexes(connection);
