@@ -343,7 +343,7 @@ bool BeckNet::JoinSession(const Core::String& playerName, const Network::NetAddr
         dropLocalPlayer();
         return false;
     }
-    session->DeliverEvents(events);
+    Network::Beck_Session::DeliverEvents(events);
     Network::Beck_Session::FreeEvents(events);
     if (Epoch() != epoch)
         return false;

@@ -59,8 +59,9 @@ public:
     static void DeliverEvent(NetworkEvent* event);
     void ProcessEvents(std::uint32_t total, std::uint32_t idle, std::int32_t* delivered, std::int32_t* remaining);
     bool PostEvent(const NetworkEvent& event, PAL::ThreadRecord* thread);
-    // Hands every event to DeliverEvent in order; the list is not changed.
-    void DeliverEvents(EventList& events);
+    // Hands every event to DeliverEvent in order; the list is not changed. Reads nothing of a
+    // session, so a handler may close the session that received them.
+    static void DeliverEvents(EventList& events);
     // Frees every event's block and empties the list (reads nothing of a session).
     static void FreeEvents(EventList& events);
 
