@@ -173,7 +173,8 @@ void MessageDispatcher::Pump(std::uint32_t total, std::uint32_t idle, std::int32
         {
             NetworkEvent event = std::move(queue.front());
             queue.pop_front();
-            const auto left = static_cast<std::int32_t>(queue.size());
+            // Counted only for a caller that asks: the guard below costs what this saves.
+            const auto left = remaining ? static_cast<std::int32_t>(queue.size()) : 0;
             PAL::ThreadManager::UnlockMutex(queueMutex);
             handler(&event);
             if (delivered)
