@@ -789,6 +789,18 @@ TEST_F(BeckNetTest, WhateverTheSessionClosedCallbackDoesTheEndStaysAndWhatItStar
             SCOPED_TRACE(std::string(end.name) + ", then " + action.name);
             if (BeckNet::GetStartedLayer() == layer)
                 layer->Shutdown();
+            // Nothing of this case acts after it, also when a check stops it.
+            struct Forget
+            {
+                HookGame* hooks;
+                ~Forget()
+                {
+                    g_onSessionClosed = nullptr;
+                    g_onJoinRequest = nullptr;
+                    hooks->onEnded = nullptr;
+                    hooks->onJoinRequest = nullptr;
+                }
+            } forget{Hooks()};
             maximum += 2;
             acted = false;
             answered.reset();

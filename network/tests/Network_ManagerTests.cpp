@@ -166,6 +166,15 @@ TEST(NetworkManager, AHandlerInsideThePumpMayShutDownDestroyOrReplaceItsSession)
         {
             SCOPED_TRACE(std::string(trigger.name) + ", then " + action.name);
             Beck_Network_Manager manager;
+            // Gone before the manager, whose end delivers events, also when a check stops the case.
+            struct Forget
+            {
+                ~Forget()
+                {
+                    g_action = nullptr;
+                    g_pumped = nullptr;
+                }
+            } forget;
             Beck_Session* session = manager.CreateSession("s", "", false, &ActingHandler, 0, false, 0, 0, 1);
             ASSERT_NE(session, nullptr);
             g_pumped = session;
