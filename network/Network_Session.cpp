@@ -381,7 +381,8 @@ void Beck_Session::ReportAcceptPause(int id, int error)
 void Beck_Session::ReportListenerFailure(int id, int error)
 {
     // Once per listener: it is closed at once.
-    std::fprintf(stderr, "Network: listening socket %d can no longer accept (%s); closing it\n", id, std::strerror(error));
+    std::fprintf(stderr, "Network: listening socket %d can no longer accept (%s); closing it\n", id,
+                 std::strerror(error));
 }
 
 void Beck_Session::ReportBadStream(int id, const NetAddress& peer, const char* reason)

@@ -6,8 +6,8 @@
 #include "multiplayer/Marrowbeck_BeckNet.h"
 
 #include "multiplayer/tests/Marrowbeck_BeckNetFixture.h"
-#include "multiplayer/testing/Marrowbeck_RawPeer.h"
 #include "input/Input_Keyboard.h"
+#include "multiplayer/testing/Marrowbeck_RawPeer.h"
 #include "network/Marrowbeck_NetMessage.h"
 #include "network/Network_MessageHeader.h"
 #include "network/testing/Network_TestSupport.h"
@@ -666,7 +666,8 @@ Network::NetAddress AnnouncedAddress(NetworkTesting::RecordingSession& listener,
     for (const NetworkTesting::RecordedEvent& event : listener.EventsOf(Network::kMessageReceived))
     {
         BeckBroadcast entry;
-        if (event.messageType == 0 && BeckBroadcast::ReadAnnouncement(event.payload.data(), event.payload.size(), entry) &&
+        if (event.messageType == 0 &&
+            BeckBroadcast::ReadAnnouncement(event.payload.data(), event.payload.size(), entry) &&
             entry.GetSessionMaxPlayersValue() == maximum)
             address = entry.GetAddress();
     }
@@ -740,7 +741,8 @@ TEST_F(BeckNetTest, WhateverTheSessionClosedCallbackDoesTheEndStaysAndWhatItStar
              g_onJoinRequest = removeHost;
              Hooks()->onJoinRequest = removeHost;
              ASSERT_TRUE(peer->Connect(layer->GetServerAddress()));
-             peer->SendReliable(JoinRequest, NetProtocol::BuildJoinRequest("", BeckPlayer("Asker", false, false, peer->Address())));
+             const BeckPlayer asker("Asker", false, false, peer->Address());
+             peer->SendReliable(JoinRequest, NetProtocol::BuildJoinRequest("", asker));
              EXPECT_TRUE(NetworkTesting::WaitUntil([&] {
                  frame();
                  return acted;
@@ -768,7 +770,8 @@ TEST_F(BeckNetTest, WhateverTheSessionClosedCallbackDoesTheEndStaysAndWhatItStar
         {"Shutdown", false, [&] { return layer->Shutdown(); }, After::Stopped, true, After::Stopped, true},
         {"Shutdown, Start and HostSession", false,
          [&] {
-             return layer->Shutdown() && layer->Start(true, &ActingCallback, "Hall", "", 5, 0, 60, port, 0) && host(layer);
+             return layer->Shutdown() && layer->Start(true, &ActingCallback, "Hall", "", 5, 0, 60, port, 0) &&
+                    host(layer);
          },
          After::Hosting, true, After::Hosting, true},
         {"HostSession on the started layer", false, [&] { return host(layer); }, After::Hosting, true, After::Idle,

@@ -502,7 +502,8 @@ TEST_F(ClientObjectTest, AScriptInAHookInsideThePumpMayStopStartOrHost)
         }
         else
         {
-            ASSERT_TRUE(layer->Start(false, &Game::OnNetworkMessage, "", "", 5, 0, 60, FreeLoopbackPort(SOCK_DGRAM), 0));
+            const std::uint16_t port = FreeLoopbackPort(SOCK_DGRAM);
+            ASSERT_TRUE(layer->Start(false, &Game::OnNetworkMessage, "", "", 5, 0, 60, port, 0));
             ASSERT_TRUE(layer->JoinSession("Joiner", host.Address(), ""));
             layer->GetSession()->GetSocketAddress(kClientStream, client);
             GameObjectHandle base(new GameObject(nullptr));

@@ -137,10 +137,12 @@ TEST(NetworkManager, AHandlerInsideThePumpMayShutDownDestroyOrReplaceItsSession)
         {"a message", kMessageReceived,
          [](NetSocket& client, int) {
              const NetworkTesting::Bytes message = NetworkTesting::Message(7, 4);
-             ASSERT_EQ(client.Send(message.data(), static_cast<int>(message.size()), 0), static_cast<int>(message.size()));
+             const auto size = static_cast<int>(message.size());
+             ASSERT_EQ(client.Send(message.data(), size, 0), size);
          }},
         {"a peer's close", kConnectionClosed, [](NetSocket& client, int) { client.Close(); }},
-        {"a failing listener", kSocketClosed, [](NetSocket&, int listener) { ASSERT_EQ(::shutdown(listener, SHUT_RDWR), 0); }},
+        {"a failing listener", kSocketClosed,
+         [](NetSocket&, int listener) { ASSERT_EQ(::shutdown(listener, SHUT_RDWR), 0); }},
     };
     enum class After
     {
@@ -228,7 +230,8 @@ TEST(NetworkManager, AHandlerInsideThePumpMayShutDownDestroyOrReplaceItsSession)
             trigger.cause(client, listener);
             // Pumped from outside: the pump ends after the acting handler, whatever it did.
             ASSERT_TRUE(pumpUntil([&] { return acted; }));
-            EXPECT_EQ(g_heard.back() == kSessionEnded, action.after != After::Running && action.after != After::Replaced)
+            const bool ended = action.after != After::Running && action.after != After::Replaced;
+            EXPECT_EQ(g_heard.back() == kSessionEnded, ended)
                 << "the old session's end is the last thing its handler heard";
             g_action = nullptr;
 
