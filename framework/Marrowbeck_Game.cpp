@@ -512,11 +512,13 @@ bool Game::OnNetworkMessage(NetMessage* message)
     case kSessionClosed:
     {
         INetworkLayer* layer = game->networkLayer.get();
-        const bool client = layer && !layer->IsServer();
-        if (client)
+        if (layer && !layer->IsServer())
             layer->DestroyNetObjects();
         game->OnSessionEnded();
-        if (client)
+        // The hook may have stopped the layer, started it again or joined or hosted anew: only a
+        // client left in no session listens for announcements again.
+        layer = game->networkLayer.get();
+        if (layer && !layer->IsServer() && !layer->IsNetworkGame())
             layer->OpenBroadcastSocket();
         break;
     }

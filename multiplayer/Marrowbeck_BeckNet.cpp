@@ -20,6 +20,10 @@ namespace Marrowbeck
 namespace
 {
 std::atomic<BeckNet*> startedLayer{nullptr};
+// Changes whenever a session of the layer ends, the layer shuts down or a layer goes. Work that
+// called out (the game's callback, an object's script) reads it first: when it changed, what the
+// work was doing belongs to a session that is gone, and nothing more of it is touched.
+std::atomic<std::uint64_t> sessionEpoch{0};
 
 constexpr int kReportedDrops = 16;
 constexpr int kReportedClosedConnections = 16;
@@ -86,6 +90,8 @@ void BeckNet::PushToScript(lua_State* state)
 
 BeckNet::~BeckNet()
 {
+    // Work of this layer that called out and is still on the stack stops where it is.
+    BumpEpoch();
     // Cleared first: the closing events of a session left running must not reach a Game that
     // is going away, nor this half-destroyed layer.
     BeckNet* self = this;
@@ -104,6 +110,16 @@ BeckNet* BeckNet::GetStartedLayer()
 bool BeckNet::IsStartedLayer() const
 {
     return startedLayer.load() == this;
+}
+
+std::uint64_t BeckNet::Epoch()
+{
+    return sessionEpoch.load(std::memory_order_relaxed);
+}
+
+void BeckNet::BumpEpoch()
+{
+    sessionEpoch.fetch_add(1, std::memory_order_relaxed);
 }
 
 bool BeckNet::IsNetworkGame() const
@@ -159,14 +175,19 @@ bool BeckNet::Start(bool server, NetworkEventCallback eventCallback, const Core:
 
 bool BeckNet::Shutdown()
 {
-    if (!IsStartedLayer())
+    // A callback of the closing session asking again is refused: the first one finishes.
+    if (!IsStartedLayer() || shuttingDown)
         return false;
+    shuttingDown = true;
+    BumpEpoch();
     ClearBaseNetObjects();
     netObjects.clear();
     netObjectSet.clear();
-    // The closing events reach the handlers on this thread while the layer is still started.
+    // The closing events reach the handlers on this thread while the layer is still started;
+    // what the game's callback asks meanwhile (hosting, joining, starting) is refused.
     manager.CloseSession(session);
     session = nullptr;
+    shuttingDown = false;
     startedLayer.store(nullptr);
     return true;
 }
@@ -178,7 +199,7 @@ bool BeckNet::OpenBroadcastSocket()
 
 bool BeckNet::HostSession(const Core::String& playerName, std::uint32_t maximum, std::int32_t scope, float interval)
 {
-    if (!IsStartedLayer() || !serverFlag || hostingFlag)
+    if (!IsStartedLayer() || shuttingDown || !serverFlag || hostingFlag)
         return false;
     const Network::NetAddress local(session->GetHostAddressText().c_str(), 0);
     // The port goes into the record directly: the text form keeps only ports below 32768.
@@ -227,24 +248,29 @@ bool BeckNet::HostSession(const Core::String& playerName, std::uint32_t maximum,
         session->StopServer(true);
         return false;
     }
+    const std::uint64_t epoch = Epoch();
     if (callback)
     {
         Core::ObjectHandle<NetSessionMessage> hosted(CORE_NEW NetSessionMessage(kSessionHosted, serverAddress));
         Deliver(*hosted);
+        // The game shut the layer down meanwhile: nothing is hosted.
+        if (Epoch() != epoch)
+            return false;
     }
     hostingFlag = 1;
     Core::ObjectHandle<BeckPlayer> player(CORE_NEW BeckPlayer(playerName, true, true, serverAddress));
     player->AssignNewId();
     localPlayer = player;
-    AddSessionPlayer(player.Get());
     serverAddress = player->GetAddress();
-    return true;
+    AddSessionPlayer(player.Get());
+    // True only while the session it made is still there.
+    return Epoch() == epoch;
 }
 
 bool BeckNet::JoinSession(const Core::String& playerName, const Network::NetAddress& host,
                           const Core::String& password)
 {
-    if (!IsStartedLayer() || serverFlag || connectedFlag)
+    if (!IsStartedLayer() || shuttingDown || serverFlag || connectedFlag)
         return false;
     // What a refused attempt left behind, so that the player can try again.
     session->CloseSocket(kClientDatagram, true);
@@ -291,7 +317,12 @@ bool BeckNet::JoinSession(const Core::String& playerName, const Network::NetAddr
 
     Core::ObjectHandle<BeckPlayer> player(CORE_NEW BeckPlayer(playerName, true, false, local));
     localPlayer = player;
+    // Each call out may end what this join made (the game's callback shuts the layer down or
+    // starts another session): nothing of it is touched afterwards.
+    const std::uint64_t epoch = Epoch();
     AddSessionPlayer(player.Get());
+    if (Epoch() != epoch)
+        return false;
 
     auto dropLocalPlayer = [this, &player] {
         defaultGroup->RemovePlayerById(player->GetIDValue());
@@ -312,8 +343,10 @@ bool BeckNet::JoinSession(const Core::String& playerName, const Network::NetAddr
         dropLocalPlayer();
         return false;
     }
-    session->DeliverEvents(events);
-    session->FreeEvents(events);
+    Network::Beck_Session::DeliverEvents(events);
+    Network::Beck_Session::FreeEvents(events);
+    if (Epoch() != epoch)
+        return false;
 
     if (!connectedFlag)
     {
@@ -328,7 +361,7 @@ bool BeckNet::JoinSession(const Core::String& playerName, const Network::NetAddr
         Core::ObjectHandle<NetSessionMessage> joined(CORE_NEW NetSessionMessage(kSessionJoined, serverAddress));
         Deliver(*joined);
     }
-    return true;
+    return Epoch() == epoch;
 }
 
 // ---- per frame ----
@@ -341,12 +374,15 @@ void BeckNet::Update(float dt)
     secondTimer += dt;
     AgeBroadcasts(dt);
 
+    // The handlers may end the session, shut the layer down or start another session (the
+    // game's callback, objects' scripts): this frame's work for the old one then stops.
+    const std::uint64_t epoch = Epoch();
     if (serverFlag)
     {
         PingPlayers();
         UpdateBroadcastPacket();
         session->ProcessEvents(totalBudget, idleBudget, nullptr, nullptr);
-        if (!IsStartedLayer())
+        if (Epoch() != epoch)
             return;
         CloseSilentConnections();
         if (sendTimer >= sendPeriod)
@@ -365,7 +401,7 @@ void BeckNet::Update(float dt)
                 SendInputStates();
         }
         session->ProcessEvents(totalBudget, idleBudget, nullptr, nullptr);
-        if (!IsStartedLayer())
+        if (Epoch() != epoch)
             return;
     }
 
@@ -573,6 +609,8 @@ bool BeckNet::SendSessionState(BeckPlayer* newPlayer)
 
 void BeckNet::EndSession(bool hostSide)
 {
+    // The end is complete before the game hears of it, so that whatever its callback does (shut
+    // down, start, host or join again) is its own and nothing here undoes it afterwards.
     if (hostSide)
     {
         hostingFlag = 0;
@@ -580,21 +618,25 @@ void BeckNet::EndSession(bool hostSide)
         silentConnections.clear();
         // Nobody may join a session that is gone, and hosting again starts a broadcast of its own.
         session->StopBroadcast();
-        session->CloseSocket(kHostStream, false);
-        session->CloseSocket(kHostDatagram, false);
+        // Every connection goes with it, so each client (one still asking to join too) hears at once.
+        std::vector<Network::NetAddress> peers;
+        session->GetConnectionPeers(kHostStream, peers);
+        session->CloseSocket(kHostDatagram, true);
+        session->StopServer(true);
+        for (const Network::NetAddress& peer : peers)
+            session->CloseConnection(kHostStream, peer, false);
     }
     else
     {
         connectedFlag = 0;
-        CloseClientStream(false);
-        session->CloseSocket(kClientDatagram, false);
+        CloseClientStream(true);
+        session->CloseSocket(kClientDatagram, true);
     }
-    Core::ObjectHandle<NetSessionMessage> closed(CORE_NEW NetSessionMessage(kSessionClosed, serverAddress));
-    Deliver(*closed);
     defaultGroup->RemoveAllPlayers();
     localPlayer = Core::ObjectHandle<BeckPlayer>();
-    if (hostSide)
-        session->StopServer(false);
+    BumpEpoch();
+    Core::ObjectHandle<NetSessionMessage> closed(CORE_NEW NetSessionMessage(kSessionClosed, serverAddress));
+    Deliver(*closed);
 }
 
 bool BeckNet::RemoveSessionPlayer(BeckPlayer* player)
@@ -604,8 +646,12 @@ bool BeckNet::RemoveSessionPlayer(BeckPlayer* player)
     Core::ObjectHandle<BeckPlayer> keep(player);
     const bool wasLocal = player->IsLocalValue();
     const bool wasHost = player->IsHostValue();
+    const std::uint64_t epoch = Epoch();
     Core::ObjectHandle<NetPlayerMessage> left(CORE_NEW NetPlayerMessage(kPlayerLeft, player));
     Deliver(*left);
+    // The game ended the session or shut the layer down meanwhile.
+    if (Epoch() != epoch)
+        return true;
     defaultGroup->RemovePlayerById(player->GetIDValue());
     if (hostingFlag)
     {
@@ -616,19 +662,18 @@ bool BeckNet::RemoveSessionPlayer(BeckPlayer* player)
             if (!present->IsLocalValue())
                 SendOn(kHostStream, PlayerLeft, record, length, present->GetAddress());
     }
+    // An end is the last thing done here: what the game's callback starts from it stays.
+    if (wasLocal && connectedFlag)
+    {
+        EndSession(false);
+        return true;
+    }
     if (wasLocal)
-    {
-        if (connectedFlag)
-            EndSession(false);
         localPlayer = Core::ObjectHandle<BeckPlayer>();
-    }
-    if (wasHost)
-    {
-        if (connectedFlag)
-            EndSession(false);
-        if (hostingFlag)
-            EndSession(true);
-    }
+    if (wasHost && connectedFlag)
+        EndSession(false);
+    else if (wasHost && hostingFlag)
+        EndSession(true);
     return true;
 }
 
@@ -1013,14 +1058,16 @@ void BeckNet::HandleJoinRequest(Network::NetworkEvent& event)
             answer = kJoinIdTaken;
         else
         {
+            const std::uint64_t epoch = Epoch();
             Core::ObjectHandle<NetPlayerMessage> request(CORE_NEW NetPlayerMessage(kJoinRequest, player.Get()));
             const bool accepted = callback ? callback(request.Get()) : true;
+            // The callback ended the session (closing her connection with the others, so she
+            // hears at once) or shut the layer down: nobody is left to answer her.
+            if (Epoch() != epoch)
+                return;
             answer = accepted ? static_cast<std::int32_t>(player->GetIDValue()) : kJoinRefusedByGame;
         }
     }
-    // The callback may have ended the session.
-    if (!hostingFlag || !session)
-        return;
     const NetProtocol::Bytes bytes = NetProtocol::BuildJoinAnswer(answer);
     SendOn(event.socketId, JoinAnswer, bytes.data(), static_cast<std::uint32_t>(bytes.size()), event.address);
     if (answer < 0)
@@ -1081,7 +1128,10 @@ void BeckNet::HandleClientMessage(Network::NetworkEvent& event)
             return;
         // The record carries the answer's four bytes with their length, so the Game can read them.
         Core::ObjectHandle<NetDataMessage> record(CORE_NEW NetDataMessage(kJoinAnswer, 0, 4, event.payload, nullptr));
+        const std::uint64_t epoch = Epoch();
         Deliver(*record);
+        if (Epoch() != epoch)
+            return;
         if (answer >= 0 && localPlayer)
         {
             connectedFlag = 1;

@@ -262,9 +262,14 @@ public:
 
 private:
     bool IsStartedLayer() const;
+    // Changes when a session ends, the layer shuts down or a layer is destroyed; read after
+    // every call out (the game's callback, objects' scripts) before touching the layer again.
+    static std::uint64_t Epoch();
+    static void BumpEpoch();
     bool Deliver(NetMessage& message) const;
-    // The host's side also stops the session's announcements, so that nobody is shown a session
-    // that is gone and the layer can host again.
+    // The host's side also stops the session's announcements and closes every connection, so
+    // that nobody is shown or kept in a session that is gone and the layer can host again. The
+    // session-closed message comes last, after the end is complete.
     void EndSession(bool hostSide);
     void CloseClientStream(bool wait);
     void RunSendTick(float dt);
@@ -371,6 +376,8 @@ private:
     int closedConnectionReports = 0;
     // Closes of socket 3 this side asked for whose events have not come yet.
     int ownStreamCloses = 0;
+    // Inside Shutdown: the closing session's callbacks may not start, host or join.
+    bool shuttingDown = false;
 };
 
 // Installs the framework's creation hook so that the next Game owns a BeckNet; answers the

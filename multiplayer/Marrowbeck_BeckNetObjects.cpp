@@ -144,7 +144,11 @@ bool BeckNet::AddNetObject(GameObject* object, std::uint32_t layerIndex, BeckPla
     BeckPlayer* controller = owner ? owner : localPlayer.Get();
     object->SetNetworkIdPtr(CORE_NEW NetObjectID(controller ? controller->GetIDValue() : 0, true));
     NetworkFile file;
+    const std::uint64_t epoch = Epoch();
     WriteObjectEntry(file, *object, layerIndex);
+    // Its script ended the session or shut the layer down.
+    if (Epoch() != epoch)
+        return false;
     Send(ObjectCreate, file.GetData(), static_cast<std::uint32_t>(file.GetSize()), nullptr, true);
     netObjects.emplace_back(object);
     netObjectSet.insert(object);
@@ -171,8 +175,9 @@ void BeckNet::SendObjectStates()
     if (!hostingFlag || netObjects.empty())
         return;
     const auto count = static_cast<std::uint32_t>(netObjects.size());
-    // A copy: a script run by a state send may change the list.
+    // A copy: a script run by a state send may change the list, or end the session.
     const std::vector<Core::ObjectHandle<GameObject>> objects = netObjects;
+    const std::uint64_t epoch = Epoch();
     for (const Core::ObjectHandle<GameObject>& object : objects)
     {
         const NetObjectID* identity = object ? object->GetNetworkIdPtr() : nullptr;
@@ -186,6 +191,8 @@ void BeckNet::SendObjectStates()
             StreamScope scope(*object, file);
             object->NetworkSyncSend(file);
         }
+        if (Epoch() != epoch)
+            return;
         Send(ObjectState, file.GetData(), static_cast<std::uint32_t>(file.GetSize()), nullptr, false);
     }
 }
@@ -196,10 +203,16 @@ void BeckNet::SendNetObjectList(BeckPlayer* player)
         return;
     NetworkFile file;
     Core::WriteUInt32(file, static_cast<std::uint32_t>(netObjects.size()));
-    for (const Core::ObjectHandle<GameObject>& object : netObjects)
+    // A copy, held: each object's script runs, and may end the session or shut the layer down
+    // (then nobody is left to send the list to).
+    const std::vector<Core::ObjectHandle<GameObject>> objects = netObjects;
+    const std::uint64_t epoch = Epoch();
+    for (const Core::ObjectHandle<GameObject>& object : objects)
     {
         Layer* layer = object ? object->GetLayerPtr() : nullptr;
         WriteObjectEntry(file, *object, layer ? layer->GetIndexValue() : 0);
+        if (Epoch() != epoch)
+            return;
     }
     SendOn(kHostStream, ObjectList, file.GetData(), static_cast<std::uint32_t>(file.GetSize()), player->GetAddress());
 }
@@ -241,14 +254,17 @@ bool BeckNet::ReadObjectEntry(NetworkFile& file, bool& added)
     GameObject* base = FindBaseNetObject(baseName);
     if (!base)
         return false;
+    // The clone's making and loading run its scripts, which may end the session or shut the
+    // layer down: the clone then goes with its handle, and the caller reads the epoch.
+    const std::uint64_t epoch = Epoch();
     Core::ObjectHandle<GameObject> clone(base->Create());
-    if (!clone)
+    if (!clone || Epoch() != epoch)
         return false;
     {
         StreamScope scope(*clone, file);
         clone->NetworkLoad(static_cast<Core::File&>(file));
     }
-    if (file.HasFailed())
+    if (file.HasFailed() || Epoch() != epoch)
         return false;
     clone->SetNetworkTemplateName(base->GetNetworkTemplateName());
     Game* game = GetGame();
@@ -277,7 +293,8 @@ void BeckNet::HandleClientObjectMessage(Network::NetworkEvent& event)
             return;
         NetworkFile file(bytes, length);
         bool added = false;
-        if (!ReadObjectEntry(file, added))
+        const std::uint64_t epoch = Epoch();
+        if (!ReadObjectEntry(file, added) && Epoch() == epoch)
             ReportDrop(event, "object without template or cut short");
         return;
     }
@@ -311,6 +328,8 @@ void BeckNet::HandleClientObjectMessage(Network::NetworkEvent& event)
             return;
         if (GameObject* object = FindNetObject(ownerId, objectId))
         {
+            // Held: its script may end the session, and the list lets it go.
+            const Core::ObjectHandle<GameObject> keep(object);
             StreamScope scope(*object, file);
             object->NetworkSyncReceive(file);
         }
@@ -327,10 +346,13 @@ void BeckNet::HandleClientObjectMessage(Network::NetworkEvent& event)
         if (file.HasFailed())
             return;
         bool added = false;
+        const std::uint64_t epoch = Epoch();
         // An entry without template ends the reading: the next entry's start is unknown.
         for (std::uint32_t i = 0; i < count && ReadObjectEntry(file, added); ++i)
         {
         }
+        if (Epoch() != epoch)
+            return;
         localPlayer->objectListReceived = true;
         return;
     }

@@ -30,6 +30,8 @@ MessageDispatcher::MessageDispatcher()
 
 MessageDispatcher::~MessageDispatcher()
 {
+    // A handler may destroy the dispatcher under its own pump.
+    EndPumps();
     Stop();
     // The thread manager goes next (members in reverse order), then the queue with what is left;
     // payloads are not the dispatcher's to free.
@@ -160,6 +162,9 @@ void MessageDispatcher::Pump(std::uint32_t total, std::uint32_t idle, std::int32
         *delivered = 0;
     if (!queueMutex)
         return;
+    PumpGuard guard;
+    guard.outer = pumps.load(std::memory_order_relaxed);
+    pumps.store(&guard, std::memory_order_relaxed);
     do
     {
         if (!PAL::ThreadManager::LockMutex(queueMutex))
@@ -168,18 +173,23 @@ void MessageDispatcher::Pump(std::uint32_t total, std::uint32_t idle, std::int32
         {
             NetworkEvent event = std::move(queue.front());
             queue.pop_front();
-            const auto left = static_cast<std::int32_t>(queue.size());
+            // Counted only for a caller that asks: the guard below costs what this saves.
+            const auto left = remaining ? static_cast<std::int32_t>(queue.size()) : 0;
             PAL::ThreadManager::UnlockMutex(queueMutex);
             handler(&event);
             if (delivered)
                 ++*delivered;
             if (remaining)
                 *remaining = left;
+            // The handler ended the pumps (its session shut down) or destroyed the dispatcher:
+            // nothing of it may be read any more.
+            if (!guard.live.load(std::memory_order_relaxed))
+                return;
             continue;
         }
         PAL::ThreadManager::UnlockMutex(queueMutex);
         if (budgetStopwatch.GetElapsed() >= idle)
-            return;
+            break;
         // Sleeping again before the last sleep's overrun has passed would lose that time twice.
         if (local.GetElapsed() > allowance)
         {
@@ -195,6 +205,13 @@ void MessageDispatcher::Pump(std::uint32_t total, std::uint32_t idle, std::int32
             PAL::ThreadManager::Sleep(0, nullptr);
         }
     } while (budgetStopwatch.GetElapsed() < total);
+    pumps.store(guard.outer, std::memory_order_relaxed);
+}
+
+void MessageDispatcher::EndPumps()
+{
+    for (PumpGuard* pump = pumps.exchange(nullptr, std::memory_order_relaxed); pump; pump = pump->outer)
+        pump->live.store(false, std::memory_order_relaxed);
 }
 
 void MessageDispatcher::SignalExit()

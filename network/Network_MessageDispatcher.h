@@ -58,11 +58,16 @@ public:
     // The same without a producing thread; a refusal is silent.
     void Post(const NetworkEvent& event);
     // Mode 0 delivery on the caller's thread: no delivery begins after `total` ms; an empty queue
-    // ends the call once `idle` ms have passed. `remaining` is written after each delivery.
+    // ends the call once `idle` ms have passed. `remaining` is written after each delivery. A
+    // handler may end the pumps or destroy the dispatcher: the call then ends after that handler,
+    // reading nothing of it.
     void Pump(std::uint32_t total, std::uint32_t idle, std::int32_t* delivered, std::int32_t* remaining);
     // Ends the thread of modes 1 and 2 (and waits for it and for running per-event threads);
     // asks every thread of the manager to stop. Mode 0: nothing.
     void Stop();
+    // Every Pump running on this thread under the caller ends after its handler returns (the
+    // owner shut down from a handler). The destructor does the same.
+    void EndPumps();
     // Takes the front event (false when empty), for delivery on the caller's thread.
     bool TakeFront(NetworkEvent& event);
 
@@ -75,6 +80,13 @@ public:
 
 private:
     friend struct DispatchJob;
+    // A Pump on the stack, innermost first: the destructor marks every one dead.
+    struct PumpGuard
+    {
+        std::atomic<bool> live{true};
+        PumpGuard* outer = nullptr;
+    };
+
     static void WorkerThread(PAL::ThreadRecord* record);
     static void SpawnerThread(PAL::ThreadRecord* record);
     void SignalExit();
@@ -95,6 +107,7 @@ private:
     std::uint32_t running = 0;
     std::uint32_t maximum = 0;
     std::uint32_t sleep = 0;
+    std::atomic<PumpGuard*> pumps{nullptr};     // pumped by the owner's thread only
     bool threadExited = false;                  // under the stop mutex
     std::vector<PAL::ThreadRecord*> jobThreads; // under the queue mutex
 };

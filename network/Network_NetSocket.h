@@ -124,6 +124,9 @@ public:
     bool connecting = false;
     bool connected = false;
     bool closing = false;
+    // Its listen succeeded (guarded like `closing`): a stream that listened and no longer does
+    // has failed.
+    bool listened = false;
     // An accepted connection: its owner has vouched for it (guarded like `closing`), a message
     // asking its owner to take it in has come from it (the I/O thread's own), and the engine
     // clock (ms) at its accept.

@@ -172,6 +172,8 @@ bool Beck_Session::Shutdown()
 {
     if (!running.exchange(false))
         return false;
+    // Called from a handler inside ProcessEvents: that delivery stops after the handler.
+    dispatcher.EndPumps();
 
     EndBroadcastThread();
 
@@ -374,6 +376,13 @@ void Beck_Session::ReportAcceptPause(int id, int error)
                                        : "out of socket memory");
     else if (reported == kReportedAcceptPauses)
         std::fprintf(stderr, "Network: further accept failures of this session are not reported\n");
+}
+
+void Beck_Session::ReportListenerFailure(int id, int error)
+{
+    // Once per listener: it is closed at once.
+    std::fprintf(stderr, "Network: listening socket %d can no longer accept (%s); closing it\n", id,
+                 std::strerror(error));
 }
 
 void Beck_Session::ReportBadStream(int id, const NetAddress& peer, const char* reason)

@@ -59,10 +59,11 @@ public:
     static void DeliverEvent(NetworkEvent* event);
     void ProcessEvents(std::uint32_t total, std::uint32_t idle, std::int32_t* delivered, std::int32_t* remaining);
     bool PostEvent(const NetworkEvent& event, PAL::ThreadRecord* thread);
-    // Hands every event to DeliverEvent in order; the list is not changed.
-    void DeliverEvents(EventList& events);
-    // Frees every event's block and empties the list.
-    void FreeEvents(EventList& events);
+    // Hands every event to DeliverEvent in order; the list is not changed. Reads nothing of a
+    // session, so a handler may close the session that received them.
+    static void DeliverEvents(EventList& events);
+    // Frees every event's block and empties the list (reads nothing of a session).
+    static void FreeEvents(EventList& events);
 
     // ---- lookups (the caller holds the table lock) ----
     NetSocket* FindSocket(int id);
@@ -268,6 +269,7 @@ private:
     void ReportDroppedDatagram(int id, const NetAddress& sender, const char* reason);
     void ReportBadStream(int id, const NetAddress& peer, const char* reason);
     void ReportAcceptPause(int id, int error);
+    void ReportListenerFailure(int id, int error);
     // Takes the table lock (for writing when `exclusive`) and finds the socket (peer null) or the
     // connection; null with the lock released when either fails. UnlockTable ends the hold.
     NetSocket* LockAndFind(bool exclusive, int id, const NetAddress* peer);

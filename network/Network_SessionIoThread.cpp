@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <new>
@@ -65,6 +66,7 @@ void Beck_Session::RunIoCycles(PAL::ThreadRecord* thread)
     std::vector<std::size_t> excepts; // indices into writes
     std::vector<pollfd> watched;
     std::vector<NetworkEvent> events;
+    std::vector<int> failedListeners;
     Core::Stopwatch stopwatch;
     stopwatch.Start();
     double oversleep = 0.0;
@@ -194,7 +196,8 @@ void Beck_Session::RunIoCycles(PAL::ThreadRecord* thread)
         if (acceptPaused && std::chrono::steady_clock::now() - acceptPausedAt >=
                                 std::chrono::milliseconds(acceptRetryInterval.load()))
             acceptPaused = false;
-        const auto gatherReads = [&reads, acceptPaused](std::list<NetSocket>& list, bool connection) {
+        failedListeners.clear();
+        const auto gatherReads = [&reads, &failedListeners, acceptPaused](std::list<NetSocket>& list, bool connection) {
             for (NetSocket& record : list)
             {
                 if (reads.size() >= kMaximumWatched)
@@ -206,6 +209,10 @@ void Beck_Session::RunIoCycles(PAL::ThreadRecord* thread)
                 if (record.GetType() == kSocketStream && !record.connected)
                 {
                     listening = record.IsListening();
+                    // It listened and no longer does (a network error, shutdown(2)): nothing
+                    // would ever wake it, so it is closed like one whose accept fails.
+                    if (!listening && record.listened)
+                        failedListeners.push_back(record.GetId());
                     if (!listening || acceptPaused)
                         continue;
                 }
@@ -216,6 +223,11 @@ void Beck_Session::RunIoCycles(PAL::ThreadRecord* thread)
         gatherReads(sockets, false);
         gatherReads(connections, true);
         UnlockTable();
+        for (int id : failedListeners)
+        {
+            ReportListenerFailure(id, EINVAL);
+            CloseSocket(id, false);
+        }
         PostAll(events, thread);
 
         // Wait.
@@ -275,6 +287,14 @@ void Beck_Session::RunIoCycles(PAL::ThreadRecord* thread)
                     ReportAcceptPause(id, GetLastSocketError());
                     acceptPaused = true;
                     acceptPausedAt = std::chrono::steady_clock::now();
+                }
+                else if (!accepted && IsListenerFailure(GetLastSocketError()))
+                {
+                    // It stays readable and accepts nothing: closed as its owner would close it,
+                    // with the event of a close, so the owner ends what it served.
+                    ReportListenerFailure(id, GetLastSocketError());
+                    CloseSocket(id, false);
+                    continue;
                 }
                 peer.UpdateHostText();
                 connection.SetPeerAddress(peer);

@@ -202,6 +202,11 @@ bool Beck_Session::Listen(int id, int backlog)
     if (!AcquireSocket(id, use))
         return false;
     const bool listening = use.record->Listen(backlog);
+    if (listening && PAL::ThreadManager::WriteLock(tableLock))
+    {
+        use.record->listened = true;
+        UnlockTable();
+    }
     use.record->ReleaseUse();
     return listening;
 }

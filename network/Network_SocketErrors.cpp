@@ -69,6 +69,11 @@ bool IsOutOfResources(int code)
     return code == EMFILE || code == ENFILE || code == ENOBUFS || code == ENOMEM;
 }
 
+bool IsListenerFailure(int code)
+{
+    return code == EINVAL || code == EBADF || code == ENOTSOCK;
+}
+
 int GetLastSocketError()
 {
     return lastError;

@@ -16,6 +16,10 @@ int MapSocketError(int errnoValue);
 // ENOMEM): retrying at once fails the same way until something is freed.
 bool IsOutOfResources(int code);
 
+// A listening socket that can no longer accept (EINVAL: no longer listening, as after a network
+// error or shutdown(2); EBADF, ENOTSOCK): waiting on it again would only fail again.
+bool IsListenerFailure(int code);
+
 // The mapped error of this thread's last failed socket operation; 0 when none failed yet.
 int GetLastSocketError();
 void SetLastSocketError(int code);

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Marrowbeck
@@ -41,12 +43,17 @@ inline bool RecordingCallback(NetMessage* message)
 }
 
 // The Game's hooks, logged; the session-ended hook also tries to reopen the listener as the
-// Game's own callback does.
+// Game's own callback does. `onEnded` and `onJoinRequest` run once, from the hook, when set.
 class HookGame : public Game
 {
 public:
     using Game::Game;
-    void OnSessionEnded() override { log.push_back("ended"); }
+    void OnSessionEnded() override
+    {
+        log.push_back("ended");
+        if (auto act = std::exchange(onEnded, nullptr))
+            act();
+    }
     void OnPlayerLeft(BeckPlayer* player) override { log.push_back("left:" + std::string(player->GetNameValue().c_str())); }
     void OnPlayerJoined(BeckPlayer* player) override { log.push_back("joined:" + std::string(player->GetNameValue().c_str())); }
     void OnSessionHosted() override { log.push_back("hosted"); }
@@ -55,6 +62,8 @@ public:
     bool OnPlayerJoinRequest(BeckPlayer* player) override
     {
         log.push_back("request:" + std::string(player->GetNameValue().c_str()));
+        if (auto act = std::exchange(onJoinRequest, nullptr))
+            act();
         return acceptJoins;
     }
     void OnTextMessage(BeckPlayer* sender, const Core::String& text) override
@@ -68,6 +77,8 @@ public:
     }
     std::vector<std::string> log;
     bool acceptJoins = true;
+    std::function<void()> onEnded;
+    std::function<void()> onJoinRequest;
 };
 
 class BeckNetTest : public Testing::GameTest

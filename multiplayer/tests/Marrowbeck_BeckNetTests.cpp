@@ -7,6 +7,7 @@
 
 #include "multiplayer/tests/Marrowbeck_BeckNetFixture.h"
 #include "input/Input_Keyboard.h"
+#include "multiplayer/testing/Marrowbeck_RawPeer.h"
 #include "network/Marrowbeck_NetMessage.h"
 #include "network/Network_MessageHeader.h"
 #include "network/testing/Network_TestSupport.h"
@@ -21,7 +22,10 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -618,6 +622,299 @@ TEST_F(BeckNetTest, AnEndedHostedSessionIsNoLongerAnnouncedAndTheLayerHostsAgain
     ASSERT_TRUE(layer->HostSession("Hoster", maximum, 1, kInterval));
     EXPECT_TRUE(listener.WaitFor([&] { return AnnouncementsHeard(listener, maximum) > 0; }));
     EXPECT_TRUE(layer->Shutdown());
+}
+
+// What the layer's own callback does when the session closes, and when a join request comes
+// (each runs once).
+std::function<void()> g_onSessionClosed;
+std::function<void()> g_onJoinRequest;
+
+bool ActingCallback(NetMessage* message)
+{
+    RecordingCallback(message);
+    if (message->GetType() == kSessionClosed)
+        if (auto act = std::exchange(g_onSessionClosed, nullptr))
+            act();
+    if (message->GetType() == kJoinRequest)
+        if (auto act = std::exchange(g_onJoinRequest, nullptr))
+            act();
+    return true;
+}
+
+// The descriptor of this process's listening socket on that port, or -1.
+int ListeningDescriptor(std::uint16_t port)
+{
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+    {
+        const int handle = std::atoi(entry.path().filename().c_str());
+        int listening = 0;
+        socklen_t length = sizeof listening;
+        sockaddr_in address{};
+        socklen_t addressLength = sizeof address;
+        if (::getsockopt(handle, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length) == 0 && listening &&
+            ::getsockname(handle, reinterpret_cast<sockaddr*>(&address), &addressLength) == 0 &&
+            address.sin_family == AF_INET && ntohs(address.sin_port) == port)
+            return handle;
+    }
+    return -1;
+}
+
+// The address of the last announcement heard for `maximum` players.
+Network::NetAddress AnnouncedAddress(NetworkTesting::RecordingSession& listener, std::uint32_t maximum)
+{
+    Network::NetAddress address;
+    for (const NetworkTesting::RecordedEvent& event : listener.EventsOf(Network::kMessageReceived))
+    {
+        BeckBroadcast entry;
+        if (event.messageType == 0 &&
+            BeckBroadcast::ReadAnnouncement(event.payload.data(), event.payload.size(), entry) &&
+            entry.GetSessionMaxPlayersValue() == maximum)
+            address = entry.GetAddress();
+    }
+    return address;
+}
+
+// A bare host on its worker thread that takes every join request with `id`.
+class AnsweringHost
+{
+public:
+    explicit AnsweringHost(std::uint32_t id)
+    {
+        peer.onEvent = [this, id](Network::NetworkEvent& event) {
+            if (event.kind != Network::kMessageReceived || event.messageType != JoinRequest)
+                return;
+            ++requests;
+            const NetProtocol::Bytes answer = NetProtocol::BuildJoinAnswer(static_cast<std::int32_t>(id));
+            peer.Session().Send(event.socketId, JoinAnswer, answer.data(), 4, event.address, nullptr);
+        };
+    }
+    Testing::RawPeer peer{true};
+    std::atomic<int> requests{0};
+};
+
+// Every way a session ends, from the main loop and from inside the pump, against what the game
+// does when it hears of the end: whatever that is, the layer reads nothing it freed, the ended
+// session is gone (its announcements stop, its clients hear the end), and what the game asked for
+// is either refused or really there (a player joins the new session at its announced address).
+TEST_F(BeckNetTest, WhateverTheSessionClosedCallbackDoesTheEndStaysAndWhatItStartsIsReal)
+{
+    BeckNet* layer = Build();
+    const std::uint16_t port = FreeLoopbackPort(SOCK_DGRAM);
+    NetworkTesting::RecordingSession listener;
+    ASSERT_TRUE(listener.Init());
+    ASSERT_TRUE(listener->OpenBroadcastListener(port));
+    constexpr float kInterval = 0.01f;
+    const auto frame = [&] { layer->Update(1.0f / 60.0f); };
+    bool acted = false;
+    std::optional<bool> answered;
+    std::uint32_t maximum = 10;
+
+    enum class After
+    {
+        Idle,
+        Stopped,
+        Hosting,
+        Joined
+    };
+    struct EndCase
+    {
+        const char* name;
+        bool hostSide;
+        std::function<void(Network::NetAddress)> end;
+    };
+    const EndCase kEnds[] = {
+        {"the host's player removed from the main loop", true,
+         [&](Network::NetAddress) { layer->RemoveSessionPlayer(layer->GetLocalPlayerPtr()); }},
+        {"the host's listening socket fails", true,
+         [&](Network::NetAddress) {
+             const int handle = ListeningDescriptor(ntohs(layer->GetServerAddress().GetSockAddr().sin_port));
+             ASSERT_GE(handle, 0);
+             ASSERT_EQ(::shutdown(handle, SHUT_RDWR), 0);
+             EXPECT_TRUE(NetworkTesting::WaitUntil([&] {
+                 frame();
+                 return acted;
+             }));
+         }},
+        {"the join-request handler removes the host", true, [&](Network::NetAddress) {
+             auto peer = std::make_unique<Testing::RawPeer>();
+             const auto removeHost = [layer] { layer->RemoveSessionPlayer(layer->GetLocalPlayerPtr()); };
+             g_onJoinRequest = removeHost;
+             Hooks()->onJoinRequest = removeHost;
+             ASSERT_TRUE(peer->Connect(layer->GetServerAddress()));
+             const BeckPlayer asker("Asker", false, false, peer->Address());
+             peer->SendReliable(JoinRequest, NetProtocol::BuildJoinRequest("", asker));
+             EXPECT_TRUE(NetworkTesting::WaitUntil([&] {
+                 frame();
+                 return acted;
+             }));
+             // She hears the end at once: her connection closes (the join-request time-out is far off).
+             EXPECT_TRUE(peer->WaitFor([&] { return peer->Count(Network::kSocketClosed) > 0; }, frame));
+         }},
+        // The host's side closes the connection below.
+        {"a joined player's host goes", false, [](Network::NetAddress) {}},
+    };
+    struct ActionCase
+    {
+        const char* name;
+        bool viaGame;
+        std::function<bool()> act;
+        After onHost;
+        bool hostAnswer;
+        After onClient;
+        bool clientAnswer;
+    };
+    AnsweringHost* rejoinTarget = nullptr;
+    const auto host = [&](BeckNet* target) { return target->HostSession("Again", maximum + 1, 1, kInterval); };
+    const ActionCase kActions[] = {
+        {"nothing", false, [] { return true; }, After::Idle, true, After::Idle, true},
+        {"Shutdown", false, [&] { return layer->Shutdown(); }, After::Stopped, true, After::Stopped, true},
+        {"Shutdown, Start and HostSession", false,
+         [&] {
+             return layer->Shutdown() && layer->Start(true, &ActingCallback, "Hall", "", 5, 0, 60, port, 0) &&
+                    host(layer);
+         },
+         After::Hosting, true, After::Hosting, true},
+        {"HostSession on the started layer", false, [&] { return host(layer); }, After::Hosting, true, After::Idle,
+         false},
+        {"JoinSession", false, [&] { return layer->JoinSession("Rejoiner", rejoinTarget->peer.HostAddress(), ""); },
+         After::Idle, false, After::Joined, true},
+        {"the Game stops networking", true, [&] { return game->StopNetwork(); }, After::Stopped, true, After::Stopped,
+         true},
+        {"the Game hosts again", true, [&] { return game->HostNetworkGameValue("Again", "Hall", "", maximum + 1); },
+         After::Hosting, true, After::Hosting, true},
+    };
+
+    std::uint32_t mark = 100;
+    for (const EndCase& end : kEnds)
+    {
+        for (const ActionCase& action : kActions)
+        {
+            SCOPED_TRACE(std::string(end.name) + ", then " + action.name);
+            if (BeckNet::GetStartedLayer() == layer)
+                layer->Shutdown();
+            // Nothing of this case acts after it, also when a check stops it.
+            struct Forget
+            {
+                HookGame* hooks;
+                ~Forget()
+                {
+                    g_onSessionClosed = nullptr;
+                    g_onJoinRequest = nullptr;
+                    hooks->onEnded = nullptr;
+                    hooks->onJoinRequest = nullptr;
+                }
+            } forget{Hooks()};
+            maximum += 2;
+            acted = false;
+            answered.reset();
+            AnsweringHost oldHost(5);
+            AnsweringHost newHost(6);
+            rejoinTarget = &newHost;
+            ASSERT_TRUE(oldHost.peer.Host());
+            ASSERT_TRUE(newHost.peer.Host());
+            const auto act = [&] {
+                acted = true;
+                answered = action.act();
+            };
+            const NetworkEventCallback callback = action.viaGame ? &Game::OnNetworkMessage : &ActingCallback;
+            Network::NetAddress client;
+            if (end.hostSide)
+            {
+                ASSERT_TRUE(layer->Start(true, callback, "Hall", "", 5, 0, 60, port, 0));
+                layer->SetJoinRequestTimeOut(600.0f);
+                ASSERT_TRUE(layer->HostSession("Hoster", maximum, 1, kInterval));
+                ASSERT_TRUE(listener.WaitFor([&] { return AnnouncementsHeard(listener, maximum) > 0; }));
+            }
+            else
+            {
+                ASSERT_TRUE(layer->Start(false, callback, "", "", 5, 0, 60, port, 0));
+                ASSERT_TRUE(layer->JoinSession("Joiner", oldHost.peer.HostAddress(), ""));
+                ASSERT_TRUE(layer->GetSession()->GetSocketAddress(kClientStream, client));
+            }
+            if (action.viaGame)
+                Hooks()->onEnded = act;
+            else
+                g_onSessionClosed = act;
+            end.end(client);
+            if (!end.hostSide)
+            {
+                ASSERT_TRUE(oldHost.peer.Session().CloseConnection(kHostStream, client, true));
+                EXPECT_TRUE(NetworkTesting::WaitUntil([&] {
+                    frame();
+                    return acted;
+                }));
+            }
+            ASSERT_TRUE(acted);
+            g_onSessionClosed = nullptr;
+            g_onJoinRequest = nullptr;
+            Hooks()->onEnded = nullptr;
+            Hooks()->onJoinRequest = nullptr;
+            EXPECT_EQ(answered, end.hostSide ? action.hostAnswer : action.clientAnswer);
+
+            // The ended session is no longer announced.
+            if (end.hostSide)
+            {
+                const std::uint32_t ended = ++mark;
+                SendMark(port, ended);
+                ASSERT_TRUE(listener.WaitFor([&] { return Heard(listener, ended); }));
+                std::this_thread::sleep_for(std::chrono::duration<float>(10 * kInterval));
+                const std::uint32_t later = ++mark;
+                SendMark(port, later);
+                ASSERT_TRUE(listener.WaitFor([&] { return Heard(listener, later); }));
+                EXPECT_EQ(AnnouncementsHeard(listener, maximum, ended, later), 0);
+            }
+
+            After after = end.hostSide ? action.onHost : action.onClient;
+            if (after == After::Stopped)
+            {
+                EXPECT_EQ(BeckNet::GetStartedLayer(), nullptr);
+                EXPECT_FALSE(layer->IsNetworkGame());
+                continue;
+            }
+            ASSERT_EQ(BeckNet::GetStartedLayer(), layer);
+            if (after == After::Idle)
+            {
+                EXPECT_FALSE(layer->IsNetworkGame());
+                // A host left idle hosts again.
+                if (!end.hostSide)
+                    continue;
+                ASSERT_TRUE(host(layer));
+                after = After::Hosting;
+            }
+            if (after == After::Joined)
+            {
+                // Still joined frames later: nothing undid it.
+                for (int i = 0; i < 10; ++i)
+                    frame();
+                EXPECT_TRUE(layer->IsNetworkGame());
+                EXPECT_FALSE(layer->IsServer());
+                EXPECT_EQ(newHost.requests.load(), 1);
+                continue;
+            }
+            // Hosting: a session that is really there.
+            frame();
+            EXPECT_TRUE(layer->IsNetworkGame());
+            EXPECT_TRUE(layer->IsServer());
+            Network::NetAddress announced = layer->GetServerAddress();
+            // The Game announces on its own port, which the test does not listen to.
+            if (!action.viaGame)
+            {
+                ASSERT_TRUE(listener.WaitFor([&] { return AnnouncementsHeard(listener, maximum + 1) > 0; }));
+                announced = AnnouncedAddress(listener, maximum + 1);
+                EXPECT_EQ(announced, layer->GetServerAddress());
+            }
+            Testing::RawPeer joiner;
+            ASSERT_TRUE(joiner.Connect(announced));
+            joiner.SendReliable(JoinRequest,
+                                NetProtocol::BuildJoinRequest("", BeckPlayer("Late", false, false, joiner.Address())));
+            ASSERT_TRUE(joiner.WaitForMessages(JoinAnswer, 1, frame));
+            std::int32_t answer = 0;
+            NetProtocol::ReadJoinAnswer(joiner.Messages(JoinAnswer)[0].payload, answer);
+            EXPECT_GT(answer, 0);
+        }
+    }
+    if (BeckNet::GetStartedLayer() == layer)
+        EXPECT_TRUE(layer->Shutdown());
 }
 
 TEST_F(BeckNetTest, JoinedClientShutdownReentersAndLeavesTheBroadcastPortFree)

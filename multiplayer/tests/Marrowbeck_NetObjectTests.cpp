@@ -8,9 +8,16 @@
 #include "core/Core_File.h"
 #include "framework/Marrowbeck_Layer.h"
 #include "framework/Marrowbeck_Level.h"
+#include "framework/script/Marrowbeck_FrameworkScript.h"
 #include "network/Marrowbeck_NetObjectID.h"
+#include "script/Script_ScriptEngine.h"
+
+#include <lua.hpp>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 namespace Marrowbeck
 {
@@ -404,6 +411,143 @@ TEST_F(ClientObjectTest, SessionEndRemovesEveryNetworkedObject)
     EXPECT_TRUE(layer->GetNetObjects().empty());
     Frame();
     EXPECT_EQ(madeA->GetLayerPtr(), nullptr);
+}
+
+// The test's word to a script's hook, taken once by the hook.
+std::string g_scriptAction;
+
+int NetActionFunction(lua_State* state)
+{
+    lua_pushstring(state, std::exchange(g_scriptAction, std::string()).c_str());
+    return 1;
+}
+
+// Each network hook that runs inside the layer's event delivery stops, restarts or hosts anew
+// through the Game's script methods when the test says so.
+constexpr const char* kActingScript = R"(
+function Act()
+    local action = NetAction()
+    if action == "stop" then Game:NetworkShutdown()
+    elseif action == "start" then Game:NetworkStart("again")
+    elseif action == "host" then Game:HostNetworkGame("Hooked", "Hall", "", 4) end
+end
+function NetworkSave() Act() end
+function NetworkLoad() Act() end
+function NetworkSyncReceive() Act() end
+)";
+
+// A script in a hook run inside the pump (a joined client loading the object list, taking an
+// object's state; the host saving the list a client asked for) may stop networking, start it
+// again or host anew: the layer reads nothing it freed, and what the script started is there.
+TEST_F(ClientObjectTest, AScriptInAHookInsideThePumpMayStopStartOrHost)
+{
+    const std::filesystem::path scripts = programFolder.Path("Resources/Scripts");
+    std::filesystem::create_directories(scripts);
+    std::ofstream(scripts / "acting.lua") << kActingScript;
+    std::ofstream(scripts / "quiet.lua") << "\n";
+    // The Game's script methods, as the program registers them.
+    RegisterFrameworkScriptClasses();
+    BeckNet* layer = BuildWithLayers();
+    ASSERT_NE(layer, nullptr);
+    lua_register(ScriptEngine::GetLuaState(), "NetAction", &NetActionFunction);
+    const auto scripted = [](const char* name, const char* script, std::uint32_t id) {
+        GameObjectHandle object(new GameObject(nullptr));
+        object->SetNameValue(name);
+        object->SetScriptName(script);
+        object->StartScript(false);
+        if (id != 0)
+            object->SetNetworkIdPtr(CORE_NEW NetObjectID(kHostId, id));
+        return object;
+    };
+
+    enum Hook
+    {
+        kLoad,
+        kSyncReceive,
+        kSave
+    };
+    struct Case
+    {
+        const char* name;
+        Hook hook;
+        const char* action;
+    };
+    const Case kCases[] = {
+        {"NetworkLoad stops", kLoad, "stop"},         {"NetworkLoad starts", kLoad, "start"},
+        {"NetworkLoad hosts", kLoad, "host"},         {"NetworkSyncReceive stops", kSyncReceive, "stop"},
+        {"NetworkSyncReceive starts", kSyncReceive, "start"}, {"NetworkSyncReceive hosts", kSyncReceive, "host"},
+        {"NetworkSave stops", kSave, "stop"},         {"NetworkSave starts", kSave, "start"},
+        {"NetworkSave hosts", kSave, "host"},
+    };
+    std::uint32_t id = 100;
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.name);
+        if (BeckNet::GetStartedLayer() == layer)
+            layer->Shutdown();
+        g_scriptAction.clear();
+        ++id;
+        RawPeer raw;
+        GameObjectHandle saved;
+        if (c.hook == kSave)
+        {
+            ASSERT_TRUE(Host(layer));
+            saved = scripted("saved", "acting.lua", 0);
+            LayerAt(0)->Add(saved.Get(), true);
+            ASSERT_EQ(layer->GetNetObjects().size(), 1u);
+            const auto rawId = static_cast<std::uint32_t>(JoinRaw(layer, raw));
+            ASSERT_GT(rawId, 0u);
+            g_scriptAction = c.action;
+            raw.SendReliable(ObjectListRequest, NetProtocol::BuildPlayerId(rawId));
+        }
+        else
+        {
+            const std::uint16_t port = FreeLoopbackPort(SOCK_DGRAM);
+            ASSERT_TRUE(layer->Start(false, &Game::OnNetworkMessage, "", "", 5, 0, 60, port, 0));
+            ASSERT_TRUE(layer->JoinSession("Joiner", host.Address(), ""));
+            layer->GetSession()->GetSocketAddress(kClientStream, client);
+            GameObjectHandle base(new GameObject(nullptr));
+            base->SetScriptName("acting.lua");
+            ASSERT_TRUE(layer->RegisterBaseNetObject(base.Get(), "Acting"));
+            GameObjectHandle source = scripted("source", "quiet.lua", id);
+            NetworkFile list;
+            Core::WriteUInt32(list, 1);
+            WriteEntry(list, 0, "Acting", *source);
+            if (c.hook == kLoad)
+                g_scriptAction = c.action;
+            SendToClient(ObjectList, BytesOf(list));
+            if (c.hook == kSyncReceive)
+            {
+                ASSERT_TRUE(SettleWith(layer, 1));
+                g_scriptAction = c.action;
+                SendToClient(ObjectState, State(*source), false);
+            }
+        }
+        ASSERT_TRUE(host.WaitFor([] { return g_scriptAction.empty(); }, Pump()));
+        for (int i = 0; i < 3; ++i)
+            Frame();
+
+        const std::string action = c.action;
+        if (action == "stop")
+        {
+            EXPECT_EQ(BeckNet::GetStartedLayer(), nullptr);
+            continue;
+        }
+        ASSERT_EQ(BeckNet::GetStartedLayer(), layer);
+        if (action == "start")
+        {
+            EXPECT_FALSE(layer->IsServer());
+            EXPECT_FALSE(layer->IsNetworkGame());
+            continue;
+        }
+        // Hosting anew: a player joins at the new session's address.
+        EXPECT_TRUE(layer->IsServer());
+        EXPECT_TRUE(layer->IsNetworkGame());
+        RawPeer late;
+        EXPECT_GT(JoinRaw(layer, late), 0);
+    }
+    if (BeckNet::GetStartedLayer() == layer)
+        EXPECT_TRUE(layer->Shutdown());
 }
 
 } // namespace

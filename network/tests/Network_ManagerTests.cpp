@@ -5,9 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -96,6 +103,172 @@ TEST(NetworkManager, AFailedInitLeavesNoSession)
         setenv(Beck_Session::kHostAddressVariable, previous.c_str(), 1);
     else
         unsetenv(Beck_Session::kHostAddressVariable);
+}
+
+// The pumped session's handler in the table below: records what it hears and, at the event the
+// case waits for, runs the case's action once.
+Beck_Session* g_pumped = nullptr;
+EventKind g_trigger = kEventNone;
+std::function<void()> g_action;
+std::vector<EventKind> g_heard;
+
+bool ActingHandler(NetworkEvent* event)
+{
+    g_heard.push_back(event->kind);
+    if (event->kind == g_trigger && event->socketId == 2)
+        if (auto act = std::exchange(g_action, nullptr))
+            act();
+    return true;
+}
+
+// A handler inside the pump may shut its session down, close it through the manager (which
+// destroys it) or put a new one in its place: the pump ends after that handler, reading nothing
+// of the old session. A listening socket that fails (shutdown(2) stands in for a network error)
+// is closed with the event of a close, and the I/O thread does not spin on it.
+TEST(NetworkManager, AHandlerInsideThePumpMayShutDownDestroyOrReplaceItsSession)
+{
+    struct Trigger
+    {
+        const char* name;
+        EventKind kind;
+        std::function<void(NetSocket& client, int listener)> cause;
+    };
+    const Trigger kTriggers[] = {
+        {"a message", kMessageReceived,
+         [](NetSocket& client, int) {
+             const NetworkTesting::Bytes message = NetworkTesting::Message(7, 4);
+             const auto size = static_cast<int>(message.size());
+             ASSERT_EQ(client.Send(message.data(), size, 0), size);
+         }},
+        {"a peer's close", kConnectionClosed, [](NetSocket& client, int) { client.Close(); }},
+        {"a failing listener", kSocketClosed,
+         [](NetSocket&, int listener) { ASSERT_EQ(::shutdown(listener, SHUT_RDWR), 0); }},
+    };
+    enum class After
+    {
+        Running,
+        Stopped,
+        Gone,
+        Replaced
+    };
+    struct Action
+    {
+        const char* name;
+        After after;
+    };
+    const Action kActions[] = {
+        {"nothing", After::Running},
+        {"Shutdown", After::Stopped},
+        {"CloseSession", After::Gone},
+        {"CloseSession and CreateSession", After::Replaced},
+    };
+    for (const Trigger& trigger : kTriggers)
+    {
+        for (const Action& action : kActions)
+        {
+            SCOPED_TRACE(std::string(trigger.name) + ", then " + action.name);
+            Beck_Network_Manager manager;
+            // Gone before the manager, whose end delivers events, also when a check stops the case.
+            struct Forget
+            {
+                ~Forget()
+                {
+                    g_action = nullptr;
+                    g_pumped = nullptr;
+                }
+            } forget;
+            Beck_Session* session = manager.CreateSession("s", "", false, &ActingHandler, 0, false, 0, 0, 1);
+            ASSERT_NE(session, nullptr);
+            g_pumped = session;
+            g_heard.clear();
+            ASSERT_TRUE(session->StartServer(Loopback(), 4));
+            NetAddress server;
+            ASSERT_TRUE(session->GetSocketAddress(2, server));
+            NetSocket client;
+            ASSERT_TRUE(client.Open(kSocketStream, Loopback()));
+            ASSERT_TRUE(client.Connect(server));
+            // The listener's descriptor: the newest stream socket bound to the server's port.
+            int listener = -1;
+            for (int handle = 0; handle < 1024; ++handle)
+            {
+                int listening = 0;
+                socklen_t length = sizeof listening;
+                if (::getsockopt(handle, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length) != 0 || !listening)
+                    continue;
+                sockaddr_in bound{};
+                socklen_t boundLength = sizeof bound;
+                if (::getsockname(handle, reinterpret_cast<sockaddr*>(&bound), &boundLength) == 0 &&
+                    bound.sin_port == server.GetSockAddr().sin_port)
+                    listener = handle;
+            }
+            ASSERT_GE(listener, 0);
+            const auto pumpUntil = [&](const std::function<bool()>& done) {
+                return NetworkTesting::WaitUntil([&] {
+                    if (g_pumped)
+                        g_pumped->ProcessEvents(5, 0, nullptr, nullptr);
+                    return done();
+                });
+            };
+            ASSERT_TRUE(pumpUntil([&] {
+                return std::count(g_heard.begin(), g_heard.end(), kConnectionAccepted) == 1;
+            }));
+
+            bool acted = false;
+            g_trigger = trigger.kind;
+            g_action = [&] {
+                acted = true;
+                if (action.after == After::Stopped)
+                    EXPECT_TRUE(g_pumped->Shutdown());
+                if (action.after == After::Gone || action.after == After::Replaced)
+                {
+                    EXPECT_TRUE(manager.CloseSession(std::exchange(g_pumped, nullptr)));
+                    EXPECT_TRUE(manager.GetSessions().empty());
+                }
+                if (action.after == After::Replaced)
+                    g_pumped = manager.CreateSession("t", "", false, &ActingHandler, 0, false, 0, 0, 1);
+            };
+            trigger.cause(client, listener);
+            // Pumped from outside: the pump ends after the acting handler, whatever it did.
+            ASSERT_TRUE(pumpUntil([&] { return acted; }));
+            const bool ended = action.after != After::Running && action.after != After::Replaced;
+            EXPECT_EQ(g_heard.back() == kSessionEnded, ended)
+                << "the old session's end is the last thing its handler heard";
+            g_action = nullptr;
+
+            if (action.after == After::Stopped)
+            {
+                EXPECT_FALSE(g_pumped->IsRunning());
+                const std::size_t heard = g_heard.size();
+                g_pumped->ProcessEvents(5, 0, nullptr, nullptr);
+                EXPECT_EQ(g_heard.size(), heard);
+            }
+            if (action.after == After::Gone)
+                EXPECT_EQ(g_pumped, nullptr);
+            if (action.after == After::Replaced)
+            {
+                ASSERT_NE(g_pumped, nullptr);
+                // The new session works: it serves a connection.
+                ASSERT_TRUE(g_pumped->StartServer(Loopback(), 4));
+                NetAddress again;
+                ASSERT_TRUE(g_pumped->GetSocketAddress(2, again));
+                NetSocket second;
+                ASSERT_TRUE(second.Open(kSocketStream, Loopback()));
+                ASSERT_TRUE(second.Connect(again));
+                g_heard.clear();
+                EXPECT_TRUE(pumpUntil([&] { return !g_heard.empty() && g_heard.back() == kConnectionAccepted; }));
+            }
+            if (action.after == After::Running && trigger.kind == kSocketClosed)
+            {
+                // The failed listener is gone: no busy loop, and the server starts again.
+                EXPECT_FALSE(session->HasSocket(2));
+                const std::uint64_t wakeUps = session->GetIoWakeUpCount();
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                EXPECT_LT(session->GetIoWakeUpCount() - wakeUps, 20u) << "the I/O thread keeps waking";
+                EXPECT_TRUE(session->StartServer(Loopback(), 4));
+            }
+            g_pumped = nullptr;
+        }
+    }
 }
 
 TEST(StreamServer, StartsOnceStopsAndStartsAgain)
