@@ -9,6 +9,7 @@
 #include "network/Network_MessageHeader.h"
 #include "network/Network_NetSocket.h"
 #include "network/Network_Session.h"
+#include "pal/PAL_ThreadManager.h"
 
 #include <algorithm>
 #include <atomic>
@@ -33,7 +34,7 @@ constexpr int kReportedClosedConnections = 16;
 constexpr std::uint32_t kListenBacklog = Network::Beck_Session::kLargestBacklog;
 
 // Searches for a port free for a stream socket and a datagram socket (Network::ChooseSharedPort),
-// each lost to another program's bind before ours.
+// each lost to another program's bind before ours or during the search.
 constexpr int kSharedPortTries = 16;
 
 void PutU32(std::uint8_t* out, std::uint32_t value)
@@ -211,15 +212,19 @@ bool BeckNet::HostSession(const Core::String& playerName, std::uint32_t maximum,
     // Before the first accept.
     ApplySilentConnectionLimits();
     // A port given is the host's, and a failure there is final. With none, each try takes one
-    // free for both kinds of socket; another program may take it before a bind: another try.
-    // None free for both ends the tries.
+    // free for both kinds of socket; another program may take it before a bind, or hold it while
+    // the search passes: another try.
     bool open = false;
     for (int attempt = 0; attempt < kSharedPortTries && !open; ++attempt)
     {
         Network::NetSocket probe;
         Network::NetAddress at = bind;
         if (serverPort == 0 && !Network::ChooseSharedPort(bind, probe, at))
-            return false;
+        {
+            if (attempt + 1 < kSharedPortTries)
+                PAL::ThreadManager::Sleep(Network::kSharedPortSearchPauseMilliseconds, nullptr);
+            continue;
+        }
         const bool started = session->StartServer(at, std::max(maximum, kListenBacklog));
         probe.Close();
         if (started)
@@ -281,8 +286,8 @@ bool BeckNet::JoinSession(const Core::String& playerName, const Network::NetAddr
     }
 
     // The stream socket and the datagram socket share a port free for both kinds. Another program
-    // may take it before a bind: another try. No port free for both, or a host that cannot be
-    // reached, ends the join.
+    // may take it before a bind, or hold it while the search passes: another try. A host that
+    // cannot be reached ends the join.
     Network::NetAddress local;
     bool open = false;
     for (int attempt = 0; attempt < kSharedPortTries && !open; ++attempt)
@@ -290,7 +295,11 @@ bool BeckNet::JoinSession(const Core::String& playerName, const Network::NetAddr
         Network::NetSocket probe;
         Network::NetAddress at;
         if (!Network::ChooseSharedPort(Network::NetAddress(), probe, at))
-            return false;
+        {
+            if (attempt + 1 < kSharedPortTries)
+                PAL::ThreadManager::Sleep(Network::kSharedPortSearchPauseMilliseconds, nullptr);
+            continue;
+        }
         if (!session->OpenSocket(kClientStream, Network::kSocketStream, at, 0, 0))
         {
             probe.Close();

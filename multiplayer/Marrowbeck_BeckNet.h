@@ -208,18 +208,22 @@ public:
     // from 2.1 s on at two every 600 ms), while a household opens one connection per player and
     // a few retries, and one that comes back again and again opens fewer than a flood that
     // renews its places. A player who shares her address with a flood shares its count.
-    // Its limit: the rule holds while the flood's addresses count as renewing. A silent flood that
-    // keeps every place reopened within the grace, spread so that no address opens 6 in 4 s, keeps
-    // everyone out: with 16 places and a 1 s grace that takes about 17 addresses or more and 18
-    // connections a second; in general about places / (grace in seconds x 0.93) addresses. Measured
-    // by EMBERHOLD_SILENT_FLOOD_ADDRESSES=N scripts/with-display.sh
-    // build/asan/multiplayer/tests/multiplayer_tests
+    // Its limit: the rule holds while the flood's addresses count as renewing. An address that
+    // opens a sustained 0.93 connections a second or more comes to a count of 6 at each of its
+    // accepts (the count halving every 4,096 ms, 1 / (1 - 2^(-1 / (0.93 x 4.096))) = 6); one that
+    // opens fewer never does. So a silent flood that keeps every place reopened within the grace
+    // keeps everyone out once each of its addresses opens fewer than 0.93 a second: from more than
+    // (its connections a second) / 0.93 addresses, at the least places / (grace in seconds x 0.93),
+    // about 17 with 16 places and a 1 s grace. Measured by EMBERHOLD_SILENT_FLOOD_ADDRESSES=N
+    // scripts/with-display.sh build/asan/multiplayer/tests/multiplayer_tests
     // --gtest_filter=HostProtocolTest.MeasureFreshPlayersAgainstASilentFloodInTurnFromAddresses (16
-    // places, 1 s grace, a fresh player 10 times a run; a run goes mostly one way): she got in
-    // 10/10 in all 8 runs with 16 addresses; with 17 and 18, 8-10/10 in 4 of 7 and 3 of 8 runs,
-    // 0-2/10 in the others; with 20 to 4,000, 0/10 in 12 of 17 runs, 6-10/10 in the other 5. And a
-    // player who asks only after the grace loses her place to any flood that fills the places,
-    // although the join-request time-out is 5 s.
+    // places, 1 s grace, a flood of 18 connections a second, so the bound is 19.4 addresses; once
+    // the flood has run 30 s, a fresh player 10 times a run, 2.1 of the flood's cycles apart): she
+    // got in 10/10 in each of 3 runs with 12, 16 and 17 addresses and each of 5 with 19 (1.5 to
+    // 0.95 connections a second each), and 0/10 or 1/10 in each of 2 runs with 21 and 5 with 24
+    // (0.86 and 0.75), only where the flood, renewing a place, left it empty or past its grace for
+    // a moment. And a player who asks only after the grace loses her place to any flood that fills
+    // the places, although the join-request time-out is 5 s.
     std::uint32_t GetSilentConnectionLimitValue() const { return silentConnectionLimit; }
     void SetSilentConnectionLimit(std::uint32_t count);
     std::uint32_t GetSilentConnectionsPerAddressValue() const { return silentConnectionsPerAddress; }

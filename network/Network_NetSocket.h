@@ -165,7 +165,10 @@ private:
 // opens its stream socket there, then closes `probe` before its datagram socket binds (a bare
 // socket is not closed by its destructor). The port is not held for streams, so another program
 // may take it before the caller's bind: the caller may search again. False, with `probe` closed,
-// when no port of the range was free for both.
+// when no port of the range was free for both when each kind tried it; another program that
+// held the only such port for a moment meanwhile makes it end so too, so a caller searches again,
+// after kSharedPortSearchPauseMilliseconds for that program's bind to end.
 bool ChooseSharedPort(const NetAddress& address, NetSocket& probe, NetAddress& chosen);
+inline constexpr unsigned int kSharedPortSearchPauseMilliseconds = 1;
 
 } // namespace Network

@@ -2,6 +2,7 @@
 
 #include "network/Network_NetSocket.h"
 
+#include <chrono>
 #include <thread>
 
 namespace Marrowbeck::Testing
@@ -10,7 +11,14 @@ namespace Marrowbeck::Testing
 namespace
 {
 constexpr int kSharedPortTries = 16;
+
+// Another program's bind met by the search may end soon; none after the last try.
+void PauseAfterFailedSearch(int attempt)
+{
+    if (attempt + 1 < kSharedPortTries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(Network::kSharedPortSearchPauseMilliseconds));
 }
+} // namespace
 
 RawPeer::RawPeer(bool isThreaded) : threaded(isThreaded)
 {
@@ -45,14 +53,18 @@ bool RawPeer::Connect(const Network::NetAddress& target, const Network::NetAddre
     if (!EnsureInit())
         return false;
     Network::Beck_Session& session = recorder.Session();
-    // Both sockets share one port, free for both. Another program may take it before a bind:
-    // another try, its sockets closed (a socket the session fails to open is closed too).
+    // Both sockets share one port, free for both. Another program may take it before a bind, or
+    // hold it while the search passes: another try, its sockets closed (a socket the session
+    // fails to open is closed too).
     for (int attempt = 0; attempt < kSharedPortTries; ++attempt)
     {
         Network::NetSocket probe;
         Network::NetAddress at;
         if (!Network::ChooseSharedPort(from, probe, at))
-            return false;
+        {
+            PauseAfterFailedSearch(attempt);
+            continue;
+        }
         const std::size_t since = recorder.RecordedCount();
         const bool stream = session.OpenSocket(3, Network::kSocketStream, at, 0, 0) != nullptr;
         probe.Close();
@@ -84,7 +96,10 @@ bool RawPeer::Host(std::uint32_t backlog)
         Network::NetSocket probe;
         Network::NetAddress at;
         if (!Network::ChooseSharedPort(NetworkTesting::Loopback(0), probe, at))
-            return false;
+        {
+            PauseAfterFailedSearch(attempt);
+            continue;
+        }
         const std::size_t since = recorder.RecordedCount();
         const bool started = session.StartServer(at, backlog);
         probe.Close();

@@ -314,8 +314,10 @@ private:
 // `count` silent connections from the loopback addresses given, on a thread of their own: each
 // is closed and opened again `life` after it opened, on the real clock, whether or not the host
 // has closed it meanwhile. Connection i keeps address i (in turn over the list) for good, or,
-// `inTurn`, every opening takes the list's next address. Their first openings are spread over
-// one life, so the renewals come one at a time. With a life under the host's grace every one the
+// `inTurn`, every opening takes the list's next address, and a connection the host closed is
+// opened again at once (a reopening that came before the host saw the close it follows is
+// refused, and would leave a place empty for a life). Their first openings are spread over one
+// life, so the renewals come one at a time. With a life under the host's grace every one the
 // host holds is young.
 class RenewingFlood
 {
@@ -361,6 +363,8 @@ private:
             // when the new one comes and the place goes to it.
             due.clear();
             const auto now = std::chrono::steady_clock::now();
+            if (openInTurn)
+                EndClosedByHost(now);
             for (Slot& slot : slots)
             {
                 if (now - slot.openedAt < lifetime)
@@ -379,6 +383,18 @@ private:
         for (const Slot& slot : slots)
             if (slot.handle >= 0)
                 close(slot.handle);
+    }
+    // The connections the host has closed are due for renewal at `now`.
+    void EndClosedByHost(std::chrono::steady_clock::time_point now)
+    {
+        watched.clear();
+        for (const Slot& slot : slots)
+            watched.push_back({slot.handle, POLLRDHUP, 0});
+        if (poll(watched.data(), watched.size(), 0) <= 0)
+            return;
+        for (std::size_t i = 0; i < slots.size(); ++i)
+            if (slots[i].handle >= 0 && (watched[i].revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0)
+                slots[i].openedAt = now - lifetime;
     }
     void Open(Slot& slot)
     {
@@ -405,6 +421,7 @@ private:
     std::vector<sockaddr_in> sources;
     std::size_t nextSource = 0;
     std::vector<Slot> slots;
+    std::vector<pollfd> watched;
     std::atomic<bool> stopping{false};
     std::atomic<std::size_t> opened{0};
     std::thread worker;
@@ -1293,9 +1310,12 @@ TEST_F(HostProtocolTest, SilentPairsRenewedWithinTheGraceDoNotKeepAPlayerOut)
 
 // The rule's limit, measured by hand rather than checked: a silent flood that keeps every one
 // of the 16 places reopened within the 1 s grace (16 connections, each opened again after
-// 889 ms: 18 a second), every opening from the next of N addresses in turn, so that each address
-// opens 18/N a second. A fresh player, from an address of her own each time, comes 10 times
-// once the flood has run 12 s; how often she got in is printed. Run with
+// 889 ms: 18 a second, and at once where the host closed it), every opening from the next of N
+// addresses in turn, so that each address opens about 18/N a second. A fresh player, from an
+// address of her own each time, comes 10 times once the flood has run 30 s (by then every
+// count, halving every 4,096 ms, is within 1 % of where it settles), each time 2.1 of the
+// flood's cycles after the last came, so that her tries meet the flood at ten points spread over
+// its cycle; how often she got in is printed. Run with
 //   EMBERHOLD_SILENT_FLOOD_ADDRESSES=N scripts/with-display.sh build/asan/multiplayer/tests/multiplayer_tests
 //       --gtest_filter=HostProtocolTest.MeasureFreshPlayersAgainstASilentFloodInTurnFromAddresses
 // (N from 1 to 4,000); skipped without the variable.
@@ -1311,7 +1331,7 @@ TEST_F(HostProtocolTest, MeasureFreshPlayersAgainstASilentFloodInTurnFromAddress
     constexpr int kTries = 10;
     constexpr std::size_t kPlaces = 16;
     constexpr auto kLife = std::chrono::milliseconds(889);
-    constexpr auto kWarmUp = std::chrono::seconds(12);
+    constexpr auto kWarmUp = std::chrono::seconds(30);
     const std::function<void()> pump = PacedFrames();
     ASSERT_NE(HostLayer("", 8), nullptr);
     ASSERT_EQ(layer->GetSilentConnectionGraceValue(), 1.0f);
@@ -1327,11 +1347,20 @@ TEST_F(HostProtocolTest, MeasureFreshPlayersAgainstASilentFloodInTurnFromAddress
         return std::chrono::steady_clock::now() > warm;
     }));
     int joined = 0;
-    JoinAgainAndAgain(
-        kTries, [](int attempt) { return Network::NetAddress(("127.2.0." + std::to_string(1 + attempt)).c_str(), 0); },
-        pump, joined);
-    if (HasFatalFailure())
-        return;
+    const auto first = std::chrono::steady_clock::now();
+    for (int attempt = 0; attempt < kTries; ++attempt)
+    {
+        const auto comes = first + (kLife * 21 / 10) * attempt;
+        ASSERT_TRUE(NetworkTesting::WaitUntil([&] {
+            pump();
+            return std::chrono::steady_clock::now() >= comes;
+        }));
+        JoinAgainAndAgain(
+            1, [attempt](int) { return Network::NetAddress(("127.2.0." + std::to_string(1 + attempt)).c_str(), 0); },
+            pump, joined);
+        if (HasFatalFailure())
+            return;
+    }
     std::printf("A fresh player joined %d of %d times against a silent flood from %ld addresses (%zu opened)\n",
                 joined, kTries, count, flood.Opened());
     RecordProperty("joined", joined);

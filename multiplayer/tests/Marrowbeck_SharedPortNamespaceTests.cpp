@@ -1,9 +1,10 @@
 // A player's stream and datagram sockets share one port, chosen free for both where no port is
 // given. In private network namespaces whose ten-port range one kind of socket nearly fills,
 // every place that chooses it (the layer hosting with port 0 or joining, the raw test peer
-// hosting or connecting) finds such a port every time; a port another program takes between
-// the choice and a bind costs a try and leaves nothing of it behind; and a host with no port
-// left for its announcements can host once one is free. Skipped when the kernel refuses user
+// hosting or connecting) finds such a port every time, also while another program binds the
+// range's ports in turn; a port another program takes between the choice and a bind costs a try
+// and leaves nothing of it behind; and a host with no port left for its announcements can host
+// once one is free. Skipped when the kernel refuses user
 // namespaces.
 
 #include "multiplayer/Marrowbeck_BeckNet.h"
@@ -19,6 +20,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +30,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -116,6 +120,9 @@ constexpr std::uint16_t kRangeLast = 20009;
 // Outside the range, so it holds none of its ports.
 constexpr std::uint16_t kAnnouncementPort = 20100;
 constexpr int kTries = 20;
+// Each begins as the other program holds the shared port, so one fewer would do to show a
+// failed search taken as final.
+constexpr int kTriesWhileBinding = 5;
 
 bool IgnoreMessage(NetMessage*)
 {
@@ -366,11 +373,11 @@ std::string DescriptorsLeft(std::size_t before)
 }
 
 // Runs `once` in a namespace of its own for each try; "" when every try succeeded.
-std::string EveryTry(const std::function<std::string()>& once, bool& ran)
+std::string EveryTry(const std::function<std::string()>& once, bool& ran, int tries = kTries)
 {
     int failed = 0;
     std::string first;
-    for (int i = 0; i < kTries; ++i)
+    for (int i = 0; i < tries; ++i)
     {
         const auto outcome = NetworkTesting::RunInNetworkNamespace(once);
         ran = outcome.ran;
@@ -381,7 +388,7 @@ std::string EveryTry(const std::function<std::string()>& once, bool& ran)
     }
     if (failed == 0)
         return "";
-    return std::to_string(failed) + " of " + std::to_string(kTries) + " tries failed, first: " + first;
+    return std::to_string(failed) + " of " + std::to_string(tries) + " tries failed, first: " + first;
 }
 
 struct HolderCase
@@ -427,12 +434,62 @@ TEST(SharedPortNamespaceTest, EveryPlaceFindsTheSharedPortWhereOneKindNearlyFill
     }
 }
 
+// Another program binding each port of the range in turn, from `first` on, for a stream socket
+// and a datagram socket, on a thread of its own until it is stopped: each port is held a few
+// milliseconds (longer than a search) and freed again.
+class RangeBinder
+{
+public:
+    explicit RangeBinder(std::uint16_t first)
+    {
+        worker = std::thread([this, first] { Run(first); });
+    }
+    ~RangeBinder()
+    {
+        stopping = true;
+        worker.join();
+    }
+    RangeBinder(const RangeBinder&) = delete;
+    RangeBinder& operator=(const RangeBinder&) = delete;
+
+    // True once the first port is held.
+    bool Holds() const { return holding.load(); }
+
+private:
+    void Run(std::uint16_t first)
+    {
+        for (std::uint16_t port = first; !stopping.load(); port = port == kRangeLast ? kRangeFirst : port + 1)
+        {
+            int handles[2] = {-1, -1};
+            for (const int type : {SOCK_STREAM, SOCK_DGRAM})
+            {
+                const int handle = socket(AF_INET, type | SOCK_CLOEXEC, 0);
+                handles[type == SOCK_DGRAM] = handle;
+                const sockaddr_in at = SockAddr(type == SOCK_DGRAM ? "0.0.0.0" : "127.0.0.1", port);
+                if (handle >= 0)
+                    SystemBind(handle, reinterpret_cast<const sockaddr*>(&at), sizeof at);
+            }
+            holding = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            for (const int handle : handles)
+                if (handle >= 0)
+                    close(handle);
+        }
+    }
+
+    std::atomic<bool> stopping{false};
+    std::atomic<bool> holding{false};
+    std::thread worker;
+};
+
 // A range held by a mix of kinds, where the one port free for both is even (a bound stream gets
 // the odd ones first) and datagram sockets hold the ports that streams leave: the layer's host
 // announces from one of the ports the datagrams leave. The place finds the shared port every
-// time and leaves no descriptor open.
-std::string ShareInAMixedRange(Role role)
+// time and leaves no descriptor open, also when it is called as another program that binds the
+// range's ports in turn holds that port (`binding`).
+std::string ShareInAMixedRange(Role role, bool binding)
 {
+    constexpr std::uint16_t kShared = 20004;
     UseLoopback();
     const std::size_t descriptors = NetworkTesting::CountOpenDescriptors();
     std::string failure;
@@ -450,9 +507,17 @@ std::string ShareInAMixedRange(Role role)
         for (const auto& [port, holder] : kMix)
             if (failure.empty())
                 failure = held.HoldAt(port, holder);
+        std::unique_ptr<RangeBinder> binder;
+        if (binding && failure.empty())
+        {
+            binder = std::make_unique<RangeBinder>(kShared);
+            if (!NetworkTesting::WaitUntil([&] { return binder->Holds(); }))
+                failure = "the other program bound nothing";
+        }
         if (failure.empty())
             failure = player.Open();
-        if (failure.empty() && player.Port() != 20004)
+        binder.reset();
+        if (failure.empty() && player.Port() != kShared)
             failure = "shared port " + std::to_string(player.Port());
     }
     if (!failure.empty())
@@ -466,7 +531,22 @@ TEST(SharedPortNamespaceTest, EveryPlaceFindsTheOnePortAMixOfKindsLeavesFreeForB
     {
         SCOPED_TRACE(r.name);
         bool ran = false;
-        const std::string failure = EveryTry([&] { return ShareInAMixedRange(r.role); }, ran);
+        const std::string failure = EveryTry([&] { return ShareInAMixedRange(r.role, false); }, ran);
+        if (!ran)
+            GTEST_SKIP() << failure;
+        EXPECT_EQ(failure, "");
+    }
+}
+
+// The same range while another program binds its ports in turn: a search that ended with no
+// port because of its binds is searched again within the place's tries.
+TEST(SharedPortNamespaceTest, EveryPlaceFindsTheOnePortOfAMixedRangeWhileAnotherProgramBindsItsPorts)
+{
+    for (const RoleCase& r : kRoles)
+    {
+        SCOPED_TRACE(r.name);
+        bool ran = false;
+        const std::string failure = EveryTry([&] { return ShareInAMixedRange(r.role, true); }, ran, kTriesWhileBinding);
         if (!ran)
             GTEST_SKIP() << failure;
         EXPECT_EQ(failure, "");
