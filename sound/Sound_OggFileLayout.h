@@ -31,11 +31,11 @@ struct OggFileLayout
     // What the false pages vorbisfile can meet claim: those between pages shown, and those inside
     // pages shown past each page's share.
     std::uint64_t falsePageBytes = 0;
-    std::uint64_t walkFalsePageBytes = 0; // what all the walk met claim
-    std::uint64_t gapBytes = 0; // junk between pages
-    std::uint64_t gapStops = 0; // its bytes where libogg's search stops to look ("O")
+    std::uint64_t walkFalsePageBytes = 0;  // what all the walk met claim
+    std::uint64_t gapBytes = 0;            // junk between pages
+    std::uint64_t gapStops = 0;            // its bytes where libogg's search stops to look ("O")
     std::uint64_t gapSearchBytes = 0;      // each stretch's bytes times its search steps, summed
     std::uint64_t gapSearchStops = 0;      // each stretch's stops times its search steps, summed
     std::uint64_t gapSearchFalseBytes = 0; // each stretch's false pages' bytes times its steps, summed
-    std::int64_t frames = 0; // the length vorbisfile states, over all links
+    std::int64_t frames = 0;               // the length vorbisfile states, over all links
 };

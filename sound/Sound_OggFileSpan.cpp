@@ -36,8 +36,8 @@ std::size_t ReadPieces(OggFileSpan& span, unsigned char* destination, std::size_
             ++span.piece;
             continue;
         }
-        const auto part = static_cast<std::size_t>(std::min<std::int64_t>(
-            static_cast<std::int64_t>(want - total), pieceEnd - at));
+        const auto part = static_cast<std::size_t>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(want - total), pieceEnd - at));
         const std::size_t got = std::fread(destination + total, 1, part, span.file);
         total += got;
         if (got < part)

@@ -272,24 +272,36 @@ private:
     // Reading the file as libogg does.
     bool ReadMore();
     bool PassCutPage();
-    // Bytes libogg skipped while searching for a page.
+
+    // A false page: a capture pattern libogg checksummed and found no page, what it claims
+    // counted against the bounds.
     void TakeSkippedBytes(int before);
     void TakeFalsePage(std::uint64_t claimed, std::int64_t start);
     void CountFalsePage(std::uint64_t claimed, std::int64_t start);
     void CheckFalsePagesMet(std::int64_t start);
-    std::uint64_t PastPageShare() const;
-    // A page, step by step.
-    void TakePage(ogg_page& page, long size);
-    bool CheckNothingHidden(const ogg_page& page, std::int64_t start, long size, std::size_t& capture);
-    bool CountJunkBefore(std::int64_t start);
     void StartPageShare(long size);
+    std::uint64_t PastPageShare() const;
+
+    // Junk between pages, priced at what searches back through it cost.
+    bool CountJunkBefore(std::int64_t start);
+
+    // A page, step by step. Inlined into the walk's loop: a call a page cost a file of tiny pages
+    // (a video muxed beside the sound) 1 % of the walk.
+    [[gnu::always_inline]] void TakePage(ogg_page& page, long size);
+    bool CheckNothingHidden(const ogg_page& page, std::int64_t start, long size, std::size_t& capture);
+    // Its link and streams.
     bool TakeLink(bool begins);
     bool TakeStream(int serial, bool begins, std::int64_t start);
+
+    // What vorbisfile is shown.
     bool ShowOrPassOver(bool needed, std::int64_t start, bool previousShown, std::uint64_t junkFalseBytes);
-    void ReadHeaders(ogg_page& page, int serial, bool begins);
-    bool TakeHeaderPacket(std::unique_ptr<StreamHeaders>& headers, const ogg_packet& packet, const ogg_page& page);
-    void CheckHeaderBytesHeld();
     void EndShown();
+
+    // The headers of the streams a link begins.
+    void ReadHeaders(ogg_page& page, int serial, bool begins);
+    bool TakeHeaderPacket(std::unique_ptr<StreamHeaders>& headers, const ogg_packet& packet,
+                          const ogg_page& page);
+    void CheckHeaderBytesHeld();
 
     // The file and libogg's search through it.
     std::FILE* file;
@@ -314,11 +326,11 @@ private:
     struct Shown
     {
         std::int64_t pieceBegin = -1;
-        std::int64_t end = -1;       // where the last page shown ends
-        bool hiding = false;         // the pages after it are left out
-        bool last = false;           // the last page is shown
-        std::int64_t reach = 0;      // the farthest a false page that begins before `end` reaches
-        std::int64_t gapReach = 0;   // the same for those after `end`
+        std::int64_t end = -1;     // where the last page shown ends
+        bool hiding = false;       // the pages after it are left out
+        bool last = false;         // the last page is shown
+        std::int64_t reach = 0;    // the farthest a false page that begins before `end` reaches
+        std::int64_t gapReach = 0; // the same for those after `end`
     } shown;
 
     // False pages a search by vorbisfile can meet: between pages shown, and inside a page shown,
@@ -426,13 +438,15 @@ void OggPageWalk::TakeFalsePage(std::uint64_t claimed, std::int64_t start)
 void OggPageWalk::CountFalsePage(std::uint64_t claimed, std::int64_t start)
 {
     found.walkFalsePageBytes += claimed;
-    const std::uint64_t most = kMostOggFalsePageBytes + kOggFalseBytesPerByte * static_cast<std::uint64_t>(start);
+    const std::uint64_t most =
+        kMostOggFalsePageBytes + kOggFalseBytesPerByte * static_cast<std::uint64_t>(start);
     if (found.walkFalsePageBytes > most && fault.empty())
         fault = "it holds more of what looks like Ogg pages but is not (capture patterns whose pages are "
                 "damaged or made up) than " +
                 std::to_string(kOggFalseBytesPerByte) + " times the bytes up to them and " +
-                std::to_string(kMostOggFalsePageBytes >> 10) + " KB more: " +
-                std::to_string(found.walkFalsePageBytes) + " bytes by byte " + std::to_string(start);
+                std::to_string(kMostOggFalsePageBytes >> 10) +
+                " KB more: " + std::to_string(found.walkFalsePageBytes) + " bytes by byte " +
+                std::to_string(start);
     if (start < pagesEnd && shown.last)
     {
         met.lastPage += claimed;
@@ -447,13 +461,24 @@ void OggPageWalk::CheckFalsePagesMet(std::int64_t start)
     if (found.falsePageBytes > most && fault.empty())
         fault = "it holds more of what looks like Ogg pages but is not (capture patterns whose pages are "
                 "damaged or made up) where a search for its pages meets them than " +
-                std::to_string(kMostOggFalsePageBytes >> 10) + " KB beyond the bytes up to them: " +
-                std::to_string(found.falsePageBytes) + " bytes by byte " + std::to_string(start);
+                std::to_string(kMostOggFalsePageBytes >> 10) +
+                " KB beyond the bytes up to them: " + std::to_string(found.falsePageBytes) +
+                " bytes by byte " + std::to_string(start);
 }
 
 std::uint64_t OggPageWalk::PastPageShare() const
 {
     return met.lastPage > met.lastShare ? met.lastPage - met.lastShare : 0;
+}
+
+// The false pages inside the page before, past its share, now count among those a search meets;
+// the new page's share starts.
+void OggPageWalk::StartPageShare(long size)
+{
+    if (shown.last)
+        met.pastShares += PastPageShare();
+    met.lastPage = 0;
+    met.lastShare = kOggFalseBytesPerByte * static_cast<std::uint64_t>(size);
 }
 
 void OggPageWalk::TakePage(ogg_page& page, long size)
@@ -494,7 +519,8 @@ void OggPageWalk::TakePage(ogg_page& page, long size)
 // A page that begins inside the one before it or across its end, or that holds what looks like
 // the start of another stream; else `capture` is where a search from inside the page would
 // start.
-bool OggPageWalk::CheckNothingHidden(const ogg_page& page, std::int64_t start, long size, std::size_t& capture)
+bool OggPageWalk::CheckNothingHidden(const ogg_page& page, std::int64_t start, long size,
+                                     std::size_t& capture)
 {
     if (start < pagesEnd)
     {
@@ -532,28 +558,20 @@ bool OggPageWalk::CountJunkBefore(std::int64_t start)
     found.gapSearchStops += junk.stops * searchSteps;
     found.gapSearchFalseBytes += junk.falseBytes * searchSteps;
     if (found.gapSearchBytes > kMostOggGapSearchBytes)
-        fault = "it holds too much junk between its Ogg pages: its stretches' bytes, each times the " + steps() +
-                " of a search back through it, pass " + std::to_string(kMostOggGapSearchBytes) + " (" +
-                std::to_string(kMostOggGapBytes >> 20) + " MB in one stretch)";
+        fault = "it holds too much junk between its Ogg pages: its stretches' bytes, each times the " +
+                steps() + " of a search back through it, pass " + std::to_string(kMostOggGapSearchBytes) +
+                " (" + std::to_string(kMostOggGapBytes >> 20) + " MB in one stretch)";
     else if (found.gapSearchStops > kMostOggGapSearchStops)
-        fault = "the junk between its Ogg pages holds too many \"O\" bytes (where a search for pages stops to "
-                "look) for its length: their count times the " +
-                steps() + " of a search back through it passes " + std::to_string(kMostOggGapSearchStops);
+        fault =
+            "the junk between its Ogg pages holds too many \"O\" bytes (where a search for pages stops to "
+            "look) for its length: their count times the " +
+            steps() + " of a search back through it passes " + std::to_string(kMostOggGapSearchStops);
     else if (found.gapSearchFalseBytes > kMostOggGapSearchFalseBytes)
-        fault = "the junk between its Ogg pages holds too much of what looks like Ogg pages but is not for its "
-                "length: what those claim, times the " +
-                steps() + " of a search back through it, passes " + std::to_string(kMostOggGapSearchFalseBytes);
+        fault =
+            "the junk between its Ogg pages holds too much of what looks like Ogg pages but is not for its "
+            "length: what those claim, times the " +
+            steps() + " of a search back through it, passes " + std::to_string(kMostOggGapSearchFalseBytes);
     return fault.empty();
-}
-
-// The false pages inside the page before, past its share, now count among those a search meets;
-// the new page's share starts.
-void OggPageWalk::StartPageShare(long size)
-{
-    if (shown.last)
-        met.pastShares += PastPageShare();
-    met.lastPage = 0;
-    met.lastShare = kOggFalseBytesPerByte * static_cast<std::uint64_t>(size);
 }
 
 // The first page that begins a stream after pages that do not begins the next link.
@@ -594,7 +612,8 @@ bool OggPageWalk::TakeStream(int serial, bool begins, std::int64_t start)
 // A page vorbisfile does not need is left out with the run it starts, unless a false page shown
 // reaches past where the run would begin, or the pieces are all used. A page shown checks the
 // false pages a search meets up to it.
-bool OggPageWalk::ShowOrPassOver(bool needed, std::int64_t start, bool previousShown, std::uint64_t junkFalseBytes)
+bool OggPageWalk::ShowOrPassOver(bool needed, std::int64_t start, bool previousShown,
+                                 std::uint64_t junkFalseBytes)
 {
     if (!needed && (shown.hiding || (shown.reach <= shown.end && found.pieces.size() + 1 < kMostOggPieces)))
     {
@@ -729,7 +748,8 @@ void OggPageWalk::EndShown()
 {
     if (shown.pieceBegin < 0)
         return;
-    found.end = std::min(shown.hiding ? shown.end : std::max(shown.end, shown.reach), bufferStart + sync.fill);
+    found.end =
+        std::min(shown.hiding ? shown.end : std::max(shown.end, shown.reach), bufferStart + sync.fill);
     if (!shown.hiding)
         found.pieces.push_back({shown.pieceBegin, found.end - shown.pieceBegin});
 }
