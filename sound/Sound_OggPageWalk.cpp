@@ -287,7 +287,7 @@ private:
 
     // A page, step by step. Inlined into the walk's loop: a call a page cost a file of tiny pages
     // (a video muxed beside the sound) 1 % of the walk.
-    [[gnu::always_inline]] void TakePage(ogg_page& page, long size);
+    [[gnu::always_inline]] inline void TakePage(ogg_page& page, long size);
     bool CheckNothingHidden(const ogg_page& page, std::int64_t start, long size, std::size_t& capture);
     // Its link and streams.
     bool TakeLink(bool begins);
