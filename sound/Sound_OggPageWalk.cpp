@@ -454,6 +454,7 @@ void OggPageWalk::CountFalsePage(std::uint64_t claimed, std::int64_t start)
     }
 }
 
+// What the false pages a search by vorbisfile can meet claim, against the bytes up to `start`.
 void OggPageWalk::CheckFalsePagesMet(std::int64_t start)
 {
     found.falsePageBytes = met.betweenShown + met.pastShares + PastPageShare();
