@@ -47,6 +47,9 @@ struct OggFileSpan
     std::uint64_t mostBytesRead = std::numeric_limits<std::uint64_t>::max();
     std::uint64_t mostSeeks = std::numeric_limits<std::uint64_t>::max();
     bool overBudget = false;
+    // The budget the meter was last armed with: still what a refusal names once it is lifted.
+    std::uint64_t armedBytes = 0;
+    std::uint64_t armedSeeks = 0;
     // What the file's links and the junk between its pages were priced at (OggFileLayout).
     std::uint64_t pricedBytes = 0;
     std::uint64_t pricedSeeks = 0;
@@ -67,7 +70,7 @@ constexpr std::uint64_t kOggReadBudgetSeeksPerLink = 16;
 void ArmOggReadMeter(OggFileSpan& span);
 // Lifts the budget (reads while decoding go straight on); the counts go on.
 void DisarmOggReadMeter(OggFileSpan& span);
-// The line that says what passed the budget.
+// The line that says what passed the budget it was last armed with (lifted or not).
 std::string DescribeOggReadBudget(const OggFileSpan& span, const char* during);
 // Builds the span of `file` over the pieces `layout` found (FindUnsafeOggVorbisHeaders), priced as
 // it says, the file left at its start; false when it cannot be positioned there.
