@@ -125,7 +125,44 @@ struct Codebook
     std::uint32_t dimensions = 0;
     std::uint32_t entries = 0;
     std::uint32_t lookupType = 0;
+    std::uint32_t used = 0;          // entries of a codeword (a sparse book leaves some out)
+    std::uint64_t quantValues = 0;   // the values its table lists
 };
+
+// What libvorbis 1.3.7 allocates for a stream's setup (x86-64; each allocation with 16 bytes of
+// the allocator's own). vorbisfile unpacks the header of every link while it opens the file and
+// keeps it until the file is closed: the codec set-up, a mode, mapping, floor and residue
+// record each, and each book's lengths (a byte an entry) and listed values (8 bytes each). The
+// first time a link is decoded, it builds the link's decoder from them and keeps it, not them,
+// until the file is closed: for each used entry its codeword, index and length (9 bytes) and its
+// values as floats, and a lookup table of up to 256 words a book.
+constexpr std::uint64_t kAllocationBytes = 16;
+constexpr std::uint64_t kSetupRecordBytes = 56 + 5784 + 2 * kAllocationBytes + 64 * (16 + kAllocationBytes);
+constexpr std::uint64_t kMappingRecordBytes = 3208 + kAllocationBytes;
+constexpr std::uint64_t kMostMappings = 64;
+constexpr std::uint64_t kFloorRecordBytes = 1120 + kAllocationBytes;
+constexpr std::uint64_t kResidueRecordBytes = 2848 + kAllocationBytes;
+
+std::uint64_t UnpackedBookBytes(const Codebook& book)
+{
+    return 72 + kAllocationBytes + book.entries + kAllocationBytes +
+           (book.lookupType != 0 ? 8 * book.quantValues + kAllocationBytes : 0);
+}
+
+std::uint64_t DecoderBookBytes(const Codebook& book)
+{
+    std::uint64_t bytes = 96;
+    if (book.used == 0)
+        return bytes;
+    int tableBits = 0;
+    for (std::uint32_t left = book.used; left != 0; left >>= 1)
+        ++tableBits;
+    tableBits = std::clamp(tableBits - 4, 5, 8);
+    bytes += std::uint64_t{book.used} * 9 + 3 * kAllocationBytes + (std::uint64_t{4} << tableBits) + kAllocationBytes;
+    if (book.lookupType != 0)
+        bytes += std::uint64_t{book.used} * book.dimensions * 4 + kAllocationBytes;
+    return bytes;
+}
 
 constexpr const char* kCutShort = "its Vorbis setup header ends early or is malformed";
 
@@ -210,6 +247,7 @@ std::string ReadCodebook(BitReader& bits, std::uint32_t index, Codebook& book)
             current += number;
         }
     }
+    book.used = entries - static_cast<std::uint32_t>(lengthCounts[0]);
     if (!FillsCodeTree(lengthCounts))
         return "its Vorbis setup header gives codebook " + std::to_string(index) +
                " codeword lengths that do not make a whole code (the decoder would divide by zero)";
@@ -227,18 +265,19 @@ std::string ReadCodebook(BitReader& bits, std::uint32_t index, Codebook& book)
                                                      : std::uint64_t{entries} * book.dimensions;
     if (values > bits.Left() / valueBits || !bits.Skip(values * valueBits))
         return kCutShort;
+    book.quantValues = values;
     return {};
 }
 
 // Reads the mappings and modes that end a setup header, as libvorbis does, for the block size
 // flag of each mode; answers the modes, or 0 when libvorbis would refuse them.
 int ReadModes(BitReader& bits, std::uint32_t channels, std::uint32_t floors, std::uint32_t residues,
-              std::uint64_t& longModes)
+              std::uint64_t& longModes, std::uint32_t& mappings)
 {
     std::uint32_t count = 0;
     if (channels == 0 || !bits.Read(6, count))
         return 0;
-    const std::uint32_t mappings = count + 1;
+    mappings = count + 1;
     const int channelBits = BitCount(channels - 1);
     for (std::uint32_t mapping = 0; mapping < mappings; ++mapping)
     {
@@ -319,6 +358,9 @@ std::string FindUnsafeVorbisSetup(const unsigned char* packet, std::size_t size,
         if (!fault.empty())
             return fault;
         asked.entries += books[i].entries;
+        asked.usedEntries += books[i].used;
+        asked.unpackedBytes += UnpackedBookBytes(books[i]);
+        asked.decoderBytes += DecoderBookBytes(books[i]);
         if (books[i].lookupType != 0)
             asked.values += std::uint64_t{books[i].entries} * books[i].dimensions;
         if (asked.entries > kMostVorbisSetupEntries)
@@ -447,8 +489,13 @@ std::string FindUnsafeVorbisSetup(const unsigned char* packet, std::size_t size,
     }
     if (measured)
     {
+        // Without the channel count the mappings are not read: priced at the most there may be.
+        std::uint32_t mappings = kMostMappings;
         if (channels > 0)
-            asked.modes = ReadModes(bits, static_cast<std::uint32_t>(channels), floors, residues, asked.longModes);
+            asked.modes =
+                ReadModes(bits, static_cast<std::uint32_t>(channels), floors, residues, asked.longModes, mappings);
+        asked.unpackedBytes += kSetupRecordBytes + floors * kFloorRecordBytes + residues * kResidueRecordBytes +
+                               mappings * kMappingRecordBytes;
         *measured = asked;
     }
     return {};
@@ -463,14 +510,15 @@ std::string VorbisSetupBudget::Add(const unsigned char* packet, std::size_t size
         *measured = asked;
     if (fault.empty())
     {
-        total.entries += asked.entries;
-        total.values += asked.values;
-        if (total.entries > kMostVorbisFileEntries)
-            fault = "its Vorbis setup headers list more than the " + std::to_string(kMostVorbisFileEntries) +
-                    " codebook entries the decoder is allowed over all links";
-        else if (total.values > kMostVorbisFileValues)
-            fault = "its Vorbis setup headers' value tables hold more than the " +
-                    std::to_string(kMostVorbisFileValues) + " values the decoder is allowed over all links";
+        total.usedEntries += asked.usedEntries;
+        total.unpackedBytes += asked.unpackedBytes;
+        total.decoderBytes += asked.decoderBytes;
+        if (total.usedEntries > kMostVorbisFileUsedEntries)
+            fault = "its Vorbis setup headers give more than the " + std::to_string(kMostVorbisFileUsedEntries) +
+                    " codewords the decoder is allowed to set up over all links";
+        else if (total.unpackedBytes + total.decoderBytes > kMostVorbisFileBytes)
+            fault = "its Vorbis setup headers and their decoders take more than the " +
+                    std::to_string(kMostVorbisFileBytes >> 20) + " MB the decoder is allowed over all links";
     }
     if (!fault.empty() && links > 0)
         fault += " (link " + std::to_string(links) + ")";

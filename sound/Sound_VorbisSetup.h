@@ -21,9 +21,13 @@ constexpr std::uint32_t kMostVorbisBookEntries = 16384;
 constexpr std::uint64_t kMostVorbisSetupEntries = 65536;
 // Entries times dimensions of the books with value tables: the floats of their decoders.
 constexpr std::uint64_t kMostVorbisSetupValues = 262144;
-// Over all links of a chained file, whose books vorbisfile keeps while the file is open.
-constexpr std::uint64_t kMostVorbisFileEntries = 1048576;
-constexpr std::uint64_t kMostVorbisFileValues = 4194304;
+// Over all links of a chained file, what vorbisfile keeps while the file is open: every link's
+// unpacked setup header, and the decoder of every link decoded so far (a whole load decodes
+// them all), in bytes as libvorbis allocates them (oggenc's 44.1 kHz stereo link: about 36 KB
+// unpacked, 39 KB decoded); and the codewords whose decoders it sets up, a sort each (about
+// 100 ns a codeword). A real encoder's links load up to the link bound.
+constexpr std::uint64_t kMostVorbisFileBytes = 96u << 20;
+constexpr std::uint64_t kMostVorbisFileUsedEntries = 4194304;
 // The header packets held at once while they are read (a comment header may carry pictures),
 // and the streams whose headers are read at once, and that a link begins.
 constexpr std::size_t kMostVorbisHeaderBytes = 16u << 20;
@@ -33,6 +37,9 @@ struct VorbisSetupSize
 {
     std::uint64_t entries = 0;
     std::uint64_t values = 0;
+    std::uint64_t usedEntries = 0;   // entries with a codeword
+    std::uint64_t unpackedBytes = 0; // what libvorbis allocates unpacking the header
+    std::uint64_t decoderBytes = 0;  // and building the decoder from it
     // Read when the stream's channel count is given: its modes, and which use the long block
     // (bit i for mode i). No modes when the mappings or modes are ones libvorbis refuses.
     int modes = 0;
@@ -63,9 +70,10 @@ private:
 
 // Links of a chained file (a link: a run of pages that begin streams, then those streams' pages).
 // vorbisfile finds them with one level of recursion a link, keeps about 15 KB a link while the
-// file is open, and 30,000 tiny links overflowed its stack. A real chain is one link a song; the
-// entry bound above already stops a chain of libvorbis's smallest setup headers (2,857 entries:
-// mono at 8 or 11 kHz, quality -1) at 367 links.
+// file is open, and 30,000 tiny links overflowed its stack. A real chain is one link a song
+// (a stream recorder's file); within the bounds over all links above, a chain of any mono or
+// stereo setup libvorbis's encoder writes (at most 122 KB a link) reaches this bound, and one
+// of its six-channel setups (up to 586 KB a link) 167 links.
 constexpr int kMostOggLinks = 512;
 // What libogg checksums for capture patterns that begin no page it accepts: a pattern between
 // pages whose checksum fails (libogg works out the checksum of all the bytes its header claims,
