@@ -25,8 +25,9 @@ constexpr std::uint64_t kMostVorbisSetupValues = 262144;
 // unpacked setup header, and the decoder of every link decoded so far (a whole load decodes
 // them all), in bytes as libvorbis allocates them (oggenc's 44.1 kHz stereo link: about 36 KB
 // unpacked, 39 KB decoded); and the codewords whose decoders it sets up, a sort each (about
-// 100 ns a codeword). A real encoder's links load up to the link bound.
-constexpr std::uint64_t kMostVorbisFileBytes = 96u << 20;
+// 100 ns a codeword). Building a decoder costs about 11 ns a byte of it, codewords and values
+// alike: at the bounds, well under a second.
+constexpr std::uint64_t kMostVorbisFileBytes = 64u << 20;
 constexpr std::uint64_t kMostVorbisFileUsedEntries = 4194304;
 // The header packets held at once while they are read (a comment header may carry pictures),
 // and the streams whose headers are read at once, and that a link begins.
@@ -73,7 +74,7 @@ private:
 // file is open, and 30,000 tiny links overflowed its stack. A real chain is one link a song
 // (a stream recorder's file); within the bounds over all links above, a chain of any mono or
 // stereo setup libvorbis's encoder writes (at most 122 KB a link) reaches this bound, and one
-// of its six-channel setups (up to 586 KB a link) 167 links.
+// of its six-channel setups 114 to 235 links (586 to 285 KB a link).
 constexpr int kMostOggLinks = 512;
 // What libogg checksums for capture patterns that begin no page it accepts: a pattern between
 // pages whose checksum fails (libogg works out the checksum of all the bytes its header claims,

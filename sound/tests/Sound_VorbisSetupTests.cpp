@@ -205,7 +205,7 @@ TEST(VorbisSetupPacket, WhatTheDecoderBuildsIsBounded)
     };
     const FileCase fileCases[] = {
         {Books({{4, atBook}}), "more than the 4194304 codewords the decoder is allowed to set up over all links"},
-        {{lattice}, "take more than the 96 MB the decoder is allowed over all links"},
+        {{lattice}, "take more than the 64 MB the decoder is allowed over all links"},
     };
     for (const FileCase& c : fileCases)
     {
