@@ -254,7 +254,7 @@ std::string FindUnsafeOggLink(OggVorbis_File& ogg)
                              ogg.serialnos[link], setup))
             fault = "its Vorbis setup header cannot be found again";
         else
-            fault = budget.Add(setup.data(), setup.size(), nullptr, ogg.vi ? ogg.vi[link].channels : 0);
+            fault = budget.Add(setup.data(), setup.size());
         if (!fault.empty() && ogg.links > 1 && fault.find(" (link ") == std::string::npos)
             fault += " (link " + std::to_string(link) + ")";
     }

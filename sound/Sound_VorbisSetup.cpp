@@ -143,25 +143,17 @@ constexpr std::uint64_t kMostMappings = 64;
 constexpr std::uint64_t kFloorRecordBytes = 1120 + kAllocationBytes;
 constexpr std::uint64_t kResidueRecordBytes = 2848 + kAllocationBytes;
 
-std::uint64_t UnpackedBookBytes(const Codebook& book)
-{
-    return 72 + kAllocationBytes + book.entries + kAllocationBytes +
-           (book.lookupType != 0 ? 8 * book.quantValues + kAllocationBytes : 0);
-}
+// A book unpacked: its record, lengths and (with a table) listed values.
+constexpr std::uint64_t kUnpackedBookBytes = 72 + 2 * kAllocationBytes;
+constexpr std::uint64_t kUnpackedTableBytes = kAllocationBytes;
+// A book's decoder: its record and four lists, and with a table its floats.
+constexpr std::uint64_t kDecoderBookBytes = 96 + 4 * kAllocationBytes;
+constexpr std::uint64_t kDecoderTableBytes = kAllocationBytes;
 
-std::uint64_t DecoderBookBytes(const Codebook& book)
+// The decoder's lookup table of a book: 2^(bits of its used entries - 4) words, 32 to 256.
+std::uint64_t LookupTableBytes(std::uint32_t used)
 {
-    std::uint64_t bytes = 96;
-    if (book.used == 0)
-        return bytes;
-    int tableBits = 0;
-    for (std::uint32_t left = book.used; left != 0; left >>= 1)
-        ++tableBits;
-    tableBits = std::clamp(tableBits - 4, 5, 8);
-    bytes += std::uint64_t{book.used} * 9 + 3 * kAllocationBytes + (std::uint64_t{4} << tableBits) + kAllocationBytes;
-    if (book.lookupType != 0)
-        bytes += std::uint64_t{book.used} * book.dimensions * 4 + kAllocationBytes;
-    return bytes;
+    return std::uint64_t{4} << std::clamp(static_cast<int>(std::bit_width(used)) - 4, 5, 8);
 }
 
 constexpr const char* kCutShort = "its Vorbis setup header ends early or is malformed";
@@ -205,7 +197,14 @@ std::string ReadCodebook(BitReader& bits, std::uint32_t index, Codebook& book)
             // Five bits an entry: a count larger than the packet holds is refused before reading.
             if (bits.Left() / 5 < entries)
                 return kCutShort;
-            for (std::uint32_t i = 0; i < entries; ++i)
+            std::uint32_t i = 0;
+            for (; i + 1 < entries; i += 2)
+            {
+                const std::uint32_t two = bits.Take(10);
+                ++lengthCounts[(two & 31) + 1];
+                ++lengthCounts[(two >> 5) + 1];
+            }
+            if (i < entries)
                 ++lengthCounts[bits.Take(5) + 1];
         }
         else
@@ -352,6 +351,7 @@ std::string FindUnsafeVorbisSetup(const unsigned char* packet, std::size_t size,
         return kCutShort;
     std::vector<Codebook> books(count + 1);
     VorbisSetupSize asked;
+    std::uint64_t tables = 0, quantValues = 0, usedValues = 0, lookupTables = 0;
     for (std::uint32_t i = 0; i < books.size(); ++i)
     {
         std::string fault = ReadCodebook(bits, i, books[i]);
@@ -359,10 +359,14 @@ std::string FindUnsafeVorbisSetup(const unsigned char* packet, std::size_t size,
             return fault;
         asked.entries += books[i].entries;
         asked.usedEntries += books[i].used;
-        asked.unpackedBytes += UnpackedBookBytes(books[i]);
-        asked.decoderBytes += DecoderBookBytes(books[i]);
+        lookupTables += LookupTableBytes(books[i].used);
         if (books[i].lookupType != 0)
+        {
             asked.values += std::uint64_t{books[i].entries} * books[i].dimensions;
+            ++tables;
+            quantValues += books[i].quantValues;
+            usedValues += std::uint64_t{books[i].used} * books[i].dimensions;
+        }
         if (asked.entries > kMostVorbisSetupEntries)
             return "its Vorbis setup header lists more than the " + std::to_string(kMostVorbisSetupEntries) +
                    " codebook entries the decoder is allowed (codebook " + std::to_string(i) + " passes it)";
@@ -489,13 +493,19 @@ std::string FindUnsafeVorbisSetup(const unsigned char* packet, std::size_t size,
     }
     if (measured)
     {
-        // Without the channel count the mappings are not read: priced at the most there may be.
+        // Without the channel count only the mappings' count is read (at the most there may be
+        // when it is missing).
         std::uint32_t mappings = kMostMappings;
         if (channels > 0)
             asked.modes =
                 ReadModes(bits, static_cast<std::uint32_t>(channels), floors, residues, asked.longModes, mappings);
-        asked.unpackedBytes += kSetupRecordBytes + floors * kFloorRecordBytes + residues * kResidueRecordBytes +
-                               mappings * kMappingRecordBytes;
+        else if (std::uint32_t count = 0; bits.Read(6, count))
+            mappings = count + 1;
+        asked.unpackedBytes = kSetupRecordBytes + floors * kFloorRecordBytes + residues * kResidueRecordBytes +
+                              mappings * kMappingRecordBytes + books.size() * kUnpackedBookBytes + asked.entries +
+                              tables * kUnpackedTableBytes + 8 * quantValues;
+        asked.decoderBytes = books.size() * kDecoderBookBytes + lookupTables + 9 * asked.usedEntries +
+                             tables * kDecoderTableBytes + 4 * usedValues;
         *measured = asked;
     }
     return {};
