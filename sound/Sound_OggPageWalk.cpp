@@ -54,24 +54,68 @@ std::uint64_t ClaimedPageBytes(const unsigned char* at, std::size_t available)
     return bytes;
 }
 
+// Whether a capture pattern whose page runs past the end of the page it lies in begins a page
+// libogg takes, judged on the bytes that follow in the file as libogg judges them: its header and
+// lacing values, its whole page and its checksum. A page the file ends inside libogg never takes.
+// `readable`: the bytes held from the pattern on; -1 when more are needed (the file goes on).
+int BeginsPageAcross(const unsigned char* found, std::size_t readable, bool ended)
+{
+    const auto held = [&](std::size_t bytes) { return readable >= bytes ? 1 : ended ? 0 : -1; };
+    if (const int header = held(kPageHeaderBytes); header <= 0)
+        return header;
+    if (const int lacing = held(kPageHeaderBytes + found[26]); lacing <= 0)
+        return lacing;
+    const auto bytes = static_cast<std::size_t>(ClaimedPageBytes(found, readable));
+    if (const int whole = held(bytes); whole <= 0)
+        return whole;
+    unsigned char header[kPageHeaderBytes + 255];
+    const std::size_t headerBytes = kPageHeaderBytes + found[26];
+    std::memcpy(header, found, headerBytes);
+    ogg_page copy{header, static_cast<long>(headerBytes), const_cast<unsigned char*>(found + headerBytes),
+                  static_cast<long>(bytes - headerBytes)};
+    ogg_page_checksum_set(&copy);
+    return std::memcmp(header + 22, found + 22, 4) == 0 ? 1 : 0;
+}
+
 // Whether the bytes of `page` after its own start hold what looks like the first page of a
 // Vorbis stream: its capture pattern, version 0, the flag that begins a stream and the start of
 // an identification header, each as far as the page holds it. The checksum is not worked out:
-// what it covers may lie past this page. `from`: where the first capture pattern lies.
-bool HoldsStreamStart(const ogg_page& page, std::size_t from)
+// what it covers may lie past this page. A pattern whose page runs past this page's end is judged
+// on what follows it in the file, as libogg would (BeginsPageAcross): a search that meets it
+// reads those bytes (the walk checksums such a pattern and shows what it claims whole). `from`:
+// where the first capture pattern lies; `held`: the bytes readable from the page's start, the
+// file having `ended` there. -1 when more of the file is needed to tell.
+int HoldsStreamStart(const ogg_page& page, std::size_t from, std::size_t held, bool ended)
 {
-    // libogg keeps a page's header and body one after the other.
+    // libogg keeps a page's header and body one after the other, and what it read after them.
     const unsigned char* bytes = page.header;
     const std::size_t size = static_cast<std::size_t>(page.header_len + page.body_len);
     for (std::size_t at = from; at + 4 <= size; ++at)
     {
         const auto* found = static_cast<const unsigned char*>(std::memchr(bytes + at, 'O', size - at));
         if (!found)
-            return false;
+            return 0;
         at = static_cast<std::size_t>(found - bytes);
         if (at + 4 > size || std::memcmp(found, "OggS", 4) != 0)
             continue;
         const std::size_t left = size - at;
+        if (left < kPageHeaderBytes || left < ClaimedPageBytes(found, left))
+        {
+            // Past the page, the bytes that follow it in the file.
+            const std::size_t readable = held - at;
+            if ((readable > 4 && found[4] != 0) || (readable > 5 && (found[5] & 0x02) == 0))
+                continue;
+            const int begins = BeginsPageAcross(found, readable, ended);
+            if (begins < 0)
+                return -1;
+            if (begins == 0)
+                continue;
+            const std::size_t body = kPageHeaderBytes + std::size_t{found[26]};
+            const std::size_t compared = std::min<std::size_t>(7, ClaimedPageBytes(found, readable) - body);
+            if (std::memcmp(found + body, "\x01vorbis", compared) != 0)
+                continue;
+            return 1;
+        }
         if (left > 4 && found[4] != 0)
             continue;
         if (left > 5 && (found[5] & 0x02) == 0)
@@ -84,9 +128,9 @@ bool HoldsStreamStart(const ogg_page& page, std::size_t from)
             if (compared > 0 && std::memcmp(found + body, ident, compared) != 0)
                 continue;
         }
-        return true;
+        return 1;
     }
-    return false;
+    return 0;
 }
 
 // Where the first capture pattern in `page` after its own start lies, whole or cut by the page's
@@ -270,7 +314,7 @@ public:
 
 private:
     // Reading the file as libogg does.
-    bool ReadMore();
+    void ReadMore();
     bool PassCutPage();
 
     // A false page: a capture pattern libogg checksummed and found no page, what it claims
@@ -287,8 +331,14 @@ private:
 
     // A page, step by step. Inlined into the walk's loop: a call a page cost a file of tiny pages
     // (a video muxed beside the sound) 1 % of the walk.
-    [[gnu::always_inline]] inline void TakePage(ogg_page& page, long size);
-    bool CheckNothingHidden(const ogg_page& page, std::int64_t start, long size, std::size_t& capture);
+    [[gnu::always_inline]] inline void TakePage(ogg_page& page, long size, int before);
+    enum class Hidden
+    {
+        Nothing,
+        Found,
+        NeedMore, // what follows the page in the file decides
+    };
+    Hidden CheckNothingHidden(const ogg_page& page, std::int64_t start, long size, int before, std::size_t& capture);
     // Its link and streams.
     bool TakeLink(bool begins);
     bool TakeStream(int serial, bool begins, std::int64_t start);
@@ -361,8 +411,10 @@ std::string OggPageWalk::Walk(OggFileLayout* layout)
         if (result < 0)
             TakeSkippedBytes(before);
         else if (result > 0)
-            TakePage(page, result);
-        else if (!ReadMore())
+            TakePage(page, result, before);
+        else if (!ended)
+            ReadMore();
+        else if (!PassCutPage())
             break;
     }
     if (fault.empty())
@@ -373,24 +425,20 @@ std::string OggPageWalk::Walk(OggFileLayout* layout)
     return fault;
 }
 
-// False when the walk is over: at the end of the file, or when it cannot be read.
-bool OggPageWalk::ReadMore()
+void OggPageWalk::ReadMore()
 {
-    if (ended)
-        return PassCutPage();
     bufferStart += sync.returned; // ogg_sync_buffer moves out what was returned
     char* space = ogg_sync_buffer(&sync, kReadBytes);
     if (!space)
     {
         fault = "there is not enough memory to read its pages";
-        return false;
+        return;
     }
     const std::size_t got = std::fread(space, 1, kReadBytes, file);
     if (got == 0 && std::ferror(file))
         fault = "it cannot be read";
     ended = got == 0;
     ogg_sync_wrote(&sync, static_cast<long>(got));
-    return true;
 }
 
 // A pattern whose page would run past the end of the file: libogg waits for the rest, while a
@@ -482,11 +530,19 @@ void OggPageWalk::StartPageShare(long size)
     met.lastShare = kOggFalseBytesPerByte * static_cast<std::uint64_t>(size);
 }
 
-void OggPageWalk::TakePage(ogg_page& page, long size)
+void OggPageWalk::TakePage(ogg_page& page, long size, int before)
 {
     const std::int64_t start = bufferStart + (page.header - sync.data);
     std::size_t capture = 0;
-    if (!CheckNothingHidden(page, start, size, capture))
+    const Hidden hidden = CheckNothingHidden(page, start, size, before, capture);
+    if (hidden == Hidden::NeedMore)
+    {
+        // What follows the page is read, and the page found again.
+        sync.returned = before;
+        ReadMore();
+        return;
+    }
+    if (hidden == Hidden::Found)
         return;
     const std::uint64_t junkFalseBytes = junk.falseBytes;
     if (pagesEnd < 0)
@@ -519,24 +575,29 @@ void OggPageWalk::TakePage(ogg_page& page, long size)
 
 // A page that begins inside the one before it or across its end, or that holds what looks like
 // the start of another stream; else `capture` is where a search from inside the page would
-// start.
-bool OggPageWalk::CheckNothingHidden(const ogg_page& page, std::int64_t start, long size,
-                                     std::size_t& capture)
+// start. `before`: where libogg's search for the page began in its buffer.
+OggPageWalk::Hidden OggPageWalk::CheckNothingHidden(const ogg_page& page, std::int64_t start, long size, int before,
+                                                    std::size_t& capture)
 {
     if (start < pagesEnd)
     {
         fault = "its Ogg page at byte " + std::to_string(start) +
                 " begins inside the page before it (a page hidden inside or across pages)";
-        return false;
+        return Hidden::Found;
     }
     capture = FindCaptureInside(page);
-    if (capture < static_cast<std::size_t>(size) && HoldsStreamStart(page, capture))
+    const int holds = capture < static_cast<std::size_t>(size)
+                          ? HoldsStreamStart(page, capture, static_cast<std::size_t>(sync.fill - before), ended)
+                          : 0;
+    if (holds < 0)
+        return Hidden::NeedMore;
+    if (holds > 0)
     {
         fault = "its Ogg page at byte " + std::to_string(start) +
                 " holds what looks like the start of another stream (a page hidden inside a page)";
-        return false;
+        return Hidden::Found;
     }
-    return true;
+    return Hidden::Nothing;
 }
 
 // The junk between the last page and the one at `start`, priced at what searches back through it

@@ -14,9 +14,10 @@
 
 // Links of a chained file (a link: a run of pages that begin streams, then those streams' pages).
 // vorbisfile finds them with one level of recursion a link, keeps about 15 KB a link while the
-// file is open, and 30,000 tiny links overflowed its stack. A real chain is one link a song; the
-// entry bound kMostVorbisFileEntries already stops a chain of libvorbis's smallest setup headers
-// (2,857 entries: mono at 8 or 11 kHz, quality -1) at 367 links.
+// file is open, and 30,000 tiny links overflowed its stack. A real chain is one link a song
+// (a stream recorder's file); within the bounds over all links (Sound_VorbisSetup.h), a chain of
+// any mono or stereo setup libvorbis's encoder writes (at most 122 KB a link) reaches this bound,
+// and one of its six-channel setups 114 to 235 links (586 to 285 KB a link).
 constexpr int kMostOggLinks = 512;
 // What libogg checksums for capture patterns that begin no page it accepts: a pattern between
 // pages whose checksum fails (libogg works out the checksum of all the bytes its header claims,

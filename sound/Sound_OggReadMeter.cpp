@@ -21,6 +21,8 @@ void ArmOggReadMeter(OggFileSpan& span)
     span.overBudget = false;
     span.mostBytesRead = kOggReadBudgetBytes + kOggReadBudgetPerShownByte * shown + span.pricedBytes;
     span.mostSeeks = kOggReadBudgetSeeks + kOggReadBudgetSeeksPerShownKB * (shown >> 10) + span.pricedSeeks;
+    span.armedBytes = span.mostBytesRead;
+    span.armedSeeks = span.mostSeeks;
 }
 
 void DisarmOggReadMeter(OggFileSpan& span)
@@ -33,6 +35,6 @@ std::string DescribeOggReadBudget(const OggFileSpan& span, const char* during)
 {
     return std::string("the Vorbis decoder read ") + std::to_string(span.bytesRead) + " bytes in " +
            std::to_string(span.seeks) + " seeks of its " + std::to_string(span.size) + " bytes of pages " +
-           during + ", past the most it may (" + std::to_string(span.mostBytesRead) + " bytes, " +
-           std::to_string(span.mostSeeks) + " seeks): its pages make the decoder search again and again";
+           during + ", past the most it may (" + std::to_string(span.armedBytes) + " bytes, " +
+           std::to_string(span.armedSeeks) + " seeks): its pages make the decoder search again and again";
 }

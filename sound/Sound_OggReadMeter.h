@@ -30,6 +30,9 @@ struct OggReadMeter
     std::uint64_t mostBytesRead = std::numeric_limits<std::uint64_t>::max();
     std::uint64_t mostSeeks = std::numeric_limits<std::uint64_t>::max();
     bool overBudget = false;
+    // The budget the meter was last armed with: still what a refusal names once it is lifted.
+    std::uint64_t armedBytes = 0;
+    std::uint64_t armedSeeks = 0;
     // What the file's links and the junk between its pages were priced at (OggFileLayout).
     std::uint64_t pricedBytes = 0;
     std::uint64_t pricedSeeks = 0;
@@ -65,5 +68,5 @@ void PriceOggReadMeter(OggFileSpan& span, const OggFileLayout& layout);
 void ArmOggReadMeter(OggFileSpan& span);
 // Lifts the budget (reads while decoding go straight on); the counts go on.
 void DisarmOggReadMeter(OggFileSpan& span);
-// The line that says what passed the budget.
+// The line that says what passed the budget it was last armed with (lifted or not).
 std::string DescribeOggReadBudget(const OggFileSpan& span, const char* during);

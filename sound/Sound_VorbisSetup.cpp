@@ -120,7 +120,36 @@ struct Codebook
     std::uint32_t dimensions = 0;
     std::uint32_t entries = 0;
     std::uint32_t lookupType = 0;
+    std::uint32_t used = 0;          // entries of a codeword (a sparse book leaves some out)
+    std::uint64_t quantValues = 0;   // the values its table lists
 };
+
+// What libvorbis 1.3.7 allocates for a stream's setup (x86-64; each allocation with 16 bytes of
+// the allocator's own). vorbisfile unpacks the header of every link while it opens the file and
+// keeps it until the file is closed: the codec set-up, a mode, mapping, floor and residue
+// record each, and each book's lengths (a byte an entry) and listed values (8 bytes each). The
+// first time a link is decoded, it builds the link's decoder from them and keeps it, not them,
+// until the file is closed: for each used entry its codeword, index and length (9 bytes) and its
+// values as floats, and a lookup table of up to 256 words a book.
+constexpr std::uint64_t kAllocationBytes = 16;
+constexpr std::uint64_t kSetupRecordBytes = 56 + 5784 + 2 * kAllocationBytes + 64 * (16 + kAllocationBytes);
+constexpr std::uint64_t kMappingRecordBytes = 3208 + kAllocationBytes;
+constexpr std::uint64_t kMostMappings = 64;
+constexpr std::uint64_t kFloorRecordBytes = 1120 + kAllocationBytes;
+constexpr std::uint64_t kResidueRecordBytes = 2848 + kAllocationBytes;
+
+// A book unpacked: its record, lengths and (with a table) listed values.
+constexpr std::uint64_t kUnpackedBookBytes = 72 + 2 * kAllocationBytes;
+constexpr std::uint64_t kUnpackedTableBytes = kAllocationBytes;
+// A book's decoder: its record and four lists, and with a table its floats.
+constexpr std::uint64_t kDecoderBookBytes = 96 + 4 * kAllocationBytes;
+constexpr std::uint64_t kDecoderTableBytes = kAllocationBytes;
+
+// The decoder's lookup table of a book: 2^(bits of its used entries - 4) words, 32 to 256.
+std::uint64_t LookupTableBytes(std::uint32_t used)
+{
+    return std::uint64_t{4} << std::clamp(static_cast<int>(std::bit_width(used)) - 4, 5, 8);
+}
 
 constexpr const char* kCutShort = "its Vorbis setup header ends early or is malformed";
 
@@ -163,7 +192,14 @@ std::string ReadCodebook(BitReader& bits, std::uint32_t index, Codebook& book)
             // Five bits an entry: a count larger than the packet holds is refused before reading.
             if (bits.Left() / 5 < entries)
                 return kCutShort;
-            for (std::uint32_t i = 0; i < entries; ++i)
+            std::uint32_t i = 0;
+            for (; i + 1 < entries; i += 2)
+            {
+                const std::uint32_t two = bits.Take(10);
+                ++lengthCounts[(two & 31) + 1];
+                ++lengthCounts[(two >> 5) + 1];
+            }
+            if (i < entries)
                 ++lengthCounts[bits.Take(5) + 1];
         }
         else
@@ -205,6 +241,7 @@ std::string ReadCodebook(BitReader& bits, std::uint32_t index, Codebook& book)
             current += number;
         }
     }
+    book.used = entries - static_cast<std::uint32_t>(lengthCounts[0]);
     if (!FillsCodeTree(lengthCounts))
         return "its Vorbis setup header gives codebook " + std::to_string(index) +
                " codeword lengths that do not make a whole code (the decoder would divide by zero)";
@@ -222,18 +259,19 @@ std::string ReadCodebook(BitReader& bits, std::uint32_t index, Codebook& book)
                                                      : std::uint64_t{entries} * book.dimensions;
     if (values > bits.Left() / valueBits || !bits.Skip(values * valueBits))
         return kCutShort;
+    book.quantValues = values;
     return {};
 }
 
 // Reads the mappings and modes that end a setup header, as libvorbis does, for the block size
 // flag of each mode; answers the modes, or 0 when libvorbis would refuse them.
 int ReadModes(BitReader& bits, std::uint32_t channels, std::uint32_t floors, std::uint32_t residues,
-              std::uint64_t& longModes)
+              std::uint64_t& longModes, std::uint32_t& mappings)
 {
     std::uint32_t count = 0;
     if (channels == 0 || !bits.Read(6, count))
         return 0;
-    const std::uint32_t mappings = count + 1;
+    mappings = count + 1;
     const int channelBits = BitCount(channels - 1);
     for (std::uint32_t mapping = 0; mapping < mappings; ++mapping)
     {
@@ -308,14 +346,22 @@ std::string FindUnsafeVorbisSetup(const unsigned char* packet, std::size_t size,
         return kCutShort;
     std::vector<Codebook> books(count + 1);
     VorbisSetupSize asked;
+    std::uint64_t tables = 0, quantValues = 0, usedValues = 0, lookupTables = 0;
     for (std::uint32_t i = 0; i < books.size(); ++i)
     {
         std::string fault = ReadCodebook(bits, i, books[i]);
         if (!fault.empty())
             return fault;
         asked.entries += books[i].entries;
+        asked.usedEntries += books[i].used;
+        lookupTables += LookupTableBytes(books[i].used);
         if (books[i].lookupType != 0)
+        {
             asked.values += std::uint64_t{books[i].entries} * books[i].dimensions;
+            ++tables;
+            quantValues += books[i].quantValues;
+            usedValues += std::uint64_t{books[i].used} * books[i].dimensions;
+        }
         if (asked.entries > kMostVorbisSetupEntries)
             return "its Vorbis setup header lists more than the " + std::to_string(kMostVorbisSetupEntries) +
                    " codebook entries the decoder is allowed (codebook " + std::to_string(i) + " passes it)";
@@ -442,8 +488,19 @@ std::string FindUnsafeVorbisSetup(const unsigned char* packet, std::size_t size,
     }
     if (measured)
     {
+        // Without the channel count only the mappings' count is read (at the most there may be
+        // when it is missing).
+        std::uint32_t mappings = kMostMappings;
         if (channels > 0)
-            asked.modes = ReadModes(bits, static_cast<std::uint32_t>(channels), floors, residues, asked.longModes);
+            asked.modes =
+                ReadModes(bits, static_cast<std::uint32_t>(channels), floors, residues, asked.longModes, mappings);
+        else if (std::uint32_t count = 0; bits.Read(6, count))
+            mappings = count + 1;
+        asked.unpackedBytes = kSetupRecordBytes + floors * kFloorRecordBytes + residues * kResidueRecordBytes +
+                              mappings * kMappingRecordBytes + books.size() * kUnpackedBookBytes + asked.entries +
+                              tables * kUnpackedTableBytes + 8 * quantValues;
+        asked.decoderBytes = books.size() * kDecoderBookBytes + lookupTables + 9 * asked.usedEntries +
+                             tables * kDecoderTableBytes + 4 * usedValues;
         *measured = asked;
     }
     return {};
@@ -458,14 +515,15 @@ std::string VorbisSetupBudget::Add(const unsigned char* packet, std::size_t size
         *measured = asked;
     if (fault.empty())
     {
-        total.entries += asked.entries;
-        total.values += asked.values;
-        if (total.entries > kMostVorbisFileEntries)
-            fault = "its Vorbis setup headers list more than the " + std::to_string(kMostVorbisFileEntries) +
-                    " codebook entries the decoder is allowed over all links";
-        else if (total.values > kMostVorbisFileValues)
-            fault = "its Vorbis setup headers' value tables hold more than the " +
-                    std::to_string(kMostVorbisFileValues) + " values the decoder is allowed over all links";
+        total.usedEntries += asked.usedEntries;
+        total.unpackedBytes += asked.unpackedBytes;
+        total.decoderBytes += asked.decoderBytes;
+        if (total.usedEntries > kMostVorbisFileUsedEntries)
+            fault = "its Vorbis setup headers give more than the " + std::to_string(kMostVorbisFileUsedEntries) +
+                    " codewords the decoder is allowed to set up over all links";
+        else if (total.unpackedBytes + total.decoderBytes > kMostVorbisFileBytes)
+            fault = "its Vorbis setup headers and their decoders take more than the " +
+                    std::to_string(kMostVorbisFileBytes >> 20) + " MB the decoder is allowed over all links";
     }
     if (!fault.empty() && links > 0)
         fault += " (link " + std::to_string(links) + ")";

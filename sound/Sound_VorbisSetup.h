@@ -19,9 +19,14 @@ constexpr std::uint32_t kMostVorbisBookEntries = 16384;
 constexpr std::uint64_t kMostVorbisSetupEntries = 65536;
 // Entries times dimensions of the books with value tables: the floats of their decoders.
 constexpr std::uint64_t kMostVorbisSetupValues = 262144;
-// Over all links of a chained file, whose books vorbisfile keeps while the file is open.
-constexpr std::uint64_t kMostVorbisFileEntries = 1048576;
-constexpr std::uint64_t kMostVorbisFileValues = 4194304;
+// Over all links of a chained file, what vorbisfile keeps while the file is open: every link's
+// unpacked setup header, and the decoder of every link decoded so far (a whole load decodes
+// them all), in bytes as libvorbis allocates them (oggenc's 44.1 kHz stereo link: about 36 KB
+// unpacked, 39 KB decoded); and the codewords whose decoders it sets up, a sort each (about
+// 100 ns a codeword). Building a decoder costs about 11 ns a byte of it, codewords and values
+// alike: at the bounds, well under a second.
+constexpr std::uint64_t kMostVorbisFileBytes = 64u << 20;
+constexpr std::uint64_t kMostVorbisFileUsedEntries = 4194304;
 // The header packets held at once while they are read (a comment header may carry pictures),
 // and the streams whose headers are read at once, and that a link begins.
 constexpr std::size_t kMostVorbisHeaderBytes = 16u << 20;
@@ -31,6 +36,9 @@ struct VorbisSetupSize
 {
     std::uint64_t entries = 0;
     std::uint64_t values = 0;
+    std::uint64_t usedEntries = 0;   // entries with a codeword
+    std::uint64_t unpackedBytes = 0; // what libvorbis allocates unpacking the header
+    std::uint64_t decoderBytes = 0;  // and building the decoder from it
     // Read when the stream's channel count is given: its modes, and which use the long block
     // (bit i for mode i). No modes when the mappings or modes are ones libvorbis refuses.
     int modes = 0;
