@@ -4,7 +4,8 @@
 # engine's converter), with what real files carry around their pages (ID3v1, APEv2, ID3v2 small
 # and with a picture of hundreds of KB, zero padding and a line of text at either end), chained
 # by concatenation, damaged the ways copies are, one whose last page ends in "O", sound beside
-# video (Theora) as video tools mux it, and comments that mention a capture pattern. Two builds
+# video (Theora) as video tools mux it, comments that mention a capture pattern (one ending a
+# page with it), and a stream recorder's chains of 100 and 400 links. Two builds
 # of the sound module decode each file through tools/ogg_probe, and every line must agree: the
 # result code, the bytes of PCM and their hash, opened, loaded whole and streamed. Files with
 # more than 64 KB before their first page were refused before the check that shows vorbisfile
@@ -70,6 +71,9 @@ EOF
 
     # A real file whose last page ends in "O" (0x4F), as about one in 256 does.
     cp "$here/sound/tests/data/ogg_16416_bytes_last_page_ends_in_O.ogg" "$out/oggenc_last_page_ends_in_O.ogg"
+    # vorbiscomment's lines that mention "OggS" ending a page with those bytes (one layout in 38).
+    cp "$here/sound/tests/data/ogg_87406_bytes_vorbiscomment_2000_lines_page_ends_in_OggS.ogg" \
+        "$out/vorbiscomment_2000_lines_page_ends_in_OggS.ogg"
 
     # A picture of a few hundred KB for an ID3v2 tag.
     ffmpeg -v error -y -f lavfi -i "color=c=gray:s=900x900,noise=alls=100:allf=t" -frames:v 1 -q:v 2 picture.jpg
@@ -128,6 +132,30 @@ open(os.path.join(out, 'chain_tag_between.ogg'), 'wb').write(
     read('oggenc_in_44100_2.ogg') + id3v1() + small + read('sox_in_44100_2.ogg'))
 open(os.path.join(out, 'chain_picture_between.ogg'), 'wb').write(
     read('oggenc_in_44100_2.ogg') + big + read('sox_in_44100_2.ogg'))
+# A stream recorder's file: a link a song, each its own serial.
+def with_serial(data, serial):
+    import zlib
+    pages, at = [], 0
+    while at < len(data):
+        end = at + 27 + data[at + 26] + sum(data[at + 27:at + 27 + data[at + 26]])
+        page = bytearray(data[at:end])
+        page[14:18] = struct.pack('<I', serial)
+        page[22:26] = b'\0\0\0\0'
+        page[22:26] = struct.pack('<I', ogg_crc(bytes(page)))
+        pages.append(bytes(page))
+        at = end
+    return b''.join(pages)
+def ogg_crc(data):
+    crc = 0
+    for byte in data:
+        crc ^= byte << 24
+        for _ in range(8):
+            crc = ((crc << 1) ^ 0x04C11DB7 if crc & 0x80000000 else crc << 1) & 0xFFFFFFFF
+    return crc
+song = read('oggenc_q3_2ch_44100.ogg')
+for links in (100, 400):
+    open(os.path.join(out, 'chain_recorder_%d_links.ogg' % links), 'wb').write(
+        b''.join(with_serial(song, 0x10000 + i) for i in range(links)))
 open(os.path.join(out, 'chain_40_short_links.ogg'), 'wb').write(
     b''.join(read(['oggenc_short_3000.ogg', 'sox_short_3000.ogg', 'converter_0_short_3000.ogg',
                    'oggenc_short_1.ogg'][i % 4]) for i in range(40)))

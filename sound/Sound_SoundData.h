@@ -3,6 +3,9 @@
 // served chunk by chunk to a streaming source.
 
 #include "core/Core_String.h"
+#include "sound/Sound_OggFileSpan.h"
+#include "sound/Sound_OggPageWalk.h"
+#include "sound/Sound_OggReadMeter.h"
 #include "sound/Sound_VorbisSetup.h"
 
 #include <AL/al.h>
@@ -20,65 +23,6 @@
 #include <vector>
 
 class SoundSource;
-
-// The part of an open Ogg file vorbisfile is shown: its pages, from where the first begins to
-// where the last it needs ends (FindUnsafeOggVorbisHeaders), less the runs of pages it passes
-// over. Junk before and after them never reaches vorbisfile, and no seek it asks for leaves them,
-// whatever the file system allows.
-struct OggSpanPiece
-{
-    std::int64_t fileBegin = 0; // where the piece begins in the file
-    std::int64_t spanBegin = 0; // and in the span
-};
-
-struct OggFileSpan
-{
-    std::FILE* file = nullptr;
-    std::int64_t begin = 0;    // where the span starts in the file
-    std::int64_t size = 0;     // its bytes
-    std::int64_t position = 0; // within the span
-    // When runs of pages are left out: every piece, the first at `begin`; empty for one piece.
-    std::vector<OggSpanPiece> pieces;
-    std::size_t piece = 0; // the piece the file stands in
-    // What vorbisfile read and how often it moved since the meter was last armed, and the most
-    // it may: past either, reads and seeks fail (vorbisfile then gives up what it was doing).
-    std::uint64_t bytesRead = 0;
-    std::uint64_t seeks = 0;
-    std::uint64_t mostBytesRead = std::numeric_limits<std::uint64_t>::max();
-    std::uint64_t mostSeeks = std::numeric_limits<std::uint64_t>::max();
-    bool overBudget = false;
-    // What the file's links and the junk between its pages were priced at (OggFileLayout).
-    std::uint64_t pricedBytes = 0;
-    std::uint64_t pricedSeeks = 0;
-};
-
-// What vorbisfile may read and how often it may move in one open, or one seek, of a span of
-// `shownBytes`: a real file needs a link's headers and a 64 KB search back from each link's end
-// (the whole file when it is smaller), a seek's bisection a few 64 KB steps. Beside what the
-// walk priced (each link, and searches back through junk between pages), the budget is linear in
-// the bytes shown, many times what any real file was measured to need (tools/ogg_probe meter).
-constexpr std::uint64_t kOggReadBudgetBytes = 8u << 20;
-constexpr std::uint64_t kOggReadBudgetPerShownByte = 16;
-constexpr std::uint64_t kOggReadBudgetPerLink = 256u << 10;
-constexpr std::uint64_t kOggReadBudgetSeeks = 4096;
-constexpr std::uint64_t kOggReadBudgetSeeksPerShownKB = 4;
-constexpr std::uint64_t kOggReadBudgetSeeksPerLink = 16;
-// Arms the meter of `span` for one open or one seek: its counts start again from 0.
-void ArmOggReadMeter(OggFileSpan& span);
-// Lifts the budget (reads while decoding go straight on); the counts go on.
-void DisarmOggReadMeter(OggFileSpan& span);
-// The line that says what passed the budget.
-std::string DescribeOggReadBudget(const OggFileSpan& span, const char* during);
-// Builds the span of `file` over the pieces `layout` found (FindUnsafeOggVorbisHeaders), priced as
-// it says, the file left at its start; false when it cannot be positioned there.
-bool MakeOggFileSpan(std::FILE* file, const OggFileLayout& layout, OggFileSpan& span);
-// Where position `at` of the span lies in the file.
-std::int64_t OggSpanToFile(const OggFileSpan& span, std::int64_t at);
-
-// vorbisfile's file callbacks over an OggFileSpan: stdio reads cut at the span's end, and run on
-// from one piece to the next; seeks within [0, size] of it (any other refused), positions counted
-// from its start; reads and seeks metered; closing closes the file.
-ov_callbacks GetOggSpanCallbacks();
 
 // Result codes of the loading operations.
 constexpr int kSoundOk = 0;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -20,6 +21,7 @@
 #include <random>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace
@@ -1071,5 +1073,183 @@ TEST_F(OggPagesTest, EveryPlaceTheDecoderSearchedThroughAnotherStreamsPages)
         const std::uint64_t now = place.seekTo < 0 ? after.open : after.seek;
         EXPECT_GT(was, std::uint64_t{20} << 20);
         EXPECT_LT(now, std::uint64_t{1} << 20);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// A refusal states the budget that was in force; a stream recorder's chain of a real encoder's
+// links loads; a capture pattern cut by the end of its page is judged on what follows it.
+
+namespace
+{
+
+// The figures of a read-budget refusal: what was read, what was shown, and the bounds named.
+struct BudgetLine
+{
+    unsigned long long read = 0, seeks = 0, shown = 0, mostBytes = 0, mostSeeks = 0;
+};
+
+bool ReadBudgetLine(const std::string& said, BudgetLine& line)
+{
+    const std::size_t read = said.find("the Vorbis decoder read ");
+    const std::size_t most = said.find("past the most it may (");
+    return read != std::string::npos && most != std::string::npos &&
+           std::sscanf(said.c_str() + read, "the Vorbis decoder read %llu bytes in %llu seeks of its %llu bytes",
+                       &line.read, &line.seeks, &line.shown) == 3 &&
+           std::sscanf(said.c_str() + most, "past the most it may (%llu bytes, %llu seeks)", &line.mostBytes,
+                       &line.mostSeeks) == 2;
+}
+
+// The budget of one open or seek of a file whose walk found `layout`.
+std::pair<std::uint64_t, std::uint64_t> BudgetOf(const OggFileLayout& layout)
+{
+    std::uint64_t shown = 0;
+    for (const OggFilePiece& piece : layout.pieces)
+        shown += static_cast<std::uint64_t>(piece.size);
+    const auto links = static_cast<std::uint64_t>(layout.links);
+    return {kOggReadBudgetBytes + kOggReadBudgetPerShownByte * shown + kOggReadBudgetPerLink * links +
+                layout.gapSearchBytes,
+            kOggReadBudgetSeeks + kOggReadBudgetSeeksPerShownKB * (shown >> 10) + kOggReadBudgetSeeksPerLink * links +
+                layout.gapSearchBytes / kOggSearchStepBytes};
+}
+
+Bytes Pcm(const SoundTest::DecodedOgg& decoded)
+{
+    return Bytes(reinterpret_cast<const std::uint8_t*>(decoded.samples.data()),
+                 reinterpret_cast<const std::uint8_t*>(decoded.samples.data() + decoded.samples.size()));
+}
+
+} // namespace
+
+// Every refusal of the read meter is built after the meter was lifted (the seek's, and those of
+// finding the start after an open or before a whole load): each names the budget it was armed
+// with, not the lifted meter's 2^64 - 1.
+TEST_F(OggPagesTest, AReadBudgetRefusalNamesTheBudgetInForce)
+{
+    OggFileSpan span;
+    span.size = 3 << 20;
+    span.pricedBytes = 12345;
+    span.pricedSeeks = 67;
+    ArmOggReadMeter(span);
+    const std::uint64_t bytes = kOggReadBudgetBytes + kOggReadBudgetPerShownByte * (3u << 20) + 12345;
+    const std::uint64_t seeks = kOggReadBudgetSeeks + kOggReadBudgetSeeksPerShownKB * 3072 + 67;
+    DisarmOggReadMeter(span);
+    for (const char* during : {"while opening it", "while finding its start", "while seeking in it"})
+    {
+        BudgetLine line;
+        const std::string said = DescribeOggReadBudget(span, during);
+        ASSERT_TRUE(ReadBudgetLine(said, line)) << said;
+        EXPECT_EQ(line.mostBytes, bytes) << said;
+        EXPECT_EQ(line.mostSeeks, seeks) << said;
+        EXPECT_NE(said.find(during), std::string::npos) << said;
+    }
+
+    // A seek that passes its budget: the line's figures are the file's.
+    const std::string tone = Write("noise_pages.ogg", Noise(folder, 88200, 0.5f));
+    int packets = 0;
+    ASSERT_TRUE(VorbisFixture::RewriteHeaderPacket(tone, folder.Path("copy.ogg"), -1,
+                                                   [&](const Bytes& packet)
+                                                   {
+                                                       ++packets;
+                                                       return packet;
+                                                   }));
+    const std::string large = folder.Path("padded.ogg");
+    ASSERT_TRUE(VorbisFixture::RewriteHeaderPacket(tone, large, packets - 1,
+                                                   [&](const Bytes& packet)
+                                                   { return Join({packet, Bytes(6 << 20, 0)}); }));
+    const auto [mostBytes, mostSeeks] = BudgetOf(Walk(large));
+    SoundData stream;
+    ASSERT_EQ(stream.Open(large.c_str()), kSoundOk);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(stream.Seek(88200 - 100), kSoundBadFile);
+    const std::string said = testing::internal::GetCapturedStderr();
+    BudgetLine line;
+    ASSERT_TRUE(ReadBudgetLine(said, line)) << said;
+    EXPECT_EQ(line.mostBytes, mostBytes) << said;
+    EXPECT_EQ(line.mostSeeks, mostSeeks) << said;
+    EXPECT_TRUE(line.read >= line.mostBytes || line.seeks >= line.mostSeeks) << said;
+    EXPECT_GT(line.shown, 6u << 20) << said;
+}
+
+// A stream recorder keeps a radio stream as one file, a link a song, each its own serial: every
+// link carries oggenc's 44.1 kHz stereo setup (about 11,000 entries, 3,200 with codewords).
+// vorbisfile keeps each link's unpacked header and, once decoded, its decoder: about 75 KB a
+// link. Such chains load up to the link bound with exactly vorbisfile's own PCM.
+TEST_F(OggPagesTest, AStreamRecordersChainLoadsAsVorbisfileDecodesIt)
+{
+    const Bytes song = DataBytes("oggenc_q3_stereo_44100_half_second.ogg");
+    for (int links : {100, 400})
+    {
+        SCOPED_TRACE(links);
+        Bytes chain;
+        for (int i = 0; i < links; ++i)
+        {
+            const Bytes link = WithSerial(song, 0x10000u + static_cast<std::uint32_t>(i));
+            chain.insert(chain.end(), link.begin(), link.end());
+        }
+        const std::string path = Write("chain_" + std::to_string(links) + ".ogg", chain);
+        const SoundTest::DecodedOgg plain = SoundTest::DecodeOgg(path);
+        ASSERT_TRUE(plain.opened);
+        const Bytes pcm = Pcm(plain);
+        ASSERT_EQ(pcm.size(), static_cast<std::size_t>(links) * 22050u * 4u);
+        const Loaded loaded = Load(path);
+        ASSERT_EQ(loaded.code, kSoundOk) << loaded.said;
+        EXPECT_TRUE(loaded.whole == pcm);
+        EXPECT_TRUE(loaded.streamed == pcm);
+    }
+}
+
+// vorbiscomment's text that mentions "OggS" puts those four bytes at the very end of a page in
+// about one layout in 38; a setup header may end in them too. What follows them in the file is
+// the next page's header, and libogg finds no page there: such files load exactly. The rest of a
+// stream's first page after them is a page libogg finds across the two, and is refused; with its
+// checksum wrong it is no page, and the comments load as without it.
+TEST_F(OggPagesTest, ACapturePatternThatEndsAPageIsJudgedOnWhatFollowsIt)
+{
+    const std::string tone = folder.Path("tone.ogg");
+    ASSERT_TRUE(SoundTesting::WriteToneOgg(tone, 2, 22050, 22050));
+    const std::string setupEnds = folder.Path("setup_ends_in_OggS.ogg");
+    ASSERT_TRUE(VorbisFixture::RewriteSetupHeader(tone, setupEnds,
+                                                  [](const Bytes& setup) { return Join({setup, Text("OggS")}); }));
+    const Bytes toneBytes = ReadBytes(tone);
+    const Bytes firstPage = WithSerial(Bytes(toneBytes.begin(), toneBytes.begin() + 58), 4343);
+    ASSERT_EQ(OggPages(firstPage).size(), 1u);
+
+    const std::string comments = std::string(EMBERHOLD_SOUND_TEST_DATA) +
+                                 "/ogg_87406_bytes_vorbiscomment_2000_lines_page_ends_in_OggS.ogg";
+    for (const std::string& path : {comments, setupEnds})
+    {
+        SCOPED_TRACE(path);
+        const Bytes bytes = ReadBytes(path);
+        const auto pages = OggPages(bytes);
+        const auto cut = std::find_if(pages.begin(), pages.end(), [&](const auto& page)
+                                      { return std::memcmp(&bytes[page.first + page.second - 4], "OggS", 4) == 0; });
+        ASSERT_NE(cut, pages.end());
+        const std::size_t end = cut->first + cut->second;
+        const SoundTest::DecodedOgg plain = SoundTest::DecodeOgg(path);
+        ASSERT_TRUE(plain.opened);
+        const Loaded loaded = Load(path);
+        ASSERT_EQ(loaded.code, kSoundOk) << loaded.said;
+        EXPECT_TRUE(loaded.whole == Pcm(plain));
+        EXPECT_TRUE(loaded.streamed == Pcm(plain));
+
+        const auto across = [&](bool sealed)
+        {
+            Bytes rest(firstPage.begin() + 4, firstPage.end());
+            if (!sealed)
+                rest.back() ^= 1;
+            return Join({Bytes(bytes.begin(), bytes.begin() + static_cast<long>(end)), rest,
+                         Bytes(bytes.begin() + static_cast<long>(end), bytes.end())});
+        };
+        ExpectRefused(Write("across.ogg", across(true)),
+                      "its Ogg page at byte " + std::to_string(cut->first) +
+                          " holds what looks like the start of another stream");
+        // Between two pages of the comment header (vorbisfile's seek to the first frame fails on
+        // junk right before it, and the file is refused for that).
+        if (path != comments)
+            continue;
+        const Loaded damaged = Load(Write("damaged.ogg", across(false)));
+        EXPECT_EQ(damaged.code, kSoundOk) << damaged.said;
+        EXPECT_TRUE(damaged.whole == Pcm(plain));
     }
 }

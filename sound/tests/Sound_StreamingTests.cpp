@@ -266,15 +266,16 @@ TEST(SoundStreamingThread, KeepsStreamsGoingAndErasesEndedOneShots)
 }
 
 // A chain of links whose setup headers are at the bounds: the streaming thread builds each
-// link's decoder as the stream reaches it, and plays it to the end. One link more is refused
-// before anything is built, in one line.
+// link's decoder as the stream reaches it, and plays it to the end. A chain of such links past
+// the bound over all links (the codewords set up) is refused before anything is built, in one
+// line.
 TEST(SoundStreamingThread, PlaysLinksAtTheSetupBoundsAndRefusesMore)
 {
     SoundTesting::TempFolder folder;
     const std::string atBounds = folder.Path("at_bounds.ogg");
     const std::string past = folder.Path("past.ogg");
     ASSERT_TRUE(VorbisFixture::WriteOggAsking(atBounds, kMostVorbisSetupEntries, 16));
-    ASSERT_TRUE(VorbisFixture::WriteOggAsking(past, kMostVorbisSetupEntries, 17));
+    ASSERT_TRUE(VorbisFixture::WriteOggAsking(past, kMostVorbisSetupEntries, 80));
     NullDriverEngine engine(10);
     ASSERT_TRUE(engine.IsReady());
 
@@ -284,7 +285,8 @@ TEST(SoundStreamingThread, PlaysLinksAtTheSetupBoundsAndRefusesMore)
         EXPECT_EQ(loadSound ? engine->LoadSound(past.c_str(), 0) : engine->CreateStream(past.c_str(), 0.05f, 2),
                   nullptr);
         const std::string said = testing::internal::GetCapturedStderr();
-        EXPECT_NE(said.find("over all links (link 16)"), std::string::npos) << said;
+        EXPECT_NE(said.find("codewords the decoder is allowed to set up over all links (link "), std::string::npos)
+            << said;
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     }
 

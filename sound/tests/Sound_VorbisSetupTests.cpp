@@ -196,16 +196,31 @@ TEST(VorbisSetupPacket, WhatTheDecoderBuildsIsBounded)
             EXPECT_NE(fault.find(c.fault), std::string::npos) << fault;
     }
 
-    // Over the links of a chained file: entries and values summed.
-    for (const auto& books : {Books({{4, atBook}}), std::vector<Book>{lattice}})
+    // Over the links of a chained file: the codewords set up (the most entries a setup may give,
+    // all used), and the bytes unpacked and decoded (the most values a setup may give).
+    struct FileCase
+    {
+        std::vector<Book> books;
+        const char* fault;
+    };
+    const FileCase fileCases[] = {
+        {Books({{4, atBook}}), "more than the 4194304 codewords the decoder is allowed to set up over all links"},
+        {{lattice}, "take more than the 64 MB the decoder is allowed over all links"},
+    };
+    for (const FileCase& c : fileCases)
     {
         std::size_t readBytes = 0;
-        const std::vector<std::uint8_t> packet = MakeSetup(SetupCase{"", books, 1, 0, -1}, readBytes);
+        const std::vector<std::uint8_t> packet = MakeSetup(SetupCase{"", c.books, 1, 0, -1}, readBytes);
+        VorbisSetupSize one;
+        ASSERT_EQ(FindUnsafeVorbisSetup(packet.data(), packet.size(), &one), "");
+        const auto links = static_cast<int>(std::min(kMostVorbisFileUsedEntries / one.usedEntries,
+                                                     kMostVorbisFileBytes / (one.unpackedBytes + one.decoderBytes)));
         VorbisSetupBudget budget;
-        for (int link = 0; link < 16; ++link)
-            EXPECT_EQ(budget.Add(packet.data(), packet.size()), "") << link;
+        for (int link = 0; link < links; ++link)
+            ASSERT_EQ(budget.Add(packet.data(), packet.size()), "") << link;
         const std::string fault = budget.Add(packet.data(), packet.size());
-        EXPECT_NE(fault.find("the decoder is allowed over all links (link 16)"), std::string::npos) << fault;
+        EXPECT_NE(fault.find(std::string(c.fault) + " (link " + std::to_string(links) + ")"), std::string::npos)
+            << fault;
     }
 }
 
@@ -358,9 +373,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "lists codebook 1 of 2097152 entries"},
         AskingCase{"SetupAtTheBound", "", kMostVorbisSetupEntries, 1},
         AskingCase{"SetupPastTheBound", "", kMostVorbisSetupEntries + 1, 1, "more than the 65536 codebook entries"},
-        AskingCase{"LinksAtTheBound", "", kMostVorbisSetupEntries, 16},
-        AskingCase{"LinksPastTheBound", "", kMostVorbisSetupEntries, 17,
-                   "more than the 1048576 codebook entries the decoder is allowed over all links (link 16)"}),
+        AskingCase{"LinksAtTheBound", "", kMostVorbisSetupEntries, 64},
+        // Some of the real books' entries have no codeword: a few links more pass the bound.
+        AskingCase{"LinksPastTheBound", "", kMostVorbisSetupEntries, 80,
+                   "more than the 4194304 codewords the decoder is allowed to set up over all links (link "}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The largest setup headers libvorbis's encoder writes (the most entries in all: six channels

@@ -1,0 +1,824 @@
+#include "sound/Sound_OggPageWalk.h"
+
+#include "sound/Sound_Bytes.h"
+#include "sound/Sound_VorbisSetup.h"
+
+#include <ogg/ogg.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace
+{
+
+constexpr long kReadBytes = 1 << 16;
+
+// The header packets of one logical stream, read as vorbisfile reads them.
+struct StreamHeaders
+{
+    explicit StreamHeaders(int serial) : serial(serial) { ready = ogg_stream_init(&stream, serial) == 0; }
+    ~StreamHeaders()
+    {
+        if (ready)
+            ogg_stream_clear(&stream);
+    }
+    StreamHeaders(const StreamHeaders&) = delete;
+    StreamHeaders& operator=(const StreamHeaders&) = delete;
+
+    int serial;
+    bool ready = false;
+    ogg_stream_state stream{};
+    int packets = 0;
+    int channels = 0;          // from the identification header
+    long blockSizes[2] = {};
+};
+
+constexpr std::size_t kPageHeaderBytes = 27;
+// A page header, its 255 lacing values and 255 segments of 255 bytes.
+constexpr std::uint64_t kLargestPage = kPageHeaderBytes + 255 + 255 * 255;
+
+// The bytes libogg checksums for a capture pattern at `at` with `available` bytes readable from
+// there: all its header claims, or the largest page when its lacing values are not all readable.
+std::uint64_t ClaimedPageBytes(const unsigned char* at, std::size_t available)
+{
+    if (available < kPageHeaderBytes || available < kPageHeaderBytes + at[26])
+        return kLargestPage;
+    std::uint64_t bytes = kPageHeaderBytes + at[26];
+    for (std::size_t i = 0; i < at[26]; ++i)
+        bytes += at[kPageHeaderBytes + i];
+    return bytes;
+}
+
+// Whether a capture pattern whose page runs past the end of the page it lies in begins a page
+// libogg takes, judged on the bytes that follow in the file as libogg judges them: its header and
+// lacing values, its whole page and its checksum. A page the file ends inside libogg never takes.
+// `readable`: the bytes held from the pattern on; -1 when more are needed (the file goes on).
+int BeginsPageAcross(const unsigned char* found, std::size_t readable, bool ended)
+{
+    const auto held = [&](std::size_t bytes) { return readable >= bytes ? 1 : ended ? 0 : -1; };
+    if (const int header = held(kPageHeaderBytes); header <= 0)
+        return header;
+    if (const int lacing = held(kPageHeaderBytes + found[26]); lacing <= 0)
+        return lacing;
+    const auto bytes = static_cast<std::size_t>(ClaimedPageBytes(found, readable));
+    if (const int whole = held(bytes); whole <= 0)
+        return whole;
+    unsigned char header[kPageHeaderBytes + 255];
+    const std::size_t headerBytes = kPageHeaderBytes + found[26];
+    std::memcpy(header, found, headerBytes);
+    ogg_page copy{header, static_cast<long>(headerBytes), const_cast<unsigned char*>(found + headerBytes),
+                  static_cast<long>(bytes - headerBytes)};
+    ogg_page_checksum_set(&copy);
+    return std::memcmp(header + 22, found + 22, 4) == 0 ? 1 : 0;
+}
+
+// Whether the bytes of `page` after its own start hold what looks like the first page of a
+// Vorbis stream: its capture pattern, version 0, the flag that begins a stream and the start of
+// an identification header, each as far as the page holds it. The checksum is not worked out:
+// what it covers may lie past this page. A pattern whose page runs past this page's end is judged
+// on what follows it in the file, as libogg would (BeginsPageAcross): a search that meets it
+// reads those bytes (the walk checksums such a pattern and shows what it claims whole). `from`:
+// where the first capture pattern lies; `held`: the bytes readable from the page's start, the
+// file having `ended` there. -1 when more of the file is needed to tell.
+int HoldsStreamStart(const ogg_page& page, std::size_t from, std::size_t held, bool ended)
+{
+    // libogg keeps a page's header and body one after the other, and what it read after them.
+    const unsigned char* bytes = page.header;
+    const std::size_t size = static_cast<std::size_t>(page.header_len + page.body_len);
+    for (std::size_t at = from; at + 4 <= size; ++at)
+    {
+        const auto* found = static_cast<const unsigned char*>(std::memchr(bytes + at, 'O', size - at));
+        if (!found)
+            return 0;
+        at = static_cast<std::size_t>(found - bytes);
+        if (at + 4 > size || std::memcmp(found, "OggS", 4) != 0)
+            continue;
+        const std::size_t left = size - at;
+        if (left < kPageHeaderBytes || left < ClaimedPageBytes(found, left))
+        {
+            // Past the page, the bytes that follow it in the file.
+            const std::size_t readable = held - at;
+            if ((readable > 4 && found[4] != 0) || (readable > 5 && (found[5] & 0x02) == 0))
+                continue;
+            const int begins = BeginsPageAcross(found, readable, ended);
+            if (begins < 0)
+                return -1;
+            if (begins == 0)
+                continue;
+            const std::size_t body = kPageHeaderBytes + std::size_t{found[26]};
+            const std::size_t compared = std::min<std::size_t>(7, ClaimedPageBytes(found, readable) - body);
+            if (std::memcmp(found + body, "\x01vorbis", compared) != 0)
+                continue;
+            return 1;
+        }
+        if (left > 4 && found[4] != 0)
+            continue;
+        if (left > 5 && (found[5] & 0x02) == 0)
+            continue;
+        if (left > 26)
+        {
+            const std::size_t body = 27 + std::size_t{found[26]};
+            const char ident[] = "\x01vorbis";
+            const std::size_t compared = std::min<std::size_t>(7, left > body ? left - body : 0);
+            if (compared > 0 && std::memcmp(found + body, ident, compared) != 0)
+                continue;
+        }
+        return 1;
+    }
+    return 0;
+}
+
+// Where the first capture pattern in `page` after its own start lies, whole or cut by the page's
+// end ("O", "Og" or "Ogg" as its last bytes): a search for pages from inside the page could find
+// a page there. The page's size when there is none.
+std::size_t FindCaptureInside(const ogg_page& page)
+{
+    const unsigned char* bytes = page.header;
+    const std::size_t size = static_cast<std::size_t>(page.header_len + page.body_len);
+    for (std::size_t at = 1; at < size; ++at)
+    {
+        const auto* found = static_cast<const unsigned char*>(std::memchr(bytes + at, 'O', size - at));
+        if (!found)
+            break;
+        at = static_cast<std::size_t>(found - bytes);
+        // Four bytes compared at once (as a constant length, a load), the last few one by one.
+        const std::size_t left = size - at;
+        if (left >= 4 ? std::memcmp(found, "OggS", 4) == 0 : std::memcmp(found, "OggS", left) == 0)
+            return at;
+    }
+    return size;
+}
+
+// Whether libvorbis takes `packet` as an identification header: version 0, channels and a rate,
+// block sizes from 64 to 8192 (the short no longer than the long), the framing bit.
+bool IsVorbisIdentification(const ogg_packet& packet)
+{
+    if (packet.bytes < 30 || std::memcmp(packet.packet, "\x01vorbis", 7) != 0)
+        return false;
+    const unsigned char* bytes = packet.packet;
+    const int shortBlock = bytes[28] & 15, longBlock = bytes[28] >> 4;
+    return ReadLittle32(bytes + 7) == 0 && bytes[11] != 0 && ReadLittle32(bytes + 12) != 0 && shortBlock >= 6 &&
+           longBlock >= shortBlock && longBlock <= 13 && (bytes[29] & 1) != 0;
+}
+
+// Whether libvorbis takes `packet` as a comment header: a vendor string and a count of comments,
+// each within the packet as libvorbis measures it, then the framing bit.
+bool IsVorbisComment(const ogg_packet& packet)
+{
+    const auto size = static_cast<std::uint64_t>(packet.bytes);
+    if (size < 7 || std::memcmp(packet.packet, "\x03vorbis", 7) != 0)
+        return false;
+    std::uint64_t at = 7;
+    // A length read as libvorbis's signed 32-bit field; false past the packet or negative.
+    const auto read = [&](std::uint64_t& value) {
+        if (at + 4 > size || (packet.packet[at + 3] & 0x80) != 0)
+            return false;
+        value = ReadLittle32(packet.packet + at);
+        at += 4;
+        return true;
+    };
+    std::uint64_t vendor = 0, comments = 0;
+    if (!read(vendor) || vendor + 8 > size)
+        return false;
+    at += vendor;
+    if (!read(comments) || at > size || comments > (size - at) / 4)
+        return false;
+    for (std::uint64_t i = 0; i < comments; ++i)
+    {
+        std::uint64_t length = 0;
+        if (!read(length) || length > size - at)
+            return false;
+        at += length;
+    }
+    return at < size && (packet.packet[at] & 1) != 0;
+}
+
+// The Vorbis stream of the link being read (vorbisfile decodes the link's first stream that
+// begins as Vorbis), and the length vorbisfile will state for the link: the granule position of
+// the stream's last page, less the frames before its first audio packet. Those it works out from
+// the first page after the headers that gives a granule position, less what the packets up to
+// there decode to (the block sizes of each two that follow one another, a quarter each).
+struct LinkStream
+{
+    std::vector<int> serials; // the streams the link began
+    int serial = 0;
+    bool found = false;       // a stream of the link began as Vorbis
+    bool headersRead = false; // its setup header ended
+    bool headersTaken = true; // libvorbis takes its identification and comment headers
+    int audioPages = 0;
+    std::int64_t lastGranule = 0;
+    // The stream's packets after its headers, until a page gives a granule position.
+    std::unique_ptr<StreamHeaders> counting;
+    VorbisSetupSize setup;
+    std::int64_t firstFrames = 0; // vorbisfile's offset of the first frame, once counted
+    long lastBlock = -1;
+
+    // vorbisfile's vorbis_packet_blocksize: -1 for a packet that is not audio or names no mode.
+    long BlockSize(const ogg_packet& packet) const
+    {
+        if (setup.modes <= 0 || packet.bytes < 1 || (packet.packet[0] & 1) != 0)
+            return -1;
+        // At most 64 modes: the packet type and the mode fit in the first byte.
+        const int modeBits = static_cast<int>(std::bit_width(static_cast<std::uint32_t>(setup.modes - 1)));
+        const std::uint32_t mode = (packet.packet[0] >> 1) & ((1u << modeBits) - 1);
+        if (mode >= static_cast<std::uint32_t>(setup.modes))
+            return -1;
+        return counting->blockSizes[(setup.longModes >> mode) & 1];
+    }
+
+    // Takes a page of the stream after its headers: the last gives the link's length.
+    void TakeAudioPage(ogg_page& page)
+    {
+        ++audioPages;
+        lastGranule = ogg_page_granulepos(&page);
+        if (counting)
+            Count(page);
+    }
+
+    // Takes the next page of the stream while its first frames are counted.
+    void Count(ogg_page& page)
+    {
+        ogg_stream_pagein(&counting->stream, &page);
+        ogg_packet packet;
+        for (int out; (out = ogg_stream_packetout(&counting->stream, &packet)) != 0;)
+        {
+            const long block = out > 0 ? BlockSize(packet) : -1;
+            if (block < 0)
+                continue;
+            if (lastBlock != -1)
+                firstFrames += (lastBlock + block) >> 2;
+            lastBlock = block;
+        }
+        // vorbisfile's subtraction wraps for a granule position near the least (in C, as built).
+        if (ogg_page_granulepos(&page) != -1)
+            StopCounting(static_cast<std::int64_t>(static_cast<std::uint64_t>(ogg_page_granulepos(&page)) -
+                                                   static_cast<std::uint64_t>(firstFrames)));
+    }
+
+    void StopCounting(std::int64_t frames)
+    {
+        firstFrames = std::max<std::int64_t>(frames, 0);
+        counting.reset();
+    }
+
+    // Adds the link's stated length to `frames`; empty unless the link holds audio on two or more
+    // pages and states no frames, or is a link after the first that vorbisfile cannot read: it
+    // then gives the whole file up, and loses what it had built for the links before. Such a
+    // link has no whole Vorbis headers libvorbis takes (the first link's vorbisfile reports on
+    // itself), or, with a link after it, no page after them that gives a granule position:
+    // looking for one, vorbisfile reads the next link's first page, then looks for that link
+    // after it. `more`: another link follows.
+    std::string Finish(int link, bool more, std::int64_t& frames)
+    {
+        const bool granuleFound = !counting;
+        if (counting)
+            StopCounting(firstFrames); // no page gave a granule position
+        if (link > 0 && (!found || !headersRead || !headersTaken || setup.modes <= 0))
+            return "its link " + std::to_string(link) +
+                   (found ? " has no whole Vorbis headers" : " has no Vorbis stream") + " (damaged or cut short)";
+        if (link > 0 && more && !granuleFound)
+            return "its link " + std::to_string(link) +
+                   " has no page after its Vorbis headers that gives a granule position (damaged or cut short)";
+        if (found && lastGranule > firstFrames)
+            frames = lastGranule - firstFrames > std::numeric_limits<std::int64_t>::max() - frames
+                         ? std::numeric_limits<std::int64_t>::max()
+                         : frames + (lastGranule - firstFrames);
+        if (!found || audioPages < 2 || lastGranule > firstFrames)
+            return {};
+        std::string fault = "its Vorbis stream states no frames (its last granule position is " +
+                            std::to_string(lastGranule) + ", its first frame " + std::to_string(firstFrames) +
+                            ") while " + std::to_string(audioPages) + " of its pages hold audio";
+        if (link > 0)
+            fault += " (link " + std::to_string(link) + ")";
+        return fault;
+    }
+};
+
+// The walk through a file's pages. Each step below is a method over the state it keeps; a step
+// that finds what vorbisfile must not be shown names it in `fault`, and the walk ends there.
+class OggPageWalk
+{
+public:
+    explicit OggPageWalk(std::FILE* file) : file(file) { ogg_sync_init(&sync); }
+    ~OggPageWalk() { ogg_sync_clear(&sync); }
+    OggPageWalk(const OggPageWalk&) = delete;
+    OggPageWalk& operator=(const OggPageWalk&) = delete;
+
+    // Walks to the end of the file, or to the first fault: the fault, or empty.
+    std::string Walk(OggFileLayout* layout);
+
+private:
+    // Reading the file as libogg does.
+    void ReadMore();
+    bool PassCutPage();
+
+    // A false page: a capture pattern libogg checksummed and found no page, what it claims
+    // counted against the bounds.
+    void TakeSkippedBytes(int before);
+    void TakeFalsePage(std::uint64_t claimed, std::int64_t start);
+    void CountFalsePage(std::uint64_t claimed, std::int64_t start);
+    void CheckFalsePagesMet(std::int64_t start);
+    void StartPageShare(long size);
+    std::uint64_t PastPageShare() const;
+
+    // Junk between pages, priced at what searches back through it cost.
+    bool CountJunkBefore(std::int64_t start);
+
+    // A page, step by step. Inlined into the walk's loop: a call a page cost a file of tiny pages
+    // (a video muxed beside the sound) 1 % of the walk.
+    [[gnu::always_inline]] inline void TakePage(ogg_page& page, long size, int before);
+    enum class Hidden
+    {
+        Nothing,
+        Found,
+        NeedMore, // what follows the page in the file decides
+    };
+    Hidden CheckNothingHidden(const ogg_page& page, std::int64_t start, long size, int before, std::size_t& capture);
+    // Its link and streams.
+    bool TakeLink(bool begins);
+    bool TakeStream(int serial, bool begins, std::int64_t start);
+
+    // What vorbisfile is shown.
+    bool ShowOrPassOver(bool needed, std::int64_t start, bool previousShown, std::uint64_t junkFalseBytes);
+    void EndShown();
+
+    // The headers of the streams a link begins.
+    void ReadHeaders(ogg_page& page, int serial, bool begins);
+    bool TakeHeaderPacket(std::unique_ptr<StreamHeaders>& headers, const ogg_packet& packet,
+                          const ogg_page& page);
+    void CheckHeaderBytesHeld();
+
+    // The file and libogg's search through it.
+    std::FILE* file;
+    ogg_sync_state sync{};
+    std::int64_t bufferStart = 0; // where the byte at sync.data lies in the file
+    bool ended = false;
+    std::int64_t pagesEnd = -1; // where the last page ends
+
+    OggFileLayout found;
+    std::string fault;
+
+    // The junk after the last page: its stops, and what its false pages claim.
+    struct Junk
+    {
+        std::uint64_t stops = 0;
+        std::uint64_t falseBytes = 0;
+    } junk;
+
+    // What vorbisfile is shown: pieces of the file that end where a run of pages it does not
+    // need begins. A false page that begins before such an end and reaches past it would be
+    // checksummed over other bytes in what it is shown, so no run is left out after one.
+    struct Shown
+    {
+        std::int64_t pieceBegin = -1;
+        std::int64_t end = -1;     // where the last page shown ends
+        bool hiding = false;       // the pages after it are left out
+        bool last = false;         // the last page is shown
+        std::int64_t reach = 0;    // the farthest a false page that begins before `end` reaches
+        std::int64_t gapReach = 0; // the same for those after `end`
+    } shown;
+
+    // False pages a search by vorbisfile can meet: between pages shown, and inside a page shown,
+    // where a search that starts in it meets them; what a page's own claim up to
+    // kOggFalseBytesPerByte times its length costs such a search is taken, the rest counted.
+    struct FalsePagesMet
+    {
+        std::uint64_t betweenShown = 0;
+        std::uint64_t pastShares = 0; // inside pages before the last, past their own share
+        std::uint64_t lastPage = 0;   // inside the last page
+        std::uint64_t lastShare = 0;  // its share
+    } met;
+
+    // The link being read, and its streams' headers.
+    LinkStream link;
+    bool previousBegins = false; // the page before begins a stream
+    std::vector<std::unique_ptr<StreamHeaders>> reading;
+    VorbisSetupBudget budget;
+};
+
+std::string OggPageWalk::Walk(OggFileLayout* layout)
+{
+    while (fault.empty())
+    {
+        ogg_page page;
+        const int before = sync.returned;
+        const long result = ogg_sync_pageseek(&sync, &page);
+        if (result < 0)
+            TakeSkippedBytes(before);
+        else if (result > 0)
+            TakePage(page, result, before);
+        else if (!ended)
+            ReadMore();
+        else if (!PassCutPage())
+            break;
+    }
+    if (fault.empty())
+        fault = link.Finish(found.links - 1, false, found.frames);
+    EndShown();
+    if (layout)
+        *layout = std::move(found);
+    return fault;
+}
+
+void OggPageWalk::ReadMore()
+{
+    bufferStart += sync.returned; // ogg_sync_buffer moves out what was returned
+    char* space = ogg_sync_buffer(&sync, kReadBytes);
+    if (!space)
+    {
+        fault = "there is not enough memory to read its pages";
+        return;
+    }
+    const std::size_t got = std::fread(space, 1, kReadBytes, file);
+    if (got == 0 && std::ferror(file))
+        fault = "it cannot be read";
+    ended = got == 0;
+    ogg_sync_wrote(&sync, static_cast<long>(got));
+}
+
+// A pattern whose page would run past the end of the file: libogg waits for the rest, while a
+// search from past its start goes on. So does this one.
+bool OggPageWalk::PassCutPage()
+{
+    if (sync.fill - sync.returned < static_cast<int>(kPageHeaderBytes))
+        return false;
+    sync.returned += 1;
+    sync.headerbytes = 0;
+    sync.bodybytes = 0;
+    return true;
+}
+
+void OggPageWalk::TakeSkippedBytes(int before)
+{
+    // A capture pattern here was checksummed whole, and was no page.
+    const unsigned char* skipped = sync.data + before;
+    const auto available = static_cast<std::size_t>(sync.fill - before);
+    const std::int64_t start = bufferStart + before;
+    if (available >= kPageHeaderBytes && std::memcmp(skipped, "OggS", 4) == 0)
+        TakeFalsePage(ClaimedPageBytes(skipped, available), start);
+    // Past the last page (not the rest of it read again): junk, until a page follows.
+    if (pagesEnd >= 0 && start >= pagesEnd)
+        ++junk.stops;
+}
+
+void OggPageWalk::TakeFalsePage(std::uint64_t claimed, std::int64_t start)
+{
+    CountFalsePage(claimed, start);
+    // A search through the file as it is reads it whole; one shown the file up to the last page
+    // must be able to read it too, if it begins before that page ends.
+    const std::int64_t reach = start + static_cast<std::int64_t>(claimed);
+    if (start < shown.end)
+        shown.reach = std::max(shown.reach, reach);
+    else
+        shown.gapReach = std::max(shown.gapReach, reach);
+    if (pagesEnd >= 0 && start >= pagesEnd)
+        junk.falseBytes += claimed;
+}
+
+// Damaged pages claim no more than the bytes they lie in, so the bounds grow with the bytes read:
+// a long file damaged all through still loads, while patterns packed close together, each
+// claiming tens of KB, pass them within a few hundred bytes.
+void OggPageWalk::CountFalsePage(std::uint64_t claimed, std::int64_t start)
+{
+    found.walkFalsePageBytes += claimed;
+    const std::uint64_t most =
+        kMostOggFalsePageBytes + kOggFalseBytesPerByte * static_cast<std::uint64_t>(start);
+    if (found.walkFalsePageBytes > most && fault.empty())
+        fault = "it holds more of what looks like Ogg pages but is not (capture patterns whose pages are "
+                "damaged or made up) than " +
+                std::to_string(kOggFalseBytesPerByte) + " times the bytes up to them and " +
+                std::to_string(kMostOggFalsePageBytes >> 10) +
+                " KB more: " + std::to_string(found.walkFalsePageBytes) + " bytes by byte " +
+                std::to_string(start);
+    if (start < pagesEnd && shown.last)
+    {
+        met.lastPage += claimed;
+        CheckFalsePagesMet(start);
+    }
+}
+
+// What the false pages a search by vorbisfile can meet claim, against the bytes up to `start`.
+void OggPageWalk::CheckFalsePagesMet(std::int64_t start)
+{
+    found.falsePageBytes = met.betweenShown + met.pastShares + PastPageShare();
+    const std::uint64_t most = kMostOggFalsePageBytes + static_cast<std::uint64_t>(start);
+    if (found.falsePageBytes > most && fault.empty())
+        fault = "it holds more of what looks like Ogg pages but is not (capture patterns whose pages are "
+                "damaged or made up) where a search for its pages meets them than " +
+                std::to_string(kMostOggFalsePageBytes >> 10) +
+                " KB beyond the bytes up to them: " + std::to_string(found.falsePageBytes) +
+                " bytes by byte " + std::to_string(start);
+}
+
+std::uint64_t OggPageWalk::PastPageShare() const
+{
+    return met.lastPage > met.lastShare ? met.lastPage - met.lastShare : 0;
+}
+
+// The false pages inside the page before, past its share, now count among those a search meets;
+// the new page's share starts.
+void OggPageWalk::StartPageShare(long size)
+{
+    if (shown.last)
+        met.pastShares += PastPageShare();
+    met.lastPage = 0;
+    met.lastShare = kOggFalseBytesPerByte * static_cast<std::uint64_t>(size);
+}
+
+void OggPageWalk::TakePage(ogg_page& page, long size, int before)
+{
+    const std::int64_t start = bufferStart + (page.header - sync.data);
+    std::size_t capture = 0;
+    const Hidden hidden = CheckNothingHidden(page, start, size, before, capture);
+    if (hidden == Hidden::NeedMore)
+    {
+        // What follows the page is read, and the page found again.
+        sync.returned = before;
+        ReadMore();
+        return;
+    }
+    if (hidden == Hidden::Found)
+        return;
+    const std::uint64_t junkFalseBytes = junk.falseBytes;
+    if (pagesEnd < 0)
+        found.begin = start;
+    else if (start > pagesEnd && !CountJunkBefore(start))
+        return;
+    junk = Junk();
+    const bool previousShown = shown.last;
+    StartPageShare(size);
+    pagesEnd = start + size;
+    // vorbisfile seeks into the middle of pages while it searches: from a capture pattern in this
+    // one, the search goes on as libogg would from there. A page it finds there is one vorbisfile
+    // could find and no straight read shows, and is refused; so every search, from wherever it
+    // starts, meets the pages this one meets.
+    sync.returned -= static_cast<int>(static_cast<std::size_t>(size) - capture);
+
+    const int serial = ogg_page_serialno(&page);
+    const bool begins = ogg_page_bos(&page) != 0;
+    if (!TakeLink(begins) || !TakeStream(serial, begins, start))
+        return;
+    // vorbisfile needs the pages that begin the link's streams and those of the one it decodes;
+    // it passes over the others, and is not shown them.
+    const bool needed = begins || !link.found || serial == link.serial;
+    if (!ShowOrPassOver(needed, start, previousShown, junkFalseBytes))
+        return;
+    if (link.headersRead && serial == link.serial)
+        link.TakeAudioPage(page);
+    ReadHeaders(page, serial, begins);
+}
+
+// A page that begins inside the one before it or across its end, or that holds what looks like
+// the start of another stream; else `capture` is where a search from inside the page would
+// start. `before`: where libogg's search for the page began in its buffer.
+OggPageWalk::Hidden OggPageWalk::CheckNothingHidden(const ogg_page& page, std::int64_t start, long size, int before,
+                                                    std::size_t& capture)
+{
+    if (start < pagesEnd)
+    {
+        fault = "its Ogg page at byte " + std::to_string(start) +
+                " begins inside the page before it (a page hidden inside or across pages)";
+        return Hidden::Found;
+    }
+    capture = FindCaptureInside(page);
+    const int holds = capture < static_cast<std::size_t>(size)
+                          ? HoldsStreamStart(page, capture, static_cast<std::size_t>(sync.fill - before), ended)
+                          : 0;
+    if (holds < 0)
+        return Hidden::NeedMore;
+    if (holds > 0)
+    {
+        fault = "its Ogg page at byte " + std::to_string(start) +
+                " holds what looks like the start of another stream (a page hidden inside a page)";
+        return Hidden::Found;
+    }
+    return Hidden::Nothing;
+}
+
+// The junk between the last page and the one at `start`, priced at what searches back through it
+// cost.
+bool OggPageWalk::CountJunkBefore(std::int64_t start)
+{
+    const auto gap = static_cast<std::uint64_t>(start - pagesEnd);
+    found.gapBytes += gap;
+    found.gapStops += junk.stops;
+    const auto steps = [] { return std::to_string(kOggSearchStepBytes >> 10) + " KB steps"; };
+    if (gap > kMostOggGapBytes)
+    {
+        fault = "it holds more than " + std::to_string(kMostOggGapBytes >> 20) +
+                " MB of junk between two of its Ogg pages";
+        return false;
+    }
+    // Within one stretch's bound, neither product can overflow.
+    const std::uint64_t searchSteps = (gap + kOggSearchStepBytes - 1) / kOggSearchStepBytes;
+    found.gapSearchBytes += gap * searchSteps;
+    found.gapSearchStops += junk.stops * searchSteps;
+    found.gapSearchFalseBytes += junk.falseBytes * searchSteps;
+    if (found.gapSearchBytes > kMostOggGapSearchBytes)
+        fault = "it holds too much junk between its Ogg pages: its stretches' bytes, each times the " +
+                steps() + " of a search back through it, pass " + std::to_string(kMostOggGapSearchBytes) +
+                " (" + std::to_string(kMostOggGapBytes >> 20) + " MB in one stretch)";
+    else if (found.gapSearchStops > kMostOggGapSearchStops)
+        fault =
+            "the junk between its Ogg pages holds too many \"O\" bytes (where a search for pages stops to "
+            "look) for its length: their count times the " +
+            steps() + " of a search back through it passes " + std::to_string(kMostOggGapSearchStops);
+    else if (found.gapSearchFalseBytes > kMostOggGapSearchFalseBytes)
+        fault =
+            "the junk between its Ogg pages holds too much of what looks like Ogg pages but is not for its "
+            "length: what those claim, times the " +
+            steps() + " of a search back through it, passes " + std::to_string(kMostOggGapSearchFalseBytes);
+    return fault.empty();
+}
+
+// The first page that begins a stream after pages that do not begins the next link.
+bool OggPageWalk::TakeLink(bool begins)
+{
+    const bool nextLink = begins && !previousBegins;
+    previousBegins = begins;
+    if (!nextLink)
+        return true;
+    fault = link.Finish(found.links - 1, true, found.frames);
+    if (fault.empty() && ++found.links > kMostOggLinks)
+        fault = "it chains more than " + std::to_string(kMostOggLinks) + " links";
+    if (!fault.empty())
+        return false;
+    link = LinkStream();
+    return true;
+}
+
+// vorbisfile tells links apart by the streams they begin: a page of a stream its link did not
+// begin it takes for the start of the next link, and gives the file up there (losing what it had
+// built), as it does a link that begins a stream twice.
+bool OggPageWalk::TakeStream(int serial, bool begins, std::int64_t start)
+{
+    const bool known = std::find(link.serials.begin(), link.serials.end(), serial) != link.serials.end();
+    if (begins && known)
+        fault = "its Ogg stream " + std::to_string(serial) + " begins twice in one link";
+    else if (begins && link.serials.size() >= kMostOggStreamsAtOnce)
+        fault = "it begins more than " + std::to_string(kMostOggStreamsAtOnce) + " Ogg streams in one link";
+    else if (!begins && !known && found.links > 0)
+        fault = "its Ogg page at byte " + std::to_string(start) + " belongs to no stream its link began";
+    if (!fault.empty())
+        return false;
+    if (begins)
+        link.serials.push_back(serial);
+    return true;
+}
+
+// A page vorbisfile does not need is left out with the run it starts, unless a false page shown
+// reaches past where the run would begin, or the pieces are all used. A page shown checks the
+// false pages a search meets up to it.
+bool OggPageWalk::ShowOrPassOver(bool needed, std::int64_t start, bool previousShown,
+                                 std::uint64_t junkFalseBytes)
+{
+    if (!needed && (shown.hiding || (shown.reach <= shown.end && found.pieces.size() + 1 < kMostOggPieces)))
+    {
+        if (!shown.hiding)
+            found.pieces.push_back({shown.pieceBegin, shown.end - shown.pieceBegin});
+        shown.hiding = true;
+        shown.last = false;
+        ++found.hiddenPages;
+        return true;
+    }
+    if (shown.hiding || shown.pieceBegin < 0)
+        shown.pieceBegin = start; // what lay since the last page shown is left out with the run
+    else
+        shown.reach = std::max(shown.reach, shown.gapReach);
+    if (previousShown)
+    {
+        met.betweenShown += junkFalseBytes;
+        CheckFalsePagesMet(start);
+    }
+    shown.hiding = false;
+    shown.last = true;
+    shown.gapReach = 0;
+    shown.end = pagesEnd;
+    return fault.empty();
+}
+
+// The header packets of the streams a link begins, read as vorbisfile reads them; every setup
+// header is checked.
+void OggPageWalk::ReadHeaders(ogg_page& page, int serial, bool begins)
+{
+    auto headers = std::find_if(reading.begin(), reading.end(),
+                                [&](const std::unique_ptr<StreamHeaders>& s) { return s->serial == serial; });
+    if (begins)
+    {
+        // vorbisfile would read on into the stream it began: which packet is its setup header
+        // would then depend on where it began.
+        if (headers != reading.end())
+        {
+            fault = "its Ogg stream " + std::to_string(serial) + " begins again before its headers end";
+            return;
+        }
+        if (reading.size() >= kMostOggStreamsAtOnce)
+        {
+            fault = "it begins more than " + std::to_string(kMostOggStreamsAtOnce) + " Ogg streams at once";
+            return;
+        }
+        reading.push_back(std::make_unique<StreamHeaders>(serial));
+        headers = reading.end() - 1;
+        if (!(*headers)->ready)
+        {
+            fault = "there is not enough memory to read its pages";
+            return;
+        }
+    }
+    else if (headers == reading.end())
+    {
+        return;
+    }
+    // A page libogg refuses (another version) is skipped by vorbisfile too.
+    if (ogg_stream_pagein(&(*headers)->stream, &page) != 0)
+        return;
+    bool done = false;
+    ogg_packet packet;
+    for (int out; !done && fault.empty() && (out = ogg_stream_packetout(&(*headers)->stream, &packet)) != 0;)
+    {
+        // A gap among the headers: vorbisfile refuses the stream itself.
+        done = out < 0 || TakeHeaderPacket(*headers, packet, page);
+    }
+    if (done)
+        reading.erase(headers);
+    CheckHeaderBytesHeld();
+}
+
+// Takes the next header packet of a stream; true when its headers are done with.
+bool OggPageWalk::TakeHeaderPacket(std::unique_ptr<StreamHeaders>& headers, const ogg_packet& packet,
+                                   const ogg_page& page)
+{
+    StreamHeaders& stream = *headers;
+    const bool decoded = link.found && stream.serial == link.serial;
+    ++stream.packets;
+    if (stream.packets == 1)
+    {
+        if (packet.bytes < 7 || std::memcmp(packet.packet, "\x01vorbis", 7) != 0)
+            return true;
+        if (packet.bytes >= 30)
+        {
+            stream.channels = packet.packet[11];
+            stream.blockSizes[0] = 1L << (packet.packet[28] & 15);
+            stream.blockSizes[1] = 1L << (packet.packet[28] >> 4);
+        }
+        // vorbisfile decodes the link's first stream that begins as Vorbis.
+        if (!link.found)
+        {
+            link.found = true;
+            link.serial = stream.serial;
+            link.headersTaken = IsVorbisIdentification(packet);
+        }
+        return false;
+    }
+    if (stream.packets == 2)
+    {
+        if (decoded)
+            link.headersTaken = link.headersTaken && IsVorbisComment(packet);
+        return false;
+    }
+    if (stream.packets != 3)
+        return false;
+    fault = budget.Add(packet.packet, static_cast<std::size_t>(packet.bytes), decoded ? &link.setup : nullptr,
+                       stream.channels);
+    if (decoded)
+    {
+        // The packets after the headers, this page's included, are counted on.
+        link.headersRead = true;
+        link.lastGranule = ogg_page_granulepos(&page);
+        link.counting = std::move(headers);
+    }
+    return true;
+}
+
+void OggPageWalk::CheckHeaderBytesHeld()
+{
+    std::size_t held = 0;
+    for (const std::unique_ptr<StreamHeaders>& other : reading)
+        held += static_cast<std::size_t>(other->stream.body_fill - other->stream.body_returned);
+    if (fault.empty() && held > kMostVorbisHeaderBytes)
+        fault = "its Vorbis headers take more than " + std::to_string(kMostVorbisHeaderBytes >> 20) + " MB";
+}
+
+// The last piece shown ends at the last page shown, or past it at the end of a false page that
+// begins before it (within what the file holds).
+void OggPageWalk::EndShown()
+{
+    if (shown.pieceBegin < 0)
+        return;
+    found.end =
+        std::min(shown.hiding ? shown.end : std::max(shown.end, shown.reach), bufferStart + sync.fill);
+    if (!shown.hiding)
+        found.pieces.push_back({shown.pieceBegin, found.end - shown.pieceBegin});
+}
+
+} // namespace
+
+std::string FindUnsafeOggVorbisHeaders(std::FILE* file, OggFileLayout* layout)
+{
+    return OggPageWalk(file).Walk(layout);
+}

@@ -1,0 +1,102 @@
+#pragma once
+// The walk through an Ogg file's pages made before vorbisfile is shown the file: it reads every
+// page the way libogg finds them, checks each Vorbis stream's headers (Sound_VorbisSetup.h), and
+// finds what vorbisfile may be shown and what that costs its searches (Sound_OggFileLayout.h).
+// Its steps, each with the rule it enforces, are the methods of OggPageWalk
+// (Sound_OggPageWalk.cpp).
+
+#include "sound/Sound_OggFileLayout.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// Links of a chained file (a link: a run of pages that begin streams, then those streams' pages).
+// vorbisfile finds them with one level of recursion a link, keeps about 15 KB a link while the
+// file is open, and 30,000 tiny links overflowed its stack. A real chain is one link a song
+// (a stream recorder's file); within the bounds over all links (Sound_VorbisSetup.h), a chain of
+// any mono or stereo setup libvorbis's encoder writes (at most 122 KB a link) reaches this bound,
+// and one of its six-channel setups 114 to 235 links (586 to 285 KB a link).
+constexpr int kMostOggLinks = 512;
+// What libogg checksums for capture patterns that begin no page it accepts: a pattern between
+// pages whose checksum fails (libogg works out the checksum of all the bytes its header claims,
+// up to 65,307), or one inside a page, which a search from inside that page (vorbisfile seeks
+// into the middle of pages while it bisects) would checksum. A damaged page costs its own length;
+// random bytes hold a pattern once in 4 GB; text that mentions "OggS" (a comment line does,
+// written by vorbiscomment: about 7 KB a mention, 112 times the bytes of the page it lies on);
+// "OggS" and three 0xFF bytes repeated claim 41 KB a pattern, 7 bytes apart (5,900 times).
+// A search meets those between pages, and those inside the one page it starts in: a page's own
+// claim up to kOggFalseBytesPerByte times its length costs a search at most 16 MB of checksum,
+// and is taken. What pages shown claim past that, with what lies between them, is bounded at
+// kMostOggFalsePageBytes beyond the bytes up to them, so a file damaged all through loads as
+// vorbisfile decodes it, and so does text in tags and comments in any amount.
+constexpr std::uint64_t kMostOggFalsePageBytes = 1u << 20;
+// The walk itself checksums every pattern once, wherever it lies (before the first page too):
+// at most this many times the bytes up to them, and kMostOggFalsePageBytes more.
+constexpr std::uint64_t kOggFalseBytesPerByte = 256;
+// Junk between pages, the first's start and the last's end (what lies before and after them
+// vorbisfile never sees): vorbisfile searches back through a stretch of it from the page after
+// it kOggSearchStepBytes at a time, each step reading on to where it began (before a link, and
+// when a seek's bisection lands in it), so its cost grows with the square of the stretch; every
+// "O" in it stops libogg's search to look for a capture pattern, and every false page in it is
+// checksummed again. So the walk counts each stretch's bytes, stops and false pages' bytes
+// times its steps (upper bounds on what searches back read, meet and checksum), summed over the
+// stretches, each bounded by what one stretch of kMostOggGapBytes may cost. Real files hold tags
+// there (an ID3v2 tag with a picture between concatenated files: random bytes, a stop every 256
+// bytes) and damaged pages, each a short stretch however many there are. A megabyte of nothing
+// but "O" stays within the bounds (vorbisfile's searches cost 0.2 s of processor time); at them
+// (16 MB in one stretch) 1.7 s.
+constexpr std::uint64_t kMostOggGapBytes = 16u << 20;
+constexpr std::uint64_t kOggSearchStepBytes = 1u << 16;
+constexpr std::uint64_t kMostOggGapSearchBytes = kMostOggGapBytes * (kMostOggGapBytes / kOggSearchStepBytes);
+constexpr std::uint64_t kMostOggGapSearchStops = (1u << 17) * (kMostOggGapBytes / kOggSearchStepBytes);
+constexpr std::uint64_t kMostOggGapSearchFalseBytes =
+    kMostOggFalsePageBytes * (kMostOggGapBytes / kOggSearchStepBytes);
+
+// The pieces vorbisfile may be shown (16 bytes each): a video muxed beside its sound leaves out a
+// run of pages between every two pages of the sound, a few a second. Past them the rest is shown
+// as it is, and what vorbisfile reads there is metered.
+constexpr std::size_t kMostOggPieces = 1u << 20;
+
+// Reads every Ogg page of `file` from where it stands to its end, the way libogg finds them,
+// and checks the setup header of each logical stream that begins as Vorbis: everything
+// vorbisfile unpacks when it opens the file. Also refused:
+// - a page libogg accepts that begins inside another page or across its end. vorbisfile seeks
+//   into the middle of pages while it searches for links and samples, and reads on from there;
+//   after each page this walk goes on from the page's first capture pattern ("OggS" after its
+//   start, or "O", "Og" or "Ogg" as its last bytes), so every page a search from anywhere can
+//   meet is a page this walk meets;
+// - a page that holds what looks like the start of another Vorbis stream, as far as the page
+//   holds it (its checksum may cover bytes past the page);
+// - false pages vorbisfile can meet (between pages shown, and inside pages shown past their
+//   share) claiming more than kMostOggFalsePageBytes beyond the bytes up to them, and false pages
+//   anywhere claiming more than kOggFalseBytesPerByte times the bytes up to them and
+//   kMostOggFalsePageBytes more;
+// - junk between pages of more than kMostOggGapBytes in one stretch, more than
+//   kMostOggGapSearchBytes search bytes, kMostOggGapSearchStops search stops or
+//   kMostOggGapSearchFalseBytes search bytes of false pages;
+// - more than kMostOggLinks links. A link is a run of pages that begin streams, then those
+//   streams' pages: the next begins with the first page that begins a stream after one that
+//   does not;
+// - more than kMostOggStreamsAtOnce streams begun in a link or with headers being read, a stream
+//   begun twice in a link or again before its headers end, and more than kMostVorbisHeaderBytes
+//   of header packets held;
+// - what makes vorbisfile give a chained file up (losing what it had built for the links before):
+//   a page of no stream its link began (it takes it for the start of a link), a link after the
+//   first without whole Vorbis headers libvorbis takes (identification, comment, and a setup
+//   header whose modes it reads), and a link after the first with no page after its headers that
+//   gives a granule position, when a link follows (looking for one, vorbisfile reads the next
+//   link's first page, then looks for that link after it). The first link's headers vorbisfile
+//   reports on itself;
+// - a link whose Vorbis stream holds audio on two or more pages after its headers but states no
+//   frames: the granule position of its last page is not past its first frame. vorbisfile counts
+//   that from the first page after the headers with a granule position, less a quarter of each
+//   two successive block sizes of the packets up to there; its guess for the start of such a
+//   stream divides 0 by 0 and seeks near 2^63. An empty encoding has at most one audio page
+//   (libvorbis writes its end-of-stream page at granule position 0, ffmpeg's libvorbis none).
+// Empty when the file is safe to open; `layout`, when given, receives where the pages lie, the
+// pieces vorbisfile is shown and what was counted. Offsets count from where the file stood.
+// Reads the file once, keeping at most one page, the false pages it meets, the header packets
+// being read and a piece for each run of pages left out.
+std::string FindUnsafeOggVorbisHeaders(std::FILE* file, OggFileLayout* layout = nullptr);
