@@ -222,6 +222,24 @@ void MessageDispatcher::SignalExit()
     PAL::ThreadManager::UnlockMutex(stopMutex);
 }
 
+namespace
+{
+// The dispatcher whose event this thread is delivering (modes 1 and 2).
+thread_local const MessageDispatcher* t_delivering = nullptr;
+
+void DeliverOnThisThread(const MessageDispatcher* dispatcher, DispatchHandler handler, NetworkEvent* event)
+{
+    const MessageDispatcher* outer = std::exchange(t_delivering, dispatcher);
+    handler(event);
+    t_delivering = outer;
+}
+} // namespace
+
+bool MessageDispatcher::IsDeliveringOnThisThread() const
+{
+    return t_delivering == this;
+}
+
 void MessageDispatcher::WorkerThread(PAL::ThreadRecord* record)
 {
     auto* self = static_cast<MessageDispatcher*>(record->GetUserData());
@@ -239,7 +257,7 @@ void MessageDispatcher::WorkerThread(PAL::ThreadRecord* record)
             NetworkEvent event = std::move(self->queue.front());
             self->queue.pop_front();
             PAL::ThreadManager::UnlockMutex(self->queueMutex);
-            self->handler(&event);
+            DeliverOnThisThread(self, self->handler, &event);
         }
         else
         {
@@ -317,7 +335,7 @@ void MessageDispatcher::SpawnerThread(PAL::ThreadRecord* record)
 void DispatchJob::Run(PAL::ThreadRecord* record)
 {
     auto* job = static_cast<DispatchJob*>(record->GetUserData());
-    job->handler(&job->event);
+    DeliverOnThisThread(job->dispatcher, job->handler, &job->event);
 }
 
 void DispatchJob::Finish(PAL::ThreadRecord* record)

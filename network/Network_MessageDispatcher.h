@@ -68,6 +68,9 @@ public:
     // Every Pump running on this thread under the caller ends after its handler returns (the
     // owner shut down from a handler). The destructor does the same.
     void EndPumps();
+    // True on a thread of modes 1 and 2 while it delivers this dispatcher's event: Stop there
+    // would wait for the caller's own thread.
+    bool IsDeliveringOnThisThread() const;
     // Takes the front event (false when empty), for delivery on the caller's thread.
     bool TakeFront(NetworkEvent& event);
 

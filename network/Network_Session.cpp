@@ -170,6 +170,14 @@ bool Beck_Session::Init(const char* sessionName, const char* sessionPassword, bo
 
 bool Beck_Session::Shutdown()
 {
+    // A handler on a delivery thread of its own would wait for that thread to end: refused, so
+    // the session stays whole for the owner to shut down.
+    if (dispatcher.IsDeliveringOnThisThread())
+    {
+        std::fprintf(stderr, "Network: session %s cannot be shut down from a handler on its own delivery thread\n",
+                     name.c_str());
+        return false;
+    }
     if (!running.exchange(false))
         return false;
     // Called from a handler inside ProcessEvents: that delivery stops after the handler.

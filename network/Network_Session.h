@@ -50,7 +50,8 @@ public:
     bool Init(const char* name, const char* password, bool passwordFlag, EventHandler handler, int threadPriority,
               bool threaded, std::uint32_t maximum, std::uint32_t sleep, std::uint32_t selectTimeout);
     // Ends the threads, closes every socket and connection with its event, delivers what is
-    // queued and then SessionEnded, all on the calling thread. False when not running.
+    // queued and then SessionEnded, all on the calling thread. False when not running, or when
+    // called from a handler on the session's own delivery thread (worker or per-event modes).
     bool Shutdown();
 
     // ---- events ----

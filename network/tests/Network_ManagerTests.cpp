@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -321,3 +322,52 @@ TEST(StreamServer, AnAddressThatCannotBeBoundFails)
 }
 
 } // namespace
+
+// On a delivery thread of its own (one worker, or a thread an event), a handler's shut-down would
+// wait for the thread it runs on: refused, and the session stays whole for its owner.
+std::atomic<Beck_Network_Manager*> g_threadedManager{nullptr};
+std::atomic<Beck_Session*> g_threadedSession{nullptr};
+std::atomic<int> g_threadedRefusals{0};
+std::atomic<bool> g_threadedActed{false};
+
+bool ShuttingDownHandler(NetworkEvent* event)
+{
+    if (event->kind == kMessageReceived && !g_threadedActed.exchange(true))
+    {
+        Beck_Session* session = g_threadedSession.load();
+        g_threadedRefusals += session->Shutdown() ? 0 : 1;
+        g_threadedRefusals += g_threadedManager.load()->CloseSession(session) ? 0 : 1;
+    }
+    return true;
+}
+
+TEST(NetworkManager, AHandlerOnItsOwnDeliveryThreadIsRefusedAShutDown)
+{
+    for (const std::uint32_t threadLimit : {0u, 2u})
+    {
+        SCOPED_TRACE(threadLimit == 0 ? "one worker" : "a thread an event");
+        Beck_Network_Manager manager;
+        g_threadedManager = &manager;
+        g_threadedRefusals = 0;
+        g_threadedActed = false;
+        Beck_Session* session = manager.CreateSession("s", "", false, &ShuttingDownHandler, 0, true, threadLimit, 1, 1);
+        ASSERT_NE(session, nullptr);
+        g_threadedSession = session;
+        ASSERT_TRUE(session->StartServer(Loopback(), 4));
+        NetAddress server;
+        ASSERT_TRUE(session->GetSocketAddress(2, server));
+        NetSocket client;
+        ASSERT_TRUE(client.Open(kSocketStream, Loopback()));
+        ASSERT_TRUE(client.Connect(server));
+        const NetworkTesting::Bytes message = NetworkTesting::Message(7, 4);
+        const auto size = static_cast<int>(message.size());
+        ASSERT_EQ(client.Send(message.data(), size, 0), size);
+        ASSERT_TRUE(NetworkTesting::WaitUntil([] { return g_threadedRefusals.load() == 2; }));
+        EXPECT_TRUE(session->IsRunning());
+        EXPECT_EQ(manager.GetSessions().size(), 1u);
+        // Its owner shuts it down as usual.
+        EXPECT_TRUE(manager.CloseSession(session));
+        g_threadedSession = nullptr;
+        g_threadedManager = nullptr;
+    }
+}
