@@ -566,6 +566,23 @@ bool Heard(NetworkTesting::RecordingSession& listener, std::uint32_t type)
     return false;
 }
 
+// The announcements for `maximum` players heard over ten intervals after everything sent before
+// this call, bracketed by two marks of `mark`'s next numbers.
+int AnnouncementsOverTenIntervals(NetworkTesting::RecordingSession& listener, std::uint16_t port, std::uint32_t& mark,
+                                  std::uint32_t maximum, float interval)
+{
+    const std::uint32_t ended = ++mark;
+    SendMark(port, ended);
+    if (!listener.WaitFor([&] { return Heard(listener, ended); }))
+        return -1;
+    std::this_thread::sleep_for(std::chrono::duration<float>(10 * interval));
+    const std::uint32_t later = ++mark;
+    SendMark(port, later);
+    if (!listener.WaitFor([&] { return Heard(listener, later); }))
+        return -1;
+    return AnnouncementsHeard(listener, maximum, ended, later);
+}
+
 // However a hosted session ends, its announcements end with it, and the layer, still started,
 // hosts again. Each session announces its own maximum, so the listener tells them apart.
 TEST_F(BeckNetTest, AnEndedHostedSessionIsNoLongerAnnouncedAndTheLayerHostsAgain)
@@ -607,16 +624,8 @@ TEST_F(BeckNetTest, AnEndedHostedSessionIsNoLongerAnnouncedAndTheLayerHostsAgain
         ASSERT_TRUE(listener.WaitFor([&] { return AnnouncementsHeard(listener, maximum) > 0; }));
         c.end();
         EXPECT_FALSE(layer->IsNetworkGame());
-        // Everything sent before the end is heard before the first mark; ten intervals pass
-        // before the second.
-        const std::uint32_t ended = ++mark;
-        SendMark(port, ended);
-        ASSERT_TRUE(listener.WaitFor([&] { return Heard(listener, ended); }));
-        std::this_thread::sleep_for(std::chrono::duration<float>(10 * kInterval));
-        const std::uint32_t later = ++mark;
-        SendMark(port, later);
-        ASSERT_TRUE(listener.WaitFor([&] { return Heard(listener, later); }));
-        EXPECT_EQ(AnnouncementsHeard(listener, maximum, ended, later), 0);
+        // Everything sent before the end is heard before the first mark.
+        EXPECT_EQ(AnnouncementsOverTenIntervals(listener, port, mark, maximum, kInterval), 0);
         ++maximum;
     }
     ASSERT_TRUE(layer->HostSession("Hoster", maximum, 1, kInterval));
@@ -853,16 +862,7 @@ TEST_F(BeckNetTest, WhateverTheSessionClosedCallbackDoesTheEndStaysAndWhatItStar
 
             // The ended session is no longer announced.
             if (end.hostSide)
-            {
-                const std::uint32_t ended = ++mark;
-                SendMark(port, ended);
-                ASSERT_TRUE(listener.WaitFor([&] { return Heard(listener, ended); }));
-                std::this_thread::sleep_for(std::chrono::duration<float>(10 * kInterval));
-                const std::uint32_t later = ++mark;
-                SendMark(port, later);
-                ASSERT_TRUE(listener.WaitFor([&] { return Heard(listener, later); }));
-                EXPECT_EQ(AnnouncementsHeard(listener, maximum, ended, later), 0);
-            }
+                EXPECT_EQ(AnnouncementsOverTenIntervals(listener, port, mark, maximum, kInterval), 0);
 
             After after = end.hostSide ? action.onHost : action.onClient;
             if (after == After::Stopped)

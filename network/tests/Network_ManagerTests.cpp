@@ -106,6 +106,15 @@ TEST(NetworkManager, AFailedInitLeavesNoSession)
         unsetenv(Beck_Session::kHostAddressVariable);
 }
 
+// Starts `session`'s server and connects `client` to it.
+void ConnectToItsServer(Beck_Session* session, NetSocket& client, NetAddress& server)
+{
+    ASSERT_TRUE(session->StartServer(Loopback(), 4));
+    ASSERT_TRUE(session->GetSocketAddress(2, server));
+    ASSERT_TRUE(client.Open(kSocketStream, Loopback()));
+    ASSERT_TRUE(client.Connect(server));
+}
+
 // The pumped session's handler in the table below: records what it hears and, at the event the
 // case waits for, runs the case's action once.
 Beck_Session* g_pumped = nullptr;
@@ -182,12 +191,9 @@ TEST(NetworkManager, AHandlerInsideThePumpMayShutDownDestroyOrReplaceItsSession)
             ASSERT_NE(session, nullptr);
             g_pumped = session;
             g_heard.clear();
-            ASSERT_TRUE(session->StartServer(Loopback(), 4));
             NetAddress server;
-            ASSERT_TRUE(session->GetSocketAddress(2, server));
             NetSocket client;
-            ASSERT_TRUE(client.Open(kSocketStream, Loopback()));
-            ASSERT_TRUE(client.Connect(server));
+            ASSERT_NO_FATAL_FAILURE(ConnectToItsServer(session, client, server));
             // The listener's descriptor: the newest stream socket bound to the server's port.
             int listener = -1;
             for (int handle = 0; handle < 1024; ++handle)
@@ -249,12 +255,9 @@ TEST(NetworkManager, AHandlerInsideThePumpMayShutDownDestroyOrReplaceItsSession)
             {
                 ASSERT_NE(g_pumped, nullptr);
                 // The new session works: it serves a connection.
-                ASSERT_TRUE(g_pumped->StartServer(Loopback(), 4));
                 NetAddress again;
-                ASSERT_TRUE(g_pumped->GetSocketAddress(2, again));
                 NetSocket second;
-                ASSERT_TRUE(second.Open(kSocketStream, Loopback()));
-                ASSERT_TRUE(second.Connect(again));
+                ASSERT_NO_FATAL_FAILURE(ConnectToItsServer(g_pumped, second, again));
                 g_heard.clear();
                 EXPECT_TRUE(pumpUntil([&] { return !g_heard.empty() && g_heard.back() == kConnectionAccepted; }));
             }
@@ -353,12 +356,9 @@ TEST(NetworkManager, AHandlerOnItsOwnDeliveryThreadIsRefusedAShutDown)
         Beck_Session* session = manager.CreateSession("s", "", false, &ShuttingDownHandler, 0, true, threadLimit, 1, 1);
         ASSERT_NE(session, nullptr);
         g_threadedSession = session;
-        ASSERT_TRUE(session->StartServer(Loopback(), 4));
         NetAddress server;
-        ASSERT_TRUE(session->GetSocketAddress(2, server));
         NetSocket client;
-        ASSERT_TRUE(client.Open(kSocketStream, Loopback()));
-        ASSERT_TRUE(client.Connect(server));
+        ASSERT_NO_FATAL_FAILURE(ConnectToItsServer(session, client, server));
         const NetworkTesting::Bytes message = NetworkTesting::Message(7, 4);
         const auto size = static_cast<int>(message.size());
         ASSERT_EQ(client.Send(message.data(), size, 0), size);
