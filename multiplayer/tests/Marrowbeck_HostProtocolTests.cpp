@@ -1153,7 +1153,11 @@ TEST_F(HostProtocolTest, AFloodOfRefusedJoinRequestsDoesNotKeepAPlayerOut)
                 joined += !her->Messages(JoinAnswer).empty() && AnswerOf(her->Messages(JoinAnswer)[0]) > 0 ? 1 : 0;
                 her->Disconnect();
             }
-            EXPECT_GT(flood.Opened(), before) << "the flood stopped";
+            // Still flooding: on a busy machine its thread may not have run during a short try.
+            EXPECT_TRUE(NetworkTesting::WaitUntil([&] {
+                pump();
+                return flood.Opened() > before;
+            })) << "the flood stopped";
             ASSERT_TRUE(NetworkTesting::WaitUntil([&] {
                 pump();
                 return layer->GetSessionPlayersCount() == 1;
