@@ -54,83 +54,20 @@ std::uint64_t ClaimedPageBytes(const unsigned char* at, std::size_t available)
     return bytes;
 }
 
-// Whether a capture pattern whose page runs past the end of the page it lies in begins a page
-// libogg takes, judged on the bytes that follow in the file as libogg judges them: its header and
-// lacing values, its whole page and its checksum. A page the file ends inside libogg never takes.
-// `readable`: the bytes held from the pattern on; -1 when more are needed (the file goes on).
-int BeginsPageAcross(const unsigned char* found, std::size_t readable, bool ended)
+// Whether a capture pattern's header (version 0, the flag that begins a stream) says it may be
+// the first page of a stream; `readable`: the bytes readable from the pattern on.
+bool HeaderBeginsStream(const unsigned char* at, std::size_t readable)
 {
-    const auto held = [&](std::size_t bytes) { return readable >= bytes ? 1 : ended ? 0 : -1; };
-    if (const int header = held(kPageHeaderBytes); header <= 0)
-        return header;
-    if (const int lacing = held(kPageHeaderBytes + found[26]); lacing <= 0)
-        return lacing;
-    const auto bytes = static_cast<std::size_t>(ClaimedPageBytes(found, readable));
-    if (const int whole = held(bytes); whole <= 0)
-        return whole;
-    unsigned char header[kPageHeaderBytes + 255];
-    const std::size_t headerBytes = kPageHeaderBytes + found[26];
-    std::memcpy(header, found, headerBytes);
-    ogg_page copy{header, static_cast<long>(headerBytes), const_cast<unsigned char*>(found + headerBytes),
-                  static_cast<long>(bytes - headerBytes)};
-    ogg_page_checksum_set(&copy);
-    return std::memcmp(header + 22, found + 22, 4) == 0 ? 1 : 0;
+    return readable >= kPageHeaderBytes && at[4] == 0 && (at[5] & 0x02) != 0;
 }
 
-// Whether the bytes of `page` after its own start hold what looks like the first page of a
-// Vorbis stream: its capture pattern, version 0, the flag that begins a stream and the start of
-// an identification header, each as far as the page holds it. The checksum is not worked out:
-// what it covers may lie past this page. A pattern whose page runs past this page's end is judged
-// on what follows it in the file, as libogg would (BeginsPageAcross): a search that meets it
-// reads those bytes (the walk checksums such a pattern and shows what it claims whole). `from`:
-// where the first capture pattern lies; `held`: the bytes readable from the page's start, the
-// file having `ended` there. -1 when more of the file is needed to tell.
-int HoldsStreamStart(const ogg_page& page, std::size_t from, std::size_t held, bool ended)
+// Whether the page of `claimed` bytes at `at` (all readable, its header beginning a stream)
+// looks like the first page of a Vorbis stream: as much of an identification header as it holds.
+bool LooksLikeVorbisStart(const unsigned char* at, std::uint64_t claimed)
 {
-    // libogg keeps a page's header and body one after the other, and what it read after them.
-    const unsigned char* bytes = page.header;
-    const std::size_t size = static_cast<std::size_t>(page.header_len + page.body_len);
-    for (std::size_t at = from; at + 4 <= size; ++at)
-    {
-        const auto* found = static_cast<const unsigned char*>(std::memchr(bytes + at, 'O', size - at));
-        if (!found)
-            return 0;
-        at = static_cast<std::size_t>(found - bytes);
-        if (at + 4 > size || std::memcmp(found, "OggS", 4) != 0)
-            continue;
-        const std::size_t left = size - at;
-        if (left < kPageHeaderBytes || left < ClaimedPageBytes(found, left))
-        {
-            // Past the page, the bytes that follow it in the file.
-            const std::size_t readable = held - at;
-            if ((readable > 4 && found[4] != 0) || (readable > 5 && (found[5] & 0x02) == 0))
-                continue;
-            const int begins = BeginsPageAcross(found, readable, ended);
-            if (begins < 0)
-                return -1;
-            if (begins == 0)
-                continue;
-            const std::size_t body = kPageHeaderBytes + std::size_t{found[26]};
-            const std::size_t compared = std::min<std::size_t>(7, ClaimedPageBytes(found, readable) - body);
-            if (std::memcmp(found + body, "\x01vorbis", compared) != 0)
-                continue;
-            return 1;
-        }
-        if (left > 4 && found[4] != 0)
-            continue;
-        if (left > 5 && (found[5] & 0x02) == 0)
-            continue;
-        if (left > 26)
-        {
-            const std::size_t body = 27 + std::size_t{found[26]};
-            const char ident[] = "\x01vorbis";
-            const std::size_t compared = std::min<std::size_t>(7, left > body ? left - body : 0);
-            if (compared > 0 && std::memcmp(found + body, ident, compared) != 0)
-                continue;
-        }
-        return 1;
-    }
-    return 0;
+    const std::size_t body = kPageHeaderBytes + std::size_t{at[26]};
+    const auto compared = static_cast<std::size_t>(std::min<std::uint64_t>(7, claimed - body));
+    return std::memcmp(at + body, "\x01vorbis", compared) == 0;
 }
 
 // Where the first capture pattern in `page` after its own start lies, whole or cut by the page's
@@ -313,8 +250,11 @@ public:
     std::string Walk(OggFileLayout* layout);
 
 private:
-    // Reading the file as libogg does.
+    // Reading the file as libogg does, and moving libogg's search (its private fields, written
+    // here alone).
     void ReadMore();
+    void SearchFrom(int at);
+    void SearchOnFromCapture(long size, std::size_t capture);
     bool PassCutPage();
 
     // A false page: a capture pattern libogg checksummed and found no page, what it claims
@@ -323,6 +263,7 @@ private:
     void TakeFalsePage(std::uint64_t claimed, std::int64_t start);
     void CountFalsePage(std::uint64_t claimed, std::int64_t start);
     void CheckFalsePagesMet(std::int64_t start);
+    bool CountStartAcross(std::uint64_t claimed, std::int64_t start);
     void StartPageShare(long size);
     std::uint64_t PastPageShare() const;
 
@@ -339,12 +280,16 @@ private:
         NeedMore, // what follows the page in the file decides
     };
     Hidden CheckNothingHidden(const ogg_page& page, std::int64_t start, long size, int before, std::size_t& capture);
+    Hidden JudgePatternsInside(const ogg_page& page, std::int64_t start, std::size_t from, std::size_t held);
     // Its link and streams.
     bool TakeLink(bool begins);
     bool TakeStream(int serial, bool begins, std::int64_t start);
 
     // What vorbisfile is shown.
-    bool ShowOrPassOver(bool needed, std::int64_t start, bool previousShown, std::uint64_t junkFalseBytes);
+    struct BeforePage;
+    BeforePage TakeJunkBefore(std::int64_t start);
+    void ExtendReach(std::int64_t start, std::int64_t reach);
+    bool ShowOrPassOver(bool needed, std::int64_t start, const BeforePage& before);
     void EndShown();
 
     // The headers of the streams a link begins.
@@ -358,7 +303,8 @@ private:
     ogg_sync_state sync{};
     std::int64_t bufferStart = 0; // where the byte at sync.data lies in the file
     bool ended = false;
-    std::int64_t pagesEnd = -1; // where the last page ends
+    std::int64_t pagesEnd = -1;  // where the last page ends
+    std::int64_t pageStart = -1; // and where it begins
 
     OggFileLayout found;
     std::string fault;
@@ -369,6 +315,24 @@ private:
         std::uint64_t stops = 0;
         std::uint64_t falseBytes = 0;
     } junk;
+
+    // What showing a page weighs from before it: the false pages of the junk before it, and
+    // whether the page before it is shown. Taken before the steps that start them again.
+    struct BeforePage
+    {
+        std::uint64_t junkFalseBytes = 0;
+        bool previousShown = false;
+    };
+
+    // Capture patterns inside a page whose headers begin a stream and whose pages run past it:
+    // what libogg checksums for them when the search goes on from the page's capture (counted
+    // before), and where the judging of the page stopped for more of the file.
+    std::uint64_t startsAcrossBytes = 0;
+    struct Judged
+    {
+        std::int64_t page = -1; // the page's start
+        std::size_t at = 0;     // the pattern judged next
+    } judged;
 
     // What vorbisfile is shown: pieces of the file that end where a run of pages it does not
     // need begins. A false page that begins before such an end and reaches past it would be
@@ -441,15 +405,34 @@ void OggPageWalk::ReadMore()
     ogg_sync_wrote(&sync, static_cast<long>(got));
 }
 
+// libogg's search goes on from byte `at` of its buffer, as it would after returning what lies
+// before: the only place the walk writes libogg's private fields.
+void OggPageWalk::SearchFrom(int at)
+{
+    sync.returned = at;
+    sync.headerbytes = 0;
+    sync.bodybytes = 0;
+}
+
+// After each page the search goes on from its first capture pattern, as libogg's would from
+// there: vorbisfile seeks into the middle of pages while it searches, and a page it could find
+// there, which no straight read shows, is met and refused (CheckNothingHidden). So every search,
+// from wherever it starts, meets the pages this one meets; the rule that every page shown was met
+// rests on this step.
+void OggPageWalk::SearchOnFromCapture(long size, std::size_t capture)
+{
+    SearchFrom(sync.returned - static_cast<int>(static_cast<std::size_t>(size) - capture));
+}
+
 // A pattern whose page would run past the end of the file: libogg waits for the rest, while a
-// search from past its start goes on. So does this one.
+// search from past its start goes on. So does this one. A search in what vorbisfile is shown
+// must meet such a pattern cut by the same end: no run of pages is left out after it.
 bool OggPageWalk::PassCutPage()
 {
     if (sync.fill - sync.returned < static_cast<int>(kPageHeaderBytes))
         return false;
-    sync.returned += 1;
-    sync.headerbytes = 0;
-    sync.bodybytes = 0;
+    ExtendReach(bufferStart + sync.returned, bufferStart + sync.fill);
+    SearchFrom(sync.returned + 1);
     return true;
 }
 
@@ -469,13 +452,7 @@ void OggPageWalk::TakeSkippedBytes(int before)
 void OggPageWalk::TakeFalsePage(std::uint64_t claimed, std::int64_t start)
 {
     CountFalsePage(claimed, start);
-    // A search through the file as it is reads it whole; one shown the file up to the last page
-    // must be able to read it too, if it begins before that page ends.
-    const std::int64_t reach = start + static_cast<std::int64_t>(claimed);
-    if (start < shown.end)
-        shown.reach = std::max(shown.reach, reach);
-    else
-        shown.gapReach = std::max(shown.gapReach, reach);
+    ExtendReach(start, start + static_cast<std::int64_t>(claimed));
     if (pagesEnd >= 0 && start >= pagesEnd)
         junk.falseBytes += claimed;
 }
@@ -537,27 +514,21 @@ void OggPageWalk::TakePage(ogg_page& page, long size, int before)
     const Hidden hidden = CheckNothingHidden(page, start, size, before, capture);
     if (hidden == Hidden::NeedMore)
     {
-        // What follows the page is read, and the page found again.
-        sync.returned = before;
+        // What follows the page is read, and the page found again; its judging goes on where
+        // it stopped.
+        SearchFrom(before);
         ReadMore();
         return;
     }
     if (hidden == Hidden::Found)
         return;
-    const std::uint64_t junkFalseBytes = junk.falseBytes;
-    if (pagesEnd < 0)
-        found.begin = start;
-    else if (start > pagesEnd && !CountJunkBefore(start))
+    const BeforePage previous = TakeJunkBefore(start);
+    if (!fault.empty())
         return;
-    junk = Junk();
-    const bool previousShown = shown.last;
     StartPageShare(size);
+    pageStart = start;
     pagesEnd = start + size;
-    // vorbisfile seeks into the middle of pages while it searches: from a capture pattern in this
-    // one, the search goes on as libogg would from there. A page it finds there is one vorbisfile
-    // could find and no straight read shows, and is refused; so every search, from wherever it
-    // starts, meets the pages this one meets.
-    sync.returned -= static_cast<int>(static_cast<std::size_t>(size) - capture);
+    SearchOnFromCapture(size, capture);
 
     const int serial = ogg_page_serialno(&page);
     const bool begins = ogg_page_bos(&page) != 0;
@@ -566,11 +537,25 @@ void OggPageWalk::TakePage(ogg_page& page, long size, int before)
     // vorbisfile needs the pages that begin the link's streams and those of the one it decodes;
     // it passes over the others, and is not shown them.
     const bool needed = begins || !link.found || serial == link.serial;
-    if (!ShowOrPassOver(needed, start, previousShown, junkFalseBytes))
+    if (!ShowOrPassOver(needed, start, previous))
         return;
     if (link.headersRead && serial == link.serial)
         link.TakeAudioPage(page);
     ReadHeaders(page, serial, begins);
+}
+
+// What lies before the page at `start`: the file's first page begins the pages; after the last
+// page, junk, priced at what searches back through it cost. Returns what showing the page weighs
+// from before it, taken before the junk and the page's share start again.
+OggPageWalk::BeforePage OggPageWalk::TakeJunkBefore(std::int64_t start)
+{
+    const BeforePage before{junk.falseBytes, shown.last};
+    if (pagesEnd < 0)
+        found.begin = start;
+    else if (start > pagesEnd && !CountJunkBefore(start))
+        return before;
+    junk = Junk();
+    return before;
 }
 
 // A page that begins inside the one before it or across its end, or that holds what looks like
@@ -581,23 +566,89 @@ OggPageWalk::Hidden OggPageWalk::CheckNothingHidden(const ogg_page& page, std::i
 {
     if (start < pagesEnd)
     {
-        fault = "its Ogg page at byte " + std::to_string(start) +
-                " begins inside the page before it (a page hidden inside or across pages)";
+        // The search from the page before's capture found it: within that page, or across its
+        // end (one whose checksum covers bytes after that page).
+        const auto* bytes = page.header;
+        fault = HeaderBeginsStream(bytes, static_cast<std::size_t>(size)) &&
+                        LooksLikeVorbisStart(bytes, static_cast<std::uint64_t>(size))
+                    ? "its Ogg page at byte " + std::to_string(pageStart) +
+                          " holds what looks like the start of another stream (a page hidden inside a page)"
+                    : "its Ogg page at byte " + std::to_string(start) +
+                          " begins inside the page before it (a page hidden inside or across pages)";
         return Hidden::Found;
     }
     capture = FindCaptureInside(page);
-    const int holds = capture < static_cast<std::size_t>(size)
-                          ? HoldsStreamStart(page, capture, static_cast<std::size_t>(sync.fill - before), ended)
-                          : 0;
-    if (holds < 0)
-        return Hidden::NeedMore;
-    if (holds > 0)
+    if (capture >= static_cast<std::size_t>(size))
+        return Hidden::Nothing;
+    return JudgePatternsInside(page, start, capture, static_cast<std::size_t>(sync.fill - before));
+}
+
+// The capture patterns inside the page from `from`, each judged once, before libogg's search
+// from the page's capture checksums any (`held`: the bytes readable from the page's start). A
+// page wholly inside that looks like the first page of a Vorbis stream is refused (its checksum
+// is not worked out). One whose page runs past this page's end is left to that search, which
+// refuses any page it finds there; when its header begins a stream, what libogg will checksum
+// for it is counted first. NeedMore when its header and lacing values lie past what is held.
+OggPageWalk::Hidden OggPageWalk::JudgePatternsInside(const ogg_page& page, std::int64_t start, std::size_t from,
+                                                     std::size_t held)
+{
+    // libogg keeps a page's header and body one after the other, and what it read after them.
+    const unsigned char* bytes = page.header;
+    const std::size_t size = static_cast<std::size_t>(page.header_len + page.body_len);
+    for (std::size_t at = judged.page == start ? std::max(from, judged.at) : from; at + 4 <= size; ++at)
     {
-        fault = "its Ogg page at byte " + std::to_string(start) +
-                " holds what looks like the start of another stream (a page hidden inside a page)";
-        return Hidden::Found;
+        const auto* found = static_cast<const unsigned char*>(std::memchr(bytes + at, 'O', size - at));
+        if (!found)
+            break;
+        at = static_cast<std::size_t>(found - bytes);
+        if (at + 4 > size || std::memcmp(found, "OggS", 4) != 0)
+            continue;
+        const std::size_t left = size - at;
+        if (left >= kPageHeaderBytes)
+        {
+            const std::uint64_t claimed = ClaimedPageBytes(found, left);
+            if (claimed <= left)
+            {
+                if (!HeaderBeginsStream(found, left) || !LooksLikeVorbisStart(found, claimed))
+                    continue;
+                fault = "its Ogg page at byte " + std::to_string(start) +
+                        " holds what looks like the start of another stream (a page hidden inside a page)";
+                return Hidden::Found;
+            }
+        }
+        // Past the page, the bytes that follow it in the file.
+        const std::size_t readable = held - at;
+        const bool headerHeld = readable >= kPageHeaderBytes && readable >= kPageHeaderBytes + found[26];
+        if (!headerHeld && !ended)
+        {
+            judged = {start, at};
+            return Hidden::NeedMore;
+        }
+        if (!headerHeld || !HeaderBeginsStream(found, readable))
+            continue;
+        const std::uint64_t claimed = ClaimedPageBytes(found, readable);
+        // A page the file ends inside libogg never checksums.
+        if ((claimed <= readable || !ended) && !CountStartAcross(claimed, start + static_cast<std::int64_t>(at)))
+            return Hidden::Found;
     }
+    judged = Judged();
     return Hidden::Nothing;
+}
+
+// What libogg's checksums of patterns that begin streams across the ends of their pages cost,
+// counted before they are paid: a real file holds next to none (after text that mentions "OggS"
+// comes another version), so they are bounded as false pages a search meets are.
+bool OggPageWalk::CountStartAcross(std::uint64_t claimed, std::int64_t start)
+{
+    startsAcrossBytes += claimed;
+    const std::uint64_t most = kMostOggFalsePageBytes + static_cast<std::uint64_t>(start);
+    if (startsAcrossBytes > most)
+        fault = "it holds more of what looks like the start of Ogg streams running past the pages it lies in "
+                "(capture patterns whose pages are damaged or made up) than " +
+                std::to_string(kMostOggFalsePageBytes >> 10) +
+                " KB beyond the bytes up to them: " + std::to_string(startsAcrossBytes) + " bytes by byte " +
+                std::to_string(start);
+    return fault.empty();
 }
 
 // The junk between the last page and the one at `start`, priced at what searches back through it
@@ -671,11 +722,21 @@ bool OggPageWalk::TakeStream(int serial, bool begins, std::int64_t start)
     return true;
 }
 
+// A search through the file as it is reads what a pattern at `start` claims, to `reach`; one
+// shown the file up to the last page must read the same bytes, if the pattern begins before that
+// page ends: no run of pages is left out before `reach`.
+void OggPageWalk::ExtendReach(std::int64_t start, std::int64_t reach)
+{
+    if (start < shown.end)
+        shown.reach = std::max(shown.reach, reach);
+    else
+        shown.gapReach = std::max(shown.gapReach, reach);
+}
+
 // A page vorbisfile does not need is left out with the run it starts, unless a false page shown
 // reaches past where the run would begin, or the pieces are all used. A page shown checks the
 // false pages a search meets up to it.
-bool OggPageWalk::ShowOrPassOver(bool needed, std::int64_t start, bool previousShown,
-                                 std::uint64_t junkFalseBytes)
+bool OggPageWalk::ShowOrPassOver(bool needed, std::int64_t start, const BeforePage& before)
 {
     if (!needed && (shown.hiding || (shown.reach <= shown.end && found.pieces.size() + 1 < kMostOggPieces)))
     {
@@ -690,9 +751,9 @@ bool OggPageWalk::ShowOrPassOver(bool needed, std::int64_t start, bool previousS
         shown.pieceBegin = start; // what lay since the last page shown is left out with the run
     else
         shown.reach = std::max(shown.reach, shown.gapReach);
-    if (previousShown)
+    if (before.previousShown)
     {
-        met.betweenShown += junkFalseBytes;
+        met.betweenShown += before.junkFalseBytes;
         CheckFalsePagesMet(start);
     }
     shown.hiding = false;

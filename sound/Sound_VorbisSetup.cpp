@@ -1,5 +1,7 @@
 #include "sound/Sound_VorbisSetup.h"
 
+#include "sound/Sound_OggPageWalk.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>

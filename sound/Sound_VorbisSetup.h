@@ -27,10 +27,6 @@ constexpr std::uint64_t kMostVorbisSetupValues = 262144;
 // alike: at the bounds, well under a second.
 constexpr std::uint64_t kMostVorbisFileBytes = 64u << 20;
 constexpr std::uint64_t kMostVorbisFileUsedEntries = 4194304;
-// The header packets held at once while they are read (a comment header may carry pictures),
-// and the streams whose headers are read at once, and that a link begins.
-constexpr std::size_t kMostVorbisHeaderBytes = 16u << 20;
-constexpr std::size_t kMostOggStreamsAtOnce = 16;
 
 struct VorbisSetupSize
 {
