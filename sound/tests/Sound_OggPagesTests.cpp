@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ogg/ogg.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -669,9 +671,9 @@ enum class Second
 };
 
 // A real one-stream file whose link also begins a second stream; after the first stream's last
-// page, the second's pages (one packet of `body` bytes each) fill the file to `size`. Every
-// `interleave`th page of the first stream after its headers is followed by one of the second's.
-Bytes WithSecondStream(const Bytes& real, std::size_t size, Second kind, std::size_t body, int interleave = 0)
+// page, the second's pages (one `packet` each) fill the file to `size`. Every `interleave`th page
+// of the first stream after its headers is followed by one of the second's.
+Bytes WithSecondStream(const Bytes& real, std::size_t size, Second kind, const Bytes& packet, int interleave = 0)
 {
     const auto pages = OggPages(real);
     const std::uint32_t serial = Serial(real, 0) ^ 0x3C3C3Cu;
@@ -700,10 +702,10 @@ Bytes WithSecondStream(const Bytes& real, std::size_t size, Second kind, std::si
     {
         append(PageAt(real, pages[i]));
         if (interleave > 0 && (i - headers) % static_cast<std::size_t>(interleave) == 0)
-            append(Page(serial, sequence++, 0, -1, Bytes(body, 'x')));
+            append(Page(serial, sequence++, 0, -1, packet));
     }
     while (out.size() < size)
-        append(Page(serial, sequence++, 0, -1, Bytes(body, 'x')));
+        append(Page(serial, sequence++, 0, -1, packet));
     return out;
 }
 
@@ -792,7 +794,7 @@ TEST_F(OggPagesTest, AnotherStreamsPagesAreNotShownToTheDecoder)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const Bytes bytes = WithSecondStream(real, c.size, c.kind, c.body, c.interleave);
+        const Bytes bytes = WithSecondStream(real, c.size, c.kind, Bytes(c.body, 'x'), c.interleave);
         const std::string path = Write(std::string(c.name) + ".ogg", bytes);
         const Loaded loaded = Load(path);
         EXPECT_EQ(loaded.code, kSoundOk) << loaded.said;
@@ -825,7 +827,7 @@ TEST_F(OggPagesTest, AnotherStreamsPagesAreNotShownToTheDecoder)
     const Bytes next = WithSerial(real, 6161);
     const Loaded chain = Load(Write("chain.ogg", Join({real, next})));
     ASSERT_EQ(chain.code, kSoundOk);
-    const std::string middle = Write("middle.ogg", Join({WithSecondStream(real, 256 << 10, Second::Other, 0), next}));
+    const std::string middle = Write("middle.ogg", Join({WithSecondStream(real, 256 << 10, Second::Other, {}), next}));
     const Loaded loaded = Load(middle);
     EXPECT_EQ(loaded.code, kSoundOk) << loaded.said;
     EXPECT_TRUE(loaded.whole == chain.whole);
@@ -1050,11 +1052,11 @@ TEST_F(OggPagesTest, EveryPlaceTheDecoderSearchedThroughAnotherStreamsPages)
         std::int64_t seekTo; // -1: the open is what reads
     };
     const Place places[] = {
-        {"open: the last link's end", WithSecondStream(real, real.size() + (96 << 10), Second::Other, 0), &one, -1},
+        {"open: the last link's end", WithSecondStream(real, real.size() + (96 << 10), Second::Other, {}), &one, -1},
         {"open: the end of a link before the last",
-         Join({WithSecondStream(real, real.size() + (96 << 10), Second::Other, 0), next}), &two, -1},
+         Join({WithSecondStream(real, real.size() + (96 << 10), Second::Other, {}), next}), &two, -1},
         {"seek: stepping back from a link's end",
-         WithSecondStream(real, real.size() + (2 << 20), Second::Other, 32 << 10), &one, 88200 - 100},
+         WithSecondStream(real, real.size() + (2 << 20), Second::Other, Bytes(32 << 10, 'x')), &one, 88200 - 100},
         {"seek: back to where its packet begins", between, &longAlone, split + 1},
     };
     for (const Place& place : places)
@@ -1251,5 +1253,155 @@ TEST_F(OggPagesTest, ACapturePatternThatEndsAPageIsJudgedOnWhatFollowsIt)
         const Loaded damaged = Load(Write("damaged.ogg", across(false)));
         EXPECT_EQ(damaged.code, kSoundOk) << damaged.said;
         EXPECT_TRUE(damaged.whole == Pcm(plain));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Every page vorbisfile can meet in what it is shown is a page the walk met; judging capture
+// patterns past their page costs what the walk counts.
+
+namespace
+{
+
+// The bytes vorbisfile is shown of `file`, and where each of them lies in the file.
+struct Shown
+{
+    Bytes bytes;
+    std::vector<std::size_t> fileAt;
+};
+
+Shown ShownBytes(const Bytes& file, const OggFileLayout& layout)
+{
+    Shown shown;
+    for (const OggFilePiece& piece : layout.pieces)
+        for (std::int64_t i = 0; i < piece.size; ++i)
+        {
+            const auto at = static_cast<std::size_t>(piece.begin + i);
+            shown.bytes.push_back(file[at]);
+            shown.fileAt.push_back(at);
+        }
+    return shown;
+}
+
+// The pages libogg accepts at a capture pattern of what vorbisfile is shown (a search from
+// anywhere meets no others) that are not the same bytes at the same place in the file: pages
+// only the pieces put together make, which the walk never judged. Their offsets in the shown bytes.
+std::vector<std::size_t> PagesOnlyShown(const Bytes& file, const OggFileLayout& layout)
+{
+    const Shown shown = ShownBytes(file, layout);
+    std::vector<std::size_t> made;
+    for (std::size_t at = 0; at + 27 <= shown.bytes.size(); ++at)
+    {
+        if (std::memcmp(&shown.bytes[at], "OggS", 4) != 0)
+            continue;
+        ogg_sync_state sync;
+        ogg_sync_init(&sync);
+        const std::size_t bytes = std::min<std::size_t>(shown.bytes.size() - at, 27 + 255 + 255 * 255);
+        char* space = ogg_sync_buffer(&sync, static_cast<long>(bytes));
+        std::memcpy(space, &shown.bytes[at], bytes);
+        ogg_sync_wrote(&sync, static_cast<long>(bytes));
+        ogg_page page;
+        const long size = ogg_sync_pageseek(&sync, &page);
+        if (size > 0)
+        {
+            const std::size_t begin = shown.fileAt[at];
+            const auto length = static_cast<std::size_t>(size);
+            if (begin + length > file.size() || std::memcmp(&file[begin], &shown.bytes[at], length) != 0)
+                made.push_back(at);
+        }
+        ogg_sync_clear(&sync);
+    }
+    return made;
+}
+
+// The PCM plain vorbisfile decodes, up to the length it states (the engine drops what a damaged
+// stream decodes past it).
+Bytes StatedPcm(const std::string& path)
+{
+    const SoundTest::DecodedOgg plain = SoundTest::DecodeOgg(path);
+    EXPECT_TRUE(plain.opened);
+    Bytes pcm = Pcm(plain);
+    pcm.resize(std::min<std::size_t>(pcm.size(), static_cast<std::size_t>(plain.totalFrames) *
+                                                     static_cast<std::size_t>(plain.channels) * 2u));
+    return pcm;
+}
+
+// A page of another stream after the sound, holding "OggS", version 0 and the flag that begins a
+// stream every 14 bytes, the rest 0xFF: each pattern claims about 44 KB, a page running past the
+// page it lies in.
+Bytes StreamStartsPastTheirPage(std::size_t size)
+{
+    Bytes bytes(size, 0xFF);
+    for (std::size_t at = 0; at + 6 <= size; at += 14)
+        std::memcpy(bytes.data() + at, "OggS\0\x02", 6);
+    return bytes;
+}
+
+} // namespace
+
+// A page shown that ends in "OggS", then a page of another stream whose checksum is made so that
+// the pattern claims a page running past the end of the file, then the sound's last page, made so
+// that "OggS" and its first bytes are a page libogg accepts (tools: mkforge2.py). The walk passed
+// over the cut pattern a byte at a time and left the other stream's page out, so vorbisfile was
+// shown that pattern followed by the last page: a page the walk never judged, which a search back
+// from inside the page before it meets. With the page before it a little longer, that search met
+// it and the file stated 189,408,124,883,815 frames. A pattern cut by the file's end keeps what
+// follows it shown: both load as plain vorbisfile decodes them, as do the files whose pages end in
+// "OggS" or mention it, while pages hidden inside or across pages stay refused
+// (APageHiddenInsideOrAcrossAnotherIsRefused, ACapturePatternThatEndsAPageIsJudgedOnWhatFollowsIt).
+TEST_F(OggPagesTest, EveryPageTheDecoderCanMeetInWhatItIsShownIsOneTheWalkMet)
+{
+    for (const char* name : {"ogg_75882_bytes_page_ending_in_OggS_then_a_cut_page_then_a_forged_one.ogg",
+                             "ogg_78616_bytes_cut_page_then_a_forged_one_states_189408124883815_frames.ogg",
+                             "ogg_87406_bytes_vorbiscomment_2000_lines_page_ends_in_OggS.ogg",
+                             "ogg_39319_bytes_vorbiscomment_150_lines_mention_OggS.ogg",
+                             "ogg_16544_bytes_last_page_ends_in_O_then_id3v1.ogg",
+                             "ogg_38553_bytes_theora_video_outlasts_vorbis_audio.ogg"})
+    {
+        SCOPED_TRACE(name);
+        const std::string path = std::string(EMBERHOLD_SOUND_TEST_DATA) + "/" + name;
+        const OggFileLayout layout = Walk(path);
+        EXPECT_EQ(PagesOnlyShown(ReadBytes(path), layout), std::vector<std::size_t>());
+        const Bytes pcm = StatedPcm(path);
+        const Loaded loaded = Load(path);
+        ASSERT_EQ(loaded.code, kSoundOk) << loaded.said;
+        EXPECT_EQ(loaded.said, "");
+        EXPECT_TRUE(loaded.whole == pcm);
+        EXPECT_TRUE(loaded.streamed == pcm);
+    }
+    // The cut pattern shows the rest of the file: nothing after it is left out.
+    const OggFileLayout forged = Walk(std::string(EMBERHOLD_SOUND_TEST_DATA) +
+                                      "/ogg_78616_bytes_cut_page_then_a_forged_one_states_189408124883815_frames.ogg");
+    EXPECT_EQ(forged.pieces.size(), 1u);
+    EXPECT_EQ(forged.hiddenPages, 0u);
+    EXPECT_EQ(forged.end, 78616);
+}
+
+// Pages of a second stream after a real sound, each holding capture patterns that begin a stream
+// every 14 bytes, each claiming a page running past its own: the walk checksummed every such
+// pattern of a page before its bounds counted any, and again after reading on, 1.5 billion
+// instructions (137 plain opens) for a file that then loaded. What libogg will checksum for them
+// is counted first, against what false pages a search meets may claim: the file is refused
+// within the first such page, having checksummed about a megabyte more than the bytes before.
+TEST_F(OggPagesTest, PatternsThatBeginStreamsPastTheirPageAreCountedBeforeTheyAreChecksummed)
+{
+    const Bytes real = Noise(folder, 88200, 0.5f);
+    ASSERT_FALSE(real.empty());
+    for (std::size_t body : {std::size_t{8000}, std::size_t{60000}})
+    {
+        SCOPED_TRACE(body);
+        const Bytes bytes = WithSecondStream(real, real.size() + 4 * body, Second::Other, StreamStartsPastTheirPage(body));
+        const std::string path = Write("starts_past_their_page.ogg", bytes);
+        ExpectRefused(path, "it holds more of what looks like the start of Ogg streams running past the pages it lies in");
+        testing::internal::CaptureStderr();
+        SoundData sound;
+        EXPECT_EQ(sound.Open(path.c_str()), kSoundBadFile);
+        const std::string said = testing::internal::GetCapturedStderr();
+        const std::size_t by = said.rfind("by byte ");
+        ASSERT_NE(by, std::string::npos) << said;
+        const std::size_t firstDense = real.size() + 36; // after the second stream's first page
+        const auto at = static_cast<std::size_t>(std::stoull(said.substr(by + 8)));
+        EXPECT_GT(at, firstDense) << said;
+        EXPECT_LT(at, firstDense + 28 + body) << said;
     }
 }
