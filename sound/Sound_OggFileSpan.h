@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 // The span: an open file's pages, from where the first begins to where the last vorbisfile needs
@@ -42,6 +43,16 @@ struct OggFileSpan : OggReadMeter
 bool MakeOggFileSpan(std::FILE* file, const OggFileLayout& layout, OggFileSpan& span);
 // Where position `at` of the span lies in the file.
 std::int64_t OggSpanToFile(const OggFileSpan& span, std::int64_t at);
+
+// Prices what the walk found (each link, and searches back through junk between pages) into the
+// budget of `span`.
+void PriceOggReadMeter(OggFileSpan& span, const OggFileLayout& layout);
+// Arms the meter of `span` for one open or one seek: its counts start again from 0.
+void ArmOggReadMeter(OggFileSpan& span);
+// Lifts the budget (reads while decoding go straight on); the counts go on.
+void DisarmOggReadMeter(OggFileSpan& span);
+// The line that says what passed the budget it was last armed with (lifted or not).
+std::string DescribeOggReadBudget(const OggFileSpan& span, const char* during);
 
 // vorbisfile's file callbacks over an OggFileSpan: stdio reads cut at the span's end, and run on
 // from one piece to the next; seeks within [0, size] of it (any other refused), positions counted

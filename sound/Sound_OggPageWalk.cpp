@@ -54,11 +54,11 @@ std::uint64_t ClaimedPageBytes(const unsigned char* at, std::size_t available)
     return bytes;
 }
 
-// Whether a capture pattern's header (version 0, the flag that begins a stream) says it may be
-// the first page of a stream; `readable`: the bytes readable from the pattern on.
-bool HeaderBeginsStream(const unsigned char* at, std::size_t readable)
+// Whether a capture pattern may begin the first page of a stream: version 0 and the flag that
+// begins a stream, as far as the `readable` bytes from it hold them.
+bool MayBeginStream(const unsigned char* at, std::size_t readable)
 {
-    return readable >= kPageHeaderBytes && at[4] == 0 && (at[5] & 0x02) != 0;
+    return (readable <= 4 || at[4] == 0) && (readable <= 5 || (at[5] & 0x02) != 0);
 }
 
 // Whether the page of `claimed` bytes at `at` (all readable, its header beginning a stream)
@@ -264,7 +264,7 @@ private:
     void CountFalsePage(std::uint64_t claimed, std::int64_t start);
     void CheckFalsePagesMet(std::int64_t start);
     bool CountStartAcross(std::uint64_t claimed, std::int64_t start);
-    void StartPageShare(long size);
+    void StartPageShare(long size, bool previousShown);
     std::uint64_t PastPageShare() const;
 
     // Junk between pages, priced at what searches back through it cost.
@@ -287,9 +287,9 @@ private:
 
     // What vorbisfile is shown.
     struct BeforePage;
-    BeforePage TakeJunkBefore(std::int64_t start);
+    bool TakeJunkBefore(std::int64_t start);
     void ExtendReach(std::int64_t start, std::int64_t reach);
-    bool ShowOrPassOver(bool needed, std::int64_t start, const BeforePage& before);
+    bool ShowOrPassOver(bool needed, std::int64_t start, BeforePage before);
     void EndShown();
 
     // The headers of the streams a link begins.
@@ -303,8 +303,7 @@ private:
     ogg_sync_state sync{};
     std::int64_t bufferStart = 0; // where the byte at sync.data lies in the file
     bool ended = false;
-    std::int64_t pagesEnd = -1;  // where the last page ends
-    std::int64_t pageStart = -1; // and where it begins
+    std::int64_t pagesEnd = -1; // where the last page ends
 
     OggFileLayout found;
     std::string fault;
@@ -328,6 +327,7 @@ private:
     // what libogg checksums for them when the search goes on from the page's capture (counted
     // before), and where the judging of the page stopped for more of the file.
     std::uint64_t startsAcrossBytes = 0;
+    std::int64_t startAcrossHolder = -1; // the page that holds the last counted
     struct Judged
     {
         std::int64_t page = -1; // the page's start
@@ -499,9 +499,9 @@ std::uint64_t OggPageWalk::PastPageShare() const
 
 // The false pages inside the page before, past its share, now count among those a search meets;
 // the new page's share starts.
-void OggPageWalk::StartPageShare(long size)
+void OggPageWalk::StartPageShare(long size, bool previousShown)
 {
-    if (shown.last)
+    if (previousShown)
         met.pastShares += PastPageShare();
     met.lastPage = 0;
     met.lastShare = kOggFalseBytesPerByte * static_cast<std::uint64_t>(size);
@@ -522,11 +522,11 @@ void OggPageWalk::TakePage(ogg_page& page, long size, int before)
     }
     if (hidden == Hidden::Found)
         return;
-    const BeforePage previous = TakeJunkBefore(start);
-    if (!fault.empty())
+    // What showing the page weighs from before it, read before the steps that start it again.
+    const BeforePage previous{junk.falseBytes, shown.last};
+    if (!TakeJunkBefore(start))
         return;
-    StartPageShare(size);
-    pageStart = start;
+    StartPageShare(size, previous.previousShown);
     pagesEnd = start + size;
     SearchOnFromCapture(size, capture);
 
@@ -545,17 +545,16 @@ void OggPageWalk::TakePage(ogg_page& page, long size, int before)
 }
 
 // What lies before the page at `start`: the file's first page begins the pages; after the last
-// page, junk, priced at what searches back through it cost. Returns what showing the page weighs
-// from before it, taken before the junk and the page's share start again.
-OggPageWalk::BeforePage OggPageWalk::TakeJunkBefore(std::int64_t start)
+// page, junk, priced at what searches back through it cost (false when past the bounds). The
+// junk after this page starts.
+bool OggPageWalk::TakeJunkBefore(std::int64_t start)
 {
-    const BeforePage before{junk.falseBytes, shown.last};
     if (pagesEnd < 0)
         found.begin = start;
     else if (start > pagesEnd && !CountJunkBefore(start))
-        return before;
+        return false;
     junk = Junk();
-    return before;
+    return true;
 }
 
 // A page that begins inside the one before it or across its end, or that holds what looks like
@@ -569,9 +568,9 @@ OggPageWalk::Hidden OggPageWalk::CheckNothingHidden(const ogg_page& page, std::i
         // The search from the page before's capture found it: within that page, or across its
         // end (one whose checksum covers bytes after that page).
         const auto* bytes = page.header;
-        fault = HeaderBeginsStream(bytes, static_cast<std::size_t>(size)) &&
+        fault = startAcrossHolder >= 0 && MayBeginStream(bytes, static_cast<std::size_t>(size)) &&
                         LooksLikeVorbisStart(bytes, static_cast<std::uint64_t>(size))
-                    ? "its Ogg page at byte " + std::to_string(pageStart) +
+                    ? "its Ogg page at byte " + std::to_string(startAcrossHolder) +
                           " holds what looks like the start of another stream (a page hidden inside a page)"
                     : "its Ogg page at byte " + std::to_string(start) +
                           " begins inside the page before it (a page hidden inside or across pages)";
@@ -583,11 +582,12 @@ OggPageWalk::Hidden OggPageWalk::CheckNothingHidden(const ogg_page& page, std::i
     return JudgePatternsInside(page, start, capture, static_cast<std::size_t>(sync.fill - before));
 }
 
-// The capture patterns inside the page from `from`, each judged once, before libogg's search
-// from the page's capture checksums any (`held`: the bytes readable from the page's start). A
-// page wholly inside that looks like the first page of a Vorbis stream is refused (its checksum
-// is not worked out). One whose page runs past this page's end is left to that search, which
-// refuses any page it finds there; when its header begins a stream, what libogg will checksum
+// The capture patterns inside the page from `from` (whole, or cut by its end and going on after
+// it), each judged once, before libogg's search from the page's capture checksums any (`held`:
+// the bytes readable from the page's start). Only those whose headers may begin a stream are
+// weighed. A page wholly inside that looks like the first page of a Vorbis stream is refused
+// (its checksum is not worked out). One whose page runs past this page's end is left to that
+// search, which refuses any page it finds there (CheckNothingHidden); what libogg will checksum
 // for it is counted first. NeedMore when its header and lacing values lie past what is held.
 OggPageWalk::Hidden OggPageWalk::JudgePatternsInside(const ogg_page& page, std::int64_t start, std::size_t from,
                                                      std::size_t held)
@@ -595,40 +595,39 @@ OggPageWalk::Hidden OggPageWalk::JudgePatternsInside(const ogg_page& page, std::
     // libogg keeps a page's header and body one after the other, and what it read after them.
     const unsigned char* bytes = page.header;
     const std::size_t size = static_cast<std::size_t>(page.header_len + page.body_len);
-    for (std::size_t at = judged.page == start ? std::max(from, judged.at) : from; at + 4 <= size; ++at)
+    for (std::size_t at = judged.page == start ? std::max(from, judged.at) : from; at < size; ++at)
     {
         const auto* found = static_cast<const unsigned char*>(std::memchr(bytes + at, 'O', size - at));
         if (!found)
             break;
         at = static_cast<std::size_t>(found - bytes);
-        if (at + 4 > size || std::memcmp(found, "OggS", 4) != 0)
-            continue;
+        // A pattern "O", "Og" or "Ogg" at the page's end goes on in the bytes that follow it.
         const std::size_t left = size - at;
-        if (left >= kPageHeaderBytes)
-        {
-            const std::uint64_t claimed = ClaimedPageBytes(found, left);
-            if (claimed <= left)
-            {
-                if (!HeaderBeginsStream(found, left) || !LooksLikeVorbisStart(found, claimed))
-                    continue;
-                fault = "its Ogg page at byte " + std::to_string(start) +
-                        " holds what looks like the start of another stream (a page hidden inside a page)";
-                return Hidden::Found;
-            }
-        }
-        // Past the page, the bytes that follow it in the file.
         const std::size_t readable = held - at;
-        const bool headerHeld = readable >= kPageHeaderBytes && readable >= kPageHeaderBytes + found[26];
-        if (!headerHeld && !ended)
+        const bool whole = readable >= 4 && std::memcmp(found, "OggS", 4) == 0;
+        if ((readable >= 4 && !whole) || !MayBeginStream(found, readable))
+            continue;
+        if (readable < kPageHeaderBytes || readable < kPageHeaderBytes + found[26])
         {
+            if (ended) // the file ends inside its header: no page
+                continue;
             judged = {start, at};
             return Hidden::NeedMore;
         }
-        if (!headerHeld || !HeaderBeginsStream(found, readable))
-            continue;
         const std::uint64_t claimed = ClaimedPageBytes(found, readable);
+        if (claimed <= left)
+        {
+            if (!LooksLikeVorbisStart(found, claimed))
+                continue;
+            fault = "its Ogg page at byte " + std::to_string(start) +
+                    " holds what looks like the start of another stream (a page hidden inside a page)";
+            return Hidden::Found;
+        }
         // A page the file ends inside libogg never checksums.
-        if ((claimed <= readable || !ended) && !CountStartAcross(claimed, start + static_cast<std::int64_t>(at)))
+        if (claimed > readable && ended)
+            continue;
+        startAcrossHolder = start;
+        if (!CountStartAcross(claimed, start + static_cast<std::int64_t>(at)))
             return Hidden::Found;
     }
     judged = Judged();
@@ -736,7 +735,7 @@ void OggPageWalk::ExtendReach(std::int64_t start, std::int64_t reach)
 // A page vorbisfile does not need is left out with the run it starts, unless a false page shown
 // reaches past where the run would begin, or the pieces are all used. A page shown checks the
 // false pages a search meets up to it.
-bool OggPageWalk::ShowOrPassOver(bool needed, std::int64_t start, const BeforePage& before)
+bool OggPageWalk::ShowOrPassOver(bool needed, std::int64_t start, BeforePage before)
 {
     if (!needed && (shown.hiding || (shown.reach <= shown.end && found.pieces.size() + 1 < kMostOggPieces)))
     {

@@ -1,13 +1,10 @@
 #pragma once
 // The meter on what vorbisfile reads and how often it seeks through the span of an Ogg file
-// (Sound_OggFileSpan.h), in one open or one seek: past its budget, reads and seeks fail and
-// vorbisfile gives up what it was doing.
-
-#include "sound/Sound_OggFileLayout.h"
+// (Sound_OggFileSpan.h, which prices and arms it), in one open or one seek: past its budget, reads
+// and seeks fail and vorbisfile gives up what it was doing.
 
 #include <cstdint>
 #include <limits>
-#include <string>
 
 // What vorbisfile may read and how often it may move in one open, or one seek, of a span of
 // `shownBytes`: a real file needs a link's headers and a 64 KB search back from each link's end
@@ -58,15 +55,3 @@ struct OggReadMeter
         return true;
     }
 };
-
-struct OggFileSpan;
-
-// Prices what the walk found (each link, and searches back through junk between pages) into the
-// budget of `span`.
-void PriceOggReadMeter(OggFileSpan& span, const OggFileLayout& layout);
-// Arms the meter of `span` for one open or one seek: its counts start again from 0.
-void ArmOggReadMeter(OggFileSpan& span);
-// Lifts the budget (reads while decoding go straight on); the counts go on.
-void DisarmOggReadMeter(OggFileSpan& span);
-// The line that says what passed the budget it was last armed with (lifted or not).
-std::string DescribeOggReadBudget(const OggFileSpan& span, const char* during);
