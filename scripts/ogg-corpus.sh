@@ -14,7 +14,8 @@
 #   scripts/ogg-corpus.sh make <folder>                         writes <folder>/files
 #   scripts/ogg-corpus.sh probe <source tree> <Release build> <out>   builds the probe against
 #       another tree's sound module (one older than the check: no walk figures)
-#   scripts/ogg-corpus.sh compare <folder> <old probe> <new probe>    decodes and compares
+#   scripts/ogg-corpus.sh compare <folder> <old probe> <new probe>    decodes and compares: each
+#       file whose lines or refusal lines differ, why, and what each build's walk found in it
 #
 # The probe of this tree: cmake --build build/release --target ogg_probe.
 set -euo pipefail
@@ -74,6 +75,12 @@ EOF
     # vorbiscomment's lines that mention "OggS" ending a page with those bytes (one layout in 38).
     cp "$here/sound/tests/data/ogg_87406_bytes_vorbiscomment_2000_lines_page_ends_in_OggS.ogg" \
         "$out/vorbiscomment_2000_lines_page_ends_in_OggS.ogg"
+    # A page ending in "OggS", a page whose checksum makes that pattern claim past the file's end,
+    # and a last page made so that the pattern and its first bytes are a page (tools: mkforge2.py).
+    cp "$here/sound/tests/data/ogg_75882_bytes_page_ending_in_OggS_then_a_cut_page_then_a_forged_one.ogg" \
+        "$out/forged_page_after_a_pattern_cut_by_the_end.ogg"
+    cp "$here/sound/tests/data/ogg_78616_bytes_cut_page_then_a_forged_one_states_189408124883815_frames.ogg" \
+        "$out/forged_page_after_a_pattern_cut_by_the_end_met_by_a_search.ogg"
 
     # A picture of a few hundred KB for an ID3v2 tag.
     ffmpeg -v error -y -f lavfi -i "color=c=gray:s=900x900,noise=alls=100:allf=t" -frames:v 1 -q:v 2 picture.jpg
@@ -216,14 +223,34 @@ build_probe() {
         $(pkg-config --libs openal vorbisfile vorbisenc vorbis ogg) -llua5.1-c++ -lpthread
 }
 
+# Why a file's lines differ, in one line: refused now or no longer (with the refusal line), or
+# the same answers with other PCM or another refusal line.
+why_differs() {
+    local expected=$1 actual=$2
+    local was now
+    was=$(grep -c " code=0 " <<<"$expected" || true)
+    now=$(grep -c " code=0 " <<<"$actual" || true)
+    if [ "$was" -gt "$now" ]; then
+        echo "refused now: $(grep -m1 '^Refused' <<<"$actual" || echo '(no line)')"
+    elif [ "$was" -lt "$now" ]; then
+        echo "loads now, refused before: $(grep -m1 '^Refused' <<<"$expected" || echo '(no line)')"
+    elif [ "$(grep -v '^Refused' <<<"$expected")" != "$(grep -v '^Refused' <<<"$actual")" ]; then
+        echo "the same results with other PCM or lengths"
+    else
+        echo "another refusal line"
+    fi
+}
+
 compare() {
     local folder=$1 old=$2 new=$3
     export ALSOFT_DRIVERS=null EMBERHOLD_NO_MESSAGE_BOXES=1
     local files=("$folder"/files/*.ogg) same=0 now=0 differ=0
+    local differing=()
     for file in "${files[@]}"; do
         local expected actual plain
-        expected=$("$old" all "$file" 2>/dev/null) || expected+=" (the probe failed)"
-        actual=$("$new" all "$file" 2>/dev/null) || actual+=" (the probe failed)"
+        # The refusal lines (on the error stream) are compared too.
+        expected=$("$old" all "$file" 2>&1) || expected+=" (the probe failed)"
+        actual=$("$new" all "$file" 2>&1) || actual+=" (the probe failed)"
         if [ "$expected" = "$actual" ]; then
             same=$((same + 1))
             continue
@@ -238,11 +265,18 @@ compare() {
             fi
         fi
         differ=$((differ + 1))
-        echo "DIFFERS $file"
+        differing+=("$file")
+        echo "DIFFERS $file: $(why_differs "$expected" "$actual")"
         # diff answers 1 for a difference, which must not end the comparison.
         diff <(echo "$expected") <(echo "$actual") | sed 's/^/    /' || true
+        # What each build's check before vorbisfile found (an old one without the check has none).
+        echo "    walk before: $("$old" walk "$file" 2>&1 | head -n 1 || true)"
+        echo "    walk now:    $("$new" walk "$file" 2>&1 | head -n 1 || true)"
     done
     echo "${#files[@]} files: $same decode as before, $now load now (refused before: over 64 KB before the first page), $differ differ"
+    for file in "${differing[@]}"; do
+        echo "differs: $file"
+    done
     # What the check before vorbisfile found in them: the largest figures against its bounds.
     "$new" walk "${files[@]}" | awk '
         { for (i = 1; i <= NF; ++i) { split($i, kv, "="); v[kv[1]] = kv[2] } }

@@ -72,9 +72,15 @@ constexpr std::size_t kMostOggPieces = 1u << 20;
 //   into the middle of pages while it searches for links and samples, and reads on from there;
 //   after each page this walk goes on from the page's first capture pattern ("OggS" after its
 //   start, or "O", "Og" or "Ogg" as its last bytes), so every page a search from anywhere can
-//   meet is a page this walk meets;
-// - a page that holds what looks like the start of another Vorbis stream, as far as the page
-//   holds it (its checksum may cover bytes past the page);
+//   meet is a page this walk meets. A pattern whose page runs past the end of the file is passed
+//   a byte at a time, as such a search passes it, and keeps what follows it shown;
+// - a page that holds what looks like the first page of another Vorbis stream wholly inside it:
+//   version 0, the flag that begins a stream, and as much of an identification header as that
+//   page holds (its checksum is not worked out);
+// - capture patterns inside pages whose headers begin a stream and whose pages run past the page
+//   they lie in claiming more than kMostOggFalsePageBytes beyond the bytes up to them: libogg's
+//   search from the page's capture checksums each once, and they are counted before it does (a
+//   real file holds next to none: after text that mentions "OggS" comes another version);
 // - false pages vorbisfile can meet (between pages shown, and inside pages shown past their
 //   share) claiming more than kMostOggFalsePageBytes beyond the bytes up to them, and false pages
 //   anywhere claiming more than kOggFalseBytesPerByte times the bytes up to them and
