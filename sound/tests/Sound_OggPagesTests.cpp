@@ -1379,10 +1379,11 @@ TEST_F(OggPagesTest, EveryPageTheDecoderCanMeetInWhatItIsShownIsOneTheWalkMet)
 
 // Pages of a second stream after a real sound, each holding capture patterns that begin a stream
 // every 14 bytes, each claiming a page running past its own: the walk checksummed every such
-// pattern of a page before its bounds counted any, and again after reading on, 1.5 billion
-// instructions (137 plain opens) for a file that then loaded. What libogg will checksum for them
-// is counted first, against what false pages a search meets may claim: the file is refused
-// within the first such page, having checksummed about a megabyte more than the bytes before.
+// pattern of a page before its bounds counted any, and again after reading on: after 834 KB of
+// sound, 14 such pages of 8,000 bytes cost an open 1.5 billion instructions (200 times the
+// sound's own) and the file then loaded. What libogg will checksum for them is counted first,
+// against what false pages a search meets may claim: the file is refused within the first such
+// page, having checksummed about a megabyte more than the bytes before.
 TEST_F(OggPagesTest, PatternsThatBeginStreamsPastTheirPageAreCountedBeforeTheyAreChecksummed)
 {
     const Bytes real = Noise(folder, 88200, 0.5f);
@@ -1390,9 +1391,11 @@ TEST_F(OggPagesTest, PatternsThatBeginStreamsPastTheirPageAreCountedBeforeTheyAr
     for (std::size_t body : {std::size_t{8000}, std::size_t{60000}})
     {
         SCOPED_TRACE(body);
-        const Bytes bytes = WithSecondStream(real, real.size() + 4 * body, Second::Other, StreamStartsPastTheirPage(body));
+        const Bytes bytes =
+            WithSecondStream(real, real.size() + 4 * body, Second::Other, StreamStartsPastTheirPage(body));
         const std::string path = Write("starts_past_their_page.ogg", bytes);
-        ExpectRefused(path, "it holds more of what looks like the start of Ogg streams running past the pages it lies in");
+        ExpectRefused(path,
+                      "it holds more of what looks like the start of Ogg streams running past the pages it lies in");
         testing::internal::CaptureStderr();
         SoundData sound;
         EXPECT_EQ(sound.Open(path.c_str()), kSoundBadFile);
