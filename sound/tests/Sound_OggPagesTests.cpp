@@ -1256,10 +1256,10 @@ TEST_F(OggPagesTest, TheBoundsOverAllLinksCountTheStreamsVorbisfileDecodes)
         bool loads;
     };
     const ChainCase cases[] = {
-        {"beside a copy of its headers", sound, 133, true},
-        {"beside a copy of its headers", sound, 265, false},
-        {"beside a mono stream's headers", mono, 264, true},
         {"beside a mono stream's headers", mono, 265, false},
+        {"beside a copy of its headers", sound, 265, false},
+        {"beside a copy of its headers", sound, 133, true},
+        {"beside a mono stream's headers", mono, 264, true},
     };
     for (const ChainCase& c : cases)
     {
