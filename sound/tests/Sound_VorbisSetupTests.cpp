@@ -407,8 +407,10 @@ TEST(VorbisSetupFile, LargestRealSetupsLoad)
         ASSERT_EQ(sound.LoadWhole(path.c_str()), kSoundOk);
         EXPECT_EQ(sound.GetDataSize(), expected.samples.size() * 2);
         if (expected.channels == 2)
+        {
             EXPECT_TRUE(std::equal(expected.samples.begin(), expected.samples.end(),
                                    reinterpret_cast<const std::int16_t*>(sound.GetData())));
+        }
     }
     SoundData::ClearVorbisFunctions();
 }
