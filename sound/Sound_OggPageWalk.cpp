@@ -843,8 +843,10 @@ bool OggPageWalk::TakeHeaderPacket(std::unique_ptr<StreamHeaders>& headers, cons
     }
     if (stream.packets != 3)
         return false;
-    fault = budget.Add(packet.packet, static_cast<std::size_t>(packet.bytes), decoded ? &link.setup : nullptr,
-                       stream.channels);
+    // vorbisfile unpacks the setup header of the stream it decodes alone.
+    const auto bytes = static_cast<std::size_t>(packet.bytes);
+    fault = decoded ? budget.Add(found.links - 1, packet.packet, bytes, &link.setup, stream.channels)
+                    : budget.Check(found.links - 1, packet.packet, bytes);
     if (decoded)
     {
         // The packets after the headers, this page's included, are counted on.

@@ -16,8 +16,9 @@
 // vorbisfile finds them with one level of recursion a link, keeps about 15 KB a link while the
 // file is open, and 30,000 tiny links overflowed its stack. A real chain is one link a song
 // (a stream recorder's file); within the bounds over all links (Sound_VorbisSetup.h), a chain of
-// any mono or stereo setup libvorbis's encoder writes (at most 122 KB a link) reaches this bound,
-// and one of its six-channel setups 114 to 235 links (586 to 285 KB a link).
+// any setup libvorbis's encoder writes for one, two or four channels, or six at rates other than
+// 44.1 and 48 kHz (at most 122 KB a link) reaches this bound; its six-channel setups at 44.1 and
+// 48 kHz stop a chain at 264 (quality -1, 253 KB a link) down to 114 links (quality 9, 587 KB).
 constexpr int kMostOggLinks = 512;
 // What libogg checksums for capture patterns that begin no page it accepts: a pattern between
 // pages whose checksum fails (libogg works out the checksum of all the bytes its header claims,

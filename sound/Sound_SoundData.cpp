@@ -150,7 +150,7 @@ std::string FindUnsafeOggLink(OggVorbis_File& ogg)
                              ogg.serialnos[link], setup))
             fault = "its Vorbis setup header cannot be found again";
         else
-            fault = budget.Add(setup.data(), setup.size());
+            fault = budget.Add(link, setup.data(), setup.size());
         if (!fault.empty() && ogg.links > 1 && fault.find(" (link ") == std::string::npos)
             fault += " (link " + std::to_string(link) + ")";
     }

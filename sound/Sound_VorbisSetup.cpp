@@ -508,7 +508,7 @@ std::string FindUnsafeVorbisSetup(const unsigned char* packet, std::size_t size,
     return {};
 }
 
-std::string VorbisSetupBudget::Add(const unsigned char* packet, std::size_t size, VorbisSetupSize* measured,
+std::string VorbisSetupBudget::Add(int link, const unsigned char* packet, std::size_t size, VorbisSetupSize* measured,
                                    int channels)
 {
     VorbisSetupSize asked;
@@ -527,8 +527,17 @@ std::string VorbisSetupBudget::Add(const unsigned char* packet, std::size_t size
             fault = "its Vorbis setup headers and their decoders take more than the " +
                     std::to_string(kMostVorbisFileBytes >> 20) + " MB the decoder is allowed over all links";
     }
-    if (!fault.empty() && links > 0)
-        fault += " (link " + std::to_string(links) + ")";
-    ++links;
+    return NameLink(std::move(fault), link);
+}
+
+std::string VorbisSetupBudget::Check(int link, const unsigned char* packet, std::size_t size) const
+{
+    return NameLink(FindUnsafeVorbisSetup(packet, size), link);
+}
+
+std::string VorbisSetupBudget::NameLink(std::string fault, int link)
+{
+    if (!fault.empty() && link > 0)
+        fault += " (link " + std::to_string(link) + ")";
     return fault;
 }

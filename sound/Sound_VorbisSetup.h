@@ -19,12 +19,12 @@ constexpr std::uint32_t kMostVorbisBookEntries = 16384;
 constexpr std::uint64_t kMostVorbisSetupEntries = 65536;
 // Entries times dimensions of the books with value tables: the floats of their decoders.
 constexpr std::uint64_t kMostVorbisSetupValues = 262144;
-// Over all links of a chained file, what vorbisfile keeps while the file is open: every link's
-// unpacked setup header, and the decoder of every link decoded so far (a whole load decodes
-// them all), in bytes as libvorbis allocates them (oggenc's 44.1 kHz stereo link: about 36 KB
-// unpacked, 39 KB decoded); and the codewords whose decoders it sets up, a sort each (about
-// 100 ns a codeword). Building a decoder costs about 11 ns a byte of it, codewords and values
-// alike: at the bounds, well under a second.
+// Over all links of a chained file, what vorbisfile keeps while the file is open: in every link
+// the unpacked setup header of the one stream it decodes, and the decoder of every link decoded so
+// far (a whole load decodes them all), in bytes as libvorbis allocates them (oggenc's 44.1 kHz
+// stereo link: about 36 KB unpacked, 39 KB decoded); and the codewords whose decoders it sets
+// up, a sort each (about 100 ns a codeword). Building a decoder costs about 11 ns a byte of it,
+// codewords and values alike: at the bounds, well under a second.
 constexpr std::uint64_t kMostVorbisFileBytes = 64u << 20;
 constexpr std::uint64_t kMostVorbisFileUsedEntries = 4194304;
 
@@ -48,17 +48,23 @@ struct VorbisSetupSize
 std::string FindUnsafeVorbisSetup(const unsigned char* packet, std::size_t size,
                                   VorbisSetupSize* measured = nullptr, int channels = 0);
 
-// The setup headers of one file's links, counted together.
+// The setup headers of one file's links, counted together. In each link vorbisfile unpacks the
+// setup header of the stream it decodes (the first whose first page holds a whole Vorbis
+// identification header) and no other: it passes over the rest of the link's streams.
 class VorbisSetupBudget
 {
 public:
-    // Checks the next link's setup header; empty while it and all before it are within bounds.
-    // `measured` and `channels` as for FindUnsafeVorbisSetup.
-    std::string Add(const unsigned char* packet, std::size_t size, VorbisSetupSize* measured = nullptr,
+    // Checks the setup header of the stream vorbisfile decodes in link `link` (counted from 0, as
+    // every refusal line counts links, and named in the refusal after the first); empty while it
+    // and those of the links before are within bounds. `measured` and `channels` as for
+    // FindUnsafeVorbisSetup.
+    std::string Add(int link, const unsigned char* packet, std::size_t size, VorbisSetupSize* measured = nullptr,
                     int channels = 0);
-    int GetLinks() const { return links; }
+    // Checks the setup header of another stream of link `link` by itself: it is not counted.
+    std::string Check(int link, const unsigned char* packet, std::size_t size) const;
 
 private:
+    static std::string NameLink(std::string fault, int link);
+
     VorbisSetupSize total;
-    int links = 0;
 };

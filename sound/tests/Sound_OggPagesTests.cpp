@@ -1201,6 +1201,95 @@ TEST_F(OggPagesTest, AStreamRecordersChainLoadsAsVorbisfileDecodesIt)
     }
 }
 
+namespace
+{
+
+// A link of `sound`'s stream (serial `serial`) that also begins a second Vorbis stream (serial
+// `serial` + 1) holding the header pages of `other`, as a muxer writes them: the second's first
+// page right after the first's, its other header pages before the first's.
+Bytes WithSecondVorbisStream(const Bytes& sound, const Bytes& other, std::uint32_t serial)
+{
+    const Bytes first = WithSerial(sound, serial);
+    const Bytes second = WithSerial(other, serial + 1);
+    const auto firstPages = OggPages(first);
+    const auto secondPages = OggPages(second);
+    Bytes link = Join({PageAt(first, firstPages[0]), PageAt(second, secondPages[0])});
+    for (std::size_t i = 1; i < secondPages.size() && Granule(second, secondPages[i].first) == 0; ++i)
+        link = Join({link, PageAt(second, secondPages[i])});
+    for (std::size_t i = 1; i < firstPages.size(); ++i)
+        link = Join({link, PageAt(first, firstPages[i])});
+    return link;
+}
+
+// Interleaved six-channel PCM from Vorbis order to the engine's (OpenAL's).
+Bytes InOpenAlOrder(Bytes pcm)
+{
+    auto* samples = reinterpret_cast<std::int16_t*>(pcm.data());
+    for (std::size_t frame = 0; frame + 6 <= pcm.size() / 2; frame += 6)
+    {
+        std::swap(samples[frame + 1], samples[frame + 2]);
+        std::swap(samples[frame + 3], samples[frame + 5]);
+        std::swap(samples[frame + 4], samples[frame + 5]);
+    }
+    return pcm;
+}
+
+} // namespace
+
+// A link may begin several Vorbis streams; vorbisfile decodes the first and unpacks no other
+// setup header. The bounds over all links count the one it decodes in each link, and a refusal
+// names the link it lies in as every refusal line counts links (from 0). Every link here is
+// six-channel sound at 44.1 kHz, quality -1 (about 253 KB a link): such chains load up to 264
+// links with exactly vorbisfile's own PCM, beside a copy of their headers or a mono stream's,
+// and the 265th link is refused.
+TEST_F(OggPagesTest, TheBoundsOverAllLinksCountTheStreamsVorbisfileDecodes)
+{
+    const std::string soundPath = folder.Path("six_channels.ogg");
+    const std::string monoPath = folder.Path("mono.ogg");
+    ASSERT_TRUE(SoundTesting::WriteToneOgg(soundPath, 6, 44100, 2205, -0.1f));
+    ASSERT_TRUE(SoundTesting::WriteToneOgg(monoPath, 1, 8000, 800, -0.1f));
+    const Bytes sound = ReadBytes(soundPath);
+    const Bytes mono = ReadBytes(monoPath);
+    struct ChainCase
+    {
+        const char* name;
+        const Bytes& second; // whose headers the second stream of each link holds
+        int links;
+        bool loads;
+    };
+    const ChainCase cases[] = {
+        {"beside a mono stream's headers", mono, 265, false},
+        {"beside a copy of its headers", sound, 265, false},
+        {"beside a copy of its headers", sound, 133, true},
+        {"beside a mono stream's headers", mono, 264, true},
+    };
+    for (const ChainCase& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(c.links) + " links");
+        Bytes chain;
+        for (int i = 0; i < c.links; ++i)
+        {
+            const Bytes link = WithSecondVorbisStream(sound, c.second, 0x10000u + 2u * static_cast<std::uint32_t>(i));
+            chain.insert(chain.end(), link.begin(), link.end());
+        }
+        const std::string path = Write("chain.ogg", chain);
+        if (!c.loads)
+        {
+            ExpectRefused(path, "its Vorbis setup headers and their decoders take more than the 64 MB the decoder is "
+                                "allowed over all links (link 264)");
+            continue;
+        }
+        const SoundTest::DecodedOgg plain = SoundTest::DecodeOgg(path, true);
+        ASSERT_TRUE(plain.opened);
+        const Bytes pcm = InOpenAlOrder(Pcm(plain));
+        ASSERT_EQ(pcm.size(), static_cast<std::size_t>(c.links) * 2205u * 12u);
+        const Loaded loaded = Load(path);
+        ASSERT_EQ(loaded.code, kSoundOk) << loaded.said;
+        EXPECT_TRUE(loaded.whole == pcm);
+        EXPECT_TRUE(loaded.streamed == pcm);
+    }
+}
+
 // vorbiscomment's text that mentions "OggS" puts those four bytes at the very end of a page in
 // about one layout in 38; a setup header may end in them too. What follows them in the file is
 // the next page's header, and libogg finds no page there: such files load exactly. The rest of a

@@ -218,7 +218,9 @@ TEST(OggFileSpanCallbacks, ReadsSeeksAndPositionsStayInsideTheSpan)
         // The file stands where the span's position says.
         ASSERT_EQ(callbacks.read_func(buffer, 1, 1, &span), c.at == 100 ? 0u : 1u);
         if (c.at != 100)
+        {
             EXPECT_EQ(buffer[0], pattern[static_cast<std::size_t>(50 + (c.at < 0 ? 40 : c.at))]);
+        }
     }
 
     // Reads stop at the span's end, whatever is asked.

@@ -92,12 +92,17 @@ double DominantFrequency(const std::int16_t* samples, std::size_t frames, int ch
     return best;
 }
 
-DecodedOgg DecodeOgg(const std::string& path)
+DecodedOgg DecodeOgg(const std::string& path, bool fromFirstSample)
 {
     DecodedOgg decoded;
     OggVorbis_File file;
     if (ov_fopen(path.c_str(), &file) != 0)
         return decoded;
+    if (fromFirstSample && ov_pcm_seek(&file, 0) != 0)
+    {
+        ov_clear(&file);
+        return decoded;
+    }
     decoded.opened = true;
     const vorbis_info* info = ov_info(&file, -1);
     decoded.channels = info->channels;

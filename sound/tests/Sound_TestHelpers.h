@@ -48,7 +48,9 @@ struct DecodedOgg
     std::vector<std::string> comments;
     std::vector<std::int16_t> samples;
 };
-DecodedOgg DecodeOgg(const std::string& path);
+// `fromFirstSample`: read after a seek to sample 0, as the engine's open does. Right after its open
+// vorbisfile reads a chain of links whose audio lies on one page each from the second link on.
+DecodedOgg DecodeOgg(const std::string& path, bool fromFirstSample = false);
 
 // Default device on OpenAL Soft's null driver, its context current while this lives.
 class OpenAlContext

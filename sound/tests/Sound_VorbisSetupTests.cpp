@@ -215,10 +215,14 @@ TEST(VorbisSetupPacket, WhatTheDecoderBuildsIsBounded)
         ASSERT_EQ(FindUnsafeVorbisSetup(packet.data(), packet.size(), &one), "");
         const auto links = static_cast<int>(std::min(kMostVorbisFileUsedEntries / one.usedEntries,
                                                      kMostVorbisFileBytes / (one.unpackedBytes + one.decoderBytes)));
+        // A link's other streams vorbisfile passes over: checked, never counted.
         VorbisSetupBudget budget;
         for (int link = 0; link < links; ++link)
-            ASSERT_EQ(budget.Add(packet.data(), packet.size()), "") << link;
-        const std::string fault = budget.Add(packet.data(), packet.size());
+        {
+            ASSERT_EQ(budget.Add(link, packet.data(), packet.size()), "") << link;
+            ASSERT_EQ(budget.Check(link, packet.data(), packet.size()), "") << link;
+        }
+        const std::string fault = budget.Add(links, packet.data(), packet.size());
         EXPECT_NE(fault.find(std::string(c.fault) + " (link " + std::to_string(links) + ")"), std::string::npos)
             << fault;
     }
@@ -234,6 +238,15 @@ TEST(VorbisSetupPacket, OtherPacketsAreRefused)
     std::vector<std::uint8_t> huge(kMostVorbisHeaderBytes + 1);
     std::memcpy(huge.data(), "\x05vorbis", 7);
     EXPECT_EQ(FindUnsafeVorbisSetup(huge.data(), huge.size()), "its Vorbis setup header takes more than 16 MB");
+
+    // A refusal names the link the header lies in after the first, counted from 0, whether
+    // vorbisfile decodes its stream or passes over it.
+    const std::string why = "its third header packet is not a Vorbis setup header";
+    VorbisSetupBudget budget;
+    EXPECT_EQ(budget.Check(0, notVorbis, sizeof notVorbis), why);
+    EXPECT_EQ(budget.Check(3, notVorbis, sizeof notVorbis), why + " (link 3)");
+    EXPECT_EQ(budget.Add(0, notVorbis, sizeof notVorbis), why);
+    EXPECT_EQ(budget.Add(5, notVorbis, sizeof notVorbis), why + " (link 5)");
 }
 
 // The Vorbis I format allows a codebook that lists values for no dimensions (lookup type
@@ -394,8 +407,10 @@ TEST(VorbisSetupFile, LargestRealSetupsLoad)
         ASSERT_EQ(sound.LoadWhole(path.c_str()), kSoundOk);
         EXPECT_EQ(sound.GetDataSize(), expected.samples.size() * 2);
         if (expected.channels == 2)
+        {
             EXPECT_TRUE(std::equal(expected.samples.begin(), expected.samples.end(),
                                    reinterpret_cast<const std::int16_t*>(sound.GetData())));
+        }
     }
     SoundData::ClearVorbisFunctions();
 }
