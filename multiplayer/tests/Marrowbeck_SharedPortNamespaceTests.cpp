@@ -9,6 +9,7 @@
 
 #include "multiplayer/Marrowbeck_BeckNet.h"
 #include "multiplayer/testing/Marrowbeck_RawPeer.h"
+#include "network/Network_SharedPortSearch.h"
 #include "network/testing/Network_NamespaceRunner.h"
 #include "network/testing/Network_TestSupport.h"
 
@@ -50,6 +51,8 @@ struct PortTaker
     std::uint16_t port = 0;
 };
 PortTaker g_taker;
+// Every bind this program makes: what a search for a shared port costs.
+std::atomic<std::uint64_t> g_binds{0};
 
 int SystemBind(int handle, const sockaddr* address, socklen_t length)
 {
@@ -80,6 +83,7 @@ std::uint16_t DisarmPortTaker()
 // This program's own bind, which the library's calls reach; the system's is called directly.
 extern "C" int bind(int handle, const sockaddr* address, socklen_t length) noexcept
 {
+    g_binds.fetch_add(1);
     std::lock_guard<std::mutex> guard(g_taker.lock);
     if (g_taker.armedType == 0 || !address || address->sa_family != AF_INET || length < sizeof(sockaddr_in))
         return SystemBind(handle, address, length);
@@ -550,6 +554,155 @@ TEST(SharedPortNamespaceTest, EveryPlaceFindsTheOnePortOfAMixedRangeWhileAnother
         if (!ran)
             GTEST_SKIP() << failure;
         EXPECT_EQ(failure, "");
+    }
+}
+
+// Where no port of the range is free for both kinds, a place fails at the cost of two searches
+// (binds counted): a third would find what the second found. A port that another program holds
+// for both kinds for a moment is still found once it is free, without a search; one it holds for
+// good costs a few binds more.
+enum class BothKinds
+{
+    kNowhere,
+    kHeldForAMoment,
+    kHeldForGood
+};
+
+// Holds a port for both kinds, as another program would, and frees it after `milliseconds`.
+class MomentaryHolder
+{
+public:
+    MomentaryHolder(std::uint16_t port, int milliseconds)
+    {
+        for (const int type : {SOCK_STREAM, SOCK_DGRAM})
+        {
+            const int handle = socket(AF_INET, type | SOCK_CLOEXEC, 0);
+            const sockaddr_in at = SockAddr(type == SOCK_DGRAM ? "0.0.0.0" : "127.0.0.1", port);
+            if (handle >= 0 && SystemBind(handle, reinterpret_cast<const sockaddr*>(&at), sizeof at) == 0)
+                handles.push_back(handle);
+            else if (handle >= 0)
+                close(handle);
+        }
+        if (milliseconds >= 0)
+            releaser = std::thread([this, milliseconds] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+                Release();
+            });
+    }
+    ~MomentaryHolder()
+    {
+        if (releaser.joinable())
+            releaser.join();
+        Release();
+    }
+    MomentaryHolder(const MomentaryHolder&) = delete;
+    MomentaryHolder& operator=(const MomentaryHolder&) = delete;
+    bool Holds() const { return handles.size() == 2; }
+
+private:
+    void Release()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        for (const int handle : handles)
+            close(handle);
+        handles.clear();
+    }
+
+    std::mutex lock;
+    std::vector<int> handles;
+    std::thread releaser;
+};
+
+std::string SearchWhereNoPortIsFreeForBoth(Role role, BothKinds both)
+{
+    constexpr std::uint16_t kHeldForBoth = 20004;
+    UseLoopback();
+    const std::size_t descriptors = NetworkTesting::CountOpenDescriptors();
+    std::string failure;
+    {
+        Player player(role);
+        failure = player.Start();
+        HeldPorts held;
+        if (failure.empty())
+            failure = SetPortRange(kRangeFirst, kRangeLast);
+        // Listeners on the lower half, datagram sockets on the upper: no port is free for both.
+        for (std::uint16_t port = kRangeFirst; port <= kRangeLast && failure.empty(); ++port)
+            if (both == BothKinds::kNowhere || port != kHeldForBoth)
+                failure = held.HoldAt(port, port < 20005 ? Holder::kListeners : Holder::kDatagrams);
+        if (!failure.empty())
+            return failure;
+        // What one search costs here.
+        std::uint64_t before = g_binds.load();
+        Network::NetSocket probe;
+        Network::NetAddress chosen;
+        Network::SharedPortFindings findings;
+        {
+            std::unique_ptr<MomentaryHolder> holder;
+            if (both != BothKinds::kNowhere)
+                holder = std::make_unique<MomentaryHolder>(kHeldForBoth, -1);
+            if (holder && !holder->Holds())
+                return "the port held for both could not be held";
+            if (Network::ChooseSharedPort(NetworkTesting::Loopback(0), probe, chosen, &findings))
+                return "a search found port " + std::to_string(chosen.GetPort());
+        }
+        if (!findings.complete)
+            return "the search did not go through the range";
+        const std::uint64_t search = g_binds.load() - before;
+
+        const int holdFor = both == BothKinds::kHeldForAMoment ? 10 : -1;
+        std::unique_ptr<MomentaryHolder> holder;
+        if (both != BothKinds::kNowhere)
+            holder = std::make_unique<MomentaryHolder>(kHeldForBoth, holdFor);
+        before = g_binds.load();
+        const std::string opened = player.Open();
+        const std::uint64_t binds = g_binds.load() - before;
+        holder.reset();
+        const std::string cost = std::to_string(binds) + " binds, a search " + std::to_string(search);
+        if (both == BothKinds::kHeldForAMoment)
+        {
+            if (!opened.empty())
+                return opened + " (" + cost + ")";
+            if (player.Port() != kHeldForBoth)
+                return "shared port " + std::to_string(player.Port());
+        }
+        else
+        {
+            if (opened != "the call failed")
+                return "found a port: " + opened;
+            // Two searches, and for a port held for both a bind of each kind a round.
+            const std::uint64_t extra =
+                both == BothKinds::kHeldForGood ? 2 * Network::SharedPortSearch::kHeldForBothRounds : 0;
+            if (binds > 2 * search + extra)
+                return "failing cost " + cost;
+        }
+    }
+    return DescriptorsLeft(descriptors);
+}
+
+TEST(SharedPortNamespaceTest, WhereNoPortIsFreeForBothKindsAPlaceFailsAtTheCostOfTwoSearches)
+{
+    struct Case
+    {
+        const char* name;
+        BothKinds both;
+    };
+    constexpr Case kCases[] = {
+        {"every port held for one kind", BothKinds::kNowhere},
+        {"one port held for both kinds for a moment", BothKinds::kHeldForAMoment},
+        {"one port held for both kinds for good", BothKinds::kHeldForGood},
+    };
+    for (const RoleCase& r : kRoles)
+    {
+        for (const Case& c : kCases)
+        {
+            SCOPED_TRACE(std::string(r.name) + ", " + c.name);
+            bool ran = false;
+            const std::string failure =
+                EveryTry([&] { return SearchWhereNoPortIsFreeForBoth(r.role, c.both); }, ran, kTriesWhileBinding);
+            if (!ran)
+                GTEST_SKIP() << failure;
+            EXPECT_EQ(failure, "");
+        }
     }
 }
 
