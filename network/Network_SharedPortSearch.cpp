@@ -1,5 +1,6 @@
 #include "network/Network_SharedPortSearch.h"
 
+#include "core/Core_Clock.h"
 #include "pal/PAL_ThreadManager.h"
 
 #include <algorithm>
@@ -53,10 +54,18 @@ bool SharedPortSearch::TryHeldForBoth(const SharedPortFindings& findings, NetSoc
     for (std::size_t i = 1; i < picked.size() && heldForBoth.size() < kHeldForBothPorts; ++i)
         for (std::uint32_t port = picked[i - 1] + 1u; port < picked[i] && heldForBoth.size() < kHeldForBothPorts; ++port)
             heldForBoth.push_back(static_cast<std::uint16_t>(port));
+    Core::Stopwatch waited;
+    waited.Start();
+    unsigned int pause = kSharedPortSearchPauseMilliseconds;
     for (int round = 0; round < kHeldForBothRounds && !heldForBoth.empty(); ++round)
     {
         if (round > 0)
-            PAL::ThreadManager::Sleep(kSharedPortSearchPauseMilliseconds, nullptr);
+        {
+            if (waited.GetElapsed() >= kHeldForBothMilliseconds)
+                break;
+            PAL::ThreadManager::Sleep(pause, nullptr);
+            pause = std::min(2 * pause, kHeldForBothLongestPause);
+        }
         for (const std::uint16_t port : heldForBoth)
         {
             NetAddress at = where;

@@ -7,7 +7,7 @@
 //   (another program is binding and freeing the range's ports): another search;
 // - two searches found the same: the ports of the range that neither kind got are held for both
 //   kinds by another program, perhaps only for a moment (as its own search for a shared port
-//   holds them); those alone are tried for a while, a bind of each kind each, without a search.
+//   holds them); those alone are tried for a while, a bind or two each, without a search.
 
 #include "network/Network_NetAddress.h"
 #include "network/Network_NetSocket.h"
@@ -22,10 +22,15 @@ class SharedPortSearch
 public:
     // Whole searches at most, however often what they find changes.
     static constexpr int kMaximumSearches = 16;
-    // Rounds of tries of the ports held for both kinds, one pause apart, and how many of those
-    // ports (the lowest) each round tries.
-    static constexpr int kHeldForBothRounds = 32;
+    // The ports held for both kinds (the lowest kHeldForBothPorts) are tried in rounds, the
+    // pauses between them doubling from kSharedPortSearchPauseMilliseconds up to
+    // kHeldForBothLongestPause, until kHeldForBothMilliseconds have passed (at most
+    // kHeldForBothRounds rounds): a program's hold of a moment ends within that, however late its
+    // thread runs on a busy machine.
     static constexpr std::size_t kHeldForBothPorts = 32;
+    static constexpr int kHeldForBothRounds = 16;
+    static constexpr unsigned int kHeldForBothLongestPause = 16;
+    static constexpr double kHeldForBothMilliseconds = 100.0;
 
     // `address`: the address to bind, port 0 for any port of the system's range.
     explicit SharedPortSearch(const NetAddress& address) : where(address) {}
