@@ -6,12 +6,13 @@
 // - a search found none, and what it found held differs from what the search before it found
 //   (another program is binding and freeing the range's ports): another search;
 // - two searches found the same: the ports of the range that neither kind got are held for both
-//   kinds by another program, perhaps only for a moment (as its own search for a shared port
-//   holds them); those alone are tried for a while, a bind or two each, without a search.
+//   kinds by another program, perhaps only for a moment (as one trying its own pair of sockets
+//   there would); those alone are tried for a while, a bind or two each, without a search.
 
 #include "network/Network_NetAddress.h"
 #include "network/Network_NetSocket.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Network
@@ -25,8 +26,8 @@ public:
     // The ports held for both kinds (the lowest kHeldForBothPorts) are tried in rounds, the
     // pauses between them doubling from kSharedPortSearchPauseMilliseconds up to
     // kHeldForBothLongestPause, until kHeldForBothMilliseconds have passed (at most
-    // kHeldForBothRounds rounds): a program's hold of a moment ends within that, however late its
-    // thread runs on a busy machine.
+    // kHeldForBothRounds rounds): time for a hold of a moment to end, also where the holder's
+    // thread runs late on a busy machine.
     static constexpr std::size_t kHeldForBothPorts = 32;
     static constexpr int kHeldForBothRounds = 16;
     static constexpr unsigned int kHeldForBothLongestPause = 16;
