@@ -228,7 +228,9 @@ TEST(NetworkManager, AHandlerInsideThePumpMayShutDownDestroyOrReplaceItsSession)
             g_action = [&] {
                 acted = true;
                 if (action.after == After::Stopped)
+                {
                     EXPECT_TRUE(g_pumped->Shutdown());
+                }
                 if (action.after == After::Gone || action.after == After::Replaced)
                 {
                     EXPECT_TRUE(manager.CloseSession(std::exchange(g_pumped, nullptr)));
@@ -253,7 +255,9 @@ TEST(NetworkManager, AHandlerInsideThePumpMayShutDownDestroyOrReplaceItsSession)
                 EXPECT_EQ(g_heard.size(), heard);
             }
             if (action.after == After::Gone)
+            {
                 EXPECT_EQ(g_pumped, nullptr);
+            }
             if (action.after == After::Replaced)
             {
                 ASSERT_NE(g_pumped, nullptr);
@@ -415,9 +419,13 @@ TEST(NetworkManager, AHandlerOnItsOwnDeliveryThreadIsRefusedItsSessionsCloseAndI
             EXPECT_TRUE(session->HasSocket(2)) << "its server still stands";
             // Its owner closes it as usual.
             if (c.ownerClosesAll)
+            {
                 EXPECT_TRUE(manager.CloseAllSessions());
+            }
             else
+            {
                 EXPECT_TRUE(manager.CloseSession(session));
+            }
             EXPECT_EQ(manager.GetSessions().size(), c.call == OwnThreadCall::CloseAllSessions || c.ownerClosesAll ? 0u : 1u);
             g_threadedSession = nullptr;
             g_threadedManager = nullptr;
@@ -451,7 +459,9 @@ bool MakingOnItsEnd(NetworkEvent* event)
     if (event->kind != kSessionEnded)
         return true;
     if (g_whileClosing == WhileClosing::CloseNextAndCreate)
+    {
         EXPECT_TRUE(g_closingManager->CloseSession(std::exchange(g_next, nullptr)));
+    }
     Beck_Session* made = g_closingManager->CreateSession("made", "", false, &MakingOnItsEnd, 0, false, 0, 0, 1);
     EXPECT_NE(made, nullptr);
     g_made.push_back(made);
