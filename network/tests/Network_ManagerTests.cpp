@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <list>
 #include <mutex>
@@ -109,6 +110,14 @@ TEST(NetworkManager, AFailedInitLeavesNoSession)
         unsetenv(Beck_Session::kHostAddressVariable);
 }
 
+// A bare socket is not closed by its destructor: a test's own are closed at its end, so that
+// repeated runs do not pile descriptors up.
+struct ClosedAtEnd
+{
+    NetSocket& socket;
+    ~ClosedAtEnd() { socket.Close(); }
+};
+
 // Starts `session`'s server and connects `client` to it.
 void ConnectToItsServer(Beck_Session* session, NetSocket& client, NetAddress& server)
 {
@@ -196,11 +205,13 @@ TEST(NetworkManager, AHandlerInsideThePumpMayShutDownDestroyOrReplaceItsSession)
             g_heard.clear();
             NetAddress server;
             NetSocket client;
+            const ClosedAtEnd closeClient{client};
             ASSERT_NO_FATAL_FAILURE(ConnectToItsServer(session, client, server));
             // The listener's descriptor: the newest stream socket bound to the server's port.
             int listener = -1;
-            for (int handle = 0; handle < 1024; ++handle)
+            for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
             {
+                const int handle = std::atoi(entry.path().filename().c_str());
                 int listening = 0;
                 socklen_t length = sizeof listening;
                 if (::getsockopt(handle, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length) != 0 || !listening)
@@ -209,7 +220,7 @@ TEST(NetworkManager, AHandlerInsideThePumpMayShutDownDestroyOrReplaceItsSession)
                 socklen_t boundLength = sizeof bound;
                 if (::getsockname(handle, reinterpret_cast<sockaddr*>(&bound), &boundLength) == 0 &&
                     bound.sin_port == server.GetSockAddr().sin_port)
-                    listener = handle;
+                    listener = std::max(listener, handle);
             }
             ASSERT_GE(listener, 0);
             const auto pumpUntil = [&](const std::function<bool()>& done) {
@@ -264,6 +275,7 @@ TEST(NetworkManager, AHandlerInsideThePumpMayShutDownDestroyOrReplaceItsSession)
                 // The new session works: it serves a connection.
                 NetAddress again;
                 NetSocket second;
+                const ClosedAtEnd closeSecond{second};
                 ASSERT_NO_FATAL_FAILURE(ConnectToItsServer(g_pumped, second, again));
                 g_heard.clear();
                 EXPECT_TRUE(pumpUntil([&] { return !g_heard.empty() && g_heard.back() == kConnectionAccepted; }));
@@ -405,6 +417,7 @@ TEST(NetworkManager, AHandlerOnItsOwnDeliveryThreadIsRefusedItsSessionsCloseAndI
             g_threadedSession = session;
             NetAddress server;
             NetSocket client;
+            const ClosedAtEnd closeClient{client};
             ASSERT_NO_FATAL_FAILURE(ConnectToItsServer(session, client, server));
             const NetworkTesting::Bytes message = NetworkTesting::Message(7, 4);
             const auto size = static_cast<int>(message.size());

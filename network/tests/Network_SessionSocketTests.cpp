@@ -368,10 +368,13 @@ TEST_F(SessionSockets, QueuedConnectReportsItsResultAndRefusesASecondWhileQueued
     // A listener whose queue one waiting connection fills: the system drops a further connect's
     // handshake, so that connect stays queued, whatever the I/O thread does meanwhile.
     NetSocket full;
+    NetSocket waiting;
+    // Bare sockets: closed here, so that repeated runs do not pile descriptors up.
+    const std::unique_ptr<NetSocket, void (*)(NetSocket*)> closeFull(&full, [](NetSocket* s) { s->Close(); });
+    const std::unique_ptr<NetSocket, void (*)(NetSocket*)> closeWaiting(&waiting, [](NetSocket* s) { s->Close(); });
     ASSERT_TRUE(full.Open(kSocketStream, Loopback()));
     ASSERT_TRUE(full.Listen(0));
     const NetAddress fullAddress = full.GetLocalAddress();
-    NetSocket waiting;
     ASSERT_TRUE(waiting.Open(kSocketStream, Loopback()));
     ASSERT_TRUE(waiting.Connect(fullAddress));
     ASSERT_NE(session->OpenSocket(6, kSocketStream, Loopback(), kSocketServedByIoThread, kOptionNonBlocking), nullptr);
