@@ -54,6 +54,16 @@ PortTaker g_taker;
 // Every bind this program makes: what a search for a shared port costs.
 std::atomic<std::uint64_t> g_binds{0};
 
+// Another program's sockets of both kinds on one port, closed (under the taker's lock) just
+// before this program's bind to that port number `binds`, when it is above 0.
+struct BothKindsHold
+{
+    std::uint16_t port = 0;
+    int binds = 0;
+    std::vector<int> handles;
+};
+BothKindsHold g_hold;
+
 int SystemBind(int handle, const sockaddr* address, socklen_t length)
 {
     return static_cast<int>(syscall(SYS_bind, handle, address, length));
@@ -85,6 +95,17 @@ extern "C" int bind(int handle, const sockaddr* address, socklen_t length) noexc
 {
     g_binds.fetch_add(1);
     std::lock_guard<std::mutex> guard(g_taker.lock);
+    if (g_hold.binds > 0 && address && address->sa_family == AF_INET && length >= sizeof(sockaddr_in))
+    {
+        sockaddr_in asked{};
+        std::memcpy(&asked, address, sizeof asked);
+        if (ntohs(asked.sin_port) == g_hold.port && --g_hold.binds == 0)
+        {
+            for (const int held : g_hold.handles)
+                close(held);
+            g_hold.handles.clear();
+        }
+    }
     if (g_taker.armedType == 0 || !address || address->sa_family != AF_INET || length < sizeof(sockaddr_in))
         return SystemBind(handle, address, length);
     int type = 0;
@@ -367,6 +388,14 @@ private:
     std::unique_ptr<BeckNet> layer;
 };
 
+// Starts the player, then narrows the system's range to the test's (its raw host, made first, is
+// outside it): "" when both went.
+std::string StartInTheRange(Player& player)
+{
+    const std::string failure = player.Start();
+    return failure.empty() ? SetPortRange(kRangeFirst, kRangeLast) : failure;
+}
+
 // "" when as many descriptors are open as `before`.
 std::string DescriptorsLeft(std::size_t before)
 {
@@ -411,10 +440,8 @@ std::string ShareWhereHeld(Role role, Holder holder)
 {
     UseLoopback();
     Player player(role);
-    std::string failure = player.Start();
     HeldPorts held;
-    if (failure.empty())
-        failure = SetPortRange(kRangeFirst, kRangeLast);
+    std::string failure = StartInTheRange(player);
     // The layer's host announces itself from a datagram port of the range too: nine held with
     // the one it shares.
     if (failure.empty())
@@ -436,6 +463,22 @@ TEST(SharedPortNamespaceTest, EveryPlaceFindsTheSharedPortWhereOneKindNearlyFill
             EXPECT_EQ(failure, "");
         }
     }
+}
+
+// Another program's stream socket and datagram socket bound to `port`: those that could bind.
+std::vector<int> BindBothKinds(std::uint16_t port)
+{
+    std::vector<int> handles;
+    for (const int type : {SOCK_STREAM, SOCK_DGRAM})
+    {
+        const int handle = socket(AF_INET, type | SOCK_CLOEXEC, 0);
+        const sockaddr_in at = SockAddr(type == SOCK_DGRAM ? "0.0.0.0" : "127.0.0.1", port);
+        if (handle >= 0 && SystemBind(handle, reinterpret_cast<const sockaddr*>(&at), sizeof at) == 0)
+            handles.push_back(handle);
+        else if (handle >= 0)
+            close(handle);
+    }
+    return handles;
 }
 
 // Another program binding each port of the range in turn, from `first` on, for a stream socket
@@ -464,20 +507,11 @@ private:
     {
         for (std::uint16_t port = first; !stopping.load(); port = port == kRangeLast ? kRangeFirst : port + 1)
         {
-            int handles[2] = {-1, -1};
-            for (const int type : {SOCK_STREAM, SOCK_DGRAM})
-            {
-                const int handle = socket(AF_INET, type | SOCK_CLOEXEC, 0);
-                handles[type == SOCK_DGRAM] = handle;
-                const sockaddr_in at = SockAddr(type == SOCK_DGRAM ? "0.0.0.0" : "127.0.0.1", port);
-                if (handle >= 0)
-                    SystemBind(handle, reinterpret_cast<const sockaddr*>(&at), sizeof at);
-            }
+            const std::vector<int> handles = BindBothKinds(port);
             holding = true;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             for (const int handle : handles)
-                if (handle >= 0)
-                    close(handle);
+                close(handle);
         }
     }
 
@@ -499,10 +533,8 @@ std::string ShareInAMixedRange(Role role, bool binding)
     std::string failure;
     {
         Player player(role);
-        failure = player.Start();
         HeldPorts held;
-        if (failure.empty())
-            failure = SetPortRange(kRangeFirst, kRangeLast);
+        failure = StartInTheRange(player);
         const std::pair<std::uint16_t, Holder> kMix[] = {
             {20000, Holder::kListeners},   {20001, Holder::kListeners}, {20002, Holder::kListeners},
             {20003, Holder::kConnections}, {20005, Holder::kConnections}, {20006, Holder::kDatagrams},
@@ -568,49 +600,31 @@ enum class BothKinds
     kHeldForGood
 };
 
-// Holds a port for both kinds, as another program would, and frees it after `milliseconds`.
-class MomentaryHolder
+// Holds a port for both kinds, as another program would: for good (0), or for a moment that
+// ends just before this program's bind to it number `bindsHeld`, whenever that comes.
+class BothKindsHolder
 {
 public:
-    MomentaryHolder(std::uint16_t port, int milliseconds)
+    BothKindsHolder(std::uint16_t port, int bindsHeld)
     {
-        for (const int type : {SOCK_STREAM, SOCK_DGRAM})
-        {
-            const int handle = socket(AF_INET, type | SOCK_CLOEXEC, 0);
-            const sockaddr_in at = SockAddr(type == SOCK_DGRAM ? "0.0.0.0" : "127.0.0.1", port);
-            if (handle >= 0 && SystemBind(handle, reinterpret_cast<const sockaddr*>(&at), sizeof at) == 0)
-                handles.push_back(handle);
-            else if (handle >= 0)
-                close(handle);
-        }
-        if (milliseconds >= 0)
-            releaser = std::thread([this, milliseconds] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-                Release();
-            });
+        std::vector<int> handles = BindBothKinds(port);
+        held = handles.size() == 2;
+        std::lock_guard<std::mutex> guard(g_taker.lock);
+        g_hold = BothKindsHold{port, bindsHeld, std::move(handles)};
     }
-    ~MomentaryHolder()
+    ~BothKindsHolder()
     {
-        if (releaser.joinable())
-            releaser.join();
-        Release();
+        std::lock_guard<std::mutex> guard(g_taker.lock);
+        for (const int handle : g_hold.handles)
+            close(handle);
+        g_hold = BothKindsHold{};
     }
-    MomentaryHolder(const MomentaryHolder&) = delete;
-    MomentaryHolder& operator=(const MomentaryHolder&) = delete;
-    bool Holds() const { return handles.size() == 2; }
+    BothKindsHolder(const BothKindsHolder&) = delete;
+    BothKindsHolder& operator=(const BothKindsHolder&) = delete;
+    bool Holds() const { return held; }
 
 private:
-    void Release()
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        for (const int handle : handles)
-            close(handle);
-        handles.clear();
-    }
-
-    std::mutex lock;
-    std::vector<int> handles;
-    std::thread releaser;
+    bool held = false;
 };
 
 std::string SearchWhereNoPortIsFreeForBoth(Role role, BothKinds both)
@@ -621,10 +635,8 @@ std::string SearchWhereNoPortIsFreeForBoth(Role role, BothKinds both)
     std::string failure;
     {
         Player player(role);
-        failure = player.Start();
         HeldPorts held;
-        if (failure.empty())
-            failure = SetPortRange(kRangeFirst, kRangeLast);
+        failure = StartInTheRange(player);
         // Listeners on the lower half, datagram sockets on the upper: no port is free for both.
         for (std::uint16_t port = kRangeFirst; port <= kRangeLast && failure.empty(); ++port)
             if (both == BothKinds::kNowhere || port != kHeldForBoth)
@@ -637,9 +649,9 @@ std::string SearchWhereNoPortIsFreeForBoth(Role role, BothKinds both)
         Network::NetAddress chosen;
         Network::SharedPortFindings findings;
         {
-            std::unique_ptr<MomentaryHolder> holder;
+            std::unique_ptr<BothKindsHolder> holder;
             if (both != BothKinds::kNowhere)
-                holder = std::make_unique<MomentaryHolder>(kHeldForBoth, -1);
+                holder = std::make_unique<BothKindsHolder>(kHeldForBoth, 0);
             if (holder && !holder->Holds())
                 return "the port held for both could not be held";
             if (Network::ChooseSharedPort(NetworkTesting::Loopback(0), probe, chosen, &findings))
@@ -649,10 +661,11 @@ std::string SearchWhereNoPortIsFreeForBoth(Role role, BothKinds both)
             return "the search did not go through the range";
         const std::uint64_t search = g_binds.load() - before;
 
-        const int holdFor = both == BothKinds::kHeldForAMoment ? 10 : -1;
-        std::unique_ptr<MomentaryHolder> holder;
+        // The searches never bind the port (neither kind's pick is it): its first bind is the
+        // first try of it alone, which fails; it is free by the second.
+        std::unique_ptr<BothKindsHolder> holder;
         if (both != BothKinds::kNowhere)
-            holder = std::make_unique<MomentaryHolder>(kHeldForBoth, holdFor);
+            holder = std::make_unique<BothKindsHolder>(kHeldForBoth, both == BothKinds::kHeldForAMoment ? 2 : 0);
         before = g_binds.load();
         const std::string opened = player.Open();
         const std::uint64_t binds = g_binds.load() - before;
