@@ -9,6 +9,7 @@
 #include "network/Network_MessageHeader.h"
 #include "network/Network_NetSocket.h"
 #include "network/Network_Session.h"
+#include "network/Network_SharedPortSearch.h"
 #include "pal/PAL_ThreadManager.h"
 
 #include <algorithm>
@@ -32,10 +33,6 @@ constexpr int kReportedClosedConnections = 16;
 // flood's connections wait there and a real player's handshake is not dropped; the session
 // takes each in under the silent-connection limits.
 constexpr std::uint32_t kListenBacklog = Network::Beck_Session::kLargestBacklog;
-
-// Searches for a port free for a stream socket and a datagram socket (Network::ChooseSharedPort),
-// each lost to another program's bind before ours or during the search.
-constexpr int kSharedPortTries = 16;
 
 void PutU32(std::uint8_t* out, std::uint32_t value)
 {
@@ -211,20 +208,16 @@ bool BeckNet::HostSession(const Core::String& playerName, std::uint32_t maximum,
     bind.SetBytes(raw.data());
     // Before the first accept.
     ApplySilentConnectionLimits();
-    // A port given is the host's, and a failure there is final. With none, each try takes one
-    // free for both kinds of socket; another program may take it before a bind, or hold it while
-    // the search passes: another try.
+    // A port given is the host's, and a failure there is final. With none, the search gives one
+    // free for both kinds of socket; another program may take it before a bind: the next.
+    Network::SharedPortSearch search(bind);
     bool open = false;
-    for (int attempt = 0; attempt < kSharedPortTries && !open; ++attempt)
+    while (!open)
     {
         Network::NetSocket probe;
         Network::NetAddress at = bind;
-        if (serverPort == 0 && !Network::ChooseSharedPort(bind, probe, at))
-        {
-            if (attempt + 1 < kSharedPortTries)
-                PAL::ThreadManager::Sleep(Network::kSharedPortSearchPauseMilliseconds, nullptr);
-            continue;
-        }
+        if (serverPort == 0 && !search.Next(probe, at))
+            return false;
         const bool started = session->StartServer(at, std::max(maximum, kListenBacklog));
         probe.Close();
         if (started)
@@ -238,8 +231,6 @@ bool BeckNet::HostSession(const Core::String& playerName, std::uint32_t maximum,
         if (!open && serverPort != 0)
             return false;
     }
-    if (!open)
-        return false;
     maximumPlayers = maximum;
     broadcastScope = scope;
     announcementInterval = interval;
@@ -286,20 +277,16 @@ bool BeckNet::JoinSession(const Core::String& playerName, const Network::NetAddr
     }
 
     // The stream socket and the datagram socket share a port free for both kinds. Another program
-    // may take it before a bind, or hold it while the search passes: another try. A host that
-    // cannot be reached ends the join.
+    // may take it before a bind: the search's next. A host that cannot be reached ends the join.
+    Network::SharedPortSearch search{Network::NetAddress()};
     Network::NetAddress local;
     bool open = false;
-    for (int attempt = 0; attempt < kSharedPortTries && !open; ++attempt)
+    while (!open)
     {
         Network::NetSocket probe;
         Network::NetAddress at;
-        if (!Network::ChooseSharedPort(Network::NetAddress(), probe, at))
-        {
-            if (attempt + 1 < kSharedPortTries)
-                PAL::ThreadManager::Sleep(Network::kSharedPortSearchPauseMilliseconds, nullptr);
-            continue;
-        }
+        if (!search.Next(probe, at))
+            return false;
         if (!session->OpenSocket(kClientStream, Network::kSocketStream, at, 0, 0))
         {
             probe.Close();
@@ -321,8 +308,6 @@ bool BeckNet::JoinSession(const Core::String& playerName, const Network::NetAddr
         if (!open)
             CloseClientStream(true);
     }
-    if (!open)
-        return false;
 
     Core::ObjectHandle<BeckPlayer> player(CORE_NEW BeckPlayer(playerName, true, false, local));
     localPlayer = player;

@@ -409,7 +409,7 @@ struct HeldPick
 };
 } // namespace
 
-bool ChooseSharedPort(const NetAddress& address, NetSocket& probe, NetAddress& chosen)
+bool ChooseSharedPort(const NetAddress& address, NetSocket& probe, NetAddress& chosen, SharedPortFindings* findings)
 {
     probe.Close();
     // By kind: 0 stream, 1 datagram. A bare socket leaves closing to its owner.
@@ -457,6 +457,17 @@ bool ChooseSharedPort(const NetAddress& address, NetSocket& probe, NetAddress& c
     for (std::vector<HeldPick>& picks : held)
         for (HeldPick& p : picks)
             p.socket.Close();
+    if (findings && !found)
+    {
+        for (int kind = 0; kind < 2; ++kind)
+        {
+            findings->held[kind].clear();
+            for (const HeldPick& p : held[kind])
+                findings->held[kind].push_back(p.port);
+            std::sort(findings->held[kind].begin(), findings->held[kind].end());
+        }
+        findings->complete = usedUp[0] && usedUp[1];
+    }
     return found;
 }
 

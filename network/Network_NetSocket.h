@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace PAL
 {
@@ -154,6 +155,15 @@ private:
     std::unique_ptr<ReceiveBuffer> streamBuffer;
 };
 
+// What a search for a shared port that found none saw: by kind (0 stream, 1 datagram), the ports
+// that kind got and the other kind's bind refused, in increasing order; and whether it went
+// through the whole range (both kinds had every port), rather than ending for want of a socket.
+struct SharedPortFindings
+{
+    std::vector<std::uint16_t> held[2];
+    bool complete = false;
+};
+
 // A port of `address`'s range (its port 0) where a stream socket and a datagram socket can both
 // bind. The system picks a port for one kind of socket without looking at the other kind's,
 // which any program may hold, and gives a bound stream socket an odd port while one is free; so
@@ -165,10 +175,11 @@ private:
 // opens its stream socket there, then closes `probe` before its datagram socket binds (a bare
 // socket is not closed by its destructor). The port is not held for streams, so another program
 // may take it before the caller's bind: the caller may search again. False, with `probe` closed,
-// when no port of the range was free for both when each kind tried it; another program that
-// held the only such port for a moment meanwhile makes it end so too, so a caller searches again,
-// after kSharedPortSearchPauseMilliseconds for that program's bind to end.
-bool ChooseSharedPort(const NetAddress& address, NetSocket& probe, NetAddress& chosen);
+// when no port of the range was free for both when each kind tried it (what it saw goes to
+// `findings` when given); another program that held the only such port for a moment meanwhile
+// makes it end so too: SharedPortSearch says when another search is worth its cost.
+bool ChooseSharedPort(const NetAddress& address, NetSocket& probe, NetAddress& chosen,
+                      SharedPortFindings* findings = nullptr);
 inline constexpr unsigned int kSharedPortSearchPauseMilliseconds = 1;
 
 } // namespace Network

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 
 namespace Network
 {
@@ -14,6 +15,13 @@ std::atomic<int> g_cleanups{0};
 Beck_Network_Manager::~Beck_Network_Manager()
 {
     CloseAllSessions();
+    // Destroyed by a handler under a close of its own: that close reads nothing more of it.
+    for (Closing* closing = closings; closing; closing = closing->outer)
+        closing->live = false;
+    // Deleting one of these would free it under its own delivery or shut-down: it is left.
+    for (Beck_Session* session : sessions)
+        std::fprintf(stderr, "Network: session %s is left undeleted: its manager went from a handler of it\n",
+                     session->GetName().c_str());
     if (started)
         g_cleanups.fetch_add(1);
 }
@@ -46,26 +54,50 @@ Beck_Session* Beck_Network_Manager::CreateSession(const char* name, const char* 
     return session;
 }
 
-bool Beck_Network_Manager::CloseSession(Beck_Session* session)
+bool Beck_Network_Manager::CloseListed(Beck_Session* session, Closing& closing)
 {
-    const auto found = std::find(sessions.begin(), sessions.end(), session);
-    if (!session || found == sessions.end())
+    session->Shutdown();
+    // A handler destroyed the manager, or closed this session itself.
+    if (!closing.live || std::find(closing.pending.begin(), closing.pending.end(), session) == closing.pending.end())
+        return closing.live;
+    // Refused on its own delivery thread, or its shut-down is under way further up this stack.
+    if (!session->IsDown())
         return false;
-    if (!session->Shutdown())
-        return false;
-    sessions.erase(found);
+    sessions.remove(session);
+    for (Closing* other = closings; other; other = other->outer)
+        std::replace(other->pending.begin(), other->pending.end(), session, static_cast<Beck_Session*>(nullptr));
     delete session;
     return true;
 }
 
-void Beck_Network_Manager::CloseAllSessions()
+bool Beck_Network_Manager::CloseSession(Beck_Session* session)
 {
-    for (Beck_Session* session : sessions)
+    if (!session || std::find(sessions.begin(), sessions.end(), session) == sessions.end())
+        return false;
+    Closing closing{{session}, true, closings};
+    closings = &closing;
+    const bool closed = session->IsRunning() && CloseListed(session, closing);
+    if (closing.live)
+        closings = closing.outer;
+    return closed;
+}
+
+bool Beck_Network_Manager::CloseAllSessions()
+{
+    Closing closing{{sessions.begin(), sessions.end()}, true, closings};
+    closings = &closing;
+    bool all = true;
+    for (std::size_t i = 0; i < closing.pending.size(); ++i)
     {
-        session->Shutdown();
-        delete session;
+        Beck_Session* session = closing.pending[i];
+        // Null: a handler closed it meanwhile.
+        if (session && !CloseListed(session, closing))
+            all = false;
+        if (!closing.live)
+            return false;
     }
-    sessions.clear();
+    closings = closing.outer;
+    return all;
 }
 
 } // namespace Network

@@ -180,6 +180,7 @@ bool Beck_Session::Shutdown()
     }
     if (!running.exchange(false))
         return false;
+    shuttingDown.store(true);
     // Called from a handler inside ProcessEvents: that delivery stops after the handler.
     dispatcher.EndPumps();
 
@@ -214,6 +215,8 @@ bool Beck_Session::Shutdown()
     serverRunning.store(false);
 
     NetworkEvent ended(kSessionEnded, this, handler, -1, nullptr, NetAddress(), nullptr, false);
+    // Down before the last event: its handler may close the session through its manager.
+    shuttingDown.store(false);
     DeliverEvent(&ended);
     return true;
 }

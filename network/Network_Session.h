@@ -151,6 +151,10 @@ public:
 
     // ---- session state ----
     bool IsRunning() const { return running.load(); }
+    // True while a Shutdown is under way (its closing events are being delivered).
+    bool IsShuttingDown() const { return shuttingDown.load(); }
+    // Shut down and done: neither running nor shutting down, so nothing of it is on a stack.
+    bool IsDown() const { return !running.load() && !shuttingDown.load(); }
     PAL::ThreadManager* GetThreadManager() { return threadManager; }
     MessageDispatcher& GetDispatcher() { return dispatcher; }
     std::uint32_t GetSelectTimeout() const { return selectTimeout.load(); }
@@ -288,6 +292,7 @@ private:
     MessageDispatcher dispatcher;
     PAL::ThreadManager* threadManager = nullptr;
     std::atomic<bool> running{false};
+    std::atomic<bool> shuttingDown{false};
     bool passwordFlag = false;
     std::atomic<bool> serverRunning{false};
     int threadPriority = 0;

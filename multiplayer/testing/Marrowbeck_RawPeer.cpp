@@ -1,24 +1,13 @@
 #include "multiplayer/testing/Marrowbeck_RawPeer.h"
 
 #include "network/Network_NetSocket.h"
+#include "network/Network_SharedPortSearch.h"
 
 #include <chrono>
 #include <thread>
 
 namespace Marrowbeck::Testing
 {
-
-namespace
-{
-constexpr int kSharedPortTries = 16;
-
-// Another program's bind met by the search may end soon; none after the last try.
-void PauseAfterFailedSearch(int attempt)
-{
-    if (attempt + 1 < kSharedPortTries)
-        std::this_thread::sleep_for(std::chrono::milliseconds(Network::kSharedPortSearchPauseMilliseconds));
-}
-} // namespace
 
 RawPeer::RawPeer(bool isThreaded) : threaded(isThreaded)
 {
@@ -53,18 +42,15 @@ bool RawPeer::Connect(const Network::NetAddress& target, const Network::NetAddre
     if (!EnsureInit())
         return false;
     Network::Beck_Session& session = recorder.Session();
-    // Both sockets share one port, free for both. Another program may take it before a bind, or
-    // hold it while the search passes: another try, its sockets closed (a socket the session
-    // fails to open is closed too).
-    for (int attempt = 0; attempt < kSharedPortTries; ++attempt)
+    // Both sockets share one port, free for both. Another program may take it before a bind: the
+    // search's next, this try's sockets closed (a socket the session fails to open is closed too).
+    Network::SharedPortSearch search(from);
+    for (;;)
     {
         Network::NetSocket probe;
         Network::NetAddress at;
-        if (!Network::ChooseSharedPort(from, probe, at))
-        {
-            PauseAfterFailedSearch(attempt);
-            continue;
-        }
+        if (!search.Next(probe, at))
+            return false;
         const std::size_t since = recorder.RecordedCount();
         const bool stream = session.OpenSocket(3, Network::kSocketStream, at, 0, 0) != nullptr;
         probe.Close();
@@ -83,7 +69,6 @@ bool RawPeer::Connect(const Network::NetAddress& target, const Network::NetAddre
         host = target;
         return true;
     }
-    return false;
 }
 
 bool RawPeer::Host(std::uint32_t backlog)
@@ -91,15 +76,13 @@ bool RawPeer::Host(std::uint32_t backlog)
     if (!EnsureInit())
         return false;
     Network::Beck_Session& session = recorder.Session();
-    for (int attempt = 0; attempt < kSharedPortTries; ++attempt)
+    Network::SharedPortSearch search(NetworkTesting::Loopback(0));
+    for (;;)
     {
         Network::NetSocket probe;
         Network::NetAddress at;
-        if (!Network::ChooseSharedPort(NetworkTesting::Loopback(0), probe, at))
-        {
-            PauseAfterFailedSearch(attempt);
-            continue;
-        }
+        if (!search.Next(probe, at))
+            return false;
         const std::size_t since = recorder.RecordedCount();
         const bool started = session.StartServer(at, backlog);
         probe.Close();
@@ -118,7 +101,6 @@ bool RawPeer::Host(std::uint32_t backlog)
         host = local;
         return true;
     }
-    return false;
 }
 
 bool RawPeer::ForgetTry(std::size_t since, std::size_t closes, int streamId, int datagramId)

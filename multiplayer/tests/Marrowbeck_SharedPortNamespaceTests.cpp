@@ -9,6 +9,7 @@
 
 #include "multiplayer/Marrowbeck_BeckNet.h"
 #include "multiplayer/testing/Marrowbeck_RawPeer.h"
+#include "network/Network_SharedPortSearch.h"
 #include "network/testing/Network_NamespaceRunner.h"
 #include "network/testing/Network_TestSupport.h"
 
@@ -50,6 +51,18 @@ struct PortTaker
     std::uint16_t port = 0;
 };
 PortTaker g_taker;
+// Every bind this program makes: what a search for a shared port costs.
+std::atomic<std::uint64_t> g_binds{0};
+
+// Another program's sockets of both kinds on one port, closed (under the taker's lock) just
+// before this program's bind to that port number `binds`, when it is above 0.
+struct BothKindsHold
+{
+    std::uint16_t port = 0;
+    int binds = 0;
+    std::vector<int> handles;
+};
+BothKindsHold g_hold;
 
 int SystemBind(int handle, const sockaddr* address, socklen_t length)
 {
@@ -80,7 +93,19 @@ std::uint16_t DisarmPortTaker()
 // This program's own bind, which the library's calls reach; the system's is called directly.
 extern "C" int bind(int handle, const sockaddr* address, socklen_t length) noexcept
 {
+    g_binds.fetch_add(1);
     std::lock_guard<std::mutex> guard(g_taker.lock);
+    if (g_hold.binds > 0 && address && address->sa_family == AF_INET && length >= sizeof(sockaddr_in))
+    {
+        sockaddr_in asked{};
+        std::memcpy(&asked, address, sizeof asked);
+        if (ntohs(asked.sin_port) == g_hold.port && --g_hold.binds == 0)
+        {
+            for (const int held : g_hold.handles)
+                close(held);
+            g_hold.handles.clear();
+        }
+    }
     if (g_taker.armedType == 0 || !address || address->sa_family != AF_INET || length < sizeof(sockaddr_in))
         return SystemBind(handle, address, length);
     int type = 0;
@@ -363,6 +388,14 @@ private:
     std::unique_ptr<BeckNet> layer;
 };
 
+// Starts the player, then narrows the system's range to the test's (its raw host, made first, is
+// outside it): "" when both went.
+std::string StartInTheRange(Player& player)
+{
+    const std::string failure = player.Start();
+    return failure.empty() ? SetPortRange(kRangeFirst, kRangeLast) : failure;
+}
+
 // "" when as many descriptors are open as `before`.
 std::string DescriptorsLeft(std::size_t before)
 {
@@ -407,10 +440,8 @@ std::string ShareWhereHeld(Role role, Holder holder)
 {
     UseLoopback();
     Player player(role);
-    std::string failure = player.Start();
     HeldPorts held;
-    if (failure.empty())
-        failure = SetPortRange(kRangeFirst, kRangeLast);
+    std::string failure = StartInTheRange(player);
     // The layer's host announces itself from a datagram port of the range too: nine held with
     // the one it shares.
     if (failure.empty())
@@ -432,6 +463,22 @@ TEST(SharedPortNamespaceTest, EveryPlaceFindsTheSharedPortWhereOneKindNearlyFill
             EXPECT_EQ(failure, "");
         }
     }
+}
+
+// Another program's stream socket and datagram socket bound to `port`: those that could bind.
+std::vector<int> BindBothKinds(std::uint16_t port)
+{
+    std::vector<int> handles;
+    for (const int type : {SOCK_STREAM, SOCK_DGRAM})
+    {
+        const int handle = socket(AF_INET, type | SOCK_CLOEXEC, 0);
+        const sockaddr_in at = SockAddr(type == SOCK_DGRAM ? "0.0.0.0" : "127.0.0.1", port);
+        if (handle >= 0 && SystemBind(handle, reinterpret_cast<const sockaddr*>(&at), sizeof at) == 0)
+            handles.push_back(handle);
+        else if (handle >= 0)
+            close(handle);
+    }
+    return handles;
 }
 
 // Another program binding each port of the range in turn, from `first` on, for a stream socket
@@ -460,20 +507,11 @@ private:
     {
         for (std::uint16_t port = first; !stopping.load(); port = port == kRangeLast ? kRangeFirst : port + 1)
         {
-            int handles[2] = {-1, -1};
-            for (const int type : {SOCK_STREAM, SOCK_DGRAM})
-            {
-                const int handle = socket(AF_INET, type | SOCK_CLOEXEC, 0);
-                handles[type == SOCK_DGRAM] = handle;
-                const sockaddr_in at = SockAddr(type == SOCK_DGRAM ? "0.0.0.0" : "127.0.0.1", port);
-                if (handle >= 0)
-                    SystemBind(handle, reinterpret_cast<const sockaddr*>(&at), sizeof at);
-            }
+            const std::vector<int> handles = BindBothKinds(port);
             holding = true;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             for (const int handle : handles)
-                if (handle >= 0)
-                    close(handle);
+                close(handle);
         }
     }
 
@@ -495,10 +533,8 @@ std::string ShareInAMixedRange(Role role, bool binding)
     std::string failure;
     {
         Player player(role);
-        failure = player.Start();
         HeldPorts held;
-        if (failure.empty())
-            failure = SetPortRange(kRangeFirst, kRangeLast);
+        failure = StartInTheRange(player);
         const std::pair<std::uint16_t, Holder> kMix[] = {
             {20000, Holder::kListeners},   {20001, Holder::kListeners}, {20002, Holder::kListeners},
             {20003, Holder::kConnections}, {20005, Holder::kConnections}, {20006, Holder::kDatagrams},
@@ -550,6 +586,136 @@ TEST(SharedPortNamespaceTest, EveryPlaceFindsTheOnePortOfAMixedRangeWhileAnother
         if (!ran)
             GTEST_SKIP() << failure;
         EXPECT_EQ(failure, "");
+    }
+}
+
+// Where no port of the range is free for both kinds, a place fails at the cost of two searches
+// (binds counted): a third would find what the second found. A port that another program holds
+// for both kinds for a moment is still found once it is free, without a search; one it holds for
+// good costs a few binds more.
+enum class BothKinds
+{
+    kNowhere,
+    kHeldForAMoment,
+    kHeldForGood
+};
+
+// Holds a port for both kinds, as another program would: for good (0), or for a moment that
+// ends just before this program's bind to it number `bindsHeld`, whenever that comes.
+class BothKindsHolder
+{
+public:
+    BothKindsHolder(std::uint16_t port, int bindsHeld)
+    {
+        std::vector<int> handles = BindBothKinds(port);
+        held = handles.size() == 2;
+        std::lock_guard<std::mutex> guard(g_taker.lock);
+        g_hold = BothKindsHold{port, bindsHeld, std::move(handles)};
+    }
+    ~BothKindsHolder()
+    {
+        std::lock_guard<std::mutex> guard(g_taker.lock);
+        for (const int handle : g_hold.handles)
+            close(handle);
+        g_hold = BothKindsHold{};
+    }
+    BothKindsHolder(const BothKindsHolder&) = delete;
+    BothKindsHolder& operator=(const BothKindsHolder&) = delete;
+    bool Holds() const { return held; }
+
+private:
+    bool held = false;
+};
+
+std::string SearchWhereNoPortIsFreeForBoth(Role role, BothKinds both)
+{
+    constexpr std::uint16_t kHeldForBoth = 20004;
+    UseLoopback();
+    const std::size_t descriptors = NetworkTesting::CountOpenDescriptors();
+    std::string failure;
+    {
+        Player player(role);
+        HeldPorts held;
+        failure = StartInTheRange(player);
+        // Listeners on the lower half, datagram sockets on the upper: no port is free for both.
+        for (std::uint16_t port = kRangeFirst; port <= kRangeLast && failure.empty(); ++port)
+            if (both == BothKinds::kNowhere || port != kHeldForBoth)
+                failure = held.HoldAt(port, port < 20005 ? Holder::kListeners : Holder::kDatagrams);
+        if (!failure.empty())
+            return failure;
+        // What one search costs here.
+        std::uint64_t before = g_binds.load();
+        Network::NetSocket probe;
+        Network::NetAddress chosen;
+        Network::SharedPortFindings findings;
+        {
+            std::unique_ptr<BothKindsHolder> holder;
+            if (both != BothKinds::kNowhere)
+                holder = std::make_unique<BothKindsHolder>(kHeldForBoth, 0);
+            if (holder && !holder->Holds())
+                return "the port held for both could not be held";
+            if (Network::ChooseSharedPort(NetworkTesting::Loopback(0), probe, chosen, &findings))
+                return "a search found port " + std::to_string(chosen.GetPort());
+        }
+        if (!findings.complete)
+            return "the search did not go through the range";
+        const std::uint64_t search = g_binds.load() - before;
+
+        // The searches never bind the port (neither kind's pick is it): its first bind is the
+        // first try of it alone, which fails; it is free by the second.
+        std::unique_ptr<BothKindsHolder> holder;
+        if (both != BothKinds::kNowhere)
+            holder = std::make_unique<BothKindsHolder>(kHeldForBoth, both == BothKinds::kHeldForAMoment ? 2 : 0);
+        before = g_binds.load();
+        const std::string opened = player.Open();
+        const std::uint64_t binds = g_binds.load() - before;
+        holder.reset();
+        const std::string cost = std::to_string(binds) + " binds, a search " + std::to_string(search);
+        if (both == BothKinds::kHeldForAMoment)
+        {
+            if (!opened.empty())
+                return opened + " (" + cost + ")";
+            if (player.Port() != kHeldForBoth)
+                return "shared port " + std::to_string(player.Port());
+        }
+        else
+        {
+            if (opened != "the call failed")
+                return "found a port: " + opened;
+            // Two searches, and for a port held for both a bind of each kind a round.
+            const std::uint64_t extra =
+                both == BothKinds::kHeldForGood ? 2 * Network::SharedPortSearch::kHeldForBothRounds : 0;
+            if (binds > 2 * search + extra)
+                return "failing cost " + cost;
+        }
+    }
+    return DescriptorsLeft(descriptors);
+}
+
+TEST(SharedPortNamespaceTest, WhereNoPortIsFreeForBothKindsAPlaceFailsAtTheCostOfTwoSearches)
+{
+    struct Case
+    {
+        const char* name;
+        BothKinds both;
+    };
+    constexpr Case kCases[] = {
+        {"every port held for one kind", BothKinds::kNowhere},
+        {"one port held for both kinds for a moment", BothKinds::kHeldForAMoment},
+        {"one port held for both kinds for good", BothKinds::kHeldForGood},
+    };
+    for (const RoleCase& r : kRoles)
+    {
+        for (const Case& c : kCases)
+        {
+            SCOPED_TRACE(std::string(r.name) + ", " + c.name);
+            bool ran = false;
+            const std::string failure =
+                EveryTry([&] { return SearchWhereNoPortIsFreeForBoth(r.role, c.both); }, ran, kTriesWhileBinding);
+            if (!ran)
+                GTEST_SKIP() << failure;
+            EXPECT_EQ(failure, "");
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // The network manager and a session's stream server.
 
 #include "network/Network_NetworkManager.h"
+#include "network/testing/Network_QuietStderr.h"
 #include "network/testing/Network_TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <list>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -23,6 +26,7 @@ namespace
 
 using namespace Network;
 using NetworkTesting::Loopback;
+using NetworkTesting::QuietStderr;
 
 std::mutex g_endedLock;
 std::vector<Beck_Session*> g_ended;
@@ -105,6 +109,14 @@ TEST(NetworkManager, AFailedInitLeavesNoSession)
     else
         unsetenv(Beck_Session::kHostAddressVariable);
 }
+
+// A bare socket is not closed by its destructor: a test's own are closed at its end, so that
+// repeated runs do not pile descriptors up.
+struct ClosedAtEnd
+{
+    NetSocket& socket;
+    ~ClosedAtEnd() { socket.Close(); }
+};
 
 // Starts `session`'s server and connects `client` to it.
 void ConnectToItsServer(Beck_Session* session, NetSocket& client, NetAddress& server)
@@ -193,11 +205,13 @@ TEST(NetworkManager, AHandlerInsideThePumpMayShutDownDestroyOrReplaceItsSession)
             g_heard.clear();
             NetAddress server;
             NetSocket client;
+            const ClosedAtEnd closeClient{client};
             ASSERT_NO_FATAL_FAILURE(ConnectToItsServer(session, client, server));
             // The listener's descriptor: the newest stream socket bound to the server's port.
             int listener = -1;
-            for (int handle = 0; handle < 1024; ++handle)
+            for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
             {
+                const int handle = std::atoi(entry.path().filename().c_str());
                 int listening = 0;
                 socklen_t length = sizeof listening;
                 if (::getsockopt(handle, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length) != 0 || !listening)
@@ -206,7 +220,7 @@ TEST(NetworkManager, AHandlerInsideThePumpMayShutDownDestroyOrReplaceItsSession)
                 socklen_t boundLength = sizeof bound;
                 if (::getsockname(handle, reinterpret_cast<sockaddr*>(&bound), &boundLength) == 0 &&
                     bound.sin_port == server.GetSockAddr().sin_port)
-                    listener = handle;
+                    listener = std::max(listener, handle);
             }
             ASSERT_GE(listener, 0);
             const auto pumpUntil = [&](const std::function<bool()>& done) {
@@ -225,7 +239,9 @@ TEST(NetworkManager, AHandlerInsideThePumpMayShutDownDestroyOrReplaceItsSession)
             g_action = [&] {
                 acted = true;
                 if (action.after == After::Stopped)
+                {
                     EXPECT_TRUE(g_pumped->Shutdown());
+                }
                 if (action.after == After::Gone || action.after == After::Replaced)
                 {
                     EXPECT_TRUE(manager.CloseSession(std::exchange(g_pumped, nullptr)));
@@ -250,13 +266,16 @@ TEST(NetworkManager, AHandlerInsideThePumpMayShutDownDestroyOrReplaceItsSession)
                 EXPECT_EQ(g_heard.size(), heard);
             }
             if (action.after == After::Gone)
+            {
                 EXPECT_EQ(g_pumped, nullptr);
+            }
             if (action.after == After::Replaced)
             {
                 ASSERT_NE(g_pumped, nullptr);
                 // The new session works: it serves a connection.
                 NetAddress again;
                 NetSocket second;
+                const ClosedAtEnd closeSecond{second};
                 ASSERT_NO_FATAL_FAILURE(ConnectToItsServer(g_pumped, second, again));
                 g_heard.clear();
                 EXPECT_TRUE(pumpUntil([&] { return !g_heard.empty() && g_heard.back() == kConnectionAccepted; }));
@@ -324,50 +343,199 @@ TEST(StreamServer, AnAddressThatCannotBeBoundFails)
     ASSERT_TRUE(session->StartServer(Loopback(), 4));
 }
 
-} // namespace
-
 // On a delivery thread of its own (one worker, or a thread an event), a handler's shut-down would
-// wait for the thread it runs on: refused, and the session stays whole for its owner.
+// wait for the thread it runs on: refused, and the session stays whole and listed for its owner,
+// which closes it as usual afterwards. The manager's closes say so; what else they close goes.
+enum class OwnThreadCall
+{
+    Shutdown,
+    CloseSession,
+    CloseAllSessions
+};
+
 std::atomic<Beck_Network_Manager*> g_threadedManager{nullptr};
 std::atomic<Beck_Session*> g_threadedSession{nullptr};
-std::atomic<int> g_threadedRefusals{0};
+std::atomic<OwnThreadCall> g_threadedCall{OwnThreadCall::Shutdown};
+std::atomic<int> g_threadedAnswer{-1}; // -1 until the call returned, then 0 or 1
 std::atomic<bool> g_threadedActed{false};
 
-bool ShuttingDownHandler(NetworkEvent* event)
+bool CallingFromItsOwnThread(NetworkEvent* event)
 {
     if (event->kind == kMessageReceived && !g_threadedActed.exchange(true))
     {
         Beck_Session* session = g_threadedSession.load();
-        g_threadedRefusals += session->Shutdown() ? 0 : 1;
-        g_threadedRefusals += g_threadedManager.load()->CloseSession(session) ? 0 : 1;
+        Beck_Network_Manager* manager = g_threadedManager.load();
+        bool answer = false;
+        switch (g_threadedCall.load())
+        {
+        case OwnThreadCall::Shutdown:
+            answer = session->Shutdown();
+            break;
+        case OwnThreadCall::CloseSession:
+            answer = manager->CloseSession(session);
+            break;
+        case OwnThreadCall::CloseAllSessions:
+            answer = manager->CloseAllSessions();
+            break;
+        }
+        g_threadedAnswer = answer ? 1 : 0;
     }
     return true;
 }
 
-TEST(NetworkManager, AHandlerOnItsOwnDeliveryThreadIsRefusedAShutDown)
+TEST(NetworkManager, AHandlerOnItsOwnDeliveryThreadIsRefusedItsSessionsCloseAndItsOwnerClosesItAfter)
 {
+    struct Case
+    {
+        const char* name;
+        OwnThreadCall call;
+        bool ownerClosesAll; // the owner's close afterwards
+    };
+    const Case kCases[] = {
+        {"Shutdown", OwnThreadCall::Shutdown, false},
+        {"CloseSession", OwnThreadCall::CloseSession, false},
+        {"CloseAllSessions, then the owner's CloseSession", OwnThreadCall::CloseAllSessions, false},
+        {"CloseAllSessions, then the owner's CloseAllSessions", OwnThreadCall::CloseAllSessions, true},
+    };
     for (const std::uint32_t threadLimit : {0u, 2u})
     {
-        SCOPED_TRACE(threadLimit == 0 ? "one worker" : "a thread an event");
-        Beck_Network_Manager manager;
-        g_threadedManager = &manager;
-        g_threadedRefusals = 0;
-        g_threadedActed = false;
-        Beck_Session* session = manager.CreateSession("s", "", false, &ShuttingDownHandler, 0, true, threadLimit, 1, 1);
-        ASSERT_NE(session, nullptr);
-        g_threadedSession = session;
-        NetAddress server;
-        NetSocket client;
-        ASSERT_NO_FATAL_FAILURE(ConnectToItsServer(session, client, server));
-        const NetworkTesting::Bytes message = NetworkTesting::Message(7, 4);
-        const auto size = static_cast<int>(message.size());
-        ASSERT_EQ(client.Send(message.data(), size, 0), size);
-        ASSERT_TRUE(NetworkTesting::WaitUntil([] { return g_threadedRefusals.load() == 2; }));
-        EXPECT_TRUE(session->IsRunning());
-        EXPECT_EQ(manager.GetSessions().size(), 1u);
-        // Its owner shuts it down as usual.
-        EXPECT_TRUE(manager.CloseSession(session));
-        g_threadedSession = nullptr;
-        g_threadedManager = nullptr;
+        for (const Case& c : kCases)
+        {
+            SCOPED_TRACE(std::string(threadLimit == 0 ? "one worker, " : "a thread an event, ") + c.name);
+            const QuietStderr quiet;
+            Beck_Network_Manager manager;
+            g_threadedManager = &manager;
+            g_threadedCall = c.call;
+            g_threadedAnswer = -1;
+            g_threadedActed = false;
+            // Made first: a close of all from the handler ends it, as it is no handler's own.
+            Beck_Session* other = Create(manager);
+            ASSERT_NE(other, nullptr);
+            Beck_Session* session =
+                manager.CreateSession("s", "", false, &CallingFromItsOwnThread, 0, true, threadLimit, 1, 1);
+            ASSERT_NE(session, nullptr);
+            g_threadedSession = session;
+            NetAddress server;
+            NetSocket client;
+            const ClosedAtEnd closeClient{client};
+            ASSERT_NO_FATAL_FAILURE(ConnectToItsServer(session, client, server));
+            const NetworkTesting::Bytes message = NetworkTesting::Message(7, 4);
+            const auto size = static_cast<int>(message.size());
+            ASSERT_EQ(client.Send(message.data(), size, 0), size);
+            ASSERT_TRUE(NetworkTesting::WaitUntil([] { return g_threadedAnswer.load() >= 0; }));
+            EXPECT_EQ(g_threadedAnswer.load(), 0) << "refused: it cannot close from its own thread";
+            EXPECT_TRUE(session->IsRunning());
+            const std::list<Beck_Session*> expected =
+                c.call == OwnThreadCall::CloseAllSessions ? std::list<Beck_Session*>{session}
+                                                          : std::list<Beck_Session*>{other, session};
+            EXPECT_EQ(manager.GetSessions(), expected) << "listed whole for its owner; the other closes";
+            EXPECT_TRUE(session->HasSocket(2)) << "its server still stands";
+            // Its owner closes it as usual.
+            if (c.ownerClosesAll)
+            {
+                EXPECT_TRUE(manager.CloseAllSessions());
+            }
+            else
+            {
+                EXPECT_TRUE(manager.CloseSession(session));
+            }
+            EXPECT_EQ(manager.GetSessions().size(), c.call == OwnThreadCall::CloseAllSessions || c.ownerClosesAll ? 0u : 1u);
+            g_threadedSession = nullptr;
+            g_threadedManager = nullptr;
+        }
     }
 }
+
+// A close of all sessions ends only those listed when it began: one a handler makes meanwhile,
+// on hearing its session end, is its maker's and keeps running; one a handler closes meanwhile is
+// not touched again, even when a new one takes its place (and, maybe, its address).
+enum class WhileClosing
+{
+    Create,
+    CloseNextAndCreate
+};
+Beck_Network_Manager* g_closingManager = nullptr;
+Beck_Session* g_first = nullptr;
+Beck_Session* g_next = nullptr;
+WhileClosing g_whileClosing = WhileClosing::Create;
+bool g_closeAllInPump = false;
+std::vector<Beck_Session*> g_made;
+bool g_closeAllAnswer = false;
+
+bool MakingOnItsEnd(NetworkEvent* event)
+{
+    if (event->session != g_first)
+        return true;
+    // Pumped: a socket's close, heard inside ProcessEvents, closes every session from there.
+    if (event->kind == kSocketClosed && std::exchange(g_closeAllInPump, false))
+        g_closeAllAnswer = g_closingManager->CloseAllSessions();
+    if (event->kind != kSessionEnded)
+        return true;
+    if (g_whileClosing == WhileClosing::CloseNextAndCreate)
+    {
+        EXPECT_TRUE(g_closingManager->CloseSession(std::exchange(g_next, nullptr)));
+    }
+    Beck_Session* made = g_closingManager->CreateSession("made", "", false, &MakingOnItsEnd, 0, false, 0, 0, 1);
+    EXPECT_NE(made, nullptr);
+    g_made.push_back(made);
+    return true;
+}
+
+TEST(NetworkManager, AClosingOfAllEndsOnlyTheSessionsListedWhenItBegan)
+{
+    struct Case
+    {
+        const char* name;
+        WhileClosing whileClosing;
+        bool fromPump;
+    };
+    const Case kCases[] = {
+        {"made on hearing its end", WhileClosing::Create, false},
+        {"the next closed and one made", WhileClosing::CloseNextAndCreate, false},
+        {"made on hearing its end, closing from inside the pump", WhileClosing::Create, true},
+        {"the next closed and one made, closing from inside the pump", WhileClosing::CloseNextAndCreate, true},
+    };
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.name);
+        Beck_Network_Manager manager;
+        g_closingManager = &manager;
+        g_whileClosing = c.whileClosing;
+        g_made.clear();
+        g_first = manager.CreateSession("first", "", false, &MakingOnItsEnd, 0, false, 0, 0, 1);
+        g_next = manager.CreateSession("next", "", false, &MakingOnItsEnd, 0, false, 0, 0, 1);
+        Beck_Session* last = manager.CreateSession("last", "", false, &MakingOnItsEnd, 0, false, 0, 0, 1);
+        ASSERT_NE(g_first, nullptr);
+        ASSERT_NE(g_next, nullptr);
+        ASSERT_NE(last, nullptr);
+        if (c.fromPump)
+        {
+            g_closeAllInPump = true;
+            g_closeAllAnswer = false;
+            ASSERT_NE(g_first->OpenSocket(7, kSocketDatagram, Loopback(), 0, 0), nullptr);
+            ASSERT_TRUE(g_first->CloseSocket(7, false));
+            Beck_Session* pumped = g_first;
+            // The pump ends after the handler that closed its session, reading nothing of it.
+            ASSERT_TRUE(NetworkTesting::WaitUntil([&] {
+                pumped->ProcessEvents(5, 0, nullptr, nullptr);
+                return !g_made.empty();
+            }));
+            EXPECT_TRUE(g_closeAllAnswer);
+        }
+        else
+        {
+            EXPECT_TRUE(manager.CloseAllSessions());
+        }
+        ASSERT_EQ(g_made.size(), 1u);
+        Beck_Session* made = g_made[0];
+        EXPECT_EQ(manager.GetSessions(), std::list<Beck_Session*>{made}) << "only the one made meanwhile is left";
+        EXPECT_TRUE(made->IsRunning());
+        EXPECT_EQ(made->GetName(), "made");
+        EXPECT_TRUE(manager.CloseSession(made));
+        g_first = nullptr;
+        g_next = nullptr;
+        g_closingManager = nullptr;
+    }
+}
+
+} // namespace

@@ -365,10 +365,32 @@ TEST_F(SessionSockets, SynchronousDatagramReceiveTakesEveryWaitingDatagramAndSki
 
 TEST_F(SessionSockets, QueuedConnectReportsItsResultAndRefusesASecondWhileQueued)
 {
+    // A listener whose queue one waiting connection fills: the system drops a further connect's
+    // handshake, so that connect stays queued, whatever the I/O thread does meanwhile.
+    NetSocket full;
+    NetSocket waiting;
+    // Bare sockets: closed here, so that repeated runs do not pile descriptors up.
+    const std::unique_ptr<NetSocket, void (*)(NetSocket*)> closeFull(&full, [](NetSocket* s) { s->Close(); });
+    const std::unique_ptr<NetSocket, void (*)(NetSocket*)> closeWaiting(&waiting, [](NetSocket* s) { s->Close(); });
+    ASSERT_TRUE(full.Open(kSocketStream, Loopback()));
+    ASSERT_TRUE(full.Listen(0));
+    const NetAddress fullAddress = full.GetLocalAddress();
+    ASSERT_TRUE(waiting.Open(kSocketStream, Loopback()));
+    ASSERT_TRUE(waiting.Connect(fullAddress));
+    ASSERT_NE(session->OpenSocket(6, kSocketStream, Loopback(), kSocketServedByIoThread, kOptionNonBlocking), nullptr);
+    ASSERT_TRUE(session->Connect(6, fullAddress));
+    EXPECT_FALSE(session->Connect(6, fullAddress)) << "one queued connect per id";
+    EXPECT_FALSE(session->Connect(6, Loopback(9))) << "whatever its target";
+    ASSERT_TRUE(session->CloseSocket(6, true));
+    // Its close answers the queued connect: failed.
+    ASSERT_TRUE(session.WaitForCount(kConnectResult, 1));
+    EXPECT_TRUE(session.EventsOf(kConnectResult)[0].failed);
+    EXPECT_EQ(session.EventsOf(kConnectResult)[0].socketId, 6);
+    session.ClearEvents();
+
     const NetAddress server = OpenListener();
     ASSERT_NE(session->OpenSocket(3, kSocketStream, Loopback(), kSocketServedByIoThread, kOptionNonBlocking), nullptr);
     ASSERT_TRUE(session->Connect(3, server));
-    EXPECT_FALSE(session->Connect(3, server)) << "one queued connect per id";
     ASSERT_TRUE(session.WaitForCount(kConnectResult, 1));
     const auto result = session.EventsOf(kConnectResult)[0];
     EXPECT_FALSE(result.failed);
