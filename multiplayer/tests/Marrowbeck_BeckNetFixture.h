@@ -5,11 +5,13 @@
 #include "multiplayer/Marrowbeck_BeckNet.h"
 
 #include "framework/testing/Marrowbeck_GameFixture.h"
+#include "multiplayer/testing/Marrowbeck_RawPeer.h"
 #include "network/Marrowbeck_NetMessage.h"
 #include "network/testing/Network_TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <utility>
@@ -79,6 +81,25 @@ public:
     bool acceptJoins = true;
     std::function<void()> onEnded;
     std::function<void()> onJoinRequest;
+};
+
+// A bare host on its worker thread that answers every join request with `id`
+// (a player id, or a refusal below 0).
+class AnsweringHost
+{
+public:
+    explicit AnsweringHost(std::int32_t id)
+    {
+        peer.onEvent = [this, id](Network::NetworkEvent& event) {
+            if (event.kind != Network::kMessageReceived || event.messageType != JoinRequest)
+                return;
+            ++requests;
+            const NetProtocol::Bytes answer = NetProtocol::BuildJoinAnswer(id);
+            peer.Session().Send(event.socketId, JoinAnswer, answer.data(), 4, event.address, nullptr);
+        };
+    }
+    Testing::RawPeer peer{true};
+    std::atomic<int> requests{0};
 };
 
 class BeckNetTest : public Testing::GameTest
