@@ -4,7 +4,7 @@
 // pumps the session's events on the main thread and runs the periodic sends.
 //
 // One layer may be started per process; the session's handlers reach it through the started
-// layer (GetStartedLayer) and do nothing while none is started.
+// layer (GetStartedLayer) and do nothing while none is started, nor with another session's events.
 
 #include "core/Core_ObjectHandle.h"
 #include "core/Core_String.h"
