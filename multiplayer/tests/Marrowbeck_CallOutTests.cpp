@@ -282,7 +282,9 @@ enum class Operation
     HostSession,
     JoinSession,
     Update,
-    EndSession
+    EndSession,
+    // The Game starting or hosting anew (a C++ caller: Shutdown), whose shut-down calls out.
+    Restart
 };
 
 struct DestroyCase
@@ -317,6 +319,8 @@ const DestroyCase kDestroyCases[] = {
     {"ClientUpdateHostGoesSessionClosed", false, Operation::Update, kSessionClosed, false, false},
     {"ClientShutdownPlayerLeft", false, Operation::Shutdown, kPlayerLeft, false, false},
     {"ClientShutdownSessionClosed", false, Operation::Shutdown, kSessionClosed, false, false},
+    {"HostRestartPlayerLeft", true, Operation::Restart, kPlayerLeft, true, false},
+    {"ClientRestartSessionClosed", false, Operation::Restart, kSessionClosed, false, false},
 };
 
 struct DestroyParam
@@ -404,6 +408,14 @@ TEST_P(LayerDestroyedInACallOutTest, ReadsNothingOfItselfAfterwards)
             game->StopNetwork();
         else
             layer->Shutdown();
+        break;
+    case Operation::Restart:
+        if (!viaGame)
+            layer->Shutdown();
+        else if (c.hostSide)
+            game->HostNetworkGameValue("Again", "Hall", "", 4);
+        else
+            game->StartNetwork("again");
         break;
     case Operation::HostSession:
         layer->HostSession("Hoster", 4, 1, 0.25f);
