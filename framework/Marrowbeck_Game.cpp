@@ -445,8 +445,8 @@ bool Game::HostNetworkGameValue(const Core::String& playerName, const Core::Stri
     if (!networkLayer || !networkLayer->Shutdown())
         return false;
     // The shut-down's hooks may have shut the Game down, which let the layer go.
-    if (!networkLayer || !networkLayer->Start(true, &Game::OnNetworkMessage, sessionName, text, kTotalBudget, kIdleBudget, kSendRate,
-                             kBroadcastPort, kServerPort))
+    if (!networkLayer || !networkLayer->Start(true, &Game::OnNetworkMessage, sessionName, text, kTotalBudget,
+                                              kIdleBudget, kSendRate, kBroadcastPort, kServerPort))
         return false;
     return networkLayer->HostSession(playerName, playerCount, kBroadcastScope, kAnnouncementInterval);
 }

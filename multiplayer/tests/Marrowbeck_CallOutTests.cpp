@@ -439,7 +439,8 @@ TEST_P(LayerDestroyedInACallOutTest, ReadsNothingOfItselfAfterwards)
         else if (!c.hostSide)
             ASSERT_TRUE(host.peer.Session().CloseConnection(kHostStream, client, true));
         else if (c.kind == kJoinRequest || c.kind == kPlayerJoined)
-            raw.SendReliable(JoinRequest, NetProtocol::BuildJoinRequest("", BeckPlayer("Raw", false, false, raw.Address())));
+            raw.SendReliable(JoinRequest,
+                             NetProtocol::BuildJoinRequest("", BeckPlayer("Raw", false, false, raw.Address())));
         else if (c.kind == kPlayerLeft)
             raw.Disconnect();
         else if (c.kind == kTextMessage)
