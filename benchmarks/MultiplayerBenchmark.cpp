@@ -11,6 +11,7 @@
 #include "multiplayer/Marrowbeck_BeckNet.h"
 #include "multiplayer/testing/Marrowbeck_NetPeerHarness.h"
 #include "multiplayer/testing/Marrowbeck_RawPeer.h"
+#include "network/Marrowbeck_NetMessage.h"
 #include "network/Network_Session.h"
 #include "network/testing/Network_TestSupport.h"
 
