@@ -267,6 +267,7 @@ TEST_F(CallOutTest, LayersEndingOnAnotherThreadDisturbNothing)
     }
     stop = true;
     other.join();
+    RecordProperty("layers_ended", ended.load());
     EXPECT_GT(ended.load(), 0);
     EXPECT_EQ(answered, kJoins);
     EXPECT_EQ(ghosts, 0);
