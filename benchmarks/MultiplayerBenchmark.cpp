@@ -228,14 +228,15 @@ void HostFrameOverFourMessages(benchmark::State& state)
         state.SkipWithError("no hosting layer");
         return;
     }
-    const auto frame = [&layer] { layer->Update(1.0f / 60.0f); };
+    // The join is pumped without a frame, so that only the measured frames run Update.
+    const auto pump = [&layer] { layer->GetSession()->ProcessEvents(5, 0, nullptr, nullptr); };
     Testing::RawPeer player;
     std::int32_t id = 0;
     if (player.Connect(layer->GetServerAddress()))
     {
         player.SendReliable(JoinRequest,
                             NetProtocol::BuildJoinRequest("", BeckPlayer("Player", false, false, player.Address())));
-        if (player.WaitForMessages(JoinAnswer, 1, frame))
+        if (player.WaitForMessages(JoinAnswer, 1, pump))
             NetProtocol::ReadJoinAnswer(player.Messages(JoinAnswer)[0].payload, id);
     }
     if (id <= 0)
@@ -262,7 +263,7 @@ void HostFrameOverFourMessages(benchmark::State& state)
         }
         player.Clear();
         state.ResumeTiming();
-        frame();
+        layer->Update(1.0f / 60.0f);
     }
     state.counters["texts_heard"] = static_cast<double>(g_texts);
     objects.clear();
