@@ -102,6 +102,20 @@ public:
     std::atomic<int> requests{0};
 };
 
+// Joins a raw client to a hosting layer, pumping `pump` while it waits; the id answered, or 0.
+inline std::int32_t JoinRawPeer(Testing::RawPeer& peer, BeckNet& layer, const char* name,
+                                const std::function<void()>& pump)
+{
+    if (!peer.Connect(layer.GetServerAddress()))
+        return 0;
+    peer.SendReliable(JoinRequest, NetProtocol::BuildJoinRequest("", BeckPlayer(name, false, false, peer.Address())));
+    if (!peer.WaitForMessages(JoinAnswer, 1, pump))
+        return 0;
+    std::int32_t answer = 0;
+    NetProtocol::ReadJoinAnswer(peer.Messages(JoinAnswer)[0].payload, answer);
+    return answer;
+}
+
 class BeckNetTest : public Testing::GameTest
 {
 protected:

@@ -151,19 +151,6 @@ protected:
     }
 };
 
-// Joins a raw client to a hosting layer, pumping `frame`; the id answered, or 0.
-std::int32_t JoinRaw(RawPeer& peer, BeckNet& layer, const char* name, const std::function<void()>& frame)
-{
-    if (!peer.Connect(layer.GetServerAddress()))
-        return 0;
-    peer.SendReliable(JoinRequest, NetProtocol::BuildJoinRequest("", BeckPlayer(name, false, false, peer.Address())));
-    if (!peer.WaitForMessages(JoinAnswer, 1, frame))
-        return 0;
-    std::int32_t answer = 0;
-    NetProtocol::ReadJoinAnswer(peer.Messages(JoinAnswer)[0].payload, answer);
-    return answer;
-}
-
 // Another layer that ends inside a call out of the started one, on this thread, changes nothing
 // of what the started layer does: each of its operations stays whole.
 TEST_F(CallOutTest, AnotherLayerEndingInsideACallOutDisturbsNothing)
@@ -192,7 +179,7 @@ TEST_F(CallOutTest, AnotherLayerEndingInsideACallOutDisturbsNothing)
         EXPECT_TRUE(layer->IsNetworkGame());
         {
             RawPeer peer;
-            const std::int32_t id = JoinRaw(peer, *layer, "Raw", frame);
+            const std::int32_t id = JoinRawPeer(peer, *layer, "Raw", frame);
             ASSERT_GT(id, 0);
             EXPECT_NE(layer->QueryPlayerById(static_cast<std::uint32_t>(id)), nullptr);
             g_callbackLog.clear();
@@ -369,7 +356,7 @@ TEST_P(LayerDestroyedInACallOutTest, ReadsNothingOfItselfAfterwards)
             ASSERT_TRUE(layer->HostSession("Hoster", 4, 1, 0.25f));
         if (c.withPlayer)
         {
-            rawId = JoinRaw(raw, *layer, "Raw", frame);
+            rawId = JoinRawPeer(raw, *layer, "Raw", frame);
             ASSERT_GT(rawId, 0);
         }
         if (c.withObject)
@@ -539,9 +526,9 @@ TEST_F(CallOutTest, ASaveHookRemovingTheAskerLeavesTheOthersTheirLists)
     RawPeer asker;
     RawPeer second;
     RawPeer third;
-    const std::int32_t askerId = JoinRaw(asker, *layer, "Asker", frame);
-    const std::int32_t secondId = JoinRaw(second, *layer, "Second", frame);
-    const std::int32_t thirdId = JoinRaw(third, *layer, "Third", frame);
+    const std::int32_t askerId = JoinRawPeer(asker, *layer, "Asker", frame);
+    const std::int32_t secondId = JoinRawPeer(second, *layer, "Second", frame);
+    const std::int32_t thirdId = JoinRawPeer(third, *layer, "Third", frame);
     ASSERT_GT(askerId, 0);
     ASSERT_GT(secondId, 0);
     ASSERT_GT(thirdId, 0);
