@@ -4,11 +4,15 @@
 // clock. Then the host moves 100 networked objects every frame at the game's send rate and the
 // clients measure the time from each state's send to its receipt. Reported for both: the
 // clients' median and 99th percentile (goal: under one frame, 16.7 ms), the worst, and the share
-// lost. Then n objects networked by a host alone (no window, no peers).
+// lost. Then n objects networked by a host alone (no window, no peers), and a host's frame
+// (`BeckNet::Update`) over four messages from a joined player.
 
 #include "framework/Marrowbeck_GameObject.h"
 #include "multiplayer/Marrowbeck_BeckNet.h"
 #include "multiplayer/testing/Marrowbeck_NetPeerHarness.h"
+#include "multiplayer/testing/Marrowbeck_RawPeer.h"
+#include "network/Marrowbeck_NetMessage.h"
+#include "network/Network_Session.h"
 #include "network/testing/Network_TestSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -196,5 +200,75 @@ void NetObjectsAddedByTheHost(benchmark::State& state)
     layer->Shutdown();
 }
 BENCHMARK(NetObjectsAddedByTheHost)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
+
+int g_texts = 0;
+
+bool CountTexts(Marrowbeck::NetMessage* message)
+{
+    if (message->GetType() == Marrowbeck::kTextMessage)
+        ++g_texts;
+    return true;
+}
+
+// A hosting layer's frame as the game runs it (send rate 60, so a send tick each frame, two
+// networked objects) with a fixed load: four texts of a joined player waiting in the queue, each
+// relayed to her and heard by the game. Idle budget 0, so the pump ends when the queue is empty.
+// For callgrind: --toggle-collect='Marrowbeck::BeckNet::Update(float)' with
+// --benchmark_filter=HostFrameOverFourMessages, which runs 1,000 frames.
+void HostFrameOverFourMessages(benchmark::State& state)
+{
+    using namespace Marrowbeck;
+    setenv("EMBERHOLD_NET_HOST_ADDRESS", "127.0.0.1", 0);
+    setenv("EMBERHOLD_NET_BROADCAST_ADDRESS", "127.255.255.255", 0);
+    setenv("EMBERHOLD_NET_LISTEN_ADDRESS", "127.255.255.255", 0);
+    auto layer = std::make_unique<BeckNet>();
+    if (!layer->Start(true, &CountTexts, "Hall", "", 5, 0, 60, NetworkTesting::FreeLoopbackPort(SOCK_DGRAM), 0) ||
+        !layer->HostSession("Host", 4, 1, 0.25f))
+    {
+        state.SkipWithError("no hosting layer");
+        return;
+    }
+    // The join is pumped without a frame, so that only the measured frames run Update.
+    const auto pump = [&layer] { layer->GetSession()->ProcessEvents(5, 0, nullptr, nullptr); };
+    Testing::RawPeer player;
+    std::int32_t id = 0;
+    if (player.Connect(layer->GetServerAddress()))
+    {
+        player.SendReliable(JoinRequest,
+                            NetProtocol::BuildJoinRequest("", BeckPlayer("Player", false, false, player.Address())));
+        if (player.WaitForMessages(JoinAnswer, 1, pump))
+            NetProtocol::ReadJoinAnswer(player.Messages(JoinAnswer)[0].payload, id);
+    }
+    if (id <= 0)
+    {
+        state.SkipWithError("the player did not join");
+        return;
+    }
+    std::vector<GameObjectHandle> objects;
+    for (int i = 0; i < 2; ++i)
+    {
+        objects.emplace_back(new GameObject());
+        layer->AddNetObject(objects.back().Get(), 0, nullptr);
+    }
+    const NetProtocol::Bytes text = NetProtocol::BuildText(static_cast<std::uint32_t>(id), 1, "four a frame");
+    Network::MessageDispatcher& queue = layer->GetSession()->GetDispatcher();
+    g_texts = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        for (int i = 0; i < 4; ++i)
+            player.SendReliable(TextMessage, text);
+        while (queue.GetQueueLength() < 4)
+        {
+        }
+        player.Clear();
+        state.ResumeTiming();
+        layer->Update(1.0f / 60.0f);
+    }
+    state.counters["texts_heard"] = static_cast<double>(g_texts);
+    objects.clear();
+    layer->Shutdown();
+}
+BENCHMARK(HostFrameOverFourMessages)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

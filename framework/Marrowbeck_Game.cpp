@@ -423,6 +423,9 @@ bool Game::StartNetwork(const Core::String& sessionName)
     if (!networkLayer)
         return false;
     networkLayer->Shutdown();
+    // The shut-down's hooks may have shut the Game down, which let the layer go.
+    if (!networkLayer)
+        return false;
     const bool started = networkLayer->Start(false, &Game::OnNetworkMessage, Core::String(), Core::String(),
                                              kTotalBudget, kIdleBudget, kSendRate, kBroadcastPort, kServerPort);
     if (started)
@@ -441,8 +444,9 @@ bool Game::HostNetworkGameValue(const Core::String& playerName, const Core::Stri
     // Only a layer that had been started is restarted as host.
     if (!networkLayer || !networkLayer->Shutdown())
         return false;
-    if (!networkLayer->Start(true, &Game::OnNetworkMessage, sessionName, text, kTotalBudget, kIdleBudget, kSendRate,
-                             kBroadcastPort, kServerPort))
+    // The shut-down's hooks may have shut the Game down, which let the layer go.
+    if (!networkLayer || !networkLayer->Start(true, &Game::OnNetworkMessage, sessionName, text, kTotalBudget,
+                                              kIdleBudget, kSendRate, kBroadcastPort, kServerPort))
         return false;
     return networkLayer->HostSession(playerName, playerCount, kBroadcastScope, kAnnouncementInterval);
 }

@@ -22,10 +22,6 @@ namespace Marrowbeck
 namespace
 {
 std::atomic<BeckNet*> startedLayer{nullptr};
-// Changes whenever a session of the layer ends, the layer shuts down or a layer goes. Work that
-// called out (the game's callback, an object's script) reads it first: when it changed, what the
-// work was doing belongs to a session that is gone, and nothing more of it is touched.
-std::atomic<std::uint64_t> sessionEpoch{0};
 
 constexpr int kReportedDrops = 16;
 constexpr int kReportedClosedConnections = 16;
@@ -73,9 +69,9 @@ std::vector<std::uint8_t> BuildAnnouncement(const Network::NetAddress& address, 
     return payload;
 }
 
-BeckNet::BeckNet()
+BeckNet::BeckNet() : manager(std::make_unique<Network::Beck_Network_Manager>())
 {
-    manager.Startup();
+    manager->Startup();
     defaultGroup = BeckGroup::CreateDefaultGroup();
     groups.push_back(defaultGroup);
     groupSet.insert(defaultGroup.Get());
@@ -88,13 +84,24 @@ void BeckNet::PushToScript(lua_State* state)
 
 BeckNet::~BeckNet()
 {
-    // Work of this layer that called out and is still on the stack stops where it is.
-    BumpEpoch();
     // Cleared first: the closing events of a session left running must not reach a Game that
     // is going away, nor this half-destroyed layer.
     BeckNet* self = this;
     startedLayer.compare_exchange_strong(self, nullptr);
-    manager.CloseAllSessions();
+    // Work of this layer that called out and is still on the stack stops where it is. The
+    // session's or the manager's own code may be running below it (a pump, a shut-down
+    // delivering its closing events): the outermost hold closes them once that has returned.
+    CallOutHold* outermost = nullptr;
+    for (CallOutHold* hold = holds; hold; hold = hold->outer)
+    {
+        hold->layer = nullptr;
+        outermost = hold;
+    }
+    holds = nullptr;
+    if (outermost)
+        outermost->orphan = std::move(manager);
+    else
+        manager->CloseAllSessions();
     session = nullptr;
     groups.clear();
     groupSet.clear();
@@ -108,16 +115,6 @@ BeckNet* BeckNet::GetStartedLayer()
 bool BeckNet::IsStartedLayer() const
 {
     return startedLayer.load() == this;
-}
-
-std::uint64_t BeckNet::Epoch()
-{
-    return sessionEpoch.load(std::memory_order_relaxed);
-}
-
-void BeckNet::BumpEpoch()
-{
-    sessionEpoch.fetch_add(1, std::memory_order_relaxed);
 }
 
 bool BeckNet::IsNetworkGame() const
@@ -136,10 +133,10 @@ bool BeckNet::Start(bool server, NetworkEventCallback eventCallback, const Core:
         return false;
 
     if (server)
-        session = manager.CreateSession(sessionName.c_str(), password.c_str(), !password.empty(), &BeckNet::OnHostEvent,
-                                        0, false, 0, 0, 1);
+        session = manager->CreateSession(sessionName.c_str(), password.c_str(), !password.empty(),
+                                         &BeckNet::OnHostEvent, 0, false, 0, 0, 1);
     else
-        session = manager.CreateSession(sessionName.c_str(), "", false, &BeckNet::OnClientEvent, 0, false, 0, 0, 1);
+        session = manager->CreateSession(sessionName.c_str(), "", false, &BeckNet::OnClientEvent, 0, false, 0, 0, 1);
     if (!session)
     {
         startedLayer.store(nullptr);
@@ -151,7 +148,7 @@ bool BeckNet::Start(bool server, NetworkEventCallback eventCallback, const Core:
     serverPort = streamPort;
     if (!server && !session->OpenBroadcastListener(broadcastPort))
     {
-        manager.CloseSession(session);
+        manager->CloseSession(session);
         session = nullptr;
         startedLayer.store(nullptr);
         return false;
@@ -162,7 +159,6 @@ bool BeckNet::Start(bool server, NetworkEventCallback eventCallback, const Core:
     silentConnections.clear();
     droppedReports = 0;
     closedConnectionReports = 0;
-    ownStreamCloses = 0;
     totalBudget = total;
     idleBudget = idle;
     sendRate = rate == 0 ? 1 : rate;
@@ -176,14 +172,18 @@ bool BeckNet::Shutdown()
     // A callback of the closing session asking again is refused: the first one finishes.
     if (!IsStartedLayer() || shuttingDown)
         return false;
+    CallOutHold hold(*this);
     shuttingDown = true;
-    BumpEpoch();
+    ++sessionGeneration;
     ClearBaseNetObjects();
     netObjects.clear();
     netObjectSet.clear();
     // The closing events reach the handlers on this thread while the layer is still started;
     // what the game's callback asks meanwhile (hosting, joining, starting) is refused.
-    manager.CloseSession(session);
+    manager->CloseSession(session);
+    // The game destroyed the layer meanwhile, which shut it down.
+    if (!hold.LayerLives())
+        return true;
     session = nullptr;
     shuttingDown = false;
     startedLayer.store(nullptr);
@@ -244,13 +244,13 @@ bool BeckNet::HostSession(const Core::String& playerName, std::uint32_t maximum,
         session->StopServer(true);
         return false;
     }
-    const std::uint64_t epoch = Epoch();
+    CallOutHold hold(*this);
     if (callback)
     {
         Core::ObjectHandle<NetSessionMessage> hosted(CORE_NEW NetSessionMessage(kSessionHosted, serverAddress));
         Deliver(*hosted);
-        // The game shut the layer down meanwhile: nothing is hosted.
-        if (Epoch() != epoch)
+        // The game shut the layer down or destroyed it meanwhile: nothing is hosted.
+        if (!hold.SessionLives())
             return false;
     }
     hostingFlag = 1;
@@ -260,7 +260,7 @@ bool BeckNet::HostSession(const Core::String& playerName, std::uint32_t maximum,
     serverAddress = player->GetAddress();
     AddSessionPlayer(player.Get());
     // True only while the session it made is still there.
-    return Epoch() == epoch;
+    return hold.SessionLives();
 }
 
 bool BeckNet::JoinSession(const Core::String& playerName, const Network::NetAddress& host,
@@ -290,8 +290,6 @@ bool BeckNet::JoinSession(const Core::String& playerName, const Network::NetAddr
         if (!session->OpenSocket(kClientStream, Network::kSocketStream, at, 0, 0))
         {
             probe.Close();
-            // The session closes a socket it failed to open, with the event of a close.
-            ++ownStreamCloses;
             continue;
         }
         const bool connected = session->Connect(kClientStream, host);
@@ -311,11 +309,11 @@ bool BeckNet::JoinSession(const Core::String& playerName, const Network::NetAddr
 
     Core::ObjectHandle<BeckPlayer> player(CORE_NEW BeckPlayer(playerName, true, false, local));
     localPlayer = player;
-    // Each call out may end what this join made (the game's callback shuts the layer down or
-    // starts another session): nothing of it is touched afterwards.
-    const std::uint64_t epoch = Epoch();
+    // Each call out may end what this join made (the game's callback shuts the layer down,
+    // destroys it or starts another session): nothing of it is touched afterwards.
+    CallOutHold hold(*this);
     AddSessionPlayer(player.Get());
-    if (Epoch() != epoch)
+    if (!hold.SessionLives())
         return false;
 
     auto dropLocalPlayer = [this, &player] {
@@ -339,7 +337,7 @@ bool BeckNet::JoinSession(const Core::String& playerName, const Network::NetAddr
     }
     Network::Beck_Session::DeliverEvents(events);
     Network::Beck_Session::FreeEvents(events);
-    if (Epoch() != epoch)
+    if (!hold.SessionLives())
         return false;
 
     if (!connectedFlag)
@@ -355,7 +353,7 @@ bool BeckNet::JoinSession(const Core::String& playerName, const Network::NetAddr
         Core::ObjectHandle<NetSessionMessage> joined(CORE_NEW NetSessionMessage(kSessionJoined, serverAddress));
         Deliver(*joined);
     }
-    return Epoch() == epoch;
+    return hold.SessionLives();
 }
 
 // ---- per frame ----
@@ -368,15 +366,16 @@ void BeckNet::Update(float dt)
     secondTimer += dt;
     AgeBroadcasts(dt);
 
-    // The handlers may end the session, shut the layer down or start another session (the
-    // game's callback, objects' scripts): this frame's work for the old one then stops.
-    const std::uint64_t epoch = Epoch();
+    // The handlers may end the session, shut the layer down, destroy it or start another
+    // session (the game's callback, objects' hooks and scripts): this frame's work for the old
+    // one then stops.
+    CallOutHold hold(*this);
     if (serverFlag)
     {
         PingPlayers();
         UpdateBroadcastPacket();
         session->ProcessEvents(totalBudget, idleBudget, nullptr, nullptr);
-        if (Epoch() != epoch)
+        if (!hold.SessionLives())
             return;
         CloseSilentConnections();
         if (sendTimer >= sendPeriod)
@@ -384,6 +383,9 @@ void BeckNet::Update(float dt)
             RunSendTick(dt);
             SendLevelName();
             SendObjectStates();
+            // An object's hook may have destroyed the layer; the clock below is the layer's own.
+            if (!hold.LayerLives())
+                return;
         }
     }
     else
@@ -395,7 +397,7 @@ void BeckNet::Update(float dt)
                 SendInputStates();
         }
         session->ProcessEvents(totalBudget, idleBudget, nullptr, nullptr);
-        if (Epoch() != epoch)
+        if (!hold.SessionLives())
             return;
     }
 
@@ -582,9 +584,9 @@ bool BeckNet::AddSessionPlayer(BeckPlayer* player)
 
 void BeckNet::CloseClientStream(bool wait)
 {
-    // The close's event arrives later; it must not end a session joined in the meantime.
-    if (session->CloseSocket(kClientStream, wait))
-        ++ownStreamCloses;
+    // Its event arrives later, and ends nothing: a session ends by the close of the stream it
+    // is joined over, which leaves it none (the client handler).
+    session->CloseSocket(kClientStream, wait);
 }
 
 bool BeckNet::SendSessionState(BeckPlayer* newPlayer)
@@ -628,7 +630,7 @@ void BeckNet::EndSession(bool hostSide)
     }
     defaultGroup->RemoveAllPlayers();
     localPlayer = Core::ObjectHandle<BeckPlayer>();
-    BumpEpoch();
+    ++sessionGeneration;
     Core::ObjectHandle<NetSessionMessage> closed(CORE_NEW NetSessionMessage(kSessionClosed, serverAddress));
     Deliver(*closed);
 }
@@ -640,11 +642,11 @@ bool BeckNet::RemoveSessionPlayer(BeckPlayer* player)
     Core::ObjectHandle<BeckPlayer> keep(player);
     const bool wasLocal = player->IsLocalValue();
     const bool wasHost = player->IsHostValue();
-    const std::uint64_t epoch = Epoch();
+    CallOutHold hold(*this);
     Core::ObjectHandle<NetPlayerMessage> left(CORE_NEW NetPlayerMessage(kPlayerLeft, player));
     Deliver(*left);
-    // The game ended the session or shut the layer down meanwhile.
-    if (Epoch() != epoch)
+    // The game ended the session, shut the layer down or destroyed it meanwhile.
+    if (!hold.SessionLives())
         return true;
     defaultGroup->RemovePlayerById(player->GetIDValue());
     if (hostingFlag)
@@ -720,20 +722,20 @@ void BeckNet::AgeBroadcasts(float dt)
 
 bool BeckNet::OnHostEvent(Network::NetworkEvent* event)
 {
-    // Without a started layer nothing happens; the session frees the block.
+    // Without a started layer nothing happens, nor for a session that is not that layer's (one
+    // of a destroyed layer closing, for instance); the session frees the block.
     BeckNet* layer = startedLayer.load();
-    if (!layer)
+    if (!layer || !event || event->session != layer->session)
         return true;
-    return event ? layer->HandleHostEvent(*event) : true;
+    return layer->HandleHostEvent(*event);
 }
 
 bool BeckNet::OnClientEvent(Network::NetworkEvent* event)
 {
-    // Without a started layer nothing happens; the session frees the block.
     BeckNet* layer = startedLayer.load();
-    if (!layer)
+    if (!layer || !event || event->session != layer->session)
         return true;
-    return event ? layer->HandleClientEvent(*event) : true;
+    return layer->HandleClientEvent(*event);
 }
 
 bool BeckNet::TakeReport(int& reported, const char* what)
@@ -1052,12 +1054,12 @@ void BeckNet::HandleJoinRequest(Network::NetworkEvent& event)
             answer = kJoinIdTaken;
         else
         {
-            const std::uint64_t epoch = Epoch();
+            CallOutHold hold(*this);
             Core::ObjectHandle<NetPlayerMessage> request(CORE_NEW NetPlayerMessage(kJoinRequest, player.Get()));
             const bool accepted = callback ? callback(request.Get()) : true;
             // The callback ended the session (closing her connection with the others, so she
-            // hears at once) or shut the layer down: nobody is left to answer her.
-            if (Epoch() != epoch)
+            // hears at once), shut the layer down or destroyed it: nobody is left to answer her.
+            if (!hold.SessionLives())
                 return;
             answer = accepted ? static_cast<std::int32_t>(player->GetIDValue()) : kJoinRefusedByGame;
         }
@@ -1081,11 +1083,11 @@ bool BeckNet::HandleClientEvent(Network::NetworkEvent& event)
         HandleClientMessage(event);
         break;
     case Network::kSocketClosed:
-        if (event.socketId != kClientStream)
-            break;
-        if (ownStreamCloses > 0)
-            --ownStreamCloses;
-        else if (localPlayer)
+        // Only the close of the stream the joined session runs over ends it, which leaves none:
+        // the close of a stream this side closed itself (a refused or failed join, an end) may
+        // come while no session is joined, or after a new join has opened another.
+        if (event.socketId == kClientStream && connectedFlag && localPlayer && session &&
+            !session->HasSocket(kClientStream))
             RemoveSessionPlayer(localPlayer.Get());
         break;
     default:
@@ -1122,9 +1124,9 @@ void BeckNet::HandleClientMessage(Network::NetworkEvent& event)
             return;
         // The record carries the answer's four bytes with their length, so the Game can read them.
         Core::ObjectHandle<NetDataMessage> record(CORE_NEW NetDataMessage(kJoinAnswer, 0, 4, event.payload, nullptr));
-        const std::uint64_t epoch = Epoch();
+        CallOutHold hold(*this);
         Deliver(*record);
-        if (Epoch() != epoch)
+        if (!hold.SessionLives())
             return;
         if (answer >= 0 && localPlayer)
         {

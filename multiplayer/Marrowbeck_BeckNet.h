@@ -4,7 +4,7 @@
 // pumps the session's events on the main thread and runs the periodic sends.
 //
 // One layer may be started per process; the session's handlers reach it through the started
-// layer (GetStartedLayer) and do nothing while none is started.
+// layer (GetStartedLayer) and do nothing while none is started, nor with another session's events.
 
 #include "core/Core_ObjectHandle.h"
 #include "core/Core_String.h"
@@ -266,10 +266,36 @@ public:
 
 private:
     bool IsStartedLayer() const;
-    // Changes when a session ends, the layer shuts down or a layer is destroyed; read after
-    // every call out (the game's callback, objects' scripts) before touching the layer again.
-    static std::uint64_t Epoch();
-    static void BumpEpoch();
+
+    // Made on the stack by work of this layer that calls out (the game's callback, an object's
+    // hook or script), and read afterwards before anything of the layer is touched again: whether
+    // this layer still exists, and whether its session is still the one it was. Holds nest; the
+    // destructor flips every hold under way and leaves the manager, whose code may be on the stack
+    // below the call out, to the outermost hold, which frees it once that code has returned.
+    class CallOutHold
+    {
+    public:
+        explicit CallOutHold(BeckNet& held) : layer(&held), outer(held.holds), generation(held.sessionGeneration)
+        {
+            held.holds = this;
+        }
+        ~CallOutHold()
+        {
+            if (layer)
+                layer->holds = outer;
+        }
+        CallOutHold(const CallOutHold&) = delete;
+        CallOutHold& operator=(const CallOutHold&) = delete;
+        bool LayerLives() const { return layer != nullptr; }
+        bool SessionLives() const { return layer && layer->sessionGeneration == generation; }
+
+    private:
+        friend class BeckNet;
+        BeckNet* layer;
+        CallOutHold* outer;
+        std::uint64_t generation;
+        std::unique_ptr<Network::Beck_Network_Manager> orphan;
+    };
     bool Deliver(NetMessage& message) const;
     // The host's side also stops the session's announcements and closes every connection, so
     // that nobody is shown or kept in a session that is gone and the layer can host again. The
@@ -324,8 +350,12 @@ private:
 
     friend struct BeckNetTesting;
 
-    Network::Beck_Network_Manager manager;
+    // On the heap: a layer destroyed by a call out leaves it to the outermost hold.
+    std::unique_ptr<Network::Beck_Network_Manager> manager;
     Network::Beck_Session* session = nullptr;
+    CallOutHold* holds = nullptr;
+    // Changes when a session of this layer ends or the layer shuts down.
+    std::uint64_t sessionGeneration = 0;
     NetworkEventCallback callback = nullptr;
     std::uint32_t idleBudget = 0;
     std::uint32_t totalBudget = 0;
@@ -378,8 +408,6 @@ private:
     float silentConnectionGrace = 1.0f;
     int droppedReports = 0;
     int closedConnectionReports = 0;
-    // Closes of socket 3 this side asked for whose events have not come yet.
-    int ownStreamCloses = 0;
     // Inside Shutdown: the closing session's callbacks may not start, host or join.
     bool shuttingDown = false;
 };

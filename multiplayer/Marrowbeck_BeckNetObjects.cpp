@@ -144,10 +144,10 @@ bool BeckNet::AddNetObject(GameObject* object, std::uint32_t layerIndex, BeckPla
     BeckPlayer* controller = owner ? owner : localPlayer.Get();
     object->SetNetworkIdPtr(CORE_NEW NetObjectID(controller ? controller->GetIDValue() : 0, true));
     NetworkFile file;
-    const std::uint64_t epoch = Epoch();
+    CallOutHold hold(*this);
     WriteObjectEntry(file, *object, layerIndex);
-    // Its script ended the session or shut the layer down.
-    if (Epoch() != epoch)
+    // Its hook ended the session, shut the layer down or destroyed it.
+    if (!hold.SessionLives())
         return false;
     Send(ObjectCreate, file.GetData(), static_cast<std::uint32_t>(file.GetSize()), nullptr, true);
     netObjects.emplace_back(object);
@@ -175,9 +175,9 @@ void BeckNet::SendObjectStates()
     if (!hostingFlag || netObjects.empty())
         return;
     const auto count = static_cast<std::uint32_t>(netObjects.size());
-    // A copy: a script run by a state send may change the list, or end the session.
+    // A copy: a hook run by a state send may change the list, end the session or destroy the layer.
     const std::vector<Core::ObjectHandle<GameObject>> objects = netObjects;
-    const std::uint64_t epoch = Epoch();
+    CallOutHold hold(*this);
     for (const Core::ObjectHandle<GameObject>& object : objects)
     {
         const NetObjectID* identity = object ? object->GetNetworkIdPtr() : nullptr;
@@ -191,7 +191,7 @@ void BeckNet::SendObjectStates()
             StreamScope scope(*object, file);
             object->NetworkSyncSend(file);
         }
-        if (Epoch() != epoch)
+        if (!hold.SessionLives())
             return;
         Send(ObjectState, file.GetData(), static_cast<std::uint32_t>(file.GetSize()), nullptr, false);
     }
@@ -203,18 +203,21 @@ void BeckNet::SendNetObjectList(BeckPlayer* player)
         return;
     NetworkFile file;
     Core::WriteUInt32(file, static_cast<std::uint32_t>(netObjects.size()));
-    // A copy, held: each object's script runs, and may end the session or shut the layer down
-    // (then nobody is left to send the list to).
+    // Copies, held: each object's hook runs, and may remove the player who asked, end the
+    // session, shut the layer down or destroy it (then nobody is left to send the list to).
     const std::vector<Core::ObjectHandle<GameObject>> objects = netObjects;
-    const std::uint64_t epoch = Epoch();
+    const Core::ObjectHandle<BeckPlayer> asker(player);
+    CallOutHold hold(*this);
     for (const Core::ObjectHandle<GameObject>& object : objects)
     {
         Layer* layer = object ? object->GetLayerPtr() : nullptr;
         WriteObjectEntry(file, *object, layer ? layer->GetIndexValue() : 0);
-        if (Epoch() != epoch)
+        if (!hold.SessionLives())
             return;
     }
-    SendOn(kHostStream, ObjectList, file.GetData(), static_cast<std::uint32_t>(file.GetSize()), player->GetAddress());
+    if (QueryPlayerById(asker->GetIDValue()) != asker.Get())
+        return;
+    SendOn(kHostStream, ObjectList, file.GetData(), static_cast<std::uint32_t>(file.GetSize()), asker->GetAddress());
 }
 
 void BeckNet::HandleHostObjectRemove(Network::NetworkEvent& event)
@@ -251,20 +254,21 @@ bool BeckNet::ReadObjectEntry(NetworkFile& file, bool& added)
     Core::ReadString(file, baseName);
     if (file.HasFailed())
         return false;
-    GameObject* base = FindBaseNetObject(baseName);
+    // Held: the clone's making and loading run its hooks, which may let the templates go, end
+    // the session, shut the layer down or destroy it: the clone then goes with its handle, and
+    // the caller reads its own hold.
+    const Core::ObjectHandle<GameObject> base(FindBaseNetObject(baseName));
     if (!base)
         return false;
-    // The clone's making and loading run its scripts, which may end the session or shut the
-    // layer down: the clone then goes with its handle, and the caller reads the epoch.
-    const std::uint64_t epoch = Epoch();
+    CallOutHold hold(*this);
     Core::ObjectHandle<GameObject> clone(base->Create());
-    if (!clone || Epoch() != epoch)
+    if (!clone || !hold.SessionLives())
         return false;
     {
         StreamScope scope(*clone, file);
         clone->NetworkLoad(static_cast<Core::File&>(file));
     }
-    if (file.HasFailed() || Epoch() != epoch)
+    if (file.HasFailed() || !hold.SessionLives())
         return false;
     clone->SetNetworkTemplateName(base->GetNetworkTemplateName());
     Game* game = GetGame();
@@ -293,8 +297,8 @@ void BeckNet::HandleClientObjectMessage(Network::NetworkEvent& event)
             return;
         NetworkFile file(bytes, length);
         bool added = false;
-        const std::uint64_t epoch = Epoch();
-        if (!ReadObjectEntry(file, added) && Epoch() == epoch)
+        CallOutHold hold(*this);
+        if (!ReadObjectEntry(file, added) && hold.SessionLives())
             ReportDrop(event, "object without template or cut short");
         return;
     }
@@ -346,12 +350,12 @@ void BeckNet::HandleClientObjectMessage(Network::NetworkEvent& event)
         if (file.HasFailed())
             return;
         bool added = false;
-        const std::uint64_t epoch = Epoch();
+        CallOutHold hold(*this);
         // An entry without template ends the reading: the next entry's start is unknown.
         for (std::uint32_t i = 0; i < count && ReadObjectEntry(file, added); ++i)
         {
         }
-        if (Epoch() != epoch)
+        if (!hold.SessionLives() || !localPlayer)
             return;
         localPlayer->objectListReceived = true;
         return;

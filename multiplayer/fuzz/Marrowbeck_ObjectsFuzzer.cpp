@@ -91,6 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint8_t> payload(data + 1, data + size);
     Network::NetworkEvent event;
     event.kind = Network::kMessageReceived;
+    // The layer takes only its own session's events.
+    event.session = g_layer->GetSession();
     event.socketId = kClientStream;
     event.messageType = codes[data[0] & 3];
     event.payload = payload.empty() ? nullptr : payload.data();

@@ -73,7 +73,6 @@ struct BeckNetTesting
         layer.groups.push_back(layer.defaultGroup);
         layer.pingRecords.clear();
         layer.silentConnections.clear();
-        layer.ownStreamCloses = 0;
         // Keep stderr quiet after the first reports.
         layer.droppedReports = 1000;
         layer.closedConnectionReports = 1000;
@@ -170,6 +169,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     event.kind = kindChoice == 1 && !ownAddress   ? Network::kConnectionAccepted
                  : kindChoice == 2 && !ownAddress ? Network::kConnectionClosed
                                                   : Network::kMessageReceived;
+    // The layer takes only its own session's events.
+    event.session = g_layer->GetSession();
     event.socketId = socketId;
     event.address = sender;
     event.messageType = code;

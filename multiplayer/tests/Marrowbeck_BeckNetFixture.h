@@ -5,11 +5,13 @@
 #include "multiplayer/Marrowbeck_BeckNet.h"
 
 #include "framework/testing/Marrowbeck_GameFixture.h"
+#include "multiplayer/testing/Marrowbeck_RawPeer.h"
 #include "network/Marrowbeck_NetMessage.h"
 #include "network/testing/Network_TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <utility>
@@ -80,6 +82,39 @@ public:
     std::function<void()> onEnded;
     std::function<void()> onJoinRequest;
 };
+
+// A bare host on its worker thread that answers every join request with `id`
+// (a player id, or a refusal below 0).
+class AnsweringHost
+{
+public:
+    explicit AnsweringHost(std::int32_t id)
+    {
+        peer.onEvent = [this, id](Network::NetworkEvent& event) {
+            if (event.kind != Network::kMessageReceived || event.messageType != JoinRequest)
+                return;
+            ++requests;
+            const NetProtocol::Bytes answer = NetProtocol::BuildJoinAnswer(id);
+            peer.Session().Send(event.socketId, JoinAnswer, answer.data(), 4, event.address, nullptr);
+        };
+    }
+    Testing::RawPeer peer{true};
+    std::atomic<int> requests{0};
+};
+
+// Joins a raw client to a hosting layer, pumping `pump` while it waits; the id answered, or 0.
+inline std::int32_t JoinRawPeer(Testing::RawPeer& peer, BeckNet& layer, const char* name,
+                                const std::function<void()>& pump)
+{
+    if (!peer.Connect(layer.GetServerAddress()))
+        return 0;
+    peer.SendReliable(JoinRequest, NetProtocol::BuildJoinRequest("", BeckPlayer(name, false, false, peer.Address())));
+    if (!peer.WaitForMessages(JoinAnswer, 1, pump))
+        return 0;
+    std::int32_t answer = 0;
+    NetProtocol::ReadJoinAnswer(peer.Messages(JoinAnswer)[0].payload, answer);
+    return answer;
+}
 
 class BeckNetTest : public Testing::GameTest
 {

@@ -683,24 +683,6 @@ Network::NetAddress AnnouncedAddress(NetworkTesting::RecordingSession& listener,
     return address;
 }
 
-// A bare host on its worker thread that takes every join request with `id`.
-class AnsweringHost
-{
-public:
-    explicit AnsweringHost(std::uint32_t id)
-    {
-        peer.onEvent = [this, id](Network::NetworkEvent& event) {
-            if (event.kind != Network::kMessageReceived || event.messageType != JoinRequest)
-                return;
-            ++requests;
-            const NetProtocol::Bytes answer = NetProtocol::BuildJoinAnswer(static_cast<std::int32_t>(id));
-            peer.Session().Send(event.socketId, JoinAnswer, answer.data(), 4, event.address, nullptr);
-        };
-    }
-    Testing::RawPeer peer{true};
-    std::atomic<int> requests{0};
-};
-
 // Every way a session ends, from the main loop and from inside the pump, against what the game
 // does when it hears of the end: whatever that is, the layer reads nothing it freed, the ended
 // session is gone (its announcements stop, its clients hear the end), and what the game asked for

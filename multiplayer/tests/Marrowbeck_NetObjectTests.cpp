@@ -85,18 +85,7 @@ protected:
         return layer->Start(true, &Game::OnNetworkMessage, "Hall", "", 5, 0, 60, FreeLoopbackPort(SOCK_DGRAM), 0) &&
                layer->HostSession("Host", 4, 1, 0.25f);
     }
-    std::int32_t JoinRaw(BeckNet* layer, RawPeer& peer)
-    {
-        if (!peer.Connect(layer->GetServerAddress()))
-            return 0;
-        peer.SendReliable(JoinRequest,
-                          NetProtocol::BuildJoinRequest("", BeckPlayer("Raw", false, false, peer.Address())));
-        if (!peer.WaitForMessages(JoinAnswer, 1, Pump()))
-            return 0;
-        std::int32_t answer = 0;
-        NetProtocol::ReadJoinAnswer(peer.Messages(JoinAnswer)[0].payload, answer);
-        return answer;
-    }
+    std::int32_t JoinRaw(BeckNet* layer, RawPeer& peer) { return JoinRawPeer(peer, *layer, "Raw", Pump()); }
 };
 
 TEST_F(NetObjectTest, HostNetworksObjectsInANetworkGameOnly)
