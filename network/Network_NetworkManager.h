@@ -47,10 +47,10 @@ public:
                                 int priority, bool threaded, std::uint32_t threadLimit, std::uint32_t workerSleep,
                                 std::uint32_t selectTimeout);
     // A session is deleted only once it is down and no close is inside its shut-down. False for
-    // a session that is not this manager's or not running, or whose shut-down fails: refused on
-    // its own delivery thread, or under way elsewhere (it stays listed, whole, for its owner).
-    // True when it closed; when a handler destroyed the manager meanwhile, true only when this
-    // close deleted the session.
+    // a session that is not this manager's or not running, or whose shut-down this call cannot
+    // make: refused on its own delivery thread (it stays listed, whole, for its owner), or under
+    // way in another call (which ends it). True when it closed; when a handler destroyed the
+    // manager meanwhile, true only when this close deleted the session.
     bool CloseSession(Beck_Session* session);
     // Shuts down and deletes, in creation order, the sessions listed when it begins; one a
     // handler creates meanwhile stays its creator's. A session that cannot close from this

@@ -624,12 +624,12 @@ TEST(NetworkManager, DestroyedFromAHandlerOfItsOwnSessionNothingOfItRunsOrStays)
     };
     constexpr int kRounds = 8;
     const QuietStderr quiet;
-    const ProcessUse start;
     for (const Delivery delivery : kDeliveries)
     {
         for (const Case& c : kCases)
         {
             SCOPED_TRACE(std::string(NameOf(delivery)) + ", " + c.name);
+            const ProcessUse start;
             for (int round = 0; round < kRounds; ++round)
             {
                 auto* manager = new Beck_Network_Manager();
@@ -680,10 +680,10 @@ TEST(NetworkManager, DestroyedFromAHandlerOfItsOwnSessionNothingOfItRunsOrStays)
                 ASSERT_TRUE(again.Open(kSocketStream, Loopback()));
                 EXPECT_FALSE(again.Connect(server)) << "a connect is accepted at the destroyed manager's server";
             }
+            start.ExpectBack();
         }
     }
     g_doomed = nullptr;
-    start.ExpectBack();
 }
 
 // The owner's close beside a close of a handler on the session's own delivery thread: each call
@@ -799,6 +799,10 @@ TEST(NetworkManager, TheOwnersCloseBesideAHandlersCloseOnItsDeliveryThread)
                         EXPECT_EQ(g_handlerAnswer.load(), 1);
                     }
                     EXPECT_TRUE(manager->GetSessions().empty()) << "both sessions went";
+                    // Its record of closes under way is sound: a close afterwards walks it.
+                    Beck_Session* later = Create(*manager);
+                    ASSERT_NE(later, nullptr);
+                    EXPECT_TRUE(manager->CloseSession(later));
                     manager.reset();
                     g_shared = nullptr;
                     g_worked = nullptr;
