@@ -591,14 +591,23 @@ enum class DestroyedIn
 {
     ItsOwnDelivery,
     TheOwnersClose,
-    TheOwnersCloseOfAll
+    TheOwnersCloseOfAll,
+    AHandlersCloseOfAll
 };
 std::atomic<Beck_Network_Manager*> g_doomed{nullptr};
 std::atomic<EventKind> g_destroyOn{kEventNone};
 std::atomic<bool> g_destroyed{false};
+// The session whose message makes its handler close all: the other's close then destroys.
+std::atomic<Beck_Session*> g_closesAll{nullptr};
 
 bool DestroyingItsManager(NetworkEvent* event)
 {
+    if (event->kind == kMessageReceived && event->session == g_closesAll.load())
+    {
+        g_closesAll = nullptr;
+        EXPECT_FALSE(g_doomed.load()->CloseAllSessions()) << "the manager went under it";
+        return true;
+    }
     if (event->kind != g_destroyOn.load())
         return true;
     if (Beck_Network_Manager* manager = g_doomed.exchange(nullptr))
@@ -621,6 +630,8 @@ TEST(NetworkManager, DestroyedFromAHandlerOfItsOwnSessionNothingOfItRunsOrStays)
         {"at a message, on its own delivery", DestroyedIn::ItsOwnDelivery, kMessageReceived},
         {"at a connection's close, inside the owner's close", DestroyedIn::TheOwnersClose, kConnectionClosed},
         {"at the server's close, inside the owner's close of all", DestroyedIn::TheOwnersCloseOfAll, kSocketClosed},
+        {"at the other's socket's close, inside a handler's close of all", DestroyedIn::AHandlersCloseOfAll,
+         kSocketClosed},
     };
     constexpr int kRounds = 8;
     const QuietStderr quiet;
@@ -633,8 +644,15 @@ TEST(NetworkManager, DestroyedFromAHandlerOfItsOwnSessionNothingOfItRunsOrStays)
             for (int round = 0; round < kRounds; ++round)
             {
                 auto* manager = new Beck_Network_Manager();
-                // An idle session beside it goes as well.
-                ASSERT_NE(Create(*manager), nullptr);
+                // Another session beside it goes as well; closed by a handler, its socket's close
+                // destroys the manager.
+                const bool byTheOther = c.in == DestroyedIn::AHandlersCloseOfAll;
+                Beck_Session* other = byTheOther ? manager->CreateSession("o", "", false, &DestroyingItsManager, 0,
+                                                                          false, 0, 0, 1)
+                                                 : Create(*manager);
+                ASSERT_NE(other, nullptr);
+                if (byTheOther)
+                    ASSERT_NE(other->OpenSocket(7, kSocketDatagram, Loopback(), 0, 0), nullptr);
                 Beck_Session* session = CreateIn(*manager, delivery, &DestroyingItsManager);
                 ASSERT_NE(session, nullptr);
                 NetAddress server;
@@ -644,7 +662,9 @@ TEST(NetworkManager, DestroyedFromAHandlerOfItsOwnSessionNothingOfItRunsOrStays)
                 g_destroyOn = c.on;
                 g_destroyed = false;
                 g_doomed = manager;
-                if (c.in == DestroyedIn::ItsOwnDelivery)
+                if (byTheOther)
+                    g_closesAll = session;
+                if (c.in == DestroyedIn::ItsOwnDelivery || byTheOther)
                 {
                     const NetworkTesting::Bytes message = NetworkTesting::Message(7, 4);
                     const auto size = static_cast<int>(message.size());
@@ -684,6 +704,7 @@ TEST(NetworkManager, DestroyedFromAHandlerOfItsOwnSessionNothingOfItRunsOrStays)
         }
     }
     g_doomed = nullptr;
+    g_closesAll = nullptr;
 }
 
 // The owner's close beside a close of a handler on the session's own delivery thread: each call
