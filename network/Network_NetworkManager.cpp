@@ -1,5 +1,7 @@
 #include "network/Network_NetworkManager.h"
 
+#include "network/Network_SessionReaper.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -15,15 +17,43 @@ std::atomic<int> g_cleanups{0};
 Beck_Network_Manager::~Beck_Network_Manager()
 {
     CloseAllSessions();
-    // Destroyed by a handler under a close of its own: that close reads nothing more of it.
-    for (Closing* closing = closings; closing; closing = closing->outer)
-        closing->live = false;
-    // Deleting one of these would free it under its own delivery or shut-down: it is left.
-    for (Beck_Session* session : sessions)
-        std::fprintf(stderr, "Network: session %s is left undeleted: its manager went from a handler of it\n",
-                     session->GetName().c_str());
+    std::vector<Beck_Session*> reaped;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        HandOverLeftSessions(reaped);
+    }
+    if (!SessionReaper::Reap(reaped))
+        for (Beck_Session* session : reaped)
+            std::fprintf(stderr, "Network: session %s is left undeleted: no thread could be started to shut it down\n",
+                         session->GetName().c_str());
     if (started)
         g_cleanups.fetch_add(1);
+}
+
+void Beck_Network_Manager::HandOverLeftSessions(std::vector<Beck_Session*>& reaped)
+{
+    const auto handOver = [this, &reaped](Beck_Session* session) {
+        // A close inside its shut-down deletes it once that returns: this thread's first, as
+        // that shut-down is further up this very stack.
+        Closing* heir = nullptr;
+        for (Closing* closing : closings)
+            if (closing->shutting == session && !closing->deletes &&
+                (!heir || (closing->thread == std::this_thread::get_id() && heir->thread != closing->thread)))
+                heir = closing;
+        if (heir)
+            heir->deletes = true;
+        else
+            reaped.push_back(session);
+    };
+    for (Beck_Session* session : sessions)
+        handOver(session);
+    for (Beck_Session* session : unlisted)
+        handOver(session);
+    for (Closing* closing : closings)
+        closing->live.store(false, std::memory_order_release);
+    sessions.clear();
+    unlisted.clear();
+    closings.clear();
 }
 
 int Beck_Network_Manager::GetCleanupCount()
@@ -45,59 +75,135 @@ Beck_Session* Beck_Network_Manager::CreateSession(const char* name, const char* 
                                                   std::uint32_t selectTimeout)
 {
     auto* session = new Beck_Session();
+    // Its first event reaches a handler, which may call this manager: without the lock.
     if (!session->Init(name, password, passwordFlag, handler, priority, threaded, threadLimit, workerSleep, selectTimeout))
     {
         delete session;
         return nullptr;
     }
+    std::lock_guard<std::mutex> guard(lock);
     sessions.push_back(session);
+    return session;
+}
+
+std::list<Beck_Session*> Beck_Network_Manager::GetSessions() const
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return sessions;
+}
+
+bool Beck_Network_Manager::IsBeingShut(const Beck_Session* session) const
+{
+    return std::any_of(closings.begin(), closings.end(),
+                       [session](const Closing* closing) { return closing->shutting == session; });
+}
+
+void Beck_Network_Manager::RemoveClosing(const Closing& closing)
+{
+    closings.erase(std::find(closings.begin(), closings.end(), &closing));
+}
+
+Beck_Session* Beck_Network_Manager::Unlist(Beck_Session* session)
+{
+    sessions.remove(session);
+    for (Closing* other : closings)
+        std::replace(other->pending.begin(), other->pending.end(), session, static_cast<Beck_Session*>(nullptr));
+    if (!IsBeingShut(session))
+        return session;
+    unlisted.push_back(session);
+    return nullptr;
+}
+
+Beck_Session* Beck_Network_Manager::TakeUnlistedNobodyShuts(Beck_Session* session)
+{
+    const auto found = std::find(unlisted.begin(), unlisted.end(), session);
+    if (found == unlisted.end() || IsBeingShut(session))
+        return nullptr;
+    unlisted.erase(found);
     return session;
 }
 
 bool Beck_Network_Manager::CloseListed(Beck_Session* session, Closing& closing)
 {
     session->Shutdown();
-    // A handler destroyed the manager, or closed this session itself.
-    if (!closing.live || std::find(closing.pending.begin(), closing.pending.end(), session) == closing.pending.end())
-        return closing.live;
-    // Refused on its own delivery thread, or its shut-down is under way further up this stack.
-    if (!session->IsDown())
-        return false;
-    sessions.remove(session);
-    for (Closing* other = closings; other; other = other->outer)
-        std::replace(other->pending.begin(), other->pending.end(), session, static_cast<Beck_Session*>(nullptr));
-    delete session;
-    return true;
+    // A handler destroyed the manager under this shut-down: only this close's own fields.
+    if (!closing.live.load(std::memory_order_acquire))
+    {
+        if (closing.deletes)
+            delete session;
+        return closing.deletes;
+    }
+    Beck_Session* deleted = nullptr;
+    bool closed = false;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        closing.shutting = nullptr;
+        if (std::find(closing.pending.begin(), closing.pending.end(), session) == closing.pending.end())
+        {
+            // Another close took it meanwhile; the last one out of its shut-down deletes it.
+            closed = true;
+            deleted = TakeUnlistedNobodyShuts(session);
+        }
+        // Refused on its own delivery thread, or its shut-down is under way elsewhere.
+        else if (session->IsDown())
+        {
+            closed = true;
+            deleted = Unlist(session);
+        }
+    }
+    delete deleted;
+    return closed;
 }
 
 bool Beck_Network_Manager::CloseSession(Beck_Session* session)
 {
-    if (!session || std::find(sessions.begin(), sessions.end(), session) == sessions.end())
-        return false;
-    Closing closing{{session}, true, closings};
-    closings = &closing;
-    const bool closed = session->IsRunning() && CloseListed(session, closing);
-    if (closing.live)
-        closings = closing.outer;
+    Closing closing;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (!session || std::find(sessions.begin(), sessions.end(), session) == sessions.end() ||
+            !session->IsRunning())
+            return false;
+        closing.pending.push_back(session);
+        closing.shutting = session;
+        closings.push_back(&closing);
+    }
+    const bool closed = CloseListed(session, closing);
+    if (closing.live.load(std::memory_order_acquire))
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        RemoveClosing(closing);
+    }
     return closed;
 }
 
 bool Beck_Network_Manager::CloseAllSessions()
 {
-    Closing closing{{sessions.begin(), sessions.end()}, true, closings};
-    closings = &closing;
-    bool all = true;
-    for (std::size_t i = 0; i < closing.pending.size(); ++i)
+    Closing closing;
     {
-        Beck_Session* session = closing.pending[i];
-        // Null: a handler closed it meanwhile.
+        std::lock_guard<std::mutex> guard(lock);
+        closing.pending.assign(sessions.begin(), sessions.end());
+        closings.push_back(&closing);
+    }
+    bool all = true;
+    for (std::size_t i = 0;; ++i)
+    {
+        Beck_Session* session = nullptr;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            if (i == closing.pending.size())
+            {
+                RemoveClosing(closing);
+                return all;
+            }
+            // Null: another close took it meanwhile.
+            session = closing.pending[i];
+            closing.shutting = session;
+        }
         if (session && !CloseListed(session, closing))
             all = false;
-        if (!closing.live)
+        if (!closing.live.load(std::memory_order_acquire))
             return false;
     }
-    closings = closing.outer;
-    return all;
 }
 
 } // namespace Network

@@ -2,13 +2,25 @@
 // The entry point of the socket engine: starts the system's sockets once and owns the sessions
 // it creates. On Linux the start and the clean-up have nothing to do; the started flag keeps its
 // answers, and the clean-ups are counted so a test can see that exactly one happens.
+//
+// Threads: CreateSession, CloseSession, CloseAllSessions and GetSessions may come from the
+// owner's thread and from handlers of its sessions on any delivery thread (pumped, worker, per
+// event), also at once. The lock guards the list and the closes under way; it is never held
+// while a session starts, shuts down or is deleted, so a handler that such a shut-down waits for
+// may call in. The destructor comes from the owner, or from a handler of one of the sessions on
+// any thread, while no other thread is in a call of the manager (but for a close that waits for
+// the shut-down of the very session whose handler destroys it). Startup and IsStarted: the
+// owner's thread.
 
 #include "network/Network_Session.h"
 
 #include "core/Core_Object.h"
 
+#include <atomic>
 #include <cstdint>
 #include <list>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace Network
@@ -19,7 +31,10 @@ class Beck_Network_Manager : public Core::Object
 public:
     Beck_Network_Manager() = default;
     // Shuts down and deletes every session (creation order), then cleans up when started. A
-    // session that cannot close on this thread (CloseAllSessions) is left whole, with a line.
+    // session that cannot close on this thread goes on a close of its own further up this
+    // thread's stack (or one that waits for its shut-down), which deletes it once that shut-down
+    // returns, and else to the reaper (SessionReaper), which shuts it down once its handlers
+    // have returned and deletes it: nothing of them stays.
     ~Beck_Network_Manager() override;
     Beck_Network_Manager(const Beck_Network_Manager&) = delete;
     Beck_Network_Manager& operator=(const Beck_Network_Manager&) = delete;
@@ -31,36 +46,57 @@ public:
     Beck_Session* CreateSession(const char* name, const char* password, bool passwordFlag, EventHandler handler,
                                 int priority, bool threaded, std::uint32_t threadLimit, std::uint32_t workerSleep,
                                 std::uint32_t selectTimeout);
-    // A session is deleted only once it is down. False for a session that is not this
-    // manager's, or whose shut-down fails: refused on its own delivery thread, or already under
-    // way on this thread's stack (it stays listed, whole, for its owner).
+    // A session is deleted only once it is down and no close is inside its shut-down. False for
+    // a session that is not this manager's or not running, or whose shut-down this call cannot
+    // make: refused on its own delivery thread (it stays listed, whole, for its owner), or under
+    // way in another call (which ends it). True when it closed; when a handler destroyed the
+    // manager meanwhile, true only when this close deleted the session.
     bool CloseSession(Beck_Session* session);
     // Shuts down and deletes, in creation order, the sessions listed when it begins; one a
     // handler creates meanwhile stays its creator's. A session that cannot close from this
-    // thread (as CloseSession) stays listed and whole: false then, true when all went.
+    // thread (as CloseSession) stays listed and whole: false then, true when all went. False
+    // when a handler destroyed the manager meanwhile.
     bool CloseAllSessions();
-    const std::list<Beck_Session*>& GetSessions() const { return sessions; }
+    // The sessions listed at the moment of the call.
+    std::list<Beck_Session*> GetSessions() const;
 
     // Clean-ups made by destroyed managers of this process.
     static int GetCleanupCount();
 
 private:
-    // A close on the stack: the sessions it still means to close, in order. A session deleted
-    // meanwhile (by a handler's close) is cleared from every one; `live` goes false when the
-    // manager itself is destroyed under it.
+    // A close under way: the sessions it still means to close, in order, and the one whose
+    // shut-down it is inside. A session deleted meanwhile (by another close) is cleared from
+    // every one; `live` goes false when the manager itself is destroyed under it, with `deletes`
+    // set when the close then deletes its session once the shut-down returns.
     struct Closing
     {
-        std::vector<Beck_Session*> pending;
-        bool live = true;
-        Closing* outer = nullptr;
+        std::vector<Beck_Session*> pending; // under the lock
+        Beck_Session* shutting = nullptr;   // under the lock
+        std::thread::id thread = std::this_thread::get_id();
+        bool deletes = false; // written under the lock before `live` goes false
+        std::atomic<bool> live{true};
     };
-    // Shuts the session down; deletes it when it is down and still listed. False when it stays.
-    // `closing` is the caller's, already on the chain; false with nothing read when it died.
+    // Shuts the session down; deletes it when it is down, still pending and no other close is
+    // inside its shut-down. False when it stays. The caller has put `closing` on the list and
+    // set its `shutting` under the lock; false with nothing of the manager read when it died.
     bool CloseListed(Beck_Session* session, Closing& closing);
+    // Under the lock: takes the session off the list and every close's pending; answers it
+    // when nobody is inside its shut-down, else keeps it to be deleted by the last one out.
+    Beck_Session* Unlist(Beck_Session* session);
+    // Under the lock: a kept session nobody is inside the shut-down of any more.
+    Beck_Session* TakeUnlistedNobodyShuts(Beck_Session* session);
+    bool IsBeingShut(const Beck_Session* session) const;
+    void RemoveClosing(const Closing& closing);
+    // Under the lock, in the destructor: every session left goes to a close inside its
+    // shut-down, else into `reaped`; every close under way learns that the manager is gone.
+    void HandOverLeftSessions(std::vector<Beck_Session*>& reaped);
 
     bool started = false;
+    mutable std::mutex lock;
     std::list<Beck_Session*> sessions;
-    Closing* closings = nullptr;
+    std::vector<Closing*> closings;
+    // Closed sessions whose deletion waits for a close still inside their shut-down.
+    std::vector<Beck_Session*> unlisted;
 };
 
 } // namespace Network

@@ -178,9 +178,17 @@ bool Beck_Session::Shutdown()
                      name.c_str());
         return false;
     }
-    if (!running.exchange(false))
+    // Shutting down before not running, so IsDown never reads true between the two: the call
+    // that claims the shut-down goes on.
+    bool idle = false;
+    if (!running.load() || !shuttingDown.compare_exchange_strong(idle, true))
         return false;
-    shuttingDown.store(true);
+    // Another call's whole shut-down ran in between.
+    if (!running.exchange(false))
+    {
+        shuttingDown.store(false);
+        return false;
+    }
     // Called from a handler inside ProcessEvents: that delivery stops after the handler.
     dispatcher.EndPumps();
 

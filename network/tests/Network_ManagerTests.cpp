@@ -1,6 +1,7 @@
 // The network manager and a session's stream server.
 
 #include "network/Network_NetworkManager.h"
+#include "network/Network_SessionReaper.h"
 #include "network/testing/Network_QuietStderr.h"
 #include "network/testing/Network_TestSupport.h"
 
@@ -16,6 +17,7 @@
 #include <functional>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -536,6 +538,301 @@ TEST(NetworkManager, AClosingOfAllEndsOnlyTheSessionsListedWhenItBegan)
         g_next = nullptr;
         g_closingManager = nullptr;
     }
+}
+
+// Threads, descriptors and live objects (a session is one) of the process.
+struct ProcessUse
+{
+    NetworkTesting::ThreadIds threads = NetworkTesting::ListThreads();
+    std::size_t descriptors = NetworkTesting::CountOpenDescriptors();
+    int objects = Core::Object::GetLiveObjectCount();
+
+    void ExpectBack() const
+    {
+        EXPECT_EQ(NetworkTesting::WaitForNewThreadsToEnd(threads), "") << "threads left running";
+        EXPECT_EQ(NetworkTesting::CountOpenDescriptors(), descriptors) << "descriptors left open";
+        EXPECT_EQ(Core::Object::GetLiveObjectCount(), objects) << "sessions or managers left undeleted";
+    }
+};
+
+enum class Delivery
+{
+    Pumped,
+    Worker,
+    ThreadPerEvent
+};
+constexpr Delivery kDeliveries[] = {Delivery::Pumped, Delivery::Worker, Delivery::ThreadPerEvent};
+
+const char* NameOf(Delivery delivery)
+{
+    switch (delivery)
+    {
+    case Delivery::Pumped:
+        return "pumped";
+    case Delivery::Worker:
+        return "one worker";
+    case Delivery::ThreadPerEvent:
+        return "a thread an event";
+    }
+    return "";
+}
+
+Beck_Session* CreateIn(Beck_Network_Manager& manager, Delivery delivery, EventHandler handler)
+{
+    const bool threaded = delivery != Delivery::Pumped;
+    const std::uint32_t limit = delivery == Delivery::ThreadPerEvent ? 2 : 0;
+    return manager.CreateSession("s", "", false, handler, 0, threaded, limit, 1, 1);
+}
+
+// A manager that a handler of its own session destroys, on the session's own delivery thread or
+// inside a close of the manager's: once the handler has returned (and the reaper is done),
+// nothing of it runs, listens or stays.
+enum class DestroyedIn
+{
+    ItsOwnDelivery,
+    TheOwnersClose,
+    TheOwnersCloseOfAll,
+    AHandlersCloseOfAll
+};
+std::atomic<Beck_Network_Manager*> g_doomed{nullptr};
+std::atomic<EventKind> g_destroyOn{kEventNone};
+std::atomic<bool> g_destroyed{false};
+// The session whose message makes its handler close all: the other's close then destroys.
+std::atomic<Beck_Session*> g_closesAll{nullptr};
+
+bool DestroyingItsManager(NetworkEvent* event)
+{
+    if (event->kind == kMessageReceived && event->session == g_closesAll.load())
+    {
+        g_closesAll = nullptr;
+        EXPECT_FALSE(g_doomed.load()->CloseAllSessions()) << "the manager went under it";
+        return true;
+    }
+    if (event->kind != g_destroyOn.load())
+        return true;
+    if (Beck_Network_Manager* manager = g_doomed.exchange(nullptr))
+    {
+        delete manager;
+        g_destroyed = true;
+    }
+    return true;
+}
+
+TEST(NetworkManager, DestroyedFromAHandlerOfItsOwnSessionNothingOfItRunsOrStays)
+{
+    struct Case
+    {
+        const char* name;
+        DestroyedIn in;
+        EventKind on;
+    };
+    const Case kCases[] = {
+        {"at a message, on its own delivery", DestroyedIn::ItsOwnDelivery, kMessageReceived},
+        {"at a connection's close, inside the owner's close", DestroyedIn::TheOwnersClose, kConnectionClosed},
+        {"at the server's close, inside the owner's close of all", DestroyedIn::TheOwnersCloseOfAll, kSocketClosed},
+        {"at the other's socket's close, inside a handler's close of all", DestroyedIn::AHandlersCloseOfAll,
+         kSocketClosed},
+    };
+    constexpr int kRounds = 8;
+    const QuietStderr quiet;
+    for (const Delivery delivery : kDeliveries)
+    {
+        for (const Case& c : kCases)
+        {
+            SCOPED_TRACE(std::string(NameOf(delivery)) + ", " + c.name);
+            const ProcessUse start;
+            for (int round = 0; round < kRounds; ++round)
+            {
+                auto* manager = new Beck_Network_Manager();
+                // Another session beside it goes as well; closed by a handler, its socket's close
+                // destroys the manager.
+                const bool byTheOther = c.in == DestroyedIn::AHandlersCloseOfAll;
+                Beck_Session* other = byTheOther ? manager->CreateSession("o", "", false, &DestroyingItsManager, 0,
+                                                                          false, 0, 0, 1)
+                                                 : Create(*manager);
+                ASSERT_NE(other, nullptr);
+                if (byTheOther)
+                    ASSERT_NE(other->OpenSocket(7, kSocketDatagram, Loopback(), 0, 0), nullptr);
+                Beck_Session* session = CreateIn(*manager, delivery, &DestroyingItsManager);
+                ASSERT_NE(session, nullptr);
+                NetAddress server;
+                NetSocket client;
+                const ClosedAtEnd closeClient{client};
+                ASSERT_NO_FATAL_FAILURE(ConnectToItsServer(session, client, server));
+                g_destroyOn = c.on;
+                g_destroyed = false;
+                g_doomed = manager;
+                if (byTheOther)
+                    g_closesAll = session;
+                if (c.in == DestroyedIn::ItsOwnDelivery || byTheOther)
+                {
+                    const NetworkTesting::Bytes message = NetworkTesting::Message(7, 4);
+                    const auto size = static_cast<int>(message.size());
+                    ASSERT_EQ(client.Send(message.data(), size, 0), size);
+                    // Pumped, the handler deletes the session under this very pump.
+                    ASSERT_TRUE(NetworkTesting::WaitUntil([&] {
+                        if (delivery == Delivery::Pumped && g_doomed.load())
+                            session->ProcessEvents(5, 0, nullptr, nullptr);
+                        return g_destroyed.load();
+                    }));
+                }
+                else
+                {
+                    ASSERT_TRUE(NetworkTesting::WaitUntil([&] {
+                        if (delivery == Delivery::Pumped)
+                            session->ProcessEvents(5, 0, nullptr, nullptr);
+                        return session->HasConnection(2, client.GetLocalAddress());
+                    }));
+                    // The close's own shut-down delivers the event that destroys the manager.
+                    if (c.in == DestroyedIn::TheOwnersClose)
+                    {
+                        EXPECT_TRUE(manager->CloseSession(session)) << "the close still deletes its session";
+                    }
+                    else
+                    {
+                        EXPECT_FALSE(manager->CloseAllSessions()) << "the manager went under it";
+                    }
+                    EXPECT_TRUE(g_destroyed.load());
+                }
+                SessionReaper::WaitUntilDone();
+                NetSocket again;
+                const ClosedAtEnd closeAgain{again};
+                ASSERT_TRUE(again.Open(kSocketStream, Loopback()));
+                EXPECT_FALSE(again.Connect(server)) << "a connect is accepted at the destroyed manager's server";
+            }
+            start.ExpectBack();
+        }
+    }
+    g_doomed = nullptr;
+    g_closesAll = nullptr;
+}
+
+// The owner's close beside a close of a handler on the session's own delivery thread: each call
+// returns with an answer true to the list, the owner's close ends the session, and the manager
+// stays sound. "Inside": the owner begins while the handler's close is inside the shut-down of
+// the other session; "beside": both just go.
+enum class HandlerCall
+{
+    CloseAll,
+    CloseOther
+};
+enum class OwnerCall
+{
+    CloseSession,
+    CloseAll
+};
+std::atomic<Beck_Network_Manager*> g_shared{nullptr};
+std::atomic<Beck_Session*> g_worked{nullptr};
+std::atomic<Beck_Session*> g_idle{nullptr};
+std::atomic<HandlerCall> g_handlerCall{HandlerCall::CloseAll};
+std::atomic<bool> g_waitForOwner{false};
+std::atomic<bool> g_handlerEntered{false};
+std::atomic<bool> g_insideIdlesEnd{false};
+std::atomic<int> g_handlerAnswer{-1};
+std::thread::id g_ownerThread;
+
+bool ClosingBesideItsOwner(NetworkEvent* event)
+{
+    if (event->kind == kMessageReceived && event->session == g_worked.load() && !g_handlerEntered.exchange(true))
+    {
+        Beck_Network_Manager* manager = g_shared.load();
+        const bool answer = g_handlerCall.load() == HandlerCall::CloseAll ? manager->CloseAllSessions()
+                                                                           : manager->CloseSession(g_idle.load());
+        g_handlerAnswer = answer ? 1 : 0;
+    }
+    // The idle session's end, heard inside the handler's close: the owner's close begins now.
+    if (event->kind == kSessionEnded && event->session == g_idle.load() && g_waitForOwner.load() &&
+        std::this_thread::get_id() != g_ownerThread)
+    {
+        g_insideIdlesEnd = true;
+        EXPECT_TRUE(NetworkTesting::WaitUntil([] { return !g_worked.load()->IsRunning(); }));
+    }
+    return true;
+}
+
+TEST(NetworkManager, TheOwnersCloseBesideAHandlersCloseOnItsDeliveryThread)
+{
+    struct Case
+    {
+        const char* name;
+        HandlerCall handler;
+        OwnerCall owner;
+    };
+    const Case kCases[] = {
+        {"the handler closes all, the owner its session", HandlerCall::CloseAll, OwnerCall::CloseSession},
+        {"the handler closes the other, the owner its session", HandlerCall::CloseOther, OwnerCall::CloseSession},
+        {"the handler closes all, the owner all", HandlerCall::CloseAll, OwnerCall::CloseAll},
+        {"the handler closes the other, the owner all", HandlerCall::CloseOther, OwnerCall::CloseAll},
+    };
+    constexpr int kRounds = 10;
+    const QuietStderr quiet;
+    const ProcessUse start;
+    g_ownerThread = std::this_thread::get_id();
+    for (const Delivery delivery : {Delivery::Worker, Delivery::ThreadPerEvent})
+    {
+        for (const bool inside : {true, false})
+        {
+            for (const Case& c : kCases)
+            {
+                SCOPED_TRACE(std::string(NameOf(delivery)) + (inside ? ", inside: " : ", beside: ") + c.name);
+                for (int round = 0; round < kRounds; ++round)
+                {
+                    std::optional<Beck_Network_Manager> manager(std::in_place);
+                    g_shared = &*manager;
+                    g_handlerCall = c.handler;
+                    g_waitForOwner = inside;
+                    g_handlerEntered = false;
+                    g_insideIdlesEnd = false;
+                    g_handlerAnswer = -1;
+                    Beck_Session* idle = manager->CreateSession("idle", "", false, &ClosingBesideItsOwner, 0, false, 0, 0, 1);
+                    ASSERT_NE(idle, nullptr);
+                    g_idle = idle;
+                    Beck_Session* worked = CreateIn(*manager, delivery, &ClosingBesideItsOwner);
+                    ASSERT_NE(worked, nullptr);
+                    g_worked = worked;
+                    NetAddress server;
+                    NetSocket client;
+                    const ClosedAtEnd closeClient{client};
+                    ASSERT_NO_FATAL_FAILURE(ConnectToItsServer(worked, client, server));
+                    const NetworkTesting::Bytes message = NetworkTesting::Message(7, 4);
+                    const auto size = static_cast<int>(message.size());
+                    ASSERT_EQ(client.Send(message.data(), size, 0), size);
+                    ASSERT_TRUE(NetworkTesting::WaitUntil([inside] {
+                        return inside ? g_insideIdlesEnd.load() : g_handlerEntered.load();
+                    }));
+
+                    const bool ownerAnswer =
+                        c.owner == OwnerCall::CloseSession ? manager->CloseSession(worked) : manager->CloseAllSessions();
+                    // The owner's close waited for the delivery thread, so the handler has answered.
+                    ASSERT_NE(g_handlerAnswer.load(), -1);
+                    if (c.owner == OwnerCall::CloseSession)
+                    {
+                        EXPECT_TRUE(ownerAnswer) << "the owner's close ends the session";
+                    }
+                    // The handler cannot close its own session; it closes the other unless the
+                    // owner's close of all took that first.
+                    if (c.handler == HandlerCall::CloseAll)
+                    {
+                        EXPECT_EQ(g_handlerAnswer.load(), 0);
+                    }
+                    else if (inside || c.owner == OwnerCall::CloseSession)
+                    {
+                        EXPECT_EQ(g_handlerAnswer.load(), 1);
+                    }
+                    EXPECT_TRUE(manager->GetSessions().empty()) << "both sessions went";
+                    // Its record of closes under way is sound: a close afterwards walks it.
+                    Beck_Session* later = Create(*manager);
+                    ASSERT_NE(later, nullptr);
+                    EXPECT_TRUE(manager->CloseSession(later));
+                    manager.reset();
+                    g_shared = nullptr;
+                    g_worked = nullptr;
+                    g_idle = nullptr;
+                }
+            }
+        }
+    }
+    start.ExpectBack();
 }
 
 } // namespace
