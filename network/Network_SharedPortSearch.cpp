@@ -91,12 +91,14 @@ bool SharedPortSearch::TryHeldPorts(const std::vector<std::uint16_t>& ports, Net
     waited.Start();
     unsigned int pause = kSharedPortSearchPauseMilliseconds;
     const std::size_t perRound = std::min(ports.size(), kHeldForBothPorts);
+    // Each port has two tries, rounds apart, however slowly the rounds go on a busy machine.
+    const std::size_t leastRounds = ports.empty() ? 0 : (2 * ports.size() + perRound - 1) / perRound;
     std::size_t next = 0;
     for (int round = 0; round < kHeldForBothRounds && !ports.empty(); ++round)
     {
         if (round > 0)
         {
-            if (waited.GetElapsed() >= kHeldForBothMilliseconds)
+            if (static_cast<std::size_t>(round) >= leastRounds && waited.GetElapsed() >= kHeldForBothMilliseconds)
                 break;
             PAL::ThreadManager::Sleep(pause, nullptr);
             pause = std::min(2 * pause, kHeldForBothLongestPause);
