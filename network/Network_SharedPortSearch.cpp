@@ -91,8 +91,11 @@ bool SharedPortSearch::TryHeldPorts(const std::vector<std::uint16_t>& ports, Net
     waited.Start();
     unsigned int pause = kSharedPortSearchPauseMilliseconds;
     const std::size_t perRound = std::min(ports.size(), kHeldForBothPorts);
-    // Each port has two tries, rounds apart, however slowly the rounds go on a busy machine.
-    const std::size_t leastRounds = ports.empty() ? 0 : (2 * ports.size() + perRound - 1) / perRound;
+    // Each port has two tries, rounds apart, however slowly the rounds go on a busy machine (as
+    // many as kHeldForBothLeastRounds give their two; more have the time's rounds).
+    const std::size_t leastRounds =
+        ports.empty() ? 0
+                      : std::min<std::size_t>((2 * ports.size() + perRound - 1) / perRound, kHeldForBothLeastRounds);
     std::size_t next = 0;
     for (int round = 0; round < kHeldForBothRounds && !ports.empty(); ++round)
     {

@@ -29,10 +29,11 @@ public:
     // kHeldForBothPorts, each round going on where the one before it stopped (so every one of
     // them has its turns however many there are), the pauses between rounds doubling from
     // kSharedPortSearchPauseMilliseconds up to kHeldForBothLongestPause, until each has had two
-    // tries and kHeldForBothMilliseconds have passed (at most kHeldForBothRounds rounds): time for
-    // a hold of a moment to end, also where the holder's thread or this one runs late on a busy
-    // machine.
+    // tries (within kHeldForBothLeastRounds rounds) and kHeldForBothMilliseconds have passed (at
+    // most kHeldForBothRounds rounds): time for a hold of a moment to end, also where the
+    // holder's thread or this one runs late on a busy machine.
     static constexpr std::size_t kHeldForBothPorts = 32;
+    static constexpr int kHeldForBothLeastRounds = 4;
     static constexpr int kHeldForBothRounds = 16;
     static constexpr unsigned int kHeldForBothLongestPause = 16;
     static constexpr double kHeldForBothMilliseconds = 100.0;
