@@ -7,13 +7,15 @@
 //   (another program is binding and freeing the range's ports): another search;
 // - two searches found the same: the ports of the range that neither kind got are held for both
 //   kinds by another program, perhaps only for a moment (as one trying its own pair of sockets
-//   there would); those alone are tried for a while, a bind or two each, without a search.
+//   there would), and a port given and lost is held by the program that took it, perhaps only
+//   for a moment too; those alone are tried for a while, a bind or two each, without a search.
 
 #include "network/Network_NetAddress.h"
 #include "network/Network_NetSocket.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace Network
 {
@@ -23,12 +25,15 @@ class SharedPortSearch
 public:
     // Whole searches at most, however often what they find changes.
     static constexpr int kMaximumSearches = 16;
-    // The ports held for both kinds (the lowest kHeldForBothPorts) are tried in rounds, the
-    // pauses between them doubling from kSharedPortSearchPauseMilliseconds up to
-    // kHeldForBothLongestPause, until kHeldForBothMilliseconds have passed (at most
-    // kHeldForBothRounds rounds): time for a hold of a moment to end, also where the holder's
-    // thread runs late on a busy machine.
+    // The ports held for both kinds and the port lost are tried in rounds of at most
+    // kHeldForBothPorts, each round going on where the one before it stopped (so every one of
+    // them has its turns however many there are), the pauses between rounds doubling from
+    // kSharedPortSearchPauseMilliseconds up to kHeldForBothLongestPause, until each has had two
+    // tries (within kHeldForBothLeastRounds rounds) and kHeldForBothMilliseconds have passed (at
+    // most kHeldForBothRounds rounds): time for a hold of a moment to end, also where the
+    // holder's thread or this one runs late on a busy machine.
     static constexpr std::size_t kHeldForBothPorts = 32;
+    static constexpr int kHeldForBothLeastRounds = 4;
     static constexpr int kHeldForBothRounds = 16;
     static constexpr unsigned int kHeldForBothLongestPause = 16;
     static constexpr double kHeldForBothMilliseconds = 100.0;
@@ -38,17 +43,23 @@ public:
 
     // The next port to try: true with `chosen` and `probe` as ChooseSharedPort gives them (the
     // caller opens its stream socket at `chosen`, then closes `probe` before its datagram socket
-    // binds there); false, with `probe` closed, once there is no reason to look again.
+    // binds there); false, with `probe` closed, once there is no reason to look again. A call
+    // after a true one means the caller lost the port it was given.
     bool Next(NetSocket& probe, NetAddress& chosen);
 
 private:
-    // Tries the ports of the range that neither kind got in `findings`.
-    bool TryHeldForBoth(const SharedPortFindings& findings, NetSocket& probe, NetAddress& chosen) const;
+    // The ports to try without a search: the port lost first, then every port of the range that
+    // neither kind got in `findings`.
+    std::vector<std::uint16_t> HeldPorts(const SharedPortFindings& findings) const;
+    // Tries `ports` in rounds.
+    bool TryHeldPorts(const std::vector<std::uint16_t>& ports, NetSocket& probe, NetAddress& chosen) const;
 
     NetAddress where;
     int searches = 0;
     bool failedBefore = false; // the last search found no port; `before` holds what it saw
     SharedPortFindings before;
+    std::uint16_t given = 0; // the port the last true call gave (0: it gave none)
+    std::uint16_t lost = 0;  // a port given and lost since, held by the program that took it
 };
 
 } // namespace Network

@@ -21,6 +21,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -40,12 +41,15 @@ namespace
 
 // Another program that takes a port between its choice and the bind. Armed for one kind of
 // socket, it binds a socket of its own to the address asked for just before the second bind of
-// that kind to one port (the first is the choice's, the second the session's own), once. Every
-// other bind goes through unchanged.
+// that kind to one port (the first is the choice's, the second the session's own), once. Held
+// until it is disarmed, or closed just before this program's bind to that port number
+// `releaseAt` after the take, when that is above 0. Every other bind goes through unchanged.
 struct PortTaker
 {
     std::mutex lock;
     int armedType = 0;
+    int releaseAt = 0;
+    int bindsSinceTake = 0;
     std::set<std::uint16_t> bound[3];
     int handle = -1;
     std::uint16_t port = 0;
@@ -69,10 +73,12 @@ int SystemBind(int handle, const sockaddr* address, socklen_t length)
     return static_cast<int>(syscall(SYS_bind, handle, address, length));
 }
 
-void ArmPortTaker(int type)
+void ArmPortTaker(int type, int releaseAt = 0)
 {
     std::lock_guard<std::mutex> guard(g_taker.lock);
     g_taker.armedType = type;
+    g_taker.releaseAt = releaseAt;
+    g_taker.bindsSinceTake = 0;
 }
 
 // The port taken (0: none), its socket closed.
@@ -80,6 +86,7 @@ std::uint16_t DisarmPortTaker()
 {
     std::lock_guard<std::mutex> guard(g_taker.lock);
     g_taker.armedType = 0;
+    g_taker.releaseAt = 0;
     for (std::set<std::uint16_t>& ports : g_taker.bound)
         ports.clear();
     if (g_taker.handle >= 0)
@@ -116,6 +123,12 @@ extern "C" int bind(int handle, const sockaddr* address, socklen_t length) noexc
     sockaddr_in asked{};
     std::memcpy(&asked, address, sizeof asked);
     const std::uint16_t askedPort = ntohs(asked.sin_port);
+    if (g_taker.port != 0 && askedPort == g_taker.port && g_taker.handle >= 0 &&
+        ++g_taker.bindsSinceTake == g_taker.releaseAt)
+    {
+        close(g_taker.handle);
+        g_taker.handle = -1;
+    }
     if (type == g_taker.armedType && g_taker.port == 0 && askedPort != 0 && g_taker.bound[type].count(askedPort))
     {
         g_taker.handle = socket(AF_INET, type | SOCK_CLOEXEC, 0);
@@ -178,6 +191,22 @@ sockaddr_in SockAddr(const char* host, std::uint16_t port)
     return address;
 }
 
+// Another program's stream socket and datagram socket bound to `port`: those that could bind.
+std::vector<int> BindBothKinds(std::uint16_t port)
+{
+    std::vector<int> handles;
+    for (const int type : {SOCK_STREAM, SOCK_DGRAM})
+    {
+        const int handle = socket(AF_INET, type | SOCK_CLOEXEC, 0);
+        const sockaddr_in at = SockAddr(type == SOCK_DGRAM ? "0.0.0.0" : "127.0.0.1", port);
+        if (handle >= 0 && SystemBind(handle, reinterpret_cast<const sockaddr*>(&at), sizeof at) == 0)
+            handles.push_back(handle);
+        else if (handle >= 0)
+            close(handle);
+    }
+    return handles;
+}
+
 enum class Holder
 {
     kListeners,
@@ -219,6 +248,13 @@ public:
     std::string HoldAt(std::uint16_t port, Holder holder)
     {
         return HoldOne(holder, port) ? "" : "port " + std::to_string(port) + " could not be held";
+    }
+    // A stream socket and a datagram socket at `port`.
+    std::string HoldForBothAt(std::uint16_t port)
+    {
+        const std::vector<int> both = BindBothKinds(port);
+        handles.insert(handles.end(), both.begin(), both.end());
+        return both.size() == 2 ? "" : "port " + std::to_string(port) + " could not be held for both kinds";
     }
     // Frees the port held last.
     void ReleaseOne()
@@ -388,12 +424,12 @@ private:
     std::unique_ptr<BeckNet> layer;
 };
 
-// Starts the player, then narrows the system's range to the test's (its raw host, made first, is
-// outside it): "" when both went.
-std::string StartInTheRange(Player& player)
+// Starts the player, then narrows the system's range to the test's, from kRangeFirst to `last`
+// (its raw host, made first, is outside it): "" when both went.
+std::string StartInTheRange(Player& player, std::uint16_t last = kRangeLast)
 {
     const std::string failure = player.Start();
-    return failure.empty() ? SetPortRange(kRangeFirst, kRangeLast) : failure;
+    return failure.empty() ? SetPortRange(kRangeFirst, last) : failure;
 }
 
 // "" when as many descriptors are open as `before`.
@@ -463,22 +499,6 @@ TEST(SharedPortNamespaceTest, EveryPlaceFindsTheSharedPortWhereOneKindNearlyFill
             EXPECT_EQ(failure, "");
         }
     }
-}
-
-// Another program's stream socket and datagram socket bound to `port`: those that could bind.
-std::vector<int> BindBothKinds(std::uint16_t port)
-{
-    std::vector<int> handles;
-    for (const int type : {SOCK_STREAM, SOCK_DGRAM})
-    {
-        const int handle = socket(AF_INET, type | SOCK_CLOEXEC, 0);
-        const sockaddr_in at = SockAddr(type == SOCK_DGRAM ? "0.0.0.0" : "127.0.0.1", port);
-        if (handle >= 0 && SystemBind(handle, reinterpret_cast<const sockaddr*>(&at), sizeof at) == 0)
-            handles.push_back(handle);
-        else if (handle >= 0)
-            close(handle);
-    }
-    return handles;
 }
 
 // Another program binding each port of the range in turn, from `first` on, for a stream socket
@@ -591,8 +611,10 @@ TEST(SharedPortNamespaceTest, EveryPlaceFindsTheOnePortOfAMixedRangeWhileAnother
 
 // Where no port of the range is free for both kinds, a place fails at the cost of two searches
 // (binds counted): a third would find what the second found. A port that another program holds
-// for both kinds for a moment is still found once it is free, without a search; one it holds for
-// good costs a few binds more.
+// for both kinds for a moment is still found once it is free, without a search, wherever it lies
+// in the range: its first or last port as well as its middle, or behind 40 ports held for both
+// for good. Ports held for both for good cost a bind or two each a round, and a round tries
+// kHeldForBothPorts of them at most.
 enum class BothKinds
 {
     kNowhere,
@@ -627,20 +649,37 @@ private:
     bool held = false;
 };
 
-std::string SearchWhereNoPortIsFreeForBoth(Role role, BothKinds both)
+// Where the port held for both lies: the range (from kRangeFirst to `last`), the port, and a span
+// of ports another program holds for both kinds for good (none where `heldFirst` is 0). The
+// range's other ports are held by listeners (its lower half) and datagram sockets (its upper).
+struct BothKindsPlace
 {
-    constexpr std::uint16_t kHeldForBoth = 20004;
+    const char* name;
+    std::uint16_t last;
+    std::uint16_t port;
+    std::uint16_t heldFirst;
+    std::uint16_t heldLast;
+};
+
+std::string SearchWhereNoPortIsFreeForBoth(Role role, BothKinds both, const BothKindsPlace& place)
+{
     UseLoopback();
     const std::size_t descriptors = NetworkTesting::CountOpenDescriptors();
     std::string failure;
     {
         Player player(role);
         HeldPorts held;
-        failure = StartInTheRange(player);
+        failure = StartInTheRange(player, place.last);
         // Listeners on the lower half, datagram sockets on the upper: no port is free for both.
-        for (std::uint16_t port = kRangeFirst; port <= kRangeLast && failure.empty(); ++port)
-            if (both == BothKinds::kNowhere || port != kHeldForBoth)
-                failure = held.HoldAt(port, port < 20005 ? Holder::kListeners : Holder::kDatagrams);
+        const std::uint32_t upperHalf = kRangeFirst + (place.last - kRangeFirst + 1u) / 2;
+        for (std::uint32_t port = kRangeFirst; port <= place.last && failure.empty(); ++port)
+        {
+            const auto at = static_cast<std::uint16_t>(port);
+            if (port >= place.heldFirst && port <= place.heldLast)
+                failure = held.HoldForBothAt(at);
+            else if (both == BothKinds::kNowhere || port != place.port)
+                failure = held.HoldAt(at, port < upperHalf ? Holder::kListeners : Holder::kDatagrams);
+        }
         if (!failure.empty())
             return failure;
         // What one search costs here.
@@ -651,7 +690,7 @@ std::string SearchWhereNoPortIsFreeForBoth(Role role, BothKinds both)
         {
             std::unique_ptr<BothKindsHolder> holder;
             if (both != BothKinds::kNowhere)
-                holder = std::make_unique<BothKindsHolder>(kHeldForBoth, 0);
+                holder = std::make_unique<BothKindsHolder>(place.port, 0);
             if (holder && !holder->Holds())
                 return "the port held for both could not be held";
             if (Network::ChooseSharedPort(NetworkTesting::Loopback(0), probe, chosen, &findings))
@@ -665,7 +704,7 @@ std::string SearchWhereNoPortIsFreeForBoth(Role role, BothKinds both)
         // first try of it alone, which fails; it is free by the second.
         std::unique_ptr<BothKindsHolder> holder;
         if (both != BothKinds::kNowhere)
-            holder = std::make_unique<BothKindsHolder>(kHeldForBoth, both == BothKinds::kHeldForAMoment ? 2 : 0);
+            holder = std::make_unique<BothKindsHolder>(place.port, both == BothKinds::kHeldForAMoment ? 2 : 0);
         before = g_binds.load();
         const std::string opened = player.Open();
         const std::uint64_t binds = g_binds.load() - before;
@@ -675,16 +714,19 @@ std::string SearchWhereNoPortIsFreeForBoth(Role role, BothKinds both)
         {
             if (!opened.empty())
                 return opened + " (" + cost + ")";
-            if (player.Port() != kHeldForBoth)
+            if (player.Port() != place.port)
                 return "shared port " + std::to_string(player.Port());
         }
         else
         {
             if (opened != "the call failed")
                 return "found a port: " + opened;
-            // Two searches, and for a port held for both a bind of each kind a round.
-            const std::uint64_t extra =
-                both == BothKinds::kHeldForGood ? 2 * Network::SharedPortSearch::kHeldForBothRounds : 0;
+            // Two searches, and for each port held for both a bind of each kind a round, a round
+            // trying kHeldForBothPorts at most.
+            const std::size_t heldForBoth = (place.heldFirst != 0 ? place.heldLast - place.heldFirst + 1u : 0u) +
+                                            (both == BothKinds::kHeldForGood ? 1u : 0u);
+            const std::uint64_t extra = 2u * Network::SharedPortSearch::kHeldForBothRounds *
+                                        std::min(heldForBoth, Network::SharedPortSearch::kHeldForBothPorts);
             if (binds > 2 * search + extra)
                 return "failing cost " + cost;
         }
@@ -704,17 +746,26 @@ TEST(SharedPortNamespaceTest, WhereNoPortIsFreeForBothKindsAPlaceFailsAtTheCostO
         {"one port held for both kinds for a moment", BothKinds::kHeldForAMoment},
         {"one port held for both kinds for good", BothKinds::kHeldForGood},
     };
-    for (const RoleCase& r : kRoles)
+    constexpr BothKindsPlace kPlaces[] = {
+        {"in the middle of the range", kRangeLast, 20004, 0, 0},
+        {"the range's first port", kRangeLast, kRangeFirst, 0, 0},
+        {"the range's last port", kRangeLast, kRangeLast, 0, 0},
+        {"behind 40 ports held for both for good", 20049, 20041, 20001, 20040},
+    };
+    for (const BothKindsPlace& p : kPlaces)
     {
-        for (const Case& c : kCases)
+        for (const RoleCase& r : kRoles)
         {
-            SCOPED_TRACE(std::string(r.name) + ", " + c.name);
-            bool ran = false;
-            const std::string failure =
-                EveryTry([&] { return SearchWhereNoPortIsFreeForBoth(r.role, c.both); }, ran, kTriesWhileBinding);
-            if (!ran)
-                GTEST_SKIP() << failure;
-            EXPECT_EQ(failure, "");
+            for (const Case& c : kCases)
+            {
+                SCOPED_TRACE(std::string(p.name) + ", " + r.name + ", " + c.name);
+                bool ran = false;
+                const std::string failure = EveryTry(
+                    [&] { return SearchWhereNoPortIsFreeForBoth(r.role, c.both, p); }, ran, kTriesWhileBinding);
+                if (!ran)
+                    GTEST_SKIP() << failure;
+                EXPECT_EQ(failure, "");
+            }
         }
     }
 }
@@ -790,6 +841,71 @@ TEST(SharedPortNamespaceTest, APortTakenBetweenTheChoiceAndTheBindCostsATry)
                 GTEST_SKIP() << outcome.skipReason;
             EXPECT_EQ(outcome.failure, "");
         }
+    }
+}
+
+// The one port of the range free for both kinds, taken for one kind just before the place's bind
+// by another program that lets it go just before this program's third bind to it after the take
+// (the two searches that follow the loss test it once each): the place takes it then.
+std::string LostWhereItIsTheOnlyPortFreeForBoth(Role role, int takenType)
+{
+    constexpr std::uint16_t kShared = 20004;
+    UseLoopback();
+    const std::size_t descriptors = NetworkTesting::CountOpenDescriptors();
+    std::string failure;
+    std::uint16_t taken = 0;
+    {
+        Player player(role);
+        HeldPorts held;
+        failure = StartInTheRange(player);
+        for (std::uint16_t port = kRangeFirst; port <= kRangeLast && failure.empty(); ++port)
+            if (port != kShared)
+                failure = held.HoldAt(port, port < 20005 ? Holder::kListeners : Holder::kDatagrams);
+        if (!failure.empty())
+            return failure;
+        ArmPortTaker(takenType, 3);
+        failure = player.Open();
+        if (failure.empty())
+            failure = player.Settle();
+        taken = DisarmPortTaker();
+        if (failure.empty() && player.Port() != kShared)
+            failure = "shared port " + std::to_string(player.Port());
+    }
+    if (taken != kShared)
+        return "port " + std::to_string(taken) + " was taken (" + failure + ")";
+    if (!failure.empty())
+        return failure;
+    return DescriptorsLeft(descriptors);
+}
+
+TEST(SharedPortNamespaceTest, APortLostToAnotherProgramForAMomentIsTakenOnceItIsFree)
+{
+    struct Case
+    {
+        const char* name;
+        Role role;
+        int takenType;
+    };
+    // Not the layer join's datagram port: its stream is connected before the datagram socket
+    // binds, and the close of a connected stream keeps its port from streams for a minute.
+    constexpr Case kCases[] = {
+        {"layer host, stream port taken", Role::kLayerHost, SOCK_STREAM},
+        {"layer host, datagram port taken", Role::kLayerHost, SOCK_DGRAM},
+        {"layer join, stream port taken", Role::kLayerJoin, SOCK_STREAM},
+        {"raw host, stream port taken", Role::kRawHost, SOCK_STREAM},
+        {"raw host, datagram port taken", Role::kRawHost, SOCK_DGRAM},
+        {"raw connect, stream port taken", Role::kRawConnect, SOCK_STREAM},
+        {"raw connect, datagram port taken", Role::kRawConnect, SOCK_DGRAM},
+    };
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.name);
+        bool ran = false;
+        const std::string failure =
+            EveryTry([&] { return LostWhereItIsTheOnlyPortFreeForBoth(c.role, c.takenType); }, ran, kTriesWhileBinding);
+        if (!ran)
+            GTEST_SKIP() << failure;
+        EXPECT_EQ(failure, "");
     }
 }
 

@@ -1,0 +1,30 @@
+#pragma once
+// The ports the system gives a socket bound to port 0: its local port range, less the ports
+// reserved for programs that bind them by number (the system never gives those).
+
+#include <bitset>
+#include <cstdint>
+#include <string_view>
+
+namespace Network
+{
+
+struct LocalPortRange
+{
+    std::uint16_t first = 0;
+    std::uint16_t last = 0;
+    std::bitset<65536> reserved;
+
+    bool Gives(std::uint32_t port) const { return port >= first && port <= last && !reserved.test(port); }
+};
+
+// From the texts of the system's settings: `rangeText` two port numbers, the first not above the
+// second ("32768\t60999"), and `reservedText` a comma-separated list of ports and spans of ports
+// ("8080,9000-9010"), empty for none. False, with `range` unchanged, for text of any other form.
+bool ParseLocalPortRange(std::string_view rangeText, std::string_view reservedText, LocalPortRange& range);
+
+// The system's, as this thread's network namespace sets it. False, with one line on the error
+// stream naming the file and the reason, where it cannot be read or is not of that form.
+bool ReadLocalPortRange(LocalPortRange& range);
+
+} // namespace Network
