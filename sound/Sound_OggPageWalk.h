@@ -6,6 +6,7 @@
 // (Sound_OggPageWalk.cpp).
 
 #include "sound/Sound_OggFileLayout.h"
+#include "sound/Sound_VorbisHeaderBounds.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -54,12 +55,6 @@ constexpr std::uint64_t kMostOggGapSearchBytes = kMostOggGapBytes * (kMostOggGap
 constexpr std::uint64_t kMostOggGapSearchStops = (1u << 17) * (kMostOggGapBytes / kOggSearchStepBytes);
 constexpr std::uint64_t kMostOggGapSearchFalseBytes =
     kMostOggFalsePageBytes * (kMostOggGapBytes / kOggSearchStepBytes);
-
-// The header packets held at once while they are read (a comment header may carry pictures;
-// a setup header is one of them), and the streams whose headers are read at once, and that a
-// link begins.
-constexpr std::size_t kMostVorbisHeaderBytes = 16u << 20;
-constexpr std::size_t kMostOggStreamsAtOnce = 16;
 
 // The pieces vorbisfile may be shown (16 bytes each): a video muxed beside its sound leaves out a
 // run of pages between every two pages of the sound, a few a second. Past them the rest is shown
