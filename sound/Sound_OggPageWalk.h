@@ -1,6 +1,7 @@
 #pragma once
 // The walk through an Ogg file's pages made before vorbisfile is shown the file: it reads every
-// page the way libogg finds them, checks each Vorbis stream's headers (Sound_VorbisSetup.h), and
+// page the way libogg finds them, checks each Vorbis stream's headers (Sound_VorbisSetup.h), its streams started and the one
+// each link decodes picked as vorbisfile does (Sound_VorbisfileStreams.h), and
 // finds what vorbisfile may be shown and what that costs its searches (Sound_OggFileLayout.h).
 // Its steps, each with the rule it enforces, are the methods of OggPageWalk
 // (Sound_OggPageWalk.cpp).
@@ -73,14 +74,16 @@ constexpr std::size_t kMostOggPieces = 1u << 20;
 // - a page that holds what looks like the first page of another Vorbis stream wholly inside it:
 //   version 0, the flag that begins a stream, and as much of an identification header as that
 //   page holds (its checksum is not worked out);
-// - capture patterns inside pages whose headers begin a stream and whose pages run past the page
-//   they lie in claiming more than kMostOggFalsePageBytes beyond the bytes up to them: libogg's
-//   search from the page's capture checksums each once, and they are counted before it does (a
-//   real file holds next to none: after text that mentions "OggS" comes another version);
+// - capture patterns inside pages, of any version and flags, counted before libogg's search from
+//   the page's capture checksums them: those whose headers begin a stream and whose pages run
+//   past the page they lie in claiming more than kMostOggFalsePageBytes beyond the bytes up to
+//   them (a real file holds next to none: after text that mentions "OggS" comes another
+//   version), and the others claiming as much past their page's share, kOggFalseBytesPerByte
+//   times its length (text in a comment stays within it);
 // - false pages vorbisfile can meet (between pages shown, and inside pages shown past their
-//   share) claiming more than kMostOggFalsePageBytes beyond the bytes up to them, and false pages
-//   anywhere claiming more than kOggFalseBytesPerByte times the bytes up to them and
-//   kMostOggFalsePageBytes more;
+//   share), and false pages in the junk between and after pages, claiming more than
+//   kMostOggFalsePageBytes beyond the bytes up to them, and false pages anywhere claiming more
+//   than kOggFalseBytesPerByte times the bytes up to them and kMostOggFalsePageBytes more;
 // - junk between pages of more than kMostOggGapBytes in one stretch, more than
 //   kMostOggGapSearchBytes search bytes, kMostOggGapSearchStops search stops or
 //   kMostOggGapSearchFalseBytes search bytes of false pages;
