@@ -148,6 +148,7 @@ struct LinkStream
     bool found = false;       // vorbisfile decodes a stream of the link
     bool headersRead = false; // its setup header ended
     bool headersTaken = true; // libvorbis takes its identification and comment headers
+    bool beginningsEnded = false; // a page follows the pages that begin the link's streams
     int audioPages = 0;
     std::int64_t lastGranule = 0;
     // The stream's packets after its headers, until a page gives a granule position.
@@ -208,7 +209,8 @@ struct LinkStream
     // pages and states no frames, or is a link after the first that vorbisfile cannot read: it
     // then gives the whole file up, and loses what it had built for the links before. Such a
     // link has no whole Vorbis headers libvorbis takes (the first link's vorbisfile reports on
-    // itself), or, with a link after it, no page after them that gives a granule position:
+    // itself), no page after the pages that begin its streams (the file ends there), or, with a
+    // link after it, no page after them that gives a granule position:
     // looking for one, vorbisfile reads the next link's first page, then looks for that link
     // after it. `more`: another link follows.
     std::string Finish(int link, bool more, std::int64_t& frames)
@@ -219,6 +221,10 @@ struct LinkStream
         if (link > 0 && (!found || !headersRead || !headersTaken || setup.modes <= 0))
             return "its link " + std::to_string(link) +
                    (found ? " has no whole Vorbis headers" : " has no Vorbis stream") + " (damaged or cut short)";
+        // vorbisfile reads a page after each that begins a stream, and gives up at the file's end.
+        if (link > 0 && !beginningsEnded)
+            return "its link " + std::to_string(link) +
+                   " ends with the pages that begin its streams (damaged or cut short)";
         if (link > 0 && more && !granuleFound)
             return "its link " + std::to_string(link) +
                    " has no page after its Vorbis headers that gives a granule position (damaged or cut short)";
@@ -564,6 +570,7 @@ void OggPageWalk::TakePage(ogg_page& page, long size, int before)
     const bool begins = ogg_page_bos(&page) != 0;
     if (!TakeLink(begins) || !TakeStream(serial, begins, start))
         return;
+    link.beginningsEnded = link.beginningsEnded || endsBeginnings;
     // vorbisfile needs the pages that begin the link's streams and those of the one it decodes;
     // it passes over the others, and is not shown them. It reads the page after those that begin
     // streams to find that they ended, and starts the link's audio past it when the headers

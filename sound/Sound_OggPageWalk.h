@@ -96,7 +96,9 @@ constexpr std::size_t kMostOggPieces = 1u << 20;
 // - what makes vorbisfile give a chained file up (losing what it had built for the links before):
 //   a page of no stream its link began (it takes it for the start of a link), a link after the
 //   first without whole Vorbis headers libvorbis takes (identification, comment, and a setup
-//   header whose modes it reads), and a link after the first with no page after its headers that
+//   header whose modes it reads), a link after the first that the file ends with the pages that
+//   begin its streams (vorbisfile reads a page after each), and a link after the first with no
+//   page after its headers that
 //   gives a granule position, when a link follows (looking for one, vorbisfile reads the next
 //   link's first page, then looks for that link after it). The first link's headers vorbisfile
 //   reports on itself;

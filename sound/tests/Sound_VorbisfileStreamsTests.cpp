@@ -91,6 +91,15 @@ Bytes Chained(const Bytes& ogg, std::size_t linkBytes, int links)
     return chain;
 }
 
+// The first link of `found` (two stereo and six-channel links), then the second's pages that begin
+// its streams, and nothing after them.
+Bytes EndedAfterSecondLinksBeginnings(const Bytes& found)
+{
+    const auto pages = OggPages(found);
+    const std::size_t end = pages[7].first + pages[7].second;
+    return Bytes(found.begin(), found.begin() + static_cast<long>(end));
+}
+
 // What the walk before vorbisfile says of a file: empty when it lets it through.
 std::string WalkSays(const std::string& path)
 {
@@ -264,6 +273,12 @@ TEST_F(VorbisfileStreams, EachLinkDecodesTheStreamVorbisfileDecodes)
 
     const std::string many = Write("two_hundred.ogg", Chained(found, linkBytes, 200));
     EXPECT_NE(WalkSays(many).find("over all links (link "), std::string::npos) << WalkSays(many);
+
+    // The six-channel stream's headers all lie on its first page; vorbisfile still reads a page
+    // after a link's beginnings, and gives the file up when it ends there.
+    const std::string ended = Write("ended.ogg", EndedAfterSecondLinksBeginnings(found));
+    EXPECT_NE(WalkSays(ended).find("its link 1 ends with the pages that begin its streams"), std::string::npos)
+        << WalkSays(ended);
 }
 
 // libvorbisfile never frees what it read of the links before when its open fails half-way
@@ -273,10 +288,19 @@ TEST_F(VorbisfileStreams, EachLinkDecodesTheStreamVorbisfileDecodes)
 TEST_F(VorbisfileStreams, RepeatedOpensOfChainsLeaveNothingBehind)
 {
     const Bytes found = ReadBytes(StreamsDataFile(kFirstPageContinued));
-    for (int links : {40, 200})
+    const struct
     {
-        SCOPED_TRACE(links);
-        const std::string path = Write("chain.ogg", Chained(found, 22767, links));
+        const char* name;
+        Bytes bytes;
+    } cases[] = {
+        {"40 links", Chained(found, 22767, 40)},
+        {"200 links", Chained(found, 22767, 200)},
+        {"ended after link 1's beginnings", EndedAfterSecondLinksBeginnings(found)},
+    };
+    for (const auto& [name, bytes] : cases)
+    {
+        SCOPED_TRACE(name);
+        const std::string path = Write("chain.ogg", bytes);
         const auto open = [&]
         {
             testing::internal::CaptureStderr();
@@ -287,8 +311,8 @@ TEST_F(VorbisfileStreams, RepeatedOpensOfChainsLeaveNothingBehind)
         };
         open(); // what is set up once
         const std::size_t before = HeapInUse();
-        for (int i = 0; i < 5; ++i)
+        for (int i = 0; i < 20; ++i)
             open();
-        EXPECT_LT(HeapInUse(), before + (64u << 10)) << HeapInUse() - before << " bytes left";
+        EXPECT_LE(HeapInUse(), before) << HeapInUse() - before << " bytes left";
     }
 }
