@@ -2,6 +2,7 @@
 
 #include "sound/Sound_Bytes.h"
 #include "sound/Sound_VorbisSetup.h"
+#include "sound/Sound_VorbisfileStreams.h"
 
 #include <ogg/ogg.h>
 
@@ -21,7 +22,7 @@ constexpr long kReadBytes = 1 << 16;
 // The header packets of one logical stream, read as vorbisfile reads them.
 struct StreamHeaders
 {
-    explicit StreamHeaders(int serial) : serial(serial) { ready = ogg_stream_init(&stream, serial) == 0; }
+    explicit StreamHeaders(int serial) : serial(serial) { ready = StartOggStream(stream, serial); }
     ~StreamHeaders()
     {
         if (ready)
@@ -135,8 +136,8 @@ bool IsVorbisComment(const ogg_packet& packet)
     return at < size && (packet.packet[at] & 1) != 0;
 }
 
-// The Vorbis stream of the link being read (vorbisfile decodes the link's first stream that
-// begins as Vorbis), and the length vorbisfile will state for the link: the granule position of
+// The Vorbis stream of the link being read (the one vorbisfile decodes: TakeBeginningPage), and
+// the length vorbisfile will state for the link: the granule position of
 // the stream's last page, less the frames before its first audio packet. Those it works out from
 // the first page after the headers that gives a granule position, less what the packets up to
 // there decode to (the block sizes of each two that follow one another, a quarter each).
@@ -144,9 +145,10 @@ struct LinkStream
 {
     std::vector<int> serials; // the streams the link began
     int serial = 0;
-    bool found = false;       // a stream of the link began as Vorbis
+    bool found = false;       // vorbisfile decodes a stream of the link
     bool headersRead = false; // its setup header ended
     bool headersTaken = true; // libvorbis takes its identification and comment headers
+    bool beginningsEnded = false; // a page follows the pages that begin the link's streams
     int audioPages = 0;
     std::int64_t lastGranule = 0;
     // The stream's packets after its headers, until a page gives a granule position.
@@ -207,7 +209,8 @@ struct LinkStream
     // pages and states no frames, or is a link after the first that vorbisfile cannot read: it
     // then gives the whole file up, and loses what it had built for the links before. Such a
     // link has no whole Vorbis headers libvorbis takes (the first link's vorbisfile reports on
-    // itself), or, with a link after it, no page after them that gives a granule position:
+    // itself), no page after the pages that begin its streams (the file ends there), or, with a
+    // link after it, no page after them that gives a granule position:
     // looking for one, vorbisfile reads the next link's first page, then looks for that link
     // after it. `more`: another link follows.
     std::string Finish(int link, bool more, std::int64_t& frames)
@@ -218,6 +221,10 @@ struct LinkStream
         if (link > 0 && (!found || !headersRead || !headersTaken || setup.modes <= 0))
             return "its link " + std::to_string(link) +
                    (found ? " has no whole Vorbis headers" : " has no Vorbis stream") + " (damaged or cut short)";
+        // vorbisfile reads a page after each that begins a stream, and gives up at the file's end.
+        if (link > 0 && !beginningsEnded)
+            return "its link " + std::to_string(link) +
+                   " ends with the pages that begin its streams (damaged or cut short)";
         if (link > 0 && more && !granuleFound)
             return "its link " + std::to_string(link) +
                    " has no page after its Vorbis headers that gives a granule position (damaged or cut short)";
@@ -264,6 +271,8 @@ private:
     void CountFalsePage(std::uint64_t claimed, std::int64_t start);
     void CheckFalsePagesMet(std::int64_t start);
     bool CountStartAcross(std::uint64_t claimed, std::int64_t start);
+    bool CountPastPageShare(std::uint64_t claimed, std::size_t size, std::int64_t start);
+    void CountJunkFalsePage(std::uint64_t claimed, std::int64_t start);
     void StartPageShare(long size, bool previousShown);
     std::uint64_t PastPageShare() const;
 
@@ -279,7 +288,8 @@ private:
         Found,
         NeedMore, // what follows the page in the file decides
     };
-    Hidden CheckNothingHidden(const ogg_page& page, std::int64_t start, long size, int before, std::size_t& capture);
+    Hidden CheckNothingHidden(const ogg_page& page, std::int64_t start, long size, int before,
+                              std::int64_t previousEnd, std::size_t& capture);
     Hidden JudgePatternsInside(const ogg_page& page, std::int64_t start, std::size_t from, std::size_t held);
     // Its link and streams.
     bool TakeLink(bool begins);
@@ -323,16 +333,23 @@ private:
         bool previousShown = false;
     };
 
-    // Capture patterns inside a page whose headers begin a stream and whose pages run past it:
-    // what libogg checksums for them when the search goes on from the page's capture (counted
-    // before), and where the judging of the page stopped for more of the file.
+    // Capture patterns inside pages: what libogg checksums for them when the search goes on from
+    // each page's capture, counted before it does. Those whose headers begin a stream and whose
+    // pages run past the page they lie in count whole; the rest past their page's share. Also
+    // where the judging of a page stopped for more of the file, and what its patterns claimed.
     std::uint64_t startsAcrossBytes = 0;
     std::int64_t startAcrossHolder = -1; // the page that holds the last counted
+    std::uint64_t pastSharesInside = 0;
     struct Judged
     {
-        std::int64_t page = -1; // the page's start
-        std::size_t at = 0;     // the pattern judged next
+        std::int64_t page = -1;     // the page's start
+        std::size_t at = 0;         // the pattern judged next
+        std::uint64_t claimed = 0;  // what those judged before claim, the page's share first
     } judged;
+
+    // What the false pages of the junk between and after pages claim (each met by the walk's
+    // search alone, one at a time, and counted as it is met).
+    std::uint64_t junkFalseBytes = 0;
 
     // What vorbisfile is shown: pieces of the file that end where a run of pages it does not
     // need begins. A false page that begins before such an end and reaches past it would be
@@ -361,6 +378,7 @@ private:
     // The link being read, and its streams' headers.
     LinkStream link;
     bool previousBegins = false; // the page before begins a stream
+    bool endsBeginnings = false; // the page is the first after those that begin the link's streams
     std::vector<std::unique_ptr<StreamHeaders>> reading;
     VorbisSetupBudget budget;
 };
@@ -454,7 +472,25 @@ void OggPageWalk::TakeFalsePage(std::uint64_t claimed, std::int64_t start)
     CountFalsePage(claimed, start);
     ExtendReach(start, start + static_cast<std::int64_t>(claimed));
     if (pagesEnd >= 0 && start >= pagesEnd)
+    {
         junk.falseBytes += claimed;
+        CountJunkFalsePage(claimed, start);
+    }
+}
+
+// Junk between and after pages holds no page to find, yet libogg checksums every pattern in it:
+// real files carry damaged pages there (each claiming no more than the bytes it lies in) and tags,
+// so what those claim is bounded as false pages a search meets are. A tail dense with patterns
+// is refused within about a megabyte of checksums beyond the bytes up to it.
+void OggPageWalk::CountJunkFalsePage(std::uint64_t claimed, std::int64_t start)
+{
+    junkFalseBytes += claimed;
+    const std::uint64_t most = kMostOggFalsePageBytes + static_cast<std::uint64_t>(start);
+    if (junkFalseBytes > most && fault.empty())
+        fault = "it holds more of what looks like Ogg pages but is not (capture patterns whose pages are "
+                "damaged or made up) between or after its Ogg pages than " +
+                std::to_string(kMostOggFalsePageBytes >> 10) + " KB beyond the bytes up to them: " +
+                std::to_string(junkFalseBytes) + " bytes by byte " + std::to_string(start);
 }
 
 // Damaged pages claim no more than the bytes they lie in, so the bounds grow with the bytes read:
@@ -511,7 +547,7 @@ void OggPageWalk::TakePage(ogg_page& page, long size, int before)
 {
     const std::int64_t start = bufferStart + (page.header - sync.data);
     std::size_t capture = 0;
-    const Hidden hidden = CheckNothingHidden(page, start, size, before, capture);
+    const Hidden hidden = CheckNothingHidden(page, start, size, before, pagesEnd, capture);
     if (hidden == Hidden::NeedMore)
     {
         // What follows the page is read, and the page found again; its judging goes on where
@@ -534,9 +570,12 @@ void OggPageWalk::TakePage(ogg_page& page, long size, int before)
     const bool begins = ogg_page_bos(&page) != 0;
     if (!TakeLink(begins) || !TakeStream(serial, begins, start))
         return;
+    link.beginningsEnded = link.beginningsEnded || endsBeginnings;
     // vorbisfile needs the pages that begin the link's streams and those of the one it decodes;
-    // it passes over the others, and is not shown them.
-    const bool needed = begins || !link.found || serial == link.serial;
+    // it passes over the others, and is not shown them. It reads the page after those that begin
+    // streams to find that they ended, and starts the link's audio past it when the headers
+    // ended before: that page is shown wherever it belongs.
+    const bool needed = begins || endsBeginnings || !link.found || serial == link.serial;
     if (!ShowOrPassOver(needed, start, previous))
         return;
     if (link.headersRead && serial == link.serial)
@@ -559,11 +598,12 @@ bool OggPageWalk::TakeJunkBefore(std::int64_t start)
 
 // A page that begins inside the one before it or across its end, or that holds what looks like
 // the start of another stream; else `capture` is where a search from inside the page would
-// start. `before`: where libogg's search for the page began in its buffer.
+// start. `before`: where libogg's search for the page began in its buffer; `previousEnd`: where
+// the page before it ends (taken before the steps that take this page move it).
 OggPageWalk::Hidden OggPageWalk::CheckNothingHidden(const ogg_page& page, std::int64_t start, long size, int before,
-                                                    std::size_t& capture)
+                                                    std::int64_t previousEnd, std::size_t& capture)
 {
-    if (start < pagesEnd)
+    if (start < previousEnd)
     {
         // The search from the page before's capture found it: within that page, or across its
         // end (one whose checksum covers bytes after that page).
@@ -584,18 +624,27 @@ OggPageWalk::Hidden OggPageWalk::CheckNothingHidden(const ogg_page& page, std::i
 
 // The capture patterns inside the page from `from` (whole, or cut by its end and going on after
 // it), each judged once, before libogg's search from the page's capture checksums any (`held`:
-// the bytes readable from the page's start). Only those whose headers may begin a stream are
-// weighed. A page wholly inside that looks like the first page of a Vorbis stream is refused
-// (its checksum is not worked out). One whose page runs past this page's end is left to that
-// search, which refuses any page it finds there (CheckNothingHidden); what libogg will checksum
-// for it is counted first. NeedMore when its header and lacing values lie past what is held.
+// the bytes readable from the page's start), whatever their version and flags. A page wholly
+// inside that looks like the first page of a Vorbis stream is refused (its checksum is not worked
+// out). One whose page runs past this page's end is left to that search, which refuses any page
+// it finds there (CheckNothingHidden). What libogg will checksum for each is counted first.
+// NeedMore when a pattern's header and lacing values lie past what is held.
 OggPageWalk::Hidden OggPageWalk::JudgePatternsInside(const ogg_page& page, std::int64_t start, std::size_t from,
                                                      std::size_t held)
 {
-    // libogg keeps a page's header and body one after the other, and what it read after them.
+    // libogg keeps a page's header and body one after the other, and what it read after them:
+    // the patterns are read across that seam and past the body's end.
     const unsigned char* bytes = page.header;
     const std::size_t size = static_cast<std::size_t>(page.header_len + page.body_len);
-    for (std::size_t at = judged.page == start ? std::max(from, judged.at) : from; at < size; ++at)
+    if (page.body != page.header + page.header_len || bytes < sync.data || held < size ||
+        bytes + held != sync.data + sync.fill)
+    {
+        fault = "its Ogg pages cannot be read as one run of bytes (the page reader changed)";
+        return Hidden::Found;
+    }
+    if (judged.page != start)
+        judged = {start, from, 0};
+    for (std::size_t at = std::max(from, judged.at); at < size; ++at)
     {
         const auto* found = static_cast<const unsigned char*>(std::memchr(bytes + at, 'O', size - at));
         if (!found)
@@ -604,21 +653,19 @@ OggPageWalk::Hidden OggPageWalk::JudgePatternsInside(const ogg_page& page, std::
         // A pattern "O", "Og" or "Ogg" at the page's end goes on in the bytes that follow it.
         const std::size_t left = size - at;
         const std::size_t readable = held - at;
-        const bool whole = readable >= 4 && std::memcmp(found, "OggS", 4) == 0;
-        if ((readable >= 4 && !whole) || !MayBeginStream(found, readable))
+        if (readable >= 4 && std::memcmp(found, "OggS", 4) != 0)
             continue;
         if (readable < kPageHeaderBytes || readable < kPageHeaderBytes + found[26])
         {
             if (ended) // the file ends inside its header: no page
                 continue;
-            judged = {start, at};
+            judged.at = at;
             return Hidden::NeedMore;
         }
         const std::uint64_t claimed = ClaimedPageBytes(found, readable);
-        if (claimed <= left)
+        const bool beginsStream = MayBeginStream(found, readable);
+        if (claimed <= left && beginsStream && LooksLikeVorbisStart(found, claimed))
         {
-            if (!LooksLikeVorbisStart(found, claimed))
-                continue;
             fault = "its Ogg page at byte " + std::to_string(start) +
                     " holds what looks like the start of another stream (a page hidden inside a page)";
             return Hidden::Found;
@@ -626,12 +673,41 @@ OggPageWalk::Hidden OggPageWalk::JudgePatternsInside(const ogg_page& page, std::
         // A page the file ends inside libogg never checksums.
         if (claimed > readable && ended)
             continue;
-        startAcrossHolder = start;
-        if (!CountStartAcross(claimed, start + static_cast<std::int64_t>(at)))
+        const std::int64_t at64 = start + static_cast<std::int64_t>(at);
+        if (claimed > left && beginsStream)
+        {
+            startAcrossHolder = start;
+            if (!CountStartAcross(claimed, at64))
+                return Hidden::Found;
+        }
+        else if (!CountPastPageShare(claimed, size, at64))
+        {
             return Hidden::Found;
+        }
     }
     judged = Judged();
     return Hidden::Nothing;
+}
+
+// What libogg checksums for the other patterns inside a page, counted before it does: up to
+// kOggFalseBytesPerByte times the page's length is the page's share (text that mentions "OggS"
+// in a comment stays within it), what they claim past it is bounded as false pages a search meets
+// are. A page dense with patterns of any version or flags is refused within its first patterns.
+bool OggPageWalk::CountPastPageShare(std::uint64_t claimed, std::size_t size, std::int64_t start)
+{
+    const std::uint64_t share = kOggFalseBytesPerByte * size;
+    const std::uint64_t pastBefore = judged.claimed > share ? judged.claimed - share : 0;
+    judged.claimed += claimed;
+    const std::uint64_t pastNow = judged.claimed > share ? judged.claimed - share : 0;
+    pastSharesInside += pastNow - pastBefore;
+    const std::uint64_t most = kMostOggFalsePageBytes + static_cast<std::uint64_t>(start);
+    if (pastSharesInside > most)
+        fault = "it holds more of what looks like Ogg pages but is not inside its pages (capture patterns whose "
+                "pages are damaged or made up), past " +
+                std::to_string(kOggFalseBytesPerByte) + " times the bytes of the page each lies in, than " +
+                std::to_string(kMostOggFalsePageBytes >> 10) + " KB beyond the bytes up to them: " +
+                std::to_string(pastSharesInside) + " bytes by byte " + std::to_string(start);
+    return fault.empty();
 }
 
 // What libogg's checksums of patterns that begin streams across the ends of their pages cost,
@@ -686,10 +762,12 @@ bool OggPageWalk::CountJunkBefore(std::int64_t start)
     return fault.empty();
 }
 
-// The first page that begins a stream after pages that do not begins the next link.
+// The first page that begins a stream after pages that do not begins the next link; the first
+// that does not after pages that do ends the run of beginnings.
 bool OggPageWalk::TakeLink(bool begins)
 {
     const bool nextLink = begins && !previousBegins;
+    endsBeginnings = !begins && previousBegins;
     previousBegins = begins;
     if (!nextLink)
         return true;
@@ -789,14 +867,22 @@ void OggPageWalk::ReadHeaders(ogg_page& page, int serial, bool begins)
             fault = "there is not enough memory to read its pages";
             return;
         }
+        // The first stream whose beginning vorbisfile takes is the one it decodes.
+        if (TakeBeginningPage((*headers)->stream, page) && !link.found)
+        {
+            link.found = true;
+            link.serial = serial;
+        }
     }
     else if (headers == reading.end())
     {
         return;
     }
     // A page libogg refuses (another version) is skipped by vorbisfile too.
-    if (ogg_stream_pagein(&(*headers)->stream, &page) != 0)
+    else if (ogg_stream_pagein(&(*headers)->stream, &page) != 0)
+    {
         return;
+    }
     bool done = false;
     ogg_packet packet;
     for (int out; !done && fault.empty() && (out = ogg_stream_packetout(&(*headers)->stream, &packet)) != 0;)
@@ -826,13 +912,8 @@ bool OggPageWalk::TakeHeaderPacket(std::unique_ptr<StreamHeaders>& headers, cons
             stream.blockSizes[0] = 1L << (packet.packet[28] & 15);
             stream.blockSizes[1] = 1L << (packet.packet[28] >> 4);
         }
-        // vorbisfile decodes the link's first stream that begins as Vorbis.
-        if (!link.found)
-        {
-            link.found = true;
-            link.serial = stream.serial;
+        if (decoded)
             link.headersTaken = IsVorbisIdentification(packet);
-        }
         return false;
     }
     if (stream.packets == 2)
@@ -849,9 +930,11 @@ bool OggPageWalk::TakeHeaderPacket(std::unique_ptr<StreamHeaders>& headers, cons
                     : budget.Check(found.links - 1, packet.packet, bytes);
     if (decoded)
     {
-        // The packets after the headers, this page's included, are counted on.
+        // vorbisfile counts the first frames in a stream started again at the page after the
+        // headers: what is left on this page is dropped.
         link.headersRead = true;
         link.lastGranule = ogg_page_granulepos(&page);
+        StartOggStreamAgain(stream.stream, stream.serial);
         link.counting = std::move(headers);
     }
     return true;

@@ -1,11 +1,13 @@
 #pragma once
 // The walk through an Ogg file's pages made before vorbisfile is shown the file: it reads every
-// page the way libogg finds them, checks each Vorbis stream's headers (Sound_VorbisSetup.h), and
+// page the way libogg finds them, checks each Vorbis stream's headers (Sound_VorbisSetup.h), its streams started and the one
+// each link decodes picked as vorbisfile does (Sound_VorbisfileStreams.h), and
 // finds what vorbisfile may be shown and what that costs its searches (Sound_OggFileLayout.h).
 // Its steps, each with the rule it enforces, are the methods of OggPageWalk
 // (Sound_OggPageWalk.cpp).
 
 #include "sound/Sound_OggFileLayout.h"
+#include "sound/Sound_VorbisHeaderBounds.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -55,12 +57,6 @@ constexpr std::uint64_t kMostOggGapSearchStops = (1u << 17) * (kMostOggGapBytes 
 constexpr std::uint64_t kMostOggGapSearchFalseBytes =
     kMostOggFalsePageBytes * (kMostOggGapBytes / kOggSearchStepBytes);
 
-// The header packets held at once while they are read (a comment header may carry pictures;
-// a setup header is one of them), and the streams whose headers are read at once, and that a
-// link begins.
-constexpr std::size_t kMostVorbisHeaderBytes = 16u << 20;
-constexpr std::size_t kMostOggStreamsAtOnce = 16;
-
 // The pieces vorbisfile may be shown (16 bytes each): a video muxed beside its sound leaves out a
 // run of pages between every two pages of the sound, a few a second. Past them the rest is shown
 // as it is, and what vorbisfile reads there is metered.
@@ -78,14 +74,16 @@ constexpr std::size_t kMostOggPieces = 1u << 20;
 // - a page that holds what looks like the first page of another Vorbis stream wholly inside it:
 //   version 0, the flag that begins a stream, and as much of an identification header as that
 //   page holds (its checksum is not worked out);
-// - capture patterns inside pages whose headers begin a stream and whose pages run past the page
-//   they lie in claiming more than kMostOggFalsePageBytes beyond the bytes up to them: libogg's
-//   search from the page's capture checksums each once, and they are counted before it does (a
-//   real file holds next to none: after text that mentions "OggS" comes another version);
+// - capture patterns inside pages, of any version and flags, counted before libogg's search from
+//   the page's capture checksums them: those whose headers begin a stream and whose pages run
+//   past the page they lie in claiming more than kMostOggFalsePageBytes beyond the bytes up to
+//   them (a real file holds next to none: after text that mentions "OggS" comes another
+//   version), and the others claiming as much past their page's share, kOggFalseBytesPerByte
+//   times its length (text in a comment stays within it);
 // - false pages vorbisfile can meet (between pages shown, and inside pages shown past their
-//   share) claiming more than kMostOggFalsePageBytes beyond the bytes up to them, and false pages
-//   anywhere claiming more than kOggFalseBytesPerByte times the bytes up to them and
-//   kMostOggFalsePageBytes more;
+//   share), and false pages in the junk between and after pages, claiming more than
+//   kMostOggFalsePageBytes beyond the bytes up to them, and false pages anywhere claiming more
+//   than kOggFalseBytesPerByte times the bytes up to them and kMostOggFalsePageBytes more;
 // - junk between pages of more than kMostOggGapBytes in one stretch, more than
 //   kMostOggGapSearchBytes search bytes, kMostOggGapSearchStops search stops or
 //   kMostOggGapSearchFalseBytes search bytes of false pages;
@@ -98,7 +96,9 @@ constexpr std::size_t kMostOggPieces = 1u << 20;
 // - what makes vorbisfile give a chained file up (losing what it had built for the links before):
 //   a page of no stream its link began (it takes it for the start of a link), a link after the
 //   first without whole Vorbis headers libvorbis takes (identification, comment, and a setup
-//   header whose modes it reads), and a link after the first with no page after its headers that
+//   header whose modes it reads), a link after the first that the file ends with the pages that
+//   begin its streams (vorbisfile reads a page after each), and a link after the first with no
+//   page after its headers that
 //   gives a granule position, when a link follows (looking for one, vorbisfile reads the next
 //   link's first page, then looks for that link after it). The first link's headers vorbisfile
 //   reports on itself;

@@ -3,6 +3,7 @@
 #include "sound/Sound_Bytes.h"
 #include "sound/Sound_OggPageWalk.h"
 #include "sound/Sound_VorbisSetup.h"
+#include "sound/Sound_VorbisfileStreams.h"
 
 #include "core/Core_Log.h"
 #include "pal/PAL_File.h"
@@ -80,16 +81,19 @@ std::int64_t GetFileSize(std::FILE* file)
 }
 
 // Copies the setup header (the third header packet) of logical stream `serial` from the pages
-// that lie in [begin, end) of the file.
+// that lie in [begin, end) of the file, read as vorbisfile read them: false unless its beginning
+// page is one vorbisfile decodes.
 bool ReadSetupPacket(std::FILE* file, std::int64_t begin, std::int64_t end, long serial,
                      std::vector<unsigned char>& setup)
 {
     if (begin < 0 || end <= begin || !PAL::SeekFile(file, begin, SEEK_SET))
         return false;
+    ogg_stream_state stream;
+    if (!StartOggStream(stream, static_cast<int>(serial)))
+        return false;
     ogg_sync_state sync;
     ogg_sync_init(&sync);
-    ogg_stream_state stream;
-    ogg_stream_init(&stream, static_cast<int>(serial));
+    bool begun = false;
     bool found = false;
     bool broken = false;
     int packets = 0;
@@ -106,11 +110,19 @@ bool ReadSetupPacket(std::FILE* file, std::int64_t begin, std::int64_t end, long
         for (int result; !found && !broken && (result = ogg_sync_pageout(&sync, &page)) != 0;)
         {
             // A negative answer only says bytes were skipped to the next page.
-            if (result < 0 || ogg_page_serialno(&page) != static_cast<int>(serial) ||
-                ogg_stream_pagein(&stream, &page) != 0)
+            if (result < 0 || ogg_page_serialno(&page) != static_cast<int>(serial))
                 continue;
+            if (!begun)
+            {
+                begun = true;
+                broken = !TakeBeginningPage(stream, page);
+            }
+            else if (ogg_stream_pagein(&stream, &page) != 0)
+            {
+                continue;
+            }
             ogg_packet packet;
-            for (int out; !found && (out = ogg_stream_packetout(&stream, &packet)) != 0;)
+            for (int out; !found && !broken && (out = ogg_stream_packetout(&stream, &packet)) != 0;)
             {
                 if (out < 0)
                 {

@@ -1,6 +1,6 @@
 #include "sound/Sound_VorbisSetup.h"
 
-#include "sound/Sound_OggPageWalk.h"
+#include "sound/Sound_VorbisHeaderBounds.h"
 
 #include <algorithm>
 #include <bit>

@@ -49,8 +49,8 @@ std::string FindUnsafeVorbisSetup(const unsigned char* packet, std::size_t size,
                                   VorbisSetupSize* measured = nullptr, int channels = 0);
 
 // The setup headers of one file's links, counted together. In each link vorbisfile unpacks the
-// setup header of the stream it decodes (the first whose first page holds a whole Vorbis
-// identification header) and no other: it passes over the rest of the link's streams.
+// setup header of the stream it decodes (by its rule: TakeBeginningPage, Sound_VorbisfileStreams.h)
+// and no other: it passes over the rest of the link's streams.
 class VorbisSetupBudget
 {
 public:

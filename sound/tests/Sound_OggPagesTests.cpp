@@ -1477,14 +1477,23 @@ TEST_F(OggPagesTest, PatternsThatBeginStreamsPastTheirPageAreCountedBeforeTheyAr
 {
     const Bytes real = Noise(folder, 88200, 0.5f);
     ASSERT_FALSE(real.empty());
-    for (std::size_t body : {std::size_t{8000}, std::size_t{60000}})
+    // In pages of 60,000 bytes the first patterns lie wholly inside their page, and what they
+    // claim past its share is counted first.
+    const struct
+    {
+        std::size_t body;
+        const char* why;
+    } cases[] = {
+        {8000, "it holds more of what looks like the start of Ogg streams running past the pages it lies in"},
+        {60000, "it holds more of what looks like Ogg pages but is not inside its pages"},
+    };
+    for (const auto& [body, why] : cases)
     {
         SCOPED_TRACE(body);
         const Bytes bytes =
             WithSecondStream(real, real.size() + 4 * body, Second::Other, StreamStartsPastTheirPage(body));
         const std::string path = Write("starts_past_their_page.ogg", bytes);
-        ExpectRefused(path,
-                      "it holds more of what looks like the start of Ogg streams running past the pages it lies in");
+        ExpectRefused(path, why);
         testing::internal::CaptureStderr();
         SoundData sound;
         EXPECT_EQ(sound.Open(path.c_str()), kSoundBadFile);
@@ -1496,4 +1505,64 @@ TEST_F(OggPagesTest, PatternsThatBeginStreamsPastTheirPageAreCountedBeforeTheyAr
         EXPECT_GT(at, firstDense) << said;
         EXPECT_LT(at, firstDense + 28 + body) << said;
     }
+}
+
+// Capture patterns of every version and flag claim pages libogg checksums whole before it finds
+// none: "OggS" then version 255 or 1 (7 bytes apart), version 0 without flags (8 apart) or with
+// the flag that begins a stream (14 apart), in pages of a second stream or in a tail after the
+// last page. After 838 KB of sound a megabyte of them cost an open 0.7 to 0.9 billion
+// instructions (over 100 times the sound's own), counted only once checksummed, against 256
+// times the bytes up to them. What they claim is counted before libogg checksums them, against
+// about a megabyte beyond the bytes up to them: each file is refused within its first dense
+// page, or its tail's first page's worth, having checksummed no more than that.
+TEST_F(OggPagesTest, DensePatternsOfEveryKindAreCountedBeforeTheyAreChecksummed)
+{
+    const Bytes real = Noise(folder, 88200, 0.5f);
+    ASSERT_FALSE(real.empty());
+    const auto fill = [](const Bytes& unit, std::size_t size)
+    {
+        Bytes bytes;
+        while (bytes.size() < size)
+            bytes.insert(bytes.end(), unit.begin(), unit.end());
+        bytes.resize(size);
+        return bytes;
+    };
+    const struct
+    {
+        const char* name;
+        Bytes unit;
+    } kinds[] = {
+        {"v255", Join({Text("OggS"), Bytes(3, 0xFF)})},
+        {"v1", Join({Text("OggS"), {1}, Bytes(2, 0xFF)})},
+        {"v0nobos", Join({Text("OggS"), {0, 0}, Bytes(2, 0xFF)})},
+        {"v0bos", Join({Text("OggS"), {0, 2}, Bytes(8, 0xFF)})},
+    };
+    constexpr std::size_t kTail = 0; // no second stream: the patterns follow the last page
+    for (const auto& [name, unit] : kinds)
+        for (std::size_t body : {std::size_t{8000}, std::size_t{60000}, kTail})
+        {
+            SCOPED_TRACE(std::string(name) + " " + std::to_string(body));
+            const std::size_t dense = body == kTail ? 60000 : body;
+            const Bytes bytes = body == kTail ? Join({real, fill(unit, 4 * dense)})
+                                              : WithSecondStream(real, real.size() + 4 * body, Second::Other,
+                                                                 fill(unit, body));
+            const std::string path = Write("dense.ogg", bytes);
+            ExpectRefused(path, "it holds more of what looks like");
+            testing::internal::CaptureStderr();
+            SoundData sound;
+            EXPECT_EQ(sound.Open(path.c_str()), kSoundBadFile);
+            const std::string said = testing::internal::GetCapturedStderr();
+            // "...: <counted> bytes by byte <where>"
+            const std::size_t by = said.rfind(" bytes by byte ");
+            const std::size_t colon = said.rfind(": ", by);
+            ASSERT_NE(by, std::string::npos) << said;
+            ASSERT_NE(colon, std::string::npos) << said;
+            const auto counted = static_cast<std::uint64_t>(std::stoull(said.substr(colon + 2)));
+            const auto at = static_cast<std::uint64_t>(std::stoull(said.substr(by + 15)));
+            const std::size_t firstDense = body == kTail ? real.size() : real.size() + 36;
+            EXPECT_GE(at, firstDense) << said;
+            EXPECT_LT(at, firstDense + 28 + 282 + dense) << said;
+            // Past the bound by no more than one pattern's claim (a page at most).
+            EXPECT_LE(counted, (1u << 20) + at + 65307) << said;
+        }
 }

@@ -1,6 +1,7 @@
 #include "sound/tests/Sound_VorbisFixtures.h"
 
 #include "sound/Sound_VorbisSetup.h"
+#include "sound/Sound_VorbisfileStreams.h"
 #include "sound/testing/Sound_TestSupport.h"
 
 #include <ogg/ogg.h>
@@ -208,7 +209,7 @@ bool RewritePackets(const std::string& from, const std::string& to, const Packet
     {
         if (packets == 0)
         {
-            ogg_stream_init(&input, ogg_page_serialno(&page));
+            StartOggStream(input, ogg_page_serialno(&page));
             ogg_stream_init(&output, serial >= 0 ? serial : ogg_page_serialno(&page));
         }
         ogg_stream_pagein(&input, &page);
