@@ -29,6 +29,8 @@
 namespace
 {
 
+using SoundTest::LoadedSound;
+using SoundTest::LoadWholeAndStreamed;
 using SoundTest::OggPages;
 using SoundTest::ReadBytes;
 using SoundTest::Reseal;
@@ -124,29 +126,11 @@ void SetGranule(Bytes& ogg, std::size_t at, std::int64_t granule)
         ogg[at + 6 + i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(granule) >> (8 * i));
 }
 
-// What a whole load and a stream read to its end give, and what the loader said.
-struct Loaded
-{
-    int code = kSoundBadFile;
-    Bytes whole;
-    Bytes streamed;
-    std::string said;
-};
+using Loaded = LoadedSound;
 
 Loaded Load(const std::string& path)
 {
-    Loaded loaded;
-    testing::internal::CaptureStderr();
-    SoundData sound;
-    loaded.code = sound.LoadWhole(path.c_str());
-    if (loaded.code == kSoundOk)
-        loaded.whole.assign(sound.GetData(), sound.GetData() + sound.GetDataSize());
-    SoundData stream;
-    if (stream.Open(path.c_str()) == kSoundOk && stream.AllocateChunkBuffer(stream.ComputeChunkSize(0.25)))
-        for (std::int32_t bytes = 0; stream.ReadChunk(bytes) == kSoundOk && bytes > 0;)
-            loaded.streamed.insert(loaded.streamed.end(), stream.GetData(), stream.GetData() + bytes);
-    loaded.said = testing::internal::GetCapturedStderr();
-    return loaded;
+    return LoadWholeAndStreamed(path);
 }
 
 // Stereo noise at 44.1 kHz encoded by the engine's converter (libvorbis): a page every few KB.

@@ -1,5 +1,6 @@
 #include "sound/tests/Sound_TestHelpers.h"
 
+#include <gtest/gtest.h>
 #include <ogg/ogg.h>
 
 #include <cmath>
@@ -147,6 +148,25 @@ OpenAlContext::~OpenAlContext()
         alcDestroyContext(context);
     if (device)
         alcCloseDevice(device);
+}
+
+LoadedSound LoadWholeAndStreamed(const std::string& path)
+{
+    LoadedSound loaded;
+    testing::internal::CaptureStderr();
+    SoundData sound;
+    loaded.code = sound.LoadWhole(path.c_str());
+    if (loaded.code == kSoundOk)
+    {
+        loaded.channels = sound.GetWaveInfo().channels;
+        loaded.whole.assign(sound.GetData(), sound.GetData() + sound.GetDataSize());
+    }
+    SoundData stream;
+    if (stream.Open(path.c_str()) == kSoundOk && stream.AllocateChunkBuffer(stream.ComputeChunkSize(0.25)))
+        for (std::int32_t bytes = 0; stream.ReadChunk(bytes) == kSoundOk && bytes > 0;)
+            loaded.streamed.insert(loaded.streamed.end(), stream.GetData(), stream.GetData() + bytes);
+    loaded.said = testing::internal::GetCapturedStderr();
+    return loaded;
 }
 
 } // namespace SoundTest

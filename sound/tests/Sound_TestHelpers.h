@@ -52,6 +52,17 @@ struct DecodedOgg
 // vorbisfile reads a chain of links whose audio lies on one page each from the second link on.
 DecodedOgg DecodeOgg(const std::string& path, bool fromFirstSample = false);
 
+// What a whole load and a stream read to its end give, and what the loader said.
+struct LoadedSound
+{
+    int code = kSoundBadFile;
+    int channels = 0;
+    std::vector<std::uint8_t> whole;
+    std::vector<std::uint8_t> streamed;
+    std::string said;
+};
+LoadedSound LoadWholeAndStreamed(const std::string& path);
+
 // Default device on OpenAL Soft's null driver, its context current while this lives.
 class OpenAlContext
 {

@@ -32,6 +32,8 @@
 namespace
 {
 
+using SoundTest::LoadedSound;
+using SoundTest::LoadWholeAndStreamed;
 using SoundTest::OggPages;
 using SoundTest::ReadBytes;
 using SoundTest::Reseal;
@@ -133,32 +135,11 @@ Bytes PlainPcm(const std::string& path)
     return Bytes(bytes, bytes + samples.size() * 2);
 }
 
-struct StreamsLoaded
-{
-    int code = kSoundBadFile;
-    int channels = 0;
-    Bytes whole;
-    Bytes streamed;
-    std::string said;
-};
+using StreamsLoaded = LoadedSound;
 
 StreamsLoaded StreamsLoad(const std::string& path)
 {
-    StreamsLoaded loaded;
-    testing::internal::CaptureStderr();
-    SoundData sound;
-    loaded.code = sound.LoadWhole(path.c_str());
-    if (loaded.code == kSoundOk)
-    {
-        loaded.channels = sound.GetWaveInfo().channels;
-        loaded.whole.assign(sound.GetData(), sound.GetData() + sound.GetDataSize());
-    }
-    SoundData stream;
-    if (stream.Open(path.c_str()) == kSoundOk && stream.AllocateChunkBuffer(stream.ComputeChunkSize(0.25)))
-        for (std::int32_t bytes = 0; stream.ReadChunk(bytes) == kSoundOk && bytes > 0;)
-            loaded.streamed.insert(loaded.streamed.end(), stream.GetData(), stream.GetData() + bytes);
-    loaded.said = testing::internal::GetCapturedStderr();
-    return loaded;
+    return LoadWholeAndStreamed(path);
 }
 
 // The bytes the process holds on its heap.
