@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace Network
@@ -103,13 +104,15 @@ int ReadWholeText(const char* path, std::string& text)
     const int handle = open(path, O_RDONLY | O_CLOEXEC);
     if (handle < 0)
         return errno;
+    char first[kFirstRead];
+    std::unique_ptr<char[]> larger;
+    char* buffer = first;
     int error = 0;
-    for (std::size_t size = kFirstRead;; size = std::min(2 * size, kLongestText + 1))
+    for (std::size_t size = kFirstRead;;)
     {
-        text.resize(size);
         ssize_t got = 0;
         do
-            got = pread(handle, text.data(), size, 0);
+            got = pread(handle, buffer, size, 0);
         while (got < 0 && errno == EINTR);
         if (got < 0)
         {
@@ -118,7 +121,7 @@ int ReadWholeText(const char* path, std::string& text)
         }
         if (static_cast<std::size_t>(got) < size)
         {
-            text.resize(static_cast<std::size_t>(got));
+            text.assign(buffer, static_cast<std::size_t>(got));
             break;
         }
         if (size > kLongestText)
@@ -126,10 +129,11 @@ int ReadWholeText(const char* path, std::string& text)
             error = EFBIG;
             break;
         }
+        size = std::min(2 * size, kLongestText + 1);
+        larger.reset(new char[size]);
+        buffer = larger.get();
     }
     close(handle);
-    if (error != 0)
-        text.clear();
     return error;
 }
 
