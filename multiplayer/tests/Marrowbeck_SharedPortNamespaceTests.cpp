@@ -623,7 +623,7 @@ TEST(SharedPortNamespaceTest, EveryPlaceFindsTheOnePortOfAMixedRangeWhileAnother
 // for both kinds for a moment is still found once it is free, without a search, wherever it lies
 // in the range: its first or last port as well as its middle, or behind 40 ports held for both
 // for good. Ports held for both for good cost a bind or two each a round, and a round tries
-// kHeldForBothPorts of them at most.
+// PortsPerRound of them.
 enum class BothKinds
 {
     kNowhere,
@@ -731,7 +731,7 @@ std::string SearchWhereNoPortIsFreeForBoth(Role role, BothKinds both, const Both
             if (opened != "the call failed")
                 return "found a port: " + opened;
             // Two searches, and for each port held for both a bind of each kind a round, a round
-            // trying kHeldForBothPorts at most.
+            // trying PortsPerRound of them.
             const std::size_t heldForBoth = (place.heldFirst != 0 ? place.heldLast - place.heldFirst + 1u : 0u) +
                                             (both == BothKinds::kHeldForGood ? 1u : 0u);
             const std::uint64_t extra = 2u * Network::SharedPortSearch::kHeldForBothRounds *
