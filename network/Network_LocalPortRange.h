@@ -28,7 +28,8 @@ bool ParseLocalPortRange(std::string_view rangeText, std::string_view reservedTe
 bool ReadLocalPortRange(LocalPortRange& range);
 // The same from the texts of the files at `rangePath` and `reservedPath` (none there: no reserved
 // ports), each read whole in one read from its start, as the system's settings must be: they give
-// nothing to a read from further on.
+// nothing to a read from further on. A text longer than any of the settings' (393,216 bytes, every
+// port in the list) is refused.
 bool ReadLocalPortRange(const char* rangePath, const char* reservedPath, LocalPortRange& range);
 
 } // namespace Network

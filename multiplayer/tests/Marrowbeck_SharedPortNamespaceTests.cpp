@@ -17,6 +17,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -788,6 +789,18 @@ std::string SearchBehindPortsHeldForBoth(std::uint16_t heldForBoth, BothKinds bo
 {
     const auto port = static_cast<std::uint16_t>(kRangeFirst + heldForBoth + 1);
     const auto last = static_cast<std::uint16_t>(port + 1);
+    // Two descriptors a port held for both, more than a shell's usual limit: this process's own.
+    rlimit descriptors{};
+    const rlim_t needed = 2u * heldForBoth + 64u;
+    if (getrlimit(RLIMIT_NOFILE, &descriptors) != 0)
+        return "no limit on descriptors known";
+    if (descriptors.rlim_cur < needed)
+    {
+        descriptors.rlim_cur = std::min(needed, descriptors.rlim_max);
+        if (setrlimit(RLIMIT_NOFILE, &descriptors) != 0 || descriptors.rlim_cur < needed)
+            return "the test needs " + std::to_string(needed) + " descriptors, the limit is " +
+                   std::to_string(descriptors.rlim_max);
+    }
     HeldPorts held;
     std::string failure = SetPortRange(kRangeFirst, last);
     if (failure.empty())
