@@ -14,7 +14,13 @@ inline std::string LongestReservedList()
 {
     std::string text;
     for (std::uint32_t port = 0; port + 1 < 65536; port += 3)
-        text += (text.empty() ? "" : ",") + std::to_string(port) + "-" + std::to_string(port + 1);
+    {
+        if (!text.empty())
+            text += ',';
+        text += std::to_string(port);
+        text += '-';
+        text += std::to_string(port + 1);
+    }
     return text + "\n";
 }
 
