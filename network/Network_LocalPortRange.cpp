@@ -1,8 +1,13 @@
 #include "network/Network_LocalPortRange.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace Network
@@ -83,20 +88,59 @@ bool ParseReserved(std::string_view text, std::bitset<65536>& reserved)
     return cursor.AtEnd();
 }
 
-// The file's text (at most 64 KiB): 0, or the error that kept it from being read.
-int ReadSmallFile(const char* path, std::string& text)
+// Each number of a list of ports is at most five digits and has one separator after it, and no
+// port is written twice: no text of the settings is longer.
+constexpr std::size_t kLongestText = 65536 * 6;
+// Holds the whole text of each setting but a long list of reserved ports.
+constexpr std::size_t kFirstRead = 4096;
+
+// The file's whole text: 0, or the error that kept it from being read (EFBIG: longer than
+// kLongestText). The system writes a setting's text afresh for each read from its start, as much
+// as the read's buffer holds, and gives nothing to a read from further on: a text longer than
+// the buffer would end where the buffer did, perhaps inside a number. So the text is read in one
+// read from its start, again into a buffer twice as large while a read fills its buffer.
+int ReadWholeText(const char* path, std::string& text)
 {
-    constexpr std::size_t kLimit = 64 * 1024;
-    std::FILE* file = std::fopen(path, "r");
-    if (!file)
+    const int handle = open(path, O_RDONLY | O_CLOEXEC);
+    if (handle < 0)
         return errno;
-    char block[4096];
-    std::size_t got = 0;
-    while (text.size() <= kLimit && (got = std::fread(block, 1, sizeof block, file)) > 0)
-        text.append(block, got);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    return failed ? EIO : text.size() > kLimit ? EFBIG : 0;
+    char first[kFirstRead];
+    std::unique_ptr<char[]> larger;
+    char* buffer = first;
+    int error = 0;
+    for (std::size_t size = kFirstRead;;)
+    {
+        ssize_t got = 0;
+        do
+            got = pread(handle, buffer, size, 0);
+        while (got < 0 && errno == EINTR);
+        if (got < 0)
+        {
+            error = errno;
+            break;
+        }
+        if (static_cast<std::size_t>(got) < size)
+        {
+            text.assign(buffer, static_cast<std::size_t>(got));
+            break;
+        }
+        if (size > kLongestText)
+        {
+            error = EFBIG;
+            break;
+        }
+        size = std::min(2 * size, kLongestText + 1);
+        larger.reset(new char[size]);
+        buffer = larger.get();
+    }
+    close(handle);
+    return error;
+}
+
+const char* ReadFailure(int error)
+{
+    static_assert(kLongestText == 393216);
+    return error == EFBIG ? "longer than any text of the setting (393216 bytes)" : std::strerror(error);
 }
 
 bool Refuse(const char* path, const char* reason)
@@ -121,20 +165,25 @@ bool ParseLocalPortRange(std::string_view rangeText, std::string_view reservedTe
 
 bool ReadLocalPortRange(LocalPortRange& range)
 {
+    return ReadLocalPortRange(kRangePath, kReservedPath, range);
+}
+
+bool ReadLocalPortRange(const char* rangePath, const char* reservedPath, LocalPortRange& range)
+{
     std::string rangeText;
     std::string reservedText;
     std::uint32_t first = 0;
     std::uint32_t last = 0;
     std::bitset<65536> reserved;
-    if (const int error = ReadSmallFile(kRangePath, rangeText))
-        return Refuse(kRangePath, std::strerror(error));
+    if (const int error = ReadWholeText(rangePath, rangeText))
+        return Refuse(rangePath, ReadFailure(error));
     if (!ParseRange(rangeText, first, last))
-        return Refuse(kRangePath, "not two port numbers, the first not above the second");
+        return Refuse(rangePath, "not two port numbers, the first not above the second");
     // A system without reserved ports may lack the setting.
-    if (const int error = ReadSmallFile(kReservedPath, reservedText); error != 0 && error != ENOENT)
-        return Refuse(kReservedPath, std::strerror(error));
+    if (const int error = ReadWholeText(reservedPath, reservedText); error != 0 && error != ENOENT)
+        return Refuse(reservedPath, ReadFailure(error));
     if (!ParseReserved(reservedText, reserved))
-        return Refuse(kReservedPath, "not a comma-separated list of ports and spans of ports");
+        return Refuse(reservedPath, "not a comma-separated list of ports and spans of ports");
     range.first = static_cast<std::uint16_t>(first);
     range.last = static_cast<std::uint16_t>(last);
     range.reserved = reserved;

@@ -24,7 +24,12 @@ struct LocalPortRange
 bool ParseLocalPortRange(std::string_view rangeText, std::string_view reservedText, LocalPortRange& range);
 
 // The system's, as this thread's network namespace sets it. False, with one line on the error
-// stream naming the file and the reason, where it cannot be read or is not of that form.
+// stream naming the file and the reason, where it cannot be read whole or is not of that form.
 bool ReadLocalPortRange(LocalPortRange& range);
+// The same from the texts of the files at `rangePath` and `reservedPath` (none there: no reserved
+// ports), each read whole in one read from its start, as the system's settings must be: they give
+// nothing to a read from further on. A text longer than any of the settings' (393,216 bytes, every
+// port in the list) is refused.
+bool ReadLocalPortRange(const char* rangePath, const char* reservedPath, LocalPortRange& range);
 
 } // namespace Network

@@ -90,12 +90,9 @@ bool SharedPortSearch::TryHeldPorts(const std::vector<std::uint16_t>& ports, Net
     Core::Stopwatch waited;
     waited.Start();
     unsigned int pause = kSharedPortSearchPauseMilliseconds;
-    const std::size_t perRound = std::min(ports.size(), kHeldForBothPorts);
-    // Each port has two tries, rounds apart, however slowly the rounds go on a busy machine (as
-    // many as kHeldForBothLeastRounds give their two; more have the time's rounds).
-    const std::size_t leastRounds =
-        ports.empty() ? 0
-                      : std::min<std::size_t>((2 * ports.size() + perRound - 1) / perRound, kHeldForBothLeastRounds);
+    const std::size_t perRound = PortsPerRound(ports.size());
+    // The rounds that give each port its two tries, however slowly they go on a busy machine.
+    const std::size_t leastRounds = ports.empty() ? 0 : (2 * ports.size() + perRound - 1) / perRound;
     std::size_t next = 0;
     for (int round = 0; round < kHeldForBothRounds && !ports.empty(); ++round)
     {

@@ -13,6 +13,7 @@
 #include "network/Network_NetAddress.h"
 #include "network/Network_NetSocket.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -25,18 +26,27 @@ class SharedPortSearch
 public:
     // Whole searches at most, however often what they find changes.
     static constexpr int kMaximumSearches = 16;
-    // The ports held for both kinds and the port lost are tried in rounds of at most
-    // kHeldForBothPorts, each round going on where the one before it stopped (so every one of
-    // them has its turns however many there are), the pauses between rounds doubling from
+    // The ports held for both kinds and the port lost are tried in rounds, each round going on
+    // where the one before it stopped, the pauses between rounds doubling from
     // kSharedPortSearchPauseMilliseconds up to kHeldForBothLongestPause, until each has had two
-    // tries (within kHeldForBothLeastRounds rounds) and kHeldForBothMilliseconds have passed (at
-    // most kHeldForBothRounds rounds): time for a hold of a moment to end, also where the
-    // holder's thread or this one runs late on a busy machine.
+    // tries and kHeldForBothMilliseconds have passed (at most kHeldForBothRounds rounds): time for
+    // a hold of a moment to end, also where the holder's thread or this one runs late on a busy
+    // machine. A round tries PortsPerRound of them: kHeldForBothPorts at most where there are up
+    // to twice that many, else half of them, so that kHeldForBothLeastRounds rounds give each its
+    // two tries, rounds apart, however many there are and however slowly the rounds go (larger
+    // rounds, not more of them: each more would add a pause, seconds of them behind thousands).
     static constexpr std::size_t kHeldForBothPorts = 32;
     static constexpr int kHeldForBothLeastRounds = 4;
     static constexpr int kHeldForBothRounds = 16;
     static constexpr unsigned int kHeldForBothLongestPause = 16;
     static constexpr double kHeldForBothMilliseconds = 100.0;
+
+    static constexpr std::size_t PortsPerRound(std::size_t held)
+    {
+        constexpr auto leastRounds = static_cast<std::size_t>(kHeldForBothLeastRounds);
+        return held <= 2 * kHeldForBothPorts ? std::min(held, kHeldForBothPorts)
+                                            : (2 * held + leastRounds - 1) / leastRounds;
+    }
 
     // `address`: the address to bind, port 0 for any port of the system's range.
     explicit SharedPortSearch(const NetAddress& address) : where(address) {}

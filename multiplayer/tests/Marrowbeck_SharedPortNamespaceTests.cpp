@@ -17,6 +17,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -28,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -57,6 +59,8 @@ struct PortTaker
 PortTaker g_taker;
 // Every bind this program makes: what a search for a shared port costs.
 std::atomic<std::uint64_t> g_binds{0};
+// By port, under the taker's lock: the tries each port had.
+std::uint32_t g_bindsAt[65536];
 
 // Another program's sockets of both kinds on one port, closed (under the taker's lock) just
 // before this program's bind to that port number `binds`, when it is above 0.
@@ -102,6 +106,12 @@ extern "C" int bind(int handle, const sockaddr* address, socklen_t length) noexc
 {
     g_binds.fetch_add(1);
     std::lock_guard<std::mutex> guard(g_taker.lock);
+    if (address && address->sa_family == AF_INET && length >= sizeof(sockaddr_in))
+    {
+        sockaddr_in asked{};
+        std::memcpy(&asked, address, sizeof asked);
+        ++g_bindsAt[ntohs(asked.sin_port)];
+    }
     if (g_hold.binds > 0 && address && address->sa_family == AF_INET && length >= sizeof(sockaddr_in))
     {
         sockaddr_in asked{};
@@ -614,7 +624,7 @@ TEST(SharedPortNamespaceTest, EveryPlaceFindsTheOnePortOfAMixedRangeWhileAnother
 // for both kinds for a moment is still found once it is free, without a search, wherever it lies
 // in the range: its first or last port as well as its middle, or behind 40 ports held for both
 // for good. Ports held for both for good cost a bind or two each a round, and a round tries
-// kHeldForBothPorts of them at most.
+// PortsPerRound of them.
 enum class BothKinds
 {
     kNowhere,
@@ -722,11 +732,11 @@ std::string SearchWhereNoPortIsFreeForBoth(Role role, BothKinds both, const Both
             if (opened != "the call failed")
                 return "found a port: " + opened;
             // Two searches, and for each port held for both a bind of each kind a round, a round
-            // trying kHeldForBothPorts at most.
+            // trying PortsPerRound of them.
             const std::size_t heldForBoth = (place.heldFirst != 0 ? place.heldLast - place.heldFirst + 1u : 0u) +
                                             (both == BothKinds::kHeldForGood ? 1u : 0u);
             const std::uint64_t extra = 2u * Network::SharedPortSearch::kHeldForBothRounds *
-                                        std::min(heldForBoth, Network::SharedPortSearch::kHeldForBothPorts);
+                                        Network::SharedPortSearch::PortsPerRound(heldForBoth);
             if (binds > 2 * search + extra)
                 return "failing cost " + cost;
         }
@@ -766,6 +776,94 @@ TEST(SharedPortNamespaceTest, WhereNoPortIsFreeForBothKindsAPlaceFailsAtTheCostO
                     GTEST_SKIP() << failure;
                 EXPECT_EQ(failure, "");
             }
+        }
+    }
+}
+
+// Behind many ports another program holds for both kinds for good, the range's one other port,
+// held for both too, has two tries rounds apart however many lie before it and however slowly the
+// rounds go: held for a moment, until just before this program's second bind to it, it is found;
+// held for good, the search ends with none, each port it tried having had two binds. The range's
+// first port is held by a listener, its last for datagrams.
+std::string SearchBehindPortsHeldForBoth(std::uint16_t heldForBoth, BothKinds both)
+{
+    const auto port = static_cast<std::uint16_t>(kRangeFirst + heldForBoth + 1);
+    const auto last = static_cast<std::uint16_t>(port + 1);
+    // Two descriptors a port held for both, more than a shell's usual limit: this process's own.
+    rlimit descriptors{};
+    const rlim_t needed = 2u * heldForBoth + 64u;
+    if (getrlimit(RLIMIT_NOFILE, &descriptors) != 0)
+        return "no limit on descriptors known";
+    if (descriptors.rlim_cur < needed)
+    {
+        descriptors.rlim_cur = std::min(needed, descriptors.rlim_max);
+        if (setrlimit(RLIMIT_NOFILE, &descriptors) != 0 || descriptors.rlim_cur < needed)
+            return "the test needs " + std::to_string(needed) + " descriptors, the limit is " +
+                   std::to_string(descriptors.rlim_max);
+    }
+    HeldPorts held;
+    std::string failure = SetPortRange(kRangeFirst, last);
+    if (failure.empty())
+        failure = held.HoldAt(kRangeFirst, Holder::kListeners);
+    for (std::uint32_t at = kRangeFirst + 1u; at < port && failure.empty(); ++at)
+        failure = held.HoldForBothAt(static_cast<std::uint16_t>(at));
+    if (failure.empty())
+        failure = held.HoldAt(last, Holder::kDatagrams);
+    BothKindsHolder holder(port, both == BothKinds::kHeldForAMoment ? 2 : 0);
+    if (failure.empty() && !holder.Holds())
+        failure = "port " + std::to_string(port) + " could not be held for both kinds";
+    if (!failure.empty())
+        return failure;
+    {
+        std::lock_guard<std::mutex> guard(g_taker.lock);
+        std::fill(std::begin(g_bindsAt), std::end(g_bindsAt), 0u);
+    }
+    Network::SharedPortSearch search(NetworkTesting::Loopback(0));
+    Network::NetSocket probe;
+    Network::NetAddress chosen;
+    const bool found = search.Next(probe, chosen);
+    probe.Close();
+    if (both == BothKinds::kHeldForAMoment)
+        return !found ? "found none" : chosen.GetPort() != port ? "found port " + std::to_string(chosen.GetPort()) : "";
+    if (found)
+        return "found port " + std::to_string(chosen.GetPort());
+    std::lock_guard<std::mutex> guard(g_taker.lock);
+    std::size_t once = 0;
+    std::uint16_t first = 0;
+    for (std::uint32_t at = kRangeFirst + 1u; at <= port; ++at)
+        if (g_bindsAt[at] < 2 && once++ == 0)
+            first = static_cast<std::uint16_t>(at);
+    if (once != 0)
+        return std::to_string(once) + " ports had fewer than two tries, the first " + std::to_string(first) + " (" +
+               std::to_string(g_bindsAt[first]) + ")";
+    return "";
+}
+
+TEST(SharedPortNamespaceTest, BehindManyPortsHeldForBothKindsEachHasTwoTries)
+{
+    struct Case
+    {
+        const char* name;
+        std::uint16_t heldForBoth;
+    };
+    // Up to twice a round of kHeldForBothPorts, and past it.
+    constexpr Case kCases[] = {
+        {"behind 63 ports held for both", 63},
+        {"behind 64 ports held for both", 64},
+        {"behind 170 ports held for both", 170},
+        {"behind 400 ports held for both", 400},
+        {"behind 1,000 ports held for both", 1000},
+    };
+    for (const Case& c : kCases)
+    {
+        for (const BothKinds both : {BothKinds::kHeldForAMoment, BothKinds::kHeldForGood})
+        {
+            SCOPED_TRACE(std::string(c.name) + (both == BothKinds::kHeldForGood ? ", for good" : ", for a moment"));
+            const auto outcome = NetworkTesting::RunInNetworkNamespace(
+                [&] { return SearchBehindPortsHeldForBoth(c.heldForBoth, both); });
+            if (!outcome.ran)
+                GTEST_SKIP() << outcome.skipReason;
+            EXPECT_EQ(outcome.failure, "");
         }
     }
 }

@@ -1,8 +1,11 @@
 // Text through the reader of the system's local port range and reserved ports: the input up to
 // its first zero byte is the range's text, the rest the reserved ports'. What is read must read
-// back the same from the form the system writes.
+// back the same from the form the system writes, and the same from files holding the texts.
 
 #include "network/Network_LocalPortRange.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -37,6 +40,32 @@ std::string ReservedText(const Network::LocalPortRange& range)
     return text + "\n";
 }
 
+// A file in memory holding `text` alone: its path.
+std::string FileOf(int& handle, const char* name, const std::string& text)
+{
+    if (handle < 0)
+        handle = memfd_create(name, MFD_CLOEXEC);
+    Check(handle >= 0 && ftruncate(handle, 0) == 0);
+    Check(pwrite(handle, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()));
+    return "/proc/self/fd/" + std::to_string(handle);
+}
+
+// The texts read from files as they are read from the system's settings: the same answer, for
+// texts no longer than any of the settings (393,216 bytes; longer ones are refused).
+void CheckFilesRead(const std::string& rangeText, const std::string& reservedText, bool parsed,
+                    const Network::LocalPortRange& range)
+{
+    if (rangeText.size() > 393216 || reservedText.size() > 393216)
+        return;
+    static int rangeFile = -1;
+    static int reservedFile = -1;
+    const std::string rangePath = FileOf(rangeFile, "range", rangeText);
+    const std::string reservedPath = FileOf(reservedFile, "reserved", reservedText);
+    Network::LocalPortRange read;
+    Check(Network::ReadLocalPortRange(rangePath.c_str(), reservedPath.c_str(), read) == parsed);
+    Check(read.first == range.first && read.last == range.last && read.reserved == range.reserved);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -47,7 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string rangeText = bytes.substr(0, split);
     const std::string reservedText = split == std::string::npos ? std::string() : bytes.substr(split + 1);
     Network::LocalPortRange range;
-    if (!Network::ParseLocalPortRange(rangeText, reservedText, range))
+    const bool parsed = Network::ParseLocalPortRange(rangeText, reservedText, range);
+    CheckFilesRead(rangeText, reservedText, parsed, range);
+    if (!parsed)
     {
         Check(range.first == 0 && range.last == 0 && range.reserved.none());
         return 0;
