@@ -170,6 +170,16 @@ bool Beck_Session::Init(const char* sessionName, const char* sessionPassword, bo
 
 bool Beck_Session::Shutdown()
 {
+    // Counted, so the session is deleted only once every caller has left, the last event's
+    // handler included.
+    shutdownCalls.fetch_add(1, std::memory_order_relaxed);
+    const bool done = ShutDownOnce();
+    shutdownCalls.fetch_sub(1, std::memory_order_release);
+    return done;
+}
+
+bool Beck_Session::ShutDownOnce()
+{
     // A handler on a delivery thread of its own would wait for that thread to end: refused, so
     // the session stays whole for the owner to shut down.
     if (dispatcher.IsDeliveringOnThisThread())
@@ -189,7 +199,8 @@ bool Beck_Session::Shutdown()
         shuttingDown.store(false);
         return false;
     }
-    // Called from a handler inside ProcessEvents: that delivery stops after the handler.
+    // Called from a handler inside ProcessEvents: that delivery stops after the handler; a pump
+    // on another thread stops at its next empty pass.
     dispatcher.EndPumps();
 
     EndBroadcastThread();
