@@ -4,24 +4,26 @@
 // answers, and the clean-ups are counted so a test can see that exactly one happens.
 //
 // Threads: CreateSession, CloseSession, CloseAllSessions and GetSessions may come from the
-// owner's thread and from handlers of its sessions on any delivery thread (pumped, worker, per
-// event), also at once; each returns, and frees nothing another caller is inside. The lock guards
-// the list and the closes under way; it is never held while a session starts, shuts down or is
-// deleted, so a handler that such a shut-down waits for may call in. A session is deleted only
-// once no call of its Shutdown and no ProcessEvents of it on another thread is under way (a pump
-// ends at its next empty pass once its session is down elsewhere); the reaper deletes what cannot
-// go at once.
+// owner's thread and from handlers of its sessions on any thread (pumped, worker, per event, the
+// reaper's), also at once; each returns (once the handlers its shut-downs wait for have), and
+// frees nothing another caller is inside. The lock
+// guards the list and the closes under way; it is never held while a session starts, shuts down
+// or is deleted, so a handler that such a shut-down waits for may call in. A session is deleted
+// only once no call of its Shutdown and no ProcessEvents of it on another thread is under way (a
+// pump ends at its next pass that finds the queue empty once its session is down elsewhere); the
+// reaper (SessionReaper) deletes what cannot go at once.
 // A close on a delivery thread (worker or per event, of any session) never waits for a delivery
 // thread: a session with delivery threads of its own is taken off the list and handed to the
-// reaper (SessionReaper), which shuts it down off the handler's stack, so its closing events and
-// SessionEnded come on the reaper's thread after the close has returned. A pumped session, and
-// every session closed from the owner's thread, is shut down by the close itself.
-// Refused, with a line: a handler's close of its own session on its own delivery thread (the
-// session stays listed, whole, for its owner). Not allowed, and not told: the destructor while
-// another thread is in a call of the manager (but for a close of the very session whose handler
-// destroys it); any call on a session, other than Shutdown and ProcessEvents, while another
-// thread closes it; any call on a session once its close has returned or it has heard
-// SessionEnded of a close it did not make. Startup and IsStarted: the owner's thread.
+// reaper, which shuts it down off the handler's stack, so its closing events and SessionEnded come
+// on the reaper's thread, after the close has returned true. Any other close shuts the session
+// down itself, on the calling thread.
+// Refused, with a line: a handler's close of its own session on its own delivery thread (it stays
+// listed, whole, for its owner). Not allowed, and not told: the destructor while another thread
+// is in a call of the manager (but for a close of the very session whose handler destroys it);
+// a call on a session, but Shutdown and ProcessEvents, while another thread closes it; any call
+// on a session once it is closed; for an owner that pumps a session which another thread may
+// close, a ProcessEvents begun once that close may have come (it hears SessionEnded first, on the
+// closing thread; a pump under way is waited for). Startup and IsStarted: the owner's thread.
 //
 // A handler may destroy the manager, on any thread. The sessions it leaves are shut down off that
 // handler's stack, by a close under way inside their shut-down or by the reaper: their handlers

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdio>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -14,6 +15,9 @@ namespace Network
 
 namespace
 {
+
+// Set on a reaper's thread: a wait there for every reaper would wait for itself.
+thread_local bool t_reaping = false;
 
 // The reapers under way. Never destroyed, and its threads detached: at exit nothing is waited
 // for, and a reaper that outlives the static objects still finds its own.
@@ -44,6 +48,7 @@ public:
 private:
     void Run(const std::vector<Beck_Session*>& sessions)
     {
+        t_reaping = true;
         for (Beck_Session* session : sessions)
         {
             // Waits for the session's delivery threads, so for the handler that handed it over.
@@ -79,9 +84,15 @@ bool SessionReaper::Reap(const std::vector<Beck_Session*>& sessions)
     return sessions.empty() || GetRegistry().Start(sessions);
 }
 
-void SessionReaper::WaitUntilDone()
+bool SessionReaper::WaitUntilDone()
 {
+    if (t_reaping || MessageDispatcher::IsDeliveryThread())
+    {
+        std::fprintf(stderr, "Network: cannot wait for the reapers from a handler: it may be what they wait for\n");
+        return false;
+    }
     GetRegistry().WaitUntilDone();
+    return true;
 }
 
 } // namespace Network

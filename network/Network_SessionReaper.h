@@ -7,8 +7,9 @@
 // delivery threads have left their handlers; their closing events and SessionEnded come on this
 // thread), deletes each once nothing of it is on any stack (Beck_Session::CanBeDeleted) and ends.
 //
-// Threads: Reap and WaitUntilDone may come from any thread; WaitUntilDone not from a handler (it
-// may wait for that handler's own return). At exit nothing waits for a reaper: a thread inside
+// Threads: Reap may come from any thread, WaitUntilDone from any thread but a handler's (it may
+// wait for that handler's own return): on a delivery thread (worker or per event) or a reaper's
+// thread it is refused with a line; a handler of a pumped session must not call it. At exit nothing waits for a reaper: a thread inside
 // exit() may be the one a reaper waits for, or a handler may never return. Sessions still being
 // reaped then end with the process (the system closes their sockets; their handlers may not hear
 // their end) and stay reachable from their reaper, so they are no leak. A program whose handlers
@@ -26,8 +27,9 @@ class SessionReaper
 public:
     // Takes the sessions over. False when no thread can be started: they stay the caller's.
     static bool Reap(const std::vector<Beck_Session*>& sessions);
-    // Returns once every session handed over so far is deleted and its reaper is done.
-    static void WaitUntilDone();
+    // Returns once every session handed over so far is deleted and its reaper is done; false
+    // at once when refused.
+    static bool WaitUntilDone();
 };
 
 } // namespace Network

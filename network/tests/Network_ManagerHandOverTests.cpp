@@ -532,5 +532,56 @@ TEST(NetworkManagerHandOver, ADestroyFromAHandlerOnItsOwnDeliveryThreadSaysNothi
     }
 }
 
+// ---- a wait for the reapers from a handler ----
+
+std::atomic<Beck_Network_Manager*> g_waitingManager{nullptr};
+std::atomic<int> g_waitAnswers{0}; // refused and answered
+std::atomic<int> g_waits{0};
+
+bool WaitingForTheReapers(NetworkEvent* event)
+{
+    // On its delivery thread, where it destroys the manager, and on the reaper's at its end.
+    if (event->kind == kMessageReceived || event->kind == kSessionEnded)
+    {
+        if (!SessionReaper::WaitUntilDone())
+            ++g_waitAnswers;
+        ++g_waits;
+    }
+    if (event->kind == kMessageReceived)
+        delete g_waitingManager.exchange(nullptr);
+    return true;
+}
+
+// On a delivery thread, and on a reaper's thread, a wait for every reaper may wait for itself:
+// refused with a line.
+TEST(NetworkManagerHandOver, AWaitForTheReapersFromAHandlerIsRefused)
+{
+    for (const Delivery delivery : kThreadedDeliveries)
+    {
+        SCOPED_TRACE(NameOf(delivery));
+        g_waitAnswers = 0;
+        g_waits = 0;
+        testing::internal::CaptureStderr();
+        {
+            auto* manager = new Beck_Network_Manager();
+            g_waitingManager = manager;
+            Beck_Session* session = CreateIn(*manager, delivery, &WaitingForTheReapers);
+            NetAddress server;
+            NetSocket client;
+            const ClosedAtEnd closeClient{client};
+            if (session)
+            {
+                ConnectToItsServer(session, client, server);
+                SendAMessage(client);
+                EXPECT_TRUE(WaitUntil([] { return g_waits.load() == 2; }));
+            }
+            EXPECT_TRUE(SessionReaper::WaitUntilDone());
+        }
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(g_waitAnswers.load(), 2) << "both refused";
+        EXPECT_NE(said.find("cannot wait for the reapers from a handler"), std::string::npos) << said;
+    }
+}
+
 } // namespace HandOver
 } // namespace
