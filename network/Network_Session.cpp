@@ -188,6 +188,17 @@ bool Beck_Session::ShutDownOnce()
                      name.c_str());
         return false;
     }
+    // On another session's delivery thread it would wait for this one's delivery threads, which
+    // may be waiting for the caller's (two handlers shutting each other's sessions down): refused;
+    // the manager's close hands the session to the reaper instead.
+    if (running.load() && dispatcher.GetMode() != MessageDispatcher::kPumped && MessageDispatcher::IsDeliveryThread())
+    {
+        std::fprintf(stderr,
+                     "Network: session %s cannot be shut down from a handler on a delivery thread, which it may wait "
+                     "for; close it through its manager\n",
+                     name.c_str());
+        return false;
+    }
     // Shutting down before not running, so IsDown never reads true between the two: the call
     // that claims the shut-down goes on.
     bool idle = false;

@@ -51,9 +51,12 @@ public:
               bool threaded, std::uint32_t maximum, std::uint32_t sleep, std::uint32_t selectTimeout);
     // Ends the threads, closes every socket and connection with its event, delivers what is
     // queued and then SessionEnded, all on the calling thread. False when not running (or its
-    // shut-down is under way in another call, which does not wait for that one), or when called
-    // from a handler on the session's own delivery thread (worker or per-event modes), with a line.
-    // Pumps of it on other threads end at their next pass that finds the queue empty.
+    // shut-down is under way in another call, which does not wait for that one). Refused, with a
+    // line, from a handler on the session's own delivery thread (worker or per-event modes), and,
+    // for a session with delivery threads, from a handler on any delivery thread (it would wait
+    // for this session's delivery threads, which may wait for the caller's): its manager's close
+    // shuts it down off that thread. Pumps of it on other threads end at their next pass that
+    // finds the queue empty.
     bool Shutdown();
 
     // ---- events ----

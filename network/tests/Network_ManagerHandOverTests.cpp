@@ -201,7 +201,8 @@ TEST(NetworkManagerHandOver, ExitFromAnyThreadEndsTheProcessWithItsStatus)
 enum class MutualClose
 {
     TheOther,
-    All
+    All,
+    ShutdownOfTheOther
 };
 std::atomic<Beck_Network_Manager*> g_mutualManager{nullptr};
 std::atomic<Beck_Session*> g_mutual[2] = {nullptr, nullptr};
@@ -221,14 +222,19 @@ bool ClosingEachOther(NetworkEvent* event)
     // Both handlers are on their delivery threads before either closes.
     EXPECT_TRUE(WaitUntil([] { return g_mutualEntered.load() == 2; }));
     Beck_Network_Manager* manager = g_mutualManager.load();
-    const bool answer = g_mutualClose.load() == MutualClose::TheOther ? manager->CloseSession(g_mutual[1 - self].load())
-                                                                       : manager->CloseAllSessions();
+    Beck_Session* other = g_mutual[1 - self].load();
+    const MutualClose close = g_mutualClose.load();
+    const bool answer = close == MutualClose::TheOther ? manager->CloseSession(other)
+                        : close == MutualClose::All    ? manager->CloseAllSessions()
+                                                       : other->Shutdown();
     g_mutualAnswers[self] = answer ? 1 : 0;
     return true;
 }
 
 // Two sessions with delivery threads whose handlers, at once, close the other or all: neither
-// close waits for the other's delivery thread, both return, and both sessions go with their threads.
+// close waits for the other's delivery thread, both return, and both sessions go with their
+// threads. A shut-down of the other, which would wait so, is refused (with a line): both stay for
+// their owner.
 TEST(NetworkManagerHandOver, TwoHandlersClosingEachOthersSessionsBothReturn)
 {
     struct Case
@@ -240,6 +246,7 @@ TEST(NetworkManagerHandOver, TwoHandlersClosingEachOthersSessionsBothReturn)
     const Case kCases[] = {
         {"each closes the other", MutualClose::TheOther, 1},
         {"each closes all, refused its own", MutualClose::All, -1},
+        {"each shuts the other down, refused", MutualClose::ShutdownOfTheOther, 0},
     };
     constexpr int kRounds = 8;
     const QuietStderr quiet;
@@ -276,6 +283,12 @@ TEST(NetworkManagerHandOver, TwoHandlersClosingEachOthersSessionsBothReturn)
                 {
                     EXPECT_EQ(g_mutualAnswers[0].load(), c.answer);
                     EXPECT_EQ(g_mutualAnswers[1].load(), c.answer);
+                }
+                if (c.close == MutualClose::ShutdownOfTheOther)
+                {
+                    EXPECT_TRUE(g_mutual[0].load()->IsRunning());
+                    EXPECT_TRUE(g_mutual[1].load()->IsRunning());
+                    EXPECT_TRUE(manager->CloseAllSessions()) << "their owner closes them";
                 }
                 EXPECT_TRUE(manager->GetSessions().empty()) << "both sessions went";
                 SessionReaper::WaitUntilDone();
