@@ -599,7 +599,9 @@ TEST(NetworkManager, DestroyedFromAHandlerOfItsOwnSessionNothingOfItRunsOrStays)
                                                  : Create(*manager);
                 ASSERT_NE(other, nullptr);
                 if (byTheOther)
+                {
                     ASSERT_NE(other->OpenSocket(7, kSocketDatagram, Loopback(), 0, 0), nullptr);
+                }
                 Beck_Session* session = CreateIn(*manager, delivery, &DestroyingItsManager);
                 ASSERT_NE(session, nullptr);
                 NetAddress server;
