@@ -14,6 +14,9 @@ namespace
 // worse. Joins wait in these steps until the thread has ended.
 constexpr unsigned int kJoinStepMilliseconds = 1000;
 
+// The dispatcher whose event this thread is delivering (modes 1 and 2).
+thread_local const MessageDispatcher* t_delivering = nullptr;
+
 void JoinAndRelease(PAL::ThreadRecord* record)
 {
     while (!PAL::ThreadManager::JoinThread(record, kJoinStepMilliseconds))
@@ -153,6 +156,9 @@ std::uint32_t MessageDispatcher::GetRunningCount()
 
 void MessageDispatcher::Pump(std::uint32_t total, std::uint32_t idle, std::int32_t* delivered, std::int32_t* remaining)
 {
+    // Counted before anything else is read, so a close on another thread that saw the pump
+    // begin deletes nothing under it.
+    pumpsRunning.fetch_add(1, std::memory_order_relaxed);
     budgetStopwatch.Reset();
     budgetStopwatch.Start();
     Core::Stopwatch local;
@@ -161,10 +167,12 @@ void MessageDispatcher::Pump(std::uint32_t total, std::uint32_t idle, std::int32
     if (delivered)
         *delivered = 0;
     if (!queueMutex)
+    {
+        pumpsRunning.fetch_sub(1, std::memory_order_release);
         return;
-    PumpGuard guard;
-    guard.outer = pumps.load(std::memory_order_relaxed);
-    pumps.store(&guard, std::memory_order_relaxed);
+    }
+    PumpGuard guard{this, true, pumpsOnThisThread};
+    pumpsOnThisThread = &guard;
     do
     {
         if (!PAL::ThreadManager::LockMutex(queueMutex))
@@ -182,13 +190,17 @@ void MessageDispatcher::Pump(std::uint32_t total, std::uint32_t idle, std::int32
             if (remaining)
                 *remaining = left;
             // The handler ended the pumps (its session shut down) or destroyed the dispatcher:
-            // nothing of it may be read any more.
-            if (!guard.live.load(std::memory_order_relaxed))
+            // nothing of it may be read any more, and the count went with the guard.
+            if (!guard.live)
+            {
+                pumpsOnThisThread = guard.outer;
                 return;
+            }
             continue;
         }
         PAL::ThreadManager::UnlockMutex(queueMutex);
-        if (budgetStopwatch.GetElapsed() >= idle)
+        // Shut down on another thread: nothing more comes.
+        if (budgetStopwatch.GetElapsed() >= idle || pumpsEnded.load(std::memory_order_relaxed))
             break;
         // Sleeping again before the last sleep's overrun has passed would lose that time twice.
         if (local.GetElapsed() > allowance)
@@ -205,13 +217,22 @@ void MessageDispatcher::Pump(std::uint32_t total, std::uint32_t idle, std::int32
             PAL::ThreadManager::Sleep(0, nullptr);
         }
     } while (budgetStopwatch.GetElapsed() < total);
-    pumps.store(guard.outer, std::memory_order_relaxed);
+    pumpsOnThisThread = guard.outer;
+    // The last thing this pump reads of the dispatcher.
+    pumpsRunning.fetch_sub(1, std::memory_order_release);
 }
+
+thread_local MessageDispatcher::PumpGuard* MessageDispatcher::pumpsOnThisThread = nullptr;
 
 void MessageDispatcher::EndPumps()
 {
-    for (PumpGuard* pump = pumps.exchange(nullptr, std::memory_order_relaxed); pump; pump = pump->outer)
-        pump->live.store(false, std::memory_order_relaxed);
+    pumpsEnded.store(true, std::memory_order_relaxed);
+    for (PumpGuard* pump = pumpsOnThisThread; pump; pump = pump->outer)
+        if (pump->dispatcher == this && pump->live)
+        {
+            pump->live = false;
+            pumpsRunning.fetch_sub(1, std::memory_order_release);
+        }
 }
 
 void MessageDispatcher::SignalExit()
@@ -224,9 +245,6 @@ void MessageDispatcher::SignalExit()
 
 namespace
 {
-// The dispatcher whose event this thread is delivering (modes 1 and 2).
-thread_local const MessageDispatcher* t_delivering = nullptr;
-
 void DeliverOnThisThread(const MessageDispatcher* dispatcher, DispatchHandler handler, NetworkEvent* event)
 {
     const MessageDispatcher* outer = std::exchange(t_delivering, dispatcher);
@@ -238,6 +256,11 @@ void DeliverOnThisThread(const MessageDispatcher* dispatcher, DispatchHandler ha
 bool MessageDispatcher::IsDeliveringOnThisThread() const
 {
     return t_delivering == this;
+}
+
+bool MessageDispatcher::IsDeliveryThread()
+{
+    return t_delivering != nullptr;
 }
 
 void MessageDispatcher::WorkerThread(PAL::ThreadRecord* record)

@@ -60,17 +60,25 @@ public:
     // Mode 0 delivery on the caller's thread: no delivery begins after `total` ms; an empty queue
     // ends the call once `idle` ms have passed. `remaining` is written after each delivery. A
     // handler may end the pumps or destroy the dispatcher: the call then ends after that handler,
-    // reading nothing of it.
+    // reading nothing of it. Pumps ended from another thread end at their next pass that finds
+    // the queue empty.
     void Pump(std::uint32_t total, std::uint32_t idle, std::int32_t* delivered, std::int32_t* remaining);
     // Ends the thread of modes 1 and 2 (and waits for it and for running per-event threads);
     // asks every thread of the manager to stop. Mode 0: nothing.
     void Stop();
     // Every Pump running on this thread under the caller ends after its handler returns (the
-    // owner shut down from a handler). The destructor does the same.
+    // owner shut down from a handler), reading nothing of the dispatcher any more; those on other
+    // threads, and any begun later, end at their next pass that finds the queue empty (the
+    // session shut down elsewhere). The destructor does the same.
     void EndPumps();
+    // Whether a Pump is under way that no EndPumps on its own thread has ended: the dispatcher
+    // may be destroyed only once none is.
+    bool HasPumpsRunning() const { return pumpsRunning.load(std::memory_order_acquire) != 0; }
     // True on a thread of modes 1 and 2 while it delivers this dispatcher's event: Stop there
     // would wait for the caller's own thread.
     bool IsDeliveringOnThisThread() const;
+    // True on a thread of modes 1 and 2 of any dispatcher while it delivers an event.
+    static bool IsDeliveryThread();
     // Takes the front event (false when empty), for delivery on the caller's thread.
     bool TakeFront(NetworkEvent& event);
 
@@ -83,10 +91,12 @@ public:
 
 private:
     friend struct DispatchJob;
-    // A Pump on the stack, innermost first: the destructor marks every one dead.
+    // A Pump on this thread's stack, innermost first (of any dispatcher): EndPumps on this
+    // thread marks those of its dispatcher dead.
     struct PumpGuard
     {
-        std::atomic<bool> live{true};
+        MessageDispatcher* dispatcher = nullptr;
+        bool live = true;
         PumpGuard* outer = nullptr;
     };
 
@@ -110,7 +120,9 @@ private:
     std::uint32_t running = 0;
     std::uint32_t maximum = 0;
     std::uint32_t sleep = 0;
-    std::atomic<PumpGuard*> pumps{nullptr};     // pumped by the owner's thread only
+    static thread_local PumpGuard* pumpsOnThisThread;
+    std::atomic<int> pumpsRunning{0};           // Pumps whose guard is live
+    std::atomic<bool> pumpsEnded{false};        // by EndPumps, for the pumps of other threads
     bool threadExited = false;                  // under the stop mutex
     std::vector<PAL::ThreadRecord*> jobThreads; // under the queue mutex
 };

@@ -12,11 +12,34 @@ namespace Network
 namespace
 {
 std::atomic<int> g_cleanups{0};
+
+void ReportUndeleted(const Beck_Session* session)
+{
+    std::fprintf(stderr, "Network: session %s is left undeleted: no thread could be started to shut it down\n",
+                 session->GetName().c_str());
+}
+
+// Deletes a session that is down once nothing of it is on any stack: at once when nothing is,
+// else by the reaper, which waits for the calls still under way (this thread's own included).
+void DeleteOnceFree(Beck_Session* session)
+{
+    if (session->CanBeDeleted())
+        delete session;
+    else if (!SessionReaper::Reap({session}))
+        ReportUndeleted(session);
+}
+
+// A session with delivery threads, closed from a delivery thread (of any session): its shut-down
+// would wait for its delivery threads, which may be waiting for this one.
+bool ShutsDownOffThisThread(Beck_Session* session)
+{
+    return MessageDispatcher::IsDeliveryThread() && session->GetDispatcher().GetMode() != MessageDispatcher::kPumped;
+}
 } // namespace
 
 Beck_Network_Manager::~Beck_Network_Manager()
 {
-    CloseAllSessions();
+    CloseAll(true);
     std::vector<Beck_Session*> reaped;
     {
         std::lock_guard<std::mutex> guard(lock);
@@ -24,8 +47,7 @@ Beck_Network_Manager::~Beck_Network_Manager()
     }
     if (!SessionReaper::Reap(reaped))
         for (Beck_Session* session : reaped)
-            std::fprintf(stderr, "Network: session %s is left undeleted: no thread could be started to shut it down\n",
-                         session->GetName().c_str());
+            ReportUndeleted(session);
     if (started)
         g_cleanups.fetch_add(1);
 }
@@ -75,15 +97,36 @@ Beck_Session* Beck_Network_Manager::CreateSession(const char* name, const char* 
                                                   std::uint32_t selectTimeout)
 {
     auto* session = new Beck_Session();
-    // Its first event reaches a handler, which may call this manager: without the lock.
-    if (!session->Init(name, password, passwordFlag, handler, priority, threaded, threadLimit, workerSleep, selectTimeout))
+    // Its first event reaches a handler, which may call this manager (without the lock) or
+    // destroy it: a close record with nothing to close tells this call which.
+    Closing creating;
     {
-        delete session;
+        std::lock_guard<std::mutex> guard(lock);
+        closings.push_back(&creating);
+    }
+    const bool initialised =
+        session->Init(name, password, passwordFlag, handler, priority, threaded, threadLimit, workerSleep, selectTimeout);
+    if (!creating.live.load(std::memory_order_acquire))
+    {
+        // The manager went under it: the session goes as the manager's others did, off this
+        // thread, and is not the caller's.
+        if (!initialised)
+            delete session;
+        else if (!SessionReaper::Reap({session}))
+            ReportUndeleted(session);
         return nullptr;
     }
-    std::lock_guard<std::mutex> guard(lock);
-    sessions.push_back(session);
-    return session;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        RemoveClosing(creating);
+        if (initialised)
+        {
+            sessions.push_back(session);
+            return session;
+        }
+    }
+    delete session;
+    return nullptr;
 }
 
 std::list<Beck_Session*> Beck_Network_Manager::GetSessions() const
@@ -123,6 +166,20 @@ Beck_Session* Beck_Network_Manager::TakeUnlistedNobodyShuts(Beck_Session* sessio
     return session;
 }
 
+bool Beck_Network_Manager::HandOverListed(Beck_Session* session)
+{
+    // Under way in another close, which ends it.
+    if (IsBeingShut(session))
+        return false;
+    if (!SessionReaper::Reap({session}))
+    {
+        ReportUndeleted(session);
+        return false;
+    }
+    Unlist(session);
+    return true;
+}
+
 bool Beck_Network_Manager::CloseListed(Beck_Session* session, Closing& closing)
 {
     session->Shutdown();
@@ -130,7 +187,7 @@ bool Beck_Network_Manager::CloseListed(Beck_Session* session, Closing& closing)
     if (!closing.live.load(std::memory_order_acquire))
     {
         if (closing.deletes)
-            delete session;
+            DeleteOnceFree(session);
         return closing.deletes;
     }
     Beck_Session* deleted = nullptr;
@@ -151,22 +208,34 @@ bool Beck_Network_Manager::CloseListed(Beck_Session* session, Closing& closing)
             deleted = Unlist(session);
         }
     }
-    delete deleted;
+    if (deleted)
+        DeleteOnceFree(deleted);
     return closed;
 }
 
 bool Beck_Network_Manager::CloseSession(Beck_Session* session)
 {
     Closing closing;
+    bool own = false;
     {
         std::lock_guard<std::mutex> guard(lock);
         if (!session || std::find(sessions.begin(), sessions.end(), session) == sessions.end() ||
             !session->IsRunning())
             return false;
-        closing.pending.push_back(session);
-        closing.shutting = session;
-        closings.push_back(&closing);
+        if (session->GetDispatcher().IsDeliveringOnThisThread())
+            own = true;
+        else if (ShutsDownOffThisThread(session))
+            return HandOverListed(session);
+        else
+        {
+            closing.pending.push_back(session);
+            closing.shutting = session;
+            closings.push_back(&closing);
+        }
     }
+    // Its shut-down refuses, with its line; being its handler, this thread keeps it whole.
+    if (own)
+        return session->Shutdown();
     const bool closed = CloseListed(session, closing);
     if (closing.live.load(std::memory_order_acquire))
     {
@@ -178,6 +247,11 @@ bool Beck_Network_Manager::CloseSession(Beck_Session* session)
 
 bool Beck_Network_Manager::CloseAllSessions()
 {
+    return CloseAll(false);
+}
+
+bool Beck_Network_Manager::CloseAll(bool destroying)
+{
     Closing closing;
     {
         std::lock_guard<std::mutex> guard(lock);
@@ -185,6 +259,7 @@ bool Beck_Network_Manager::CloseAllSessions()
         closings.push_back(&closing);
     }
     bool all = true;
+    bool own = false;
     for (std::size_t i = 0;; ++i)
     {
         Beck_Session* session = nullptr;
@@ -197,9 +272,33 @@ bool Beck_Network_Manager::CloseAllSessions()
             }
             // Null: another close took it meanwhile.
             session = closing.pending[i];
-            closing.shutting = session;
+            if (!session)
+                continue;
+            if (session->GetDispatcher().IsDeliveringOnThisThread())
+            {
+                // The destructor leaves the handler's own session to be handed over with what is
+                // left; a close of all is refused it (below, with the shut-down's line).
+                if (destroying)
+                    continue;
+                own = true;
+            }
+            else if (ShutsDownOffThisThread(session))
+            {
+                if (!HandOverListed(session))
+                    all = false;
+                continue;
+            }
+            else
+                closing.shutting = session;
         }
-        if (session && !CloseListed(session, closing))
+        if (own)
+        {
+            own = false;
+            session->Shutdown();
+            all = false;
+            continue;
+        }
+        if (!CloseListed(session, closing))
             all = false;
         if (!closing.live.load(std::memory_order_acquire))
             return false;

@@ -4,13 +4,34 @@
 // answers, and the clean-ups are counted so a test can see that exactly one happens.
 //
 // Threads: CreateSession, CloseSession, CloseAllSessions and GetSessions may come from the
-// owner's thread and from handlers of its sessions on any delivery thread (pumped, worker, per
-// event), also at once. The lock guards the list and the closes under way; it is never held
-// while a session starts, shuts down or is deleted, so a handler that such a shut-down waits for
-// may call in. The destructor comes from the owner, or from a handler of one of the sessions on
-// any thread, while no other thread is in a call of the manager (but for a close that waits for
-// the shut-down of the very session whose handler destroys it). Startup and IsStarted: the
-// owner's thread.
+// owner's thread and from handlers of its sessions on any thread (pumped, worker, per event, the
+// reaper's), also at once; each returns (once the handlers its shut-downs wait for have), and
+// frees nothing another caller is inside. The lock
+// guards the list and the closes under way; it is never held while a session starts, shuts down
+// or is deleted, so a handler that such a shut-down waits for may call in. A session is deleted
+// only once no call of its Shutdown and no ProcessEvents of it on another thread is under way (a
+// pump ends at its next pass that finds the queue empty once its session is down elsewhere); the
+// reaper (SessionReaper) deletes what cannot go at once.
+// A close on a delivery thread (worker or per event, of any session) never waits for a delivery
+// thread: a session with delivery threads of its own is taken off the list and handed to the
+// reaper, which shuts it down off the handler's stack, so its closing events and SessionEnded come
+// on the reaper's thread, after the close has returned true. Any other close shuts the session
+// down itself, on the calling thread.
+// Refused, with a line: a handler's close of its own session on its own delivery thread (it stays
+// listed, whole, for its owner). Not allowed, and not told: the destructor while another thread
+// is in a call of the manager (but for a close of the very session whose handler destroys it);
+// a call on a session, but Shutdown and ProcessEvents, while another thread closes it; any call
+// on a session once it is closed; for an owner that pumps a session which another thread may
+// close, a ProcessEvents begun once that close may have come (it hears SessionEnded first, on the
+// closing thread; a pump under way is waited for). Startup and IsStarted: the owner's thread.
+//
+// A handler may destroy the manager, on any thread. The sessions it leaves are shut down off that
+// handler's stack, by a close under way inside their shut-down or by the reaper: their handlers
+// still hear the closes of their sockets and connections and SessionEnded (on the reaper's
+// thread, or the close's), when the manager is gone and must not be called. Until a session's
+// shut-down is done its sockets stay open: its listening address may accept a connection for some
+// milliseconds after the destructor has returned. A session whose handler destroys the manager at
+// SessionStarted, inside CreateSession, goes the same way: CreateSession answers null.
 
 #include "network/Network_Session.h"
 
@@ -31,10 +52,11 @@ class Beck_Network_Manager : public Core::Object
 public:
     Beck_Network_Manager() = default;
     // Shuts down and deletes every session (creation order), then cleans up when started. A
-    // session that cannot close on this thread goes on a close of its own further up this
-    // thread's stack (or one that waits for its shut-down), which deletes it once that shut-down
-    // returns, and else to the reaper (SessionReaper), which shuts it down once its handlers
-    // have returned and deletes it: nothing of them stays.
+    // session that cannot close on this thread (the handler's own, one with delivery threads from
+    // a delivery thread, one whose shut-down is under way) goes on a close of its own further up
+    // this thread's stack (or one that waits for its shut-down), which deletes it once that
+    // shut-down returns, and else to the reaper (SessionReaper), which shuts it down once its
+    // handlers have returned and deletes it: nothing of them stays, and nothing is said.
     ~Beck_Network_Manager() override;
     Beck_Network_Manager(const Beck_Network_Manager&) = delete;
     Beck_Network_Manager& operator=(const Beck_Network_Manager&) = delete;
@@ -42,15 +64,16 @@ public:
     // True the first time, false afterwards.
     bool Startup();
     bool IsStarted() const { return started; }
-    // The arguments go unchanged to Beck_Session::Init; null when it fails (nothing is left).
+    // The arguments go unchanged to Beck_Session::Init; null when it fails (nothing is left) or
+    // a handler destroyed the manager at its start (the session goes with the manager's others).
     Beck_Session* CreateSession(const char* name, const char* password, bool passwordFlag, EventHandler handler,
                                 int priority, bool threaded, std::uint32_t threadLimit, std::uint32_t workerSleep,
                                 std::uint32_t selectTimeout);
     // A session is deleted only once it is down and no close is inside its shut-down. False for
     // a session that is not this manager's or not running, or whose shut-down this call cannot
     // make: refused on its own delivery thread (it stays listed, whole, for its owner), or under
-    // way in another call (which ends it). True when it closed; when a handler destroyed the
-    // manager meanwhile, true only when this close deleted the session.
+    // way in another call (which ends it). True when it closed or went to the reaper; when a
+    // handler destroyed the manager meanwhile, true only when this close deleted the session.
     bool CloseSession(Beck_Session* session);
     // Shuts down and deletes, in creation order, the sessions listed when it begins; one a
     // handler creates meanwhile stays its creator's. A session that cannot close from this
@@ -76,10 +99,17 @@ private:
         bool deletes = false; // written under the lock before `live` goes false
         std::atomic<bool> live{true};
     };
+    // A close under way that creates (nothing to close) is one too: its `live` tells the
+    // creation whether the manager outlived the session's start.
     // Shuts the session down; deletes it when it is down, still pending and no other close is
     // inside its shut-down. False when it stays. The caller has put `closing` on the list and
     // set its `shutting` under the lock; false with nothing of the manager read when it died.
     bool CloseListed(Beck_Session* session, Closing& closing);
+    // Under the lock: hands a listed session to the reaper and takes it off the list. False when
+    // its shut-down is under way in another close, or no reaper can start (it stays listed).
+    bool HandOverListed(Beck_Session* session);
+    // The destructor leaves the sessions of this thread's own delivery to be handed over.
+    bool CloseAll(bool destroying);
     // Under the lock: takes the session off the list and every close's pending; answers it
     // when nobody is inside its shut-down, else keeps it to be deleted by the last one out.
     Beck_Session* Unlist(Beck_Session* session);

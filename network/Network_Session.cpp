@@ -170,11 +170,32 @@ bool Beck_Session::Init(const char* sessionName, const char* sessionPassword, bo
 
 bool Beck_Session::Shutdown()
 {
+    // Counted, so the session is deleted only once every caller has left, the last event's
+    // handler included.
+    shutdownCalls.fetch_add(1, std::memory_order_relaxed);
+    const bool done = ShutDownOnce();
+    shutdownCalls.fetch_sub(1, std::memory_order_release);
+    return done;
+}
+
+bool Beck_Session::ShutDownOnce()
+{
     // A handler on a delivery thread of its own would wait for that thread to end: refused, so
     // the session stays whole for the owner to shut down.
     if (dispatcher.IsDeliveringOnThisThread())
     {
         std::fprintf(stderr, "Network: session %s cannot be shut down from a handler on its own delivery thread\n",
+                     name.c_str());
+        return false;
+    }
+    // On another session's delivery thread it would wait for this one's delivery threads, which
+    // may be waiting for the caller's (two handlers shutting each other's sessions down): refused;
+    // the manager's close hands the session to the reaper instead.
+    if (running.load() && dispatcher.GetMode() != MessageDispatcher::kPumped && MessageDispatcher::IsDeliveryThread())
+    {
+        std::fprintf(stderr,
+                     "Network: session %s cannot be shut down from a handler on a delivery thread, which it may wait "
+                     "for; close it through its manager\n",
                      name.c_str());
         return false;
     }
@@ -189,7 +210,8 @@ bool Beck_Session::Shutdown()
         shuttingDown.store(false);
         return false;
     }
-    // Called from a handler inside ProcessEvents: that delivery stops after the handler.
+    // Called from a handler inside ProcessEvents: that delivery stops after the handler; a pump
+    // on another thread stops at its next empty pass.
     dispatcher.EndPumps();
 
     EndBroadcastThread();

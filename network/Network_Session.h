@@ -50,8 +50,13 @@ public:
     bool Init(const char* name, const char* password, bool passwordFlag, EventHandler handler, int threadPriority,
               bool threaded, std::uint32_t maximum, std::uint32_t sleep, std::uint32_t selectTimeout);
     // Ends the threads, closes every socket and connection with its event, delivers what is
-    // queued and then SessionEnded, all on the calling thread. False when not running, or when
-    // called from a handler on the session's own delivery thread (worker or per-event modes).
+    // queued and then SessionEnded, all on the calling thread. False when not running (or its
+    // shut-down is under way in another call, which does not wait for that one). Refused, with a
+    // line, from a handler on the session's own delivery thread (worker or per-event modes), and,
+    // for a session with delivery threads, from a handler on any delivery thread (it would wait
+    // for this session's delivery threads, which may wait for the caller's): its manager's close
+    // shuts it down off that thread. Pumps of it on other threads end at their next pass that
+    // finds the queue empty.
     bool Shutdown();
 
     // ---- events ----
@@ -153,8 +158,15 @@ public:
     bool IsRunning() const { return running.load(); }
     // True while a Shutdown is under way (its closing events are being delivered).
     bool IsShuttingDown() const { return shuttingDown.load(); }
-    // Shut down and done: neither running nor shutting down, so nothing of it is on a stack.
+    // Shut down and done: neither running nor shutting down (its last event may still be on
+    // its way, as that event's handler may close it).
     bool IsDown() const { return !running.load() && !shuttingDown.load(); }
+    // Down, and no call of Shutdown nor of ProcessEvents (but one a shut-down on its own thread
+    // ended) is under way: nothing of it is on any stack, so it may be deleted.
+    bool CanBeDeleted() const
+    {
+        return IsDown() && shutdownCalls.load(std::memory_order_acquire) == 0 && !dispatcher.HasPumpsRunning();
+    }
     PAL::ThreadManager* GetThreadManager() { return threadManager; }
     MessageDispatcher& GetDispatcher() { return dispatcher; }
     std::uint32_t GetSelectTimeout() const { return selectTimeout.load(); }
@@ -285,6 +297,7 @@ private:
     void UnlockTable();
     bool SetOptionsOf(int id, const NetAddress* peer, std::uint32_t bits);
     bool SetFlagsOf(int id, const NetAddress* peer, std::uint32_t flags);
+    bool ShutDownOnce();
     // Removes every record and request (shut-down); in-use records are waited for.
     void RemoveEverything(std::vector<NetworkEvent>& events);
     void PostAll(std::vector<NetworkEvent>& events, PAL::ThreadRecord* thread);
@@ -293,6 +306,7 @@ private:
     PAL::ThreadManager* threadManager = nullptr;
     std::atomic<bool> running{false};
     std::atomic<bool> shuttingDown{false};
+    std::atomic<int> shutdownCalls{0}; // callers inside Shutdown
     bool passwordFlag = false;
     std::atomic<bool> serverRunning{false};
     int threadPriority = 0;

@@ -4,9 +4,9 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
+#include <cstdio>
 #include <exception>
-#include <iterator>
-#include <list>
 #include <mutex>
 #include <thread>
 
@@ -16,89 +16,65 @@ namespace Network
 namespace
 {
 
-struct Reaping
-{
-    std::thread thread;
-    bool finished = false; // under the registry's lock
-};
+// Set on a reaper's thread: a wait there for every reaper would wait for itself.
+thread_local bool t_reaping = false;
 
-// The reapers of the process. Made at the first hand-over, so it goes before what it uses at exit.
+// The reapers under way. Never destroyed, and its threads detached: at exit nothing is waited
+// for, and a reaper that outlives the static objects still finds its own.
 class Registry
 {
 public:
-    ~Registry() { JoinFinished(true); }
-
     bool Start(const std::vector<Beck_Session*>& sessions)
     {
-        JoinFinished(false);
         std::lock_guard<std::mutex> guard(lock);
         try
         {
-            reapings.emplace_back();
-            const auto reaping = std::prev(reapings.end());
-            // The thread marks its entry under this lock, so it cannot finish before it is stored.
-            reaping->thread = std::thread([this, sessions, reaping] { Run(sessions, reaping); });
+            std::thread([this, sessions] { Run(sessions); }).detach();
         }
         catch (const std::exception&)
         {
-            if (!reapings.empty() && !reapings.back().thread.joinable())
-                reapings.pop_back();
             return false;
         }
+        ++running;
         return true;
     }
 
-    // Joins the threads that have finished; with `all`, waits until every one has.
-    void JoinFinished(bool all)
+    void WaitUntilDone()
     {
-        std::list<Reaping> ended;
-        {
-            std::unique_lock<std::mutex> guard(lock);
-            if (all)
-                done.wait(guard, [this] {
-                    for (const Reaping& reaping : reapings)
-                        if (!reaping.finished)
-                            return false;
-                    return true;
-                });
-            for (auto it = reapings.begin(); it != reapings.end();)
-            {
-                const auto next = std::next(it);
-                if (it->finished)
-                    ended.splice(ended.end(), reapings, it);
-                it = next;
-            }
-        }
-        for (Reaping& reaping : ended)
-            reaping.thread.join();
+        std::unique_lock<std::mutex> guard(lock);
+        done.wait(guard, [this] { return running == 0; });
     }
 
 private:
-    void Run(const std::vector<Beck_Session*>& sessions, std::list<Reaping>::iterator reaping)
+    void Run(const std::vector<Beck_Session*>& sessions)
     {
+        t_reaping = true;
         for (Beck_Session* session : sessions)
         {
             // Waits for the session's delivery threads, so for the handler that handed it over.
             session->Shutdown();
-            // Shut down by a caller of its own meanwhile: deleted once that is done.
-            while (!session->IsDown())
+            // Shut down by another caller meanwhile, or pumped on another thread: deleted once
+            // that call has returned.
+            while (!session->CanBeDeleted())
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             delete session;
         }
+        // The registry lives on, so this is safe however late it comes.
         std::lock_guard<std::mutex> guard(lock);
-        reaping->finished = true;
+        --running;
         done.notify_all();
     }
 
     std::mutex lock;
     std::condition_variable done;
-    std::list<Reaping> reapings;
+    std::size_t running = 0; // under the lock
 };
 
 Registry& GetRegistry()
 {
-    static Registry registry;
-    return registry;
+    // Reachable from here for the leak check, and never destroyed.
+    static Registry* const registry = new Registry();
+    return *registry;
 }
 
 } // namespace
@@ -108,9 +84,15 @@ bool SessionReaper::Reap(const std::vector<Beck_Session*>& sessions)
     return sessions.empty() || GetRegistry().Start(sessions);
 }
 
-void SessionReaper::WaitUntilDone()
+bool SessionReaper::WaitUntilDone()
 {
-    GetRegistry().JoinFinished(true);
+    if (t_reaping || MessageDispatcher::IsDeliveryThread())
+    {
+        std::fprintf(stderr, "Network: cannot wait for the reapers from a handler: it may be what they wait for\n");
+        return false;
+    }
+    GetRegistry().WaitUntilDone();
+    return true;
 }
 
 } // namespace Network

@@ -1,13 +1,19 @@
 #pragma once
-// Shuts down and deletes, off the caller's stack, the sessions a network manager leaves when a
-// handler of one of them destroys it on the session's own delivery thread (worker or per-event):
-// there the shut-down would wait for the very thread it runs on. Each hand-over gets a thread of
-// its own, which shuts the sessions down (a shut-down waits until their delivery threads have
-// left their handlers), deletes them and ends.
+// Shuts down and deletes, off the caller's stack, sessions that cannot be shut down where they are
+// let go: those a network manager leaves when a handler destroys it, those a close on a delivery
+// thread hands over (their shut-down would wait for their own delivery threads, which may be
+// waiting for the caller's), and closed ones that another thread still pumps or shuts down. Each
+// hand-over gets a thread of its own, which shuts the sessions down (a shut-down waits until their
+// delivery threads have left their handlers; their closing events and SessionEnded come on this
+// thread), deletes each once nothing of it is on any stack (Beck_Session::CanBeDeleted) and ends.
 //
-// Threads: Reap and WaitUntilDone may come from any thread; WaitUntilDone not from a handler of
-// a session handed over (it would wait for itself). Threads still reaping at process exit are
-// waited for then, before the leak check.
+// Threads: Reap may come from any thread, WaitUntilDone from any thread but a handler's (it may
+// wait for that handler's own return): on a delivery thread (worker or per event) or a reaper's
+// thread it is refused with a line; a handler of a pumped session must not call it. At exit nothing waits for a reaper: a thread inside
+// exit() may be the one a reaper waits for, or a handler may never return. Sessions still being
+// reaped then end with the process (the system closes their sockets; their handlers may not hear
+// their end) and stay reachable from their reaper, so they are no leak. A program whose handlers
+// must hear every end, or use objects that exit destroys, calls WaitUntilDone before it ends.
 
 #include <vector>
 
@@ -21,8 +27,9 @@ class SessionReaper
 public:
     // Takes the sessions over. False when no thread can be started: they stay the caller's.
     static bool Reap(const std::vector<Beck_Session*>& sessions);
-    // Returns once every session handed over so far is deleted and its thread has ended.
-    static void WaitUntilDone();
+    // Returns once every session handed over so far is deleted and its reaper is done; false
+    // at once when refused.
+    static bool WaitUntilDone();
 };
 
 } // namespace Network

@@ -4,6 +4,7 @@
 #include "network/Network_SessionReaper.h"
 #include "network/testing/Network_QuietStderr.h"
 #include "network/testing/Network_TestSupport.h"
+#include "network/tests/Network_ManagerTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,13 @@ namespace
 using namespace Network;
 using NetworkTesting::Loopback;
 using NetworkTesting::QuietStderr;
+using ManagerTesting::ClosedAtEnd;
+using ManagerTesting::ConnectToItsServer;
+using ManagerTesting::CreateIn;
+using ManagerTesting::Delivery;
+using ManagerTesting::kDeliveries;
+using ManagerTesting::NameOf;
+using ManagerTesting::ProcessUse;
 
 std::mutex g_endedLock;
 std::vector<Beck_Session*> g_ended;
@@ -110,23 +118,6 @@ TEST(NetworkManager, AFailedInitLeavesNoSession)
         setenv(Beck_Session::kHostAddressVariable, previous.c_str(), 1);
     else
         unsetenv(Beck_Session::kHostAddressVariable);
-}
-
-// A bare socket is not closed by its destructor: a test's own are closed at its end, so that
-// repeated runs do not pile descriptors up.
-struct ClosedAtEnd
-{
-    NetSocket& socket;
-    ~ClosedAtEnd() { socket.Close(); }
-};
-
-// Starts `session`'s server and connects `client` to it.
-void ConnectToItsServer(Beck_Session* session, NetSocket& client, NetAddress& server)
-{
-    ASSERT_TRUE(session->StartServer(Loopback(), 4));
-    ASSERT_TRUE(session->GetSocketAddress(2, server));
-    ASSERT_TRUE(client.Open(kSocketStream, Loopback()));
-    ASSERT_TRUE(client.Connect(server));
 }
 
 // The pumped session's handler in the table below: records what it hears and, at the event the
@@ -540,50 +531,6 @@ TEST(NetworkManager, AClosingOfAllEndsOnlyTheSessionsListedWhenItBegan)
     }
 }
 
-// Threads, descriptors and live objects (a session is one) of the process.
-struct ProcessUse
-{
-    NetworkTesting::ThreadIds threads = NetworkTesting::ListThreads();
-    std::size_t descriptors = NetworkTesting::CountOpenDescriptors();
-    int objects = Core::Object::GetLiveObjectCount();
-
-    void ExpectBack() const
-    {
-        EXPECT_EQ(NetworkTesting::WaitForNewThreadsToEnd(threads), "") << "threads left running";
-        EXPECT_EQ(NetworkTesting::CountOpenDescriptors(), descriptors) << "descriptors left open";
-        EXPECT_EQ(Core::Object::GetLiveObjectCount(), objects) << "sessions or managers left undeleted";
-    }
-};
-
-enum class Delivery
-{
-    Pumped,
-    Worker,
-    ThreadPerEvent
-};
-constexpr Delivery kDeliveries[] = {Delivery::Pumped, Delivery::Worker, Delivery::ThreadPerEvent};
-
-const char* NameOf(Delivery delivery)
-{
-    switch (delivery)
-    {
-    case Delivery::Pumped:
-        return "pumped";
-    case Delivery::Worker:
-        return "one worker";
-    case Delivery::ThreadPerEvent:
-        return "a thread an event";
-    }
-    return "";
-}
-
-Beck_Session* CreateIn(Beck_Network_Manager& manager, Delivery delivery, EventHandler handler)
-{
-    const bool threaded = delivery != Delivery::Pumped;
-    const std::uint32_t limit = delivery == Delivery::ThreadPerEvent ? 2 : 0;
-    return manager.CreateSession("s", "", false, handler, 0, threaded, limit, 1, 1);
-}
-
 // A manager that a handler of its own session destroys, on the session's own delivery thread or
 // inside a close of the manager's: once the handler has returned (and the reaper is done),
 // nothing of it runs, listens or stays.
@@ -652,7 +599,9 @@ TEST(NetworkManager, DestroyedFromAHandlerOfItsOwnSessionNothingOfItRunsOrStays)
                                                  : Create(*manager);
                 ASSERT_NE(other, nullptr);
                 if (byTheOther)
+                {
                     ASSERT_NE(other->OpenSocket(7, kSocketDatagram, Loopback(), 0, 0), nullptr);
+                }
                 Beck_Session* session = CreateIn(*manager, delivery, &DestroyingItsManager);
                 ASSERT_NE(session, nullptr);
                 NetAddress server;
