@@ -63,6 +63,11 @@ struct LoadedSound
 };
 LoadedSound LoadWholeAndStreamed(const std::string& path);
 
+// The bytes the program holds on its heap, to the byte in every build: the sanitizer's own count
+// where there is one, else glibc's count of bytes in use with its cache of freed blocks filled
+// first. Compare two counts taken on the same thread.
+std::size_t HeapInUse();
+
 // Default device on OpenAL Soft's null driver, its context current while this lives.
 class OpenAlContext
 {

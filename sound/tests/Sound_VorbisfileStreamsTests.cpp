@@ -11,27 +11,27 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define EMBERHOLD_HEAP_FROM_ASAN 1
+#define EMBERHOLD_LEAK_CHECKED 1
 #endif
 #endif
 #if defined(__SANITIZE_ADDRESS__)
-#define EMBERHOLD_HEAP_FROM_ASAN 1
+#define EMBERHOLD_LEAK_CHECKED 1
 #endif
-#ifdef EMBERHOLD_HEAP_FROM_ASAN
-#include <sanitizer/allocator_interface.h>
-#else
-#include <malloc.h>
+#ifdef EMBERHOLD_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
 #endif
 
 namespace
 {
 
+using SoundTest::HeapInUse;
 using SoundTest::LoadedSound;
 using SoundTest::LoadWholeAndStreamed;
 using SoundTest::OggPages;
@@ -49,6 +49,8 @@ const char* const kSetupNeverRead =
     "ogg_3219_bytes_first_page_numbered_5_setup_never_read_255_books_8388607_entries.ogg";
 const char* const kFirstPageContinued =
     "ogg_45534_bytes_2_links_first_page_marked_continued_walk_picks_another_stream.ogg";
+const char* const kZerosAfterLastBeginning =
+    "ogg_170870_bytes_11_links_70000_zero_bytes_after_link_10s_beginning_page.ogg";
 
 std::uint32_t Field32(const Bytes& ogg, std::size_t at)
 {
@@ -140,16 +142,6 @@ using StreamsLoaded = LoadedSound;
 StreamsLoaded StreamsLoad(const std::string& path)
 {
     return LoadWholeAndStreamed(path);
-}
-
-// The bytes the process holds on its heap.
-std::size_t HeapInUse()
-{
-#ifdef EMBERHOLD_HEAP_FROM_ASAN
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    return mallinfo2().uordblks;
-#endif
 }
 
 class VorbisfileStreams : public ::testing::Test
@@ -295,5 +287,38 @@ TEST_F(VorbisfileStreams, RepeatedOpensOfChainsLeaveNothingBehind)
         for (int i = 0; i < 20; ++i)
             open();
         EXPECT_LE(HeapInUse(), before) << HeapInUse() - before << " bytes left";
+    }
+}
+
+// The heap count the chain tests judge by sees a block held and what plain vorbisfile loses, in
+// every build: vorbisfile gives up the search for links of a chain whose last link's beginning
+// page is followed by more than 64 KB without a page, and keeps nothing of what it read of the ten
+// links before (about 317 KB an open).
+TEST(VorbisfileHeapCount, SeesABlockHeldAndWhatVorbisfileLoses)
+{
+    const std::size_t empty = HeapInUse();
+    void* volatile held = std::malloc(24);
+    const std::size_t holding = HeapInUse();
+    std::free(held);
+    EXPECT_GE(holding - empty, 24u);
+    EXPECT_EQ(HeapInUse(), empty);
+
+    const std::string path = StreamsDataFile(kZerosAfterLastBeginning);
+    const auto open = [&]
+    {
+        OggVorbis_File file;
+        EXPECT_NE(ov_fopen(path.c_str(), &file), 0);
+    };
+    {
+#ifdef EMBERHOLD_LEAK_CHECKED
+        // What vorbisfile loses here is its own; the check at exit is for ours.
+        __lsan::ScopedDisabler notChecked;
+#endif
+        open();
+        const std::size_t before = HeapInUse();
+        for (int i = 0; i < 3; ++i)
+            open();
+        const std::size_t lost = HeapInUse() - before;
+        EXPECT_GE(lost, 3u * 300000u) << lost << " bytes lost by 3 opens";
     }
 }
