@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -286,6 +287,29 @@ TEST_F(VorbisfileStreams, RepeatedOpensOfChainsLeaveNothingBehind)
         const std::size_t before = HeapInUse();
         for (int i = 0; i < 20; ++i)
             open();
+        EXPECT_LE(HeapInUse(), before) << HeapInUse() - before << " bytes left";
+    }
+}
+
+// The Ogg fuzz target leaves aside what libvorbis and libvorbisfile lose, so it cannot see a file
+// the walk lets through on which vorbisfile's open fails after it has read links. Each of its
+// committed seeds, loaded whole and streamed again and again, leaves nothing behind.
+TEST_F(VorbisfileStreams, LoadsOfEachOggFuzzSeedLeaveNothingBehind)
+{
+    std::vector<std::filesystem::path> seeds;
+    for (const auto& entry : std::filesystem::directory_iterator(EMBERHOLD_OGG_FUZZ_SEEDS))
+        seeds.push_back(entry.path());
+    std::sort(seeds.begin(), seeds.end());
+    ASSERT_FALSE(seeds.empty());
+    for (const auto& seed : seeds)
+    {
+        SCOPED_TRACE(seed.filename().string());
+        // The loader tells Ogg from WAV by the name.
+        const std::string path = Write("seed.ogg", ReadBytes(seed.string()));
+        LoadWholeAndStreamed(path); // what is set up once
+        const std::size_t before = HeapInUse();
+        for (int i = 0; i < 3; ++i)
+            LoadWholeAndStreamed(path);
         EXPECT_LE(HeapInUse(), before) << HeapInUse() - before << " bytes left";
     }
 }
