@@ -13,21 +13,27 @@
 # copied to tmpfs first, where the fuzz target reads its inputs. Builds tools/ogg_probe in
 # build/asan as ./test.sh configures it. Prints a line a file that leaks ("leak", the bytes and
 # allocations, the file), fails or hangs, then a count; exits 1 when any does. JOBS=<n> files at
-# once (4 unless told), SECONDS_EACH=<s> before a file counts as hung (120 unless told).
+# once (4 unless told), SECONDS_EACH=<s> before a file counts as hung (120 unless told),
+# OGG_PROBE=<path> the probe of another build with AddressSanitizer.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
-build=build/asan
-if [ ! -f $build/CMakeCache.txt ]; then
-    ./scripts/install-deps.sh
-    CC=clang CXX=clang++ cmake -S . -B $build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
-        -DEMBERHOLD_SANITIZE=ON -DEMBERHOLD_UNITY=ON -DEMBERHOLD_UNOPTIMIZED_TESTS=ON -DEMBERHOLD_WERROR=ON >/dev/null
+here=$(cd "$(dirname "$0")/.." && pwd)
+probe=${OGG_PROBE:-}
+if [ -z "$probe" ]; then
+    cd "$here"
+    export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$here} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+    build=build/asan
+    if [ ! -f $build/CMakeCache.txt ]; then
+        ./scripts/install-deps.sh
+        CC=clang CXX=clang++ cmake -S . -B $build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
+            -DEMBERHOLD_SANITIZE=ON -DEMBERHOLD_UNITY=ON -DEMBERHOLD_UNOPTIMIZED_TESTS=ON -DEMBERHOLD_WERROR=ON >/dev/null
+    fi
+    cmake --build $build --target ogg_probe >/dev/null
+    probe=$here/$build/tools/ogg_probe/ogg_probe
+    cd - >/dev/null
 fi
-cmake --build $build --target ogg_probe >/dev/null
-probe=$PWD/$build/tools/ogg_probe/ogg_probe
 
 if [ $# -eq 0 ]; then
-    set -- sound/fuzz/corpus/sound_ogg_fuzzer build/fuzz/corpus/sound_ogg_fuzzer sound/tests/data
+    set -- "$here"/sound/fuzz/corpus/sound_ogg_fuzzer "$here"/build/fuzz/corpus/sound_ogg_fuzzer "$here"/sound/tests/data
 fi
 list=$(mktemp)
 work=$(mktemp -d "$( [ -w /dev/shm ] && echo /dev/shm || echo /tmp )/ogg-leakcheck.XXXXXX")
@@ -72,6 +78,7 @@ check_one() {
 export -f check_one
 
 count=$(wc -l <"$list")
+echo "ogg-leakcheck: checking $count files with $probe" >&2
 results=$(tr '\n' '\0' <"$list" | xargs -0 -r -n 1 -P "${JOBS:-4}" bash -c 'check_one "$1"' _ | sort -k 1,1 -k 2,2nr)
 [ -z "$results" ] || echo "$results"
 leaks=$(grep -c "^leak " <<<"$results" || true)
