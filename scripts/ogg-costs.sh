@@ -6,7 +6,8 @@
 # in a process of its own so the peak is the file's. The first row is an empty file: what the
 # program costs before it reads any.
 #
-#   scripts/ogg-costs.sh [file or folder]...   a table, a row a file (Release probe)
+#   scripts/ogg-costs.sh [file or folder]...   a table, a row a file (Release probe); of a folder,
+#                                              its files named .ogg (the loader goes by the name)
 #   scripts/ogg-costs.sh shapes [folder]       writes the costly shapes, none over 1 MiB, into
 #                                              folder (/dev/shm/ogg-shapes unless told)
 #
