@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <ogg/ogg.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -209,5 +210,19 @@ std::size_t HeapInUse()
     return heap.uordblks + heap.hblkhd;
 }
 #endif
+
+std::int64_t BytesLeftBehind(const std::function<void()>& action, int rounds)
+{
+    action();
+    std::int64_t least = 0;
+    for (int round = 0; round < rounds; ++round)
+    {
+        const std::size_t before = HeapInUse();
+        action();
+        const std::int64_t grown = static_cast<std::int64_t>(HeapInUse()) - static_cast<std::int64_t>(before);
+        least = round == 0 ? grown : std::min(least, grown);
+    }
+    return least;
+}
 
 } // namespace SoundTest

@@ -9,6 +9,7 @@
 #include <AL/alc.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,6 +68,11 @@ LoadedSound LoadWholeAndStreamed(const std::string& path);
 // where there is one, else glibc's count of bytes in use with its cache of freed blocks filled
 // first. Compare two counts taken on the same thread.
 std::size_t HeapInUse();
+
+// The least the heap grew over `rounds` calls of `action`, each counted alone, after one call that
+// sets up what is set up once: what a leak leaves every time. A thread of an earlier case still
+// winding down may allocate during one count, not during all.
+std::int64_t BytesLeftBehind(const std::function<void()>& action, int rounds = 5);
 
 // Default device on OpenAL Soft's null driver, its context current while this lives.
 class OpenAlContext

@@ -32,6 +32,7 @@
 namespace
 {
 
+using SoundTest::BytesLeftBehind;
 using SoundTest::HeapInUse;
 using SoundTest::LoadedSound;
 using SoundTest::LoadWholeAndStreamed;
@@ -283,11 +284,7 @@ TEST_F(VorbisfileStreams, RepeatedOpensOfChainsLeaveNothingBehind)
             sound.Close();
             testing::internal::GetCapturedStderr();
         };
-        open(); // what is set up once
-        const std::size_t before = HeapInUse();
-        for (int i = 0; i < 20; ++i)
-            open();
-        EXPECT_LE(HeapInUse(), before) << HeapInUse() - before << " bytes left";
+        EXPECT_LE(BytesLeftBehind(open, 20), 0) << "bytes left by every open";
     }
 }
 
@@ -306,11 +303,7 @@ TEST_F(VorbisfileStreams, LoadsOfEachOggFuzzSeedLeaveNothingBehind)
         SCOPED_TRACE(seed.filename().string());
         // The loader tells Ogg from WAV by the name.
         const std::string path = Write("seed.ogg", ReadBytes(seed.string()));
-        LoadWholeAndStreamed(path); // what is set up once
-        const std::size_t before = HeapInUse();
-        for (int i = 0; i < 3; ++i)
-            LoadWholeAndStreamed(path);
-        EXPECT_LE(HeapInUse(), before) << HeapInUse() - before << " bytes left";
+        EXPECT_LE(BytesLeftBehind([&] { LoadWholeAndStreamed(path); }, 3), 0) << "bytes left by every load";
     }
 }
 
@@ -320,29 +313,24 @@ TEST_F(VorbisfileStreams, LoadsOfEachOggFuzzSeedLeaveNothingBehind)
 // links before (about 317 KB an open).
 TEST(VorbisfileHeapCount, SeesABlockHeldAndWhatVorbisfileLoses)
 {
-    const std::size_t empty = HeapInUse();
-    void* volatile held = std::malloc(24);
-    const std::size_t holding = HeapInUse();
-    std::free(held);
-    EXPECT_GE(holding - empty, 24u);
-    EXPECT_EQ(HeapInUse(), empty);
+    std::vector<void*> held;
+    held.reserve(8);
+    EXPECT_GE(BytesLeftBehind([&] { held.push_back(std::malloc(24)); }), 24);
+    for (void* block : held)
+        std::free(block);
+    EXPECT_LE(BytesLeftBehind([] { std::free(std::malloc(24)); }), 0);
 
     const std::string path = StreamsDataFile(kZerosAfterLastBeginning);
-    const auto open = [&]
-    {
-        OggVorbis_File file;
-        EXPECT_NE(ov_fopen(path.c_str(), &file), 0);
-    };
-    {
 #ifdef EMBERHOLD_LEAK_CHECKED
-        // What vorbisfile loses here is its own; the check at exit is for ours.
-        __lsan::ScopedDisabler notChecked;
+    // What vorbisfile loses here is its own; the check at exit is for ours.
+    __lsan::ScopedDisabler notChecked;
 #endif
-        open();
-        const std::size_t before = HeapInUse();
-        for (int i = 0; i < 3; ++i)
-            open();
-        const std::size_t lost = HeapInUse() - before;
-        EXPECT_GE(lost, 3u * 300000u) << lost << " bytes lost by 3 opens";
-    }
+    const std::int64_t lost = BytesLeftBehind(
+        [&]
+        {
+            OggVorbis_File file;
+            EXPECT_NE(ov_fopen(path.c_str(), &file), 0);
+        },
+        3);
+    EXPECT_GE(lost, 300000) << lost << " bytes lost by an open";
 }
