@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <ogg/ogg.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,20 @@
 #include <fstream>
 #include <iterator>
 #include <numbers>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define EMBERHOLD_HEAP_FROM_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define EMBERHOLD_HEAP_FROM_SANITIZER 1
+#endif
+#ifdef EMBERHOLD_HEAP_FROM_SANITIZER
+#include <sanitizer/allocator_interface.h>
+#else
+#include <malloc.h>
+#endif
 
 namespace SoundTest
 {
@@ -167,6 +182,47 @@ LoadedSound LoadWholeAndStreamed(const std::string& path)
             loaded.streamed.insert(loaded.streamed.end(), stream.GetData(), stream.GetData() + bytes);
     loaded.said = testing::internal::GetCapturedStderr();
     return loaded;
+}
+
+#ifdef EMBERHOLD_HEAP_FROM_SANITIZER
+std::size_t HeapInUse()
+{
+    return __sanitizer_get_current_allocated_bytes();
+}
+#else
+std::size_t HeapInUse()
+{
+    // glibc counts the blocks a thread keeps of what it freed (by default 7 of each size up to
+    // 1,032 bytes) as in use, and which it keeps moves with every allocation: a count between
+    // equal heaps differed by several KB. Filled to the brim first, that cache holds the same
+    // bytes at every count. Through pointers the compiler cannot see through, so the pairs stay.
+    static void* (*volatile allocate)(std::size_t) = std::malloc;
+    static void (*volatile release)(void*) = std::free;
+    constexpr std::size_t kSizes = 64;
+    constexpr std::size_t kEachSize = 16;
+    void* blocks[kSizes * kEachSize];
+    for (std::size_t i = 0; i < kSizes * kEachSize; ++i)
+        blocks[i] = allocate(16 * (i / kEachSize) + 24);
+    for (void* block : blocks)
+        release(block);
+    // Blocks large enough to be mapped on their own are counted apart.
+    const struct mallinfo2 heap = mallinfo2();
+    return heap.uordblks + heap.hblkhd;
+}
+#endif
+
+std::int64_t BytesLeftBehind(const std::function<void()>& action, int rounds)
+{
+    action();
+    std::int64_t least = 0;
+    for (int round = 0; round < rounds; ++round)
+    {
+        const std::size_t before = HeapInUse();
+        action();
+        const std::int64_t grown = static_cast<std::int64_t>(HeapInUse()) - static_cast<std::int64_t>(before);
+        least = round == 0 ? grown : std::min(least, grown);
+    }
+    return least;
 }
 
 } // namespace SoundTest

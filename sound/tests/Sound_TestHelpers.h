@@ -9,6 +9,7 @@
 #include <AL/alc.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,6 +63,16 @@ struct LoadedSound
     std::string said;
 };
 LoadedSound LoadWholeAndStreamed(const std::string& path);
+
+// The bytes the program holds on its heap, to the byte in every build: the sanitizer's own count
+// where there is one, else glibc's count of bytes in use with its cache of freed blocks filled
+// first. Compare two counts taken on the same thread.
+std::size_t HeapInUse();
+
+// The least the heap grew over `rounds` calls of `action`, each counted alone, after one call that
+// sets up what is set up once: what a leak leaves every time. A thread of an earlier case still
+// winding down may allocate during one count, not during all.
+std::int64_t BytesLeftBehind(const std::function<void()>& action, int rounds = 5);
 
 // Default device on OpenAL Soft's null driver, its context current while this lives.
 class OpenAlContext

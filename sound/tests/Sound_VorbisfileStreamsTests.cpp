@@ -11,27 +11,29 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define EMBERHOLD_HEAP_FROM_ASAN 1
+#define EMBERHOLD_LEAK_CHECKED 1
 #endif
 #endif
 #if defined(__SANITIZE_ADDRESS__)
-#define EMBERHOLD_HEAP_FROM_ASAN 1
+#define EMBERHOLD_LEAK_CHECKED 1
 #endif
-#ifdef EMBERHOLD_HEAP_FROM_ASAN
-#include <sanitizer/allocator_interface.h>
-#else
-#include <malloc.h>
+#ifdef EMBERHOLD_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
 #endif
 
 namespace
 {
 
+using SoundTest::BytesLeftBehind;
+using SoundTest::HeapInUse;
 using SoundTest::LoadedSound;
 using SoundTest::LoadWholeAndStreamed;
 using SoundTest::OggPages;
@@ -49,6 +51,8 @@ const char* const kSetupNeverRead =
     "ogg_3219_bytes_first_page_numbered_5_setup_never_read_255_books_8388607_entries.ogg";
 const char* const kFirstPageContinued =
     "ogg_45534_bytes_2_links_first_page_marked_continued_walk_picks_another_stream.ogg";
+const char* const kZerosAfterLastBeginning =
+    "ogg_170870_bytes_11_links_70000_zero_bytes_after_link_10s_beginning_page.ogg";
 
 std::uint32_t Field32(const Bytes& ogg, std::size_t at)
 {
@@ -140,16 +144,6 @@ using StreamsLoaded = LoadedSound;
 StreamsLoaded StreamsLoad(const std::string& path)
 {
     return LoadWholeAndStreamed(path);
-}
-
-// The bytes the process holds on its heap.
-std::size_t HeapInUse()
-{
-#ifdef EMBERHOLD_HEAP_FROM_ASAN
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    return mallinfo2().uordblks;
-#endif
 }
 
 class VorbisfileStreams : public ::testing::Test
@@ -290,10 +284,53 @@ TEST_F(VorbisfileStreams, RepeatedOpensOfChainsLeaveNothingBehind)
             sound.Close();
             testing::internal::GetCapturedStderr();
         };
-        open(); // what is set up once
-        const std::size_t before = HeapInUse();
-        for (int i = 0; i < 20; ++i)
-            open();
-        EXPECT_LE(HeapInUse(), before) << HeapInUse() - before << " bytes left";
+        EXPECT_LE(BytesLeftBehind(open, 20), 0) << "bytes left by every open";
     }
+}
+
+// The Ogg fuzz target leaves aside what libvorbis and libvorbisfile lose, so it cannot see a file
+// the walk lets through on which vorbisfile's open fails after it has read links. Each of its
+// committed seeds, loaded whole and streamed again and again, leaves nothing behind.
+TEST_F(VorbisfileStreams, LoadsOfEachOggFuzzSeedLeaveNothingBehind)
+{
+    std::vector<std::filesystem::path> seeds;
+    for (const auto& entry : std::filesystem::directory_iterator(EMBERHOLD_OGG_FUZZ_SEEDS))
+        seeds.push_back(entry.path());
+    std::sort(seeds.begin(), seeds.end());
+    ASSERT_FALSE(seeds.empty());
+    for (const auto& seed : seeds)
+    {
+        SCOPED_TRACE(seed.filename().string());
+        // The loader tells Ogg from WAV by the name.
+        const std::string path = Write("seed.ogg", ReadBytes(seed.string()));
+        EXPECT_LE(BytesLeftBehind([&] { LoadWholeAndStreamed(path); }, 3), 0) << "bytes left by every load";
+    }
+}
+
+// The heap count the chain tests judge by sees a block held and what plain vorbisfile loses, in
+// every build: vorbisfile gives up the search for links of a chain whose last link's beginning
+// page is followed by more than 64 KB without a page, and keeps nothing of what it read of the ten
+// links before (about 317 KB an open).
+TEST(VorbisfileHeapCount, SeesABlockHeldAndWhatVorbisfileLoses)
+{
+    std::vector<void*> held;
+    held.reserve(8);
+    EXPECT_GE(BytesLeftBehind([&] { held.push_back(std::malloc(24)); }), 24);
+    for (void* block : held)
+        std::free(block);
+    EXPECT_LE(BytesLeftBehind([] { std::free(std::malloc(24)); }), 0);
+
+    const std::string path = StreamsDataFile(kZerosAfterLastBeginning);
+#ifdef EMBERHOLD_LEAK_CHECKED
+    // What vorbisfile loses here is its own; the check at exit is for ours.
+    __lsan::ScopedDisabler notChecked;
+#endif
+    const std::int64_t lost = BytesLeftBehind(
+        [&]
+        {
+            OggVorbis_File file;
+            EXPECT_NE(ov_fopen(path.c_str(), &file), 0);
+        },
+        3);
+    EXPECT_GE(lost, 300000) << lost << " bytes lost by an open";
 }

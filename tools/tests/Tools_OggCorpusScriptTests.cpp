@@ -1,6 +1,7 @@
 // The corpus comparison (scripts/ogg-corpus.sh compare) run with two stand-in probes: every file
 // is compared, each that differs is listed, the count line is printed, and the exit status says
-// whether any differed.
+// whether any differed. The leak check (scripts/ogg-leakcheck.sh) likewise with a stand-in that
+// writes the sanitizer's report for some files and hangs on one.
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,57 @@ TEST(OggCorpusScript, CompareGoesOnPastDifferingFilesListsEachAndFailsAtTheEnd)
                                  (folder / "same").string());
     EXPECT_EQ(alike.status, 0) << alike.output;
     EXPECT_NE(alike.output.find("4 files: 4 decode as before, 0 load now"), std::string::npos) << alike.output;
+    fs::remove_all(folder);
+}
+
+// A probe that reads its files as the loader does, only when named .ogg, and answers by their
+// text: "leak" writes a leak report where the sanitizer would (log_path.<pid>), "hang" sleeps.
+std::string StandInLeakProbe()
+{
+    return "#!/bin/sh\n"
+           "log=$(echo \"$ASAN_OPTIONS\" | tr ':' '\\n' | sed -n 's/^log_path=//p')\n"
+           "shift\n"
+           "for f in \"$@\"; do\n"
+           "  case \"$f\" in *.ogg) ;; *) continue ;; esac\n"
+           "  case \"$(cat \"$f\")\" in\n"
+           "    leak) printf 'ERROR: LeakSanitizer: detected memory leaks\\n"
+           "SUMMARY: AddressSanitizer: 317 byte(s) leaked in 3 allocation(s).\\n' > \"$log.$$\"; exit 23 ;;\n"
+           "    hang) sleep 30 ;;\n"
+           "  esac\n"
+           "done\n";
+}
+
+TEST(OggLeakCheckScript, NamesEachFileThatLeavesMemoryBehindOrHangsAndFails)
+{
+    const fs::path folder = fs::temp_directory_path() / ("emberhold_leakcheck_" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "corpus");
+    // Fuzz corpus files have no name ending.
+    WriteFile(folder / "corpus" / "0a1b2c", "leak");
+    WriteFile(folder / "corpus" / "3d4e5f", "");
+    WriteFile(folder / "leaks.ogg", "leak");
+    WriteFile(folder / "hangs.ogg", "hang");
+    WriteFile(folder / "probe", StandInLeakProbe(), true);
+    const std::string script = "OGG_PROBE=" + (folder / "probe").string() + " SECONDS_EACH=1 bash " +
+                               EMBERHOLD_SOURCE_DIR + "/scripts/ogg-leakcheck.sh ";
+
+    const ScriptRun found =
+        RunCommand(script + (folder / "corpus").string() + " " + (folder / "leaks.ogg").string() + " " +
+                   (folder / "hangs.ogg").string());
+    SCOPED_TRACE(found.output);
+    EXPECT_NE(found.status, 0);
+    EXPECT_NE(
+        found.output.find("leak 317 bytes in 3 allocation(s) " + (folder / "corpus" / "0a1b2c").string()),
+        std::string::npos);
+    EXPECT_NE(found.output.find("leak 317 bytes in 3 allocation(s) " + (folder / "leaks.ogg").string()),
+              std::string::npos);
+    EXPECT_NE(found.output.find("hung (over 1 s) " + (folder / "hangs.ogg").string()), std::string::npos);
+    EXPECT_EQ(found.output.find("3d4e5f"), std::string::npos);
+    EXPECT_NE(found.output.find("4 files, 2 leak, 1 fail or hang"), std::string::npos);
+
+    const ScriptRun clean = RunCommand(script + (folder / "corpus" / "3d4e5f").string());
+    EXPECT_EQ(clean.status, 0) << clean.output;
+    EXPECT_NE(clean.output.find("1 files, 0 leak, 0 fail or hang"), std::string::npos) << clean.output;
     fs::remove_all(folder);
 }
 
