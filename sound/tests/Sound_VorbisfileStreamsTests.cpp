@@ -621,3 +621,32 @@ TEST_F(VorbisfileStreams, OnlyTheDecodedStreamsSetupIsJudged)
         EXPECT_TRUE(loaded.streamed == pcm);
     }
 }
+
+// All three headers on the beginning page: vorbisfile takes the page after it with the headers
+// and reads no granule position there; the first it reads is the next page's. The half-second
+// file so laid out, the page after the beginning granule 30,000 (or 4 audio packets on the
+// beginning page too and 3,000): the walk states what plain vorbisfile states, 22,050 and
+// 22,144 frames (the parent 10,162 and 30,000), and so does the open.
+TEST_F(VorbisfileStreams, HeadersOnTheBeginningPageCountAsVorbisfileCountsThem)
+{
+    for (const char* file : {"ogg_9143_bytes_all_headers_on_the_beginning_page_next_page_granule_30000.ogg",
+                             "ogg_9143_bytes_headers_and_4_audio_packets_on_the_beginning_page_next_page_granule_3000.ogg"})
+    {
+        SCOPED_TRACE(file);
+        const std::string path = StreamsDataFile(file);
+        const SoundTest::DecodedOgg plain = SoundTest::DecodeOgg(path, true);
+        ASSERT_TRUE(plain.opened);
+        OggFileLayout layout;
+        std::FILE* handle = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(handle, nullptr);
+        EXPECT_EQ(FindUnsafeOggVorbisHeaders(handle, &layout), "");
+        std::fclose(handle);
+        EXPECT_EQ(layout.frames, plain.totalFrames);
+        testing::internal::CaptureStderr();
+        SoundData sound;
+        const int code = sound.Open(path.c_str());
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(code, kSoundOk) << said;
+        EXPECT_EQ(sound.GetDataSize(), static_cast<std::uint64_t>(plain.totalFrames) * 4u);
+    }
+}
