@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace
@@ -315,6 +316,7 @@ private:
     };
     LinkPlace PlaceInLink(bool begins);
     bool TakeLink(LinkPlace place);
+    std::string FinishLink(bool more);
     bool TakeStream(int serial, bool begins, std::int64_t start);
     bool CheckHeaderSearch(std::int64_t start, std::int64_t searched);
 
@@ -403,6 +405,10 @@ private:
     // The link being read, and its streams' headers.
     LinkStream link;
     bool previousBegins = false; // the page before begins a stream
+    // The serial numbers each link began, each set once however many links began it (sorted),
+    // and the set each number is in.
+    std::vector<std::vector<int>> linkSerialSets;
+    std::unordered_map<int, std::size_t> serialSet;
     std::vector<std::unique_ptr<StreamHeaders>> reading;
     VorbisSetupBudget budget;
 };
@@ -424,7 +430,7 @@ std::string OggPageWalk::Walk(OggFileLayout* layout)
             break;
     }
     if (fault.empty())
-        fault = link.Finish(found.links - 1, false, found.frames);
+        fault = FinishLink(false);
     EndShown();
     if (layout)
         *layout = std::move(found);
@@ -810,13 +816,51 @@ bool OggPageWalk::TakeLink(LinkPlace place)
 {
     if (!place.startsLink)
         return true;
-    fault = link.Finish(found.links - 1, true, found.frames);
+    fault = FinishLink(true);
     if (fault.empty() && ++found.links > kMostOggLinks)
         fault = "it chains more than " + std::to_string(kMostOggLinks) + " links";
     if (!fault.empty())
         return false;
     link = LinkStream();
     return true;
+}
+
+// vorbisfile finds where a link ends by the serial numbers the link that started it began: its
+// search (a bisection over the rest of the file) takes any page of those numbers, wherever it
+// lies, for more of that link, and starts the next at the first page of another number after
+// one. A link that begins the same streams as an earlier one it may read as more of that one; one
+// that begins some of an earlier link's streams and others would have it start a link at a page
+// inside it (it gives the file up, or unpacks the setup of a stream the walk did not pick).
+// `more`: another link follows.
+std::string OggPageWalk::FinishLink(bool more)
+{
+    const int index = found.links - 1;
+    std::vector<int> serials = link.serials;
+    std::sort(serials.begin(), serials.end());
+    std::size_t earlier = linkSerialSets.size();
+    bool mixed = false;
+    for (const int serial : serials)
+    {
+        const auto known = serialSet.find(serial);
+        const std::size_t set = known == serialSet.end() ? linkSerialSets.size() : known->second;
+        mixed = mixed || (serial != serials.front() && set != earlier);
+        earlier = set;
+    }
+    if (serials.empty())
+    {
+    }
+    else if (earlier == linkSerialSets.size() && !mixed)
+    {
+        for (const int serial : serials)
+            serialSet.emplace(serial, linkSerialSets.size());
+        linkSerialSets.push_back(std::move(serials));
+    }
+    else if (mixed || linkSerialSets[earlier] != serials)
+    {
+        return "its link " + std::to_string(index) +
+               " begins streams an earlier link began beside others (the decoder's search for links may start one inside it)";
+    }
+    return link.Finish(index, more, found.frames);
 }
 
 // vorbisfile tells links apart by the streams they begin: a page of a stream its link did not

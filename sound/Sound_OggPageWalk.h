@@ -107,7 +107,11 @@ constexpr std::size_t kMostOggPieces = 1u << 20;
 //   begun twice in a link or again before its headers end, and more than kMostVorbisHeaderBytes
 //   of header packets held;
 // - what makes vorbisfile give a chained file up (losing what it had built for the links before):
-//   a page of no stream its link began (it takes it for the start of a link), a link after the
+//   a page of no stream its link began (it takes it for the start of a link), a link that begins
+//   streams an earlier link began beside others (vorbisfile tells links apart by the serial
+//   numbers the link that started its own began, wherever their pages lie, so it would start a
+//   link at a page inside this one; a link that begins the same streams as an earlier one it may
+//   read as more of that one), a link after the
 //   first without whole Vorbis headers libvorbis takes (identification, comment, and a setup
 //   header whose modes it reads), a link after the first that the file ends with the pages that
 //   begin its streams (vorbisfile reads a page after each), a link after the first with 65,536

@@ -461,6 +461,13 @@ TEST_F(VorbisfileStreams, EveryWayVorbisfileGivesAChainUpAfterItsFirstLinkIsRefu
             noGranules[halfPages[page].first + i] = 0xFF;
         Reseal(noGranules, halfPages[page].first, halfPages[page].second);
     }
+    // Link 1 begins link 0's stream (its serial) beside the huge setup's stream, numbered anew.
+    const Bytes huge = ReadBytes(StreamsDataFile(kSetupNeverRead));
+    const auto hugePages = OggPages(huge);
+    const Bytes reusedBesideHuge =
+        Joined({Slice(half, 0, halfPages[0].second), Reserialled(Slice(huge, 0, hugePages[0].second), 7),
+                Slice(half, halfPages[1].first, half.size() - halfPages[1].first),
+                Reserialled(Slice(huge, hugePages[1].first, huge.size() - hugePages[1].first), 7)});
     Bytes strayPage = half;
     SetField32(strayPage, halfPages.back().first + 14, 77);
     Reseal(strayPage, halfPages.back().first, halfPages.back().second);
@@ -498,6 +505,8 @@ TEST_F(VorbisfileStreams, EveryWayVorbisfileGivesAChainUpAfterItsFirstLinkIsRefu
         {"a page of a stream link 1 did not begin", after(1, strayPage), "belongs to no stream its link began"},
         {"no granule position in link 1 before link 2", Joined({after(1, noGranules), Reserialled(half, 2000)}),
          "its link 1 has no page after its Vorbis headers that gives a granule position"},
+        {"link 1 begins link 0's stream beside another", Joined({half, two, Reserialled(half, 5)}),
+         "its link 1 begins streams an earlier link began beside others"},
         {"link 2's two beginnings met while link 1's headers are read",
          Joined({after(1, Slice(split, 0, splitPages[1].first + splitPages[1].second)), Reserialled(two, 2000)}),
          "its link 1 has no whole Vorbis headers"},
@@ -510,6 +519,14 @@ TEST_F(VorbisfileStreams, EveryWayVorbisfileGivesAChainUpAfterItsFirstLinkIsRefu
         EXPECT_NE(WalkSays(path).find(refusal), std::string::npos) << WalkSays(path);
         ExpectRepeatedOpensLeaveNothing(path);
     }
+    // Starting its link 1 at the second stream's beginning, plain vorbisfile unpacks the huge setup
+    // (half a minute, 2 GB) before it gives the file up; the walk, which judges the stream it
+    // picks alone, refuses the link first.
+    const std::string reused = Write("reused.ogg", Joined({half, reusedBesideHuge, Reserialled(half, 5)}));
+    EXPECT_NE(WalkSays(reused).find("its link 1 begins streams an earlier link began beside others"),
+              std::string::npos)
+        << WalkSays(reused);
+    ExpectRepeatedOpensLeaveNothing(reused);
 }
 
 // 60,000 and 65,535 zero bytes after a later link's beginning page, or between its header pages:
@@ -649,4 +666,35 @@ TEST_F(VorbisfileStreams, HeadersOnTheBeginningPageCountAsVorbisfileCountsThem)
         EXPECT_EQ(code, kSoundOk) << said;
         EXPECT_EQ(sound.GetDataSize(), static_cast<std::uint64_t>(plain.totalFrames) * 4u);
     }
+}
+
+// vorbisfile's search for links takes any page of the serial numbers the link it reads began for
+// more of that link, wherever it lies. A link that begins an earlier link's stream beside another
+// would have it start a link at a page inside that link: refused, whether the link before or one
+// further back began it (plain vorbisfile gives the first up, losing what it read, and opens
+// the second by where its bisection happens to land). A file chained to a copy of itself, each
+// link beginning the same streams, loads as plain vorbisfile plays it.
+TEST_F(VorbisfileStreams, ALinkThatBeginsAnEarlierLinksStreamBesideAnotherIsRefused)
+{
+    const Bytes half = ReadBytes(StreamsDataFile("oggenc_q3_stereo_44100_half_second.ogg"));
+    const Bytes two = ReadBytes(StreamsDataFile(kSecondStreamCutShort));
+    ASSERT_EQ(Field32(two, 14), Field32(half, 14)); // its first stream has the half-second file's serial
+    const std::string after = Write("after.ogg", Joined({half, two, Reserialled(half, 5)}));
+    EXPECT_FALSE(PlainVorbisfileOpens(after));
+    EXPECT_NE(WalkSays(after).find("its link 1 begins streams an earlier link began beside others"), std::string::npos)
+        << WalkSays(after);
+    ExpectRepeatedOpensLeaveNothing(after);
+    const std::string further = Write("further.ogg", Joined({half, Reserialled(half, 3), two, Reserialled(half, 5)}));
+    EXPECT_NE(WalkSays(further).find("its link 2 begins streams an earlier link began beside others"),
+              std::string::npos)
+        << WalkSays(further);
+
+    const std::string copies = Write("copies.ogg", Joined({half, Reserialled(half, 3), half, Reserialled(half, 5)}));
+    EXPECT_EQ(WalkSays(copies), "");
+    const Bytes pcm = PlainPcm(copies);
+    ASSERT_EQ(pcm.size(), 4u * 22050u * 4u);
+    const StreamsLoaded loaded = StreamsLoad(copies);
+    EXPECT_EQ(loaded.code, kSoundOk) << loaded.said;
+    EXPECT_TRUE(loaded.whole == pcm);
+    EXPECT_TRUE(loaded.streamed == pcm);
 }
