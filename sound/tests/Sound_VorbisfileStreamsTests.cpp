@@ -268,7 +268,9 @@ bool PlainVorbisfileOpens(const std::string& path)
     return SoundTest::DecodeOgg(path).opened;
 }
 
-// Opens `path` 20 times after a first open: the heap in use grows by nothing.
+// Opens `path` in three rounds of 20 after a first open: a leak grows the heap in use in every
+// round, while glibc's bins and the heap's top (the count outside the sanitizer build) move it in
+// some rounds alone.
 void ExpectRepeatedOpensLeaveNothing(const std::string& path)
 {
     const auto open = [&]
@@ -280,10 +282,21 @@ void ExpectRepeatedOpensLeaveNothing(const std::string& path)
         testing::internal::GetCapturedStderr();
     };
     open(); // what is set up once
-    const std::size_t before = HeapInUse();
-    for (int i = 0; i < 20; ++i)
-        open();
-    EXPECT_LE(HeapInUse(), before) << HeapInUse() - before << " bytes left";
+    int grew = 0;
+    std::size_t least = 0;
+    for (int round = 0; round < 3; ++round)
+    {
+        const std::size_t before = HeapInUse();
+        for (int i = 0; i < 20; ++i)
+            open();
+        const std::size_t after = HeapInUse();
+        if (after > before)
+        {
+            least = grew == 0 ? after - before : std::min(least, after - before);
+            ++grew;
+        }
+    }
+    EXPECT_LT(grew, 3) << "every round of 20 opens left at least " << least << " bytes";
 }
 
 class VorbisfileStreams : public ::testing::Test
