@@ -318,7 +318,7 @@ private:
     bool TakeLink(LinkPlace place);
     std::string FinishLink(bool more);
     bool TakeStream(int serial, bool begins, std::int64_t start);
-    bool CheckHeaderSearch(std::int64_t start, std::int64_t searched);
+    bool CheckHeaderSearch(std::int64_t start, std::int64_t searched, bool cutBefore);
 
     // What vorbisfile is shown.
     struct BeforePage;
@@ -340,6 +340,7 @@ private:
     std::int64_t bufferStart = 0; // where the byte at sync.data lies in the file
     bool ended = false;
     std::int64_t pagesEnd = -1; // where the last page ends
+    std::int64_t cutPattern = -1; // the last capture pattern whose page runs past the file's end
 
     OggFileLayout found;
     std::string fault;
@@ -480,6 +481,7 @@ bool OggPageWalk::PassCutPage()
     if (sync.fill - sync.returned < static_cast<int>(kPageHeaderBytes))
         return false;
     ExtendReach(bufferStart + sync.returned, bufferStart + sync.fill);
+    cutPattern = bufferStart + sync.returned;
     SearchFrom(sync.returned + 1);
     return true;
 }
@@ -616,7 +618,9 @@ void OggPageWalk::TakePage(ogg_page& page, long size, int before)
         return;
     // Shown after a page shown, the junk before it is what vorbisfile searches; after pages left
     // out, nothing (the pieces meet).
-    if (headerSearch && shown.last && !CheckHeaderSearch(start, previous.previousShown ? junkBefore : 0))
+    if (headerSearch && shown.last &&
+        !CheckHeaderSearch(start, previous.previousShown ? junkBefore : 0,
+                           previous.previousShown && cutPattern >= start - junkBefore && cutPattern < start))
         return;
     if (link.headersRead && serial == link.serial)
         link.TakeAudioPage(page, place.endsBeginnings);
@@ -885,10 +889,16 @@ bool OggPageWalk::TakeStream(int serial, bool begins, std::int64_t start)
 // vorbisfile reads a link after the first, from its first page, page by page until its headers
 // end, looking for each page within kVorbisfileHeaderSearchBytes of the page before (in what it is
 // shown); past them it gives the whole file up half-way through its search for links, losing what
-// it had read of the links before. Its first link it gives up cleanly, and reports on itself.
-bool OggPageWalk::CheckHeaderSearch(std::int64_t start, std::int64_t searched)
+// it had read of the links before. A capture pattern whose page runs past the file's end stops
+// that search too: libogg waits for the rest, and the file ends. Its first link it gives up
+// cleanly, and reports on itself.
+bool OggPageWalk::CheckHeaderSearch(std::int64_t start, std::int64_t searched, bool cutBefore)
 {
-    if (found.links > 1 && searched >= kVorbisfileHeaderSearchBytes)
+    if (found.links > 1 && cutBefore)
+        fault = "its link " + std::to_string(found.links - 1) + " holds, before its page at byte " +
+                std::to_string(start) + ", what looks like an Ogg page running past the end of the file while its "
+                "headers are read (the decoder waits for the rest there; damaged)";
+    else if (found.links > 1 && searched >= kVorbisfileHeaderSearchBytes)
         fault = "its link " + std::to_string(found.links - 1) + " holds " + std::to_string(searched) +
                 " bytes without an Ogg page before its page at byte " + std::to_string(start) +
                 " while its headers are read (the decoder looks " + std::to_string(kVorbisfileHeaderSearchBytes) +

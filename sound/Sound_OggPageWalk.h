@@ -117,7 +117,8 @@ constexpr std::size_t kMostOggPieces = 1u << 20;
 //   begin its streams (vorbisfile reads a page after each), a link after the first with 65,536
 //   bytes or more without a page among the pages vorbisfile reads for its headers (it looks that
 //   far for each: after each page that begins a stream, and after each page until the decoded
-//   stream's setup header ends), and a link after the first with no page after its headers that
+//   stream's setup header ends) or with what looks like a page running past the file's end among
+//   those pages (libogg waits for the rest there), and a link after the first with no page after its headers that
 //   gives a granule position, when a link follows (looking for one, vorbisfile reads the next
 //   link's first page, then looks for that link after it). The first link's headers vorbisfile
 //   reports on itself;

@@ -452,7 +452,8 @@ TEST_F(VorbisfileStreams, RepeatedOpensOfChainsLeaveNothingBehind)
 // repeated opens leave nothing behind. Among them vorbisfile's search for the next page while
 // it reads a link's headers, which gives up after 65,536 bytes without one: after a beginning
 // page (10 and 40 half-second links before: 317 KB and 1.37 MB lost an open), between two
-// beginning pages, between header pages.
+// beginning pages, between header pages; and a capture pattern whose page runs past the file's end
+// among those pages, where libogg waits for the rest (found by the fuzzer).
 TEST_F(VorbisfileStreams, EveryWayVorbisfileGivesAChainUpAfterItsFirstLinkIsRefusedBeforeItOpens)
 {
     const Bytes half = ReadBytes(StreamsDataFile("oggenc_q3_stereo_44100_half_second.ogg"));
@@ -500,6 +501,9 @@ TEST_F(VorbisfileStreams, EveryWayVorbisfileGivesAChainUpAfterItsFirstLinkIsRefu
          "its link 1 holds 70000 bytes without an Ogg page"},
         {"70,000 zero bytes between link 1's header pages", after(1, split, 1, 70000),
          "its link 1 holds 70000 bytes without an Ogg page"},
+        {"a pattern whose page runs past the file's end between link 1's header pages (fuzzed)",
+         ReadBytes(StreamsDataFile("ogg_452_bytes_2_links_page_past_the_end_between_link_1s_header_pages.ogg")),
+         "what looks like an Ogg page running past the end of the file while its headers are read"},
         {"the file ends after link 1's beginnings", EndedAfterSecondLinksBeginnings(ReadBytes(StreamsDataFile(kFirstPageContinued))),
          "its link 1 ends with the pages that begin its streams"},
         {"the file ends between link 1's header pages",
