@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace
@@ -136,11 +137,18 @@ bool IsVorbisComment(const ogg_packet& packet)
     return at < size && (packet.packet[at] & 1) != 0;
 }
 
+// vorbisfile's search for the next page while it reads a link's headers (_fetch_headers, with
+// _get_next_page's boundary CHUNKSIZE): it gives up once it has passed this many bytes from where
+// it stood, the end of the page before, without a page. A page after a shorter stretch is found.
+constexpr std::int64_t kVorbisfileHeaderSearchBytes = 65536;
+
 // The Vorbis stream of the link being read (the one vorbisfile decodes: TakeBeginningPage), and
 // the length vorbisfile will state for the link: the granule position of
 // the stream's last page, less the frames before its first audio packet. Those it works out from
 // the first page after the headers that gives a granule position, less what the packets up to
-// there decode to (the block sizes of each two that follow one another, a quarter each).
+// there decode to (the block sizes of each two that follow one another, a quarter each). Its
+// stream is the one the headers were read from: the packets after the setup header on its page
+// come first (_initial_pcmoffset).
 struct LinkStream
 {
     std::vector<int> serials; // the streams the link began
@@ -149,6 +157,9 @@ struct LinkStream
     bool headersRead = false; // its setup header ended
     bool headersTaken = true; // libvorbis takes its identification and comment headers
     bool beginningsEnded = false; // a page follows the pages that begin the link's streams
+    // The setup header ended on a page that begins the stream: vorbisfile takes the page after the
+    // link's beginnings, when it is the stream's, with the headers, its granule position unread.
+    bool setupOnBeginningPage = false;
     int audioPages = 0;
     std::int64_t lastGranule = 0;
     // The stream's packets after its headers, until a page gives a granule position.
@@ -170,17 +181,23 @@ struct LinkStream
         return counting->blockSizes[(setup.longModes >> mode) & 1];
     }
 
+    // Whether vorbisfile is still reading the link's headers (_fetch_headers): until a page
+    // follows the link's beginnings and the decoded stream's setup header has ended.
+    bool FetchingHeaders() const { return !beginningsEnded || !headersRead; }
+
     // Takes a page of the stream after its headers: the last gives the link's length.
-    void TakeAudioPage(ogg_page& page)
+    // `endsBeginnings`: the page is the first after those that begin the link's streams.
+    void TakeAudioPage(ogg_page& page, bool endsBeginnings)
     {
         ++audioPages;
         lastGranule = ogg_page_granulepos(&page);
         if (counting)
-            Count(page);
+            Count(page, !(setupOnBeginningPage && endsBeginnings));
     }
 
-    // Takes the next page of the stream while its first frames are counted.
-    void Count(ogg_page& page)
+    // Takes the next page of the stream while its first frames are counted; its granule position
+    // ends the count when `granuleRead`.
+    void Count(ogg_page& page, bool granuleRead)
     {
         ogg_stream_pagein(&counting->stream, &page);
         ogg_packet packet;
@@ -194,7 +211,7 @@ struct LinkStream
             lastBlock = block;
         }
         // vorbisfile's subtraction wraps for a granule position near the least (in C, as built).
-        if (ogg_page_granulepos(&page) != -1)
+        if (granuleRead && ogg_page_granulepos(&page) != -1)
             StopCounting(static_cast<std::int64_t>(static_cast<std::uint64_t>(ogg_page_granulepos(&page)) -
                                                    static_cast<std::uint64_t>(firstFrames)));
     }
@@ -292,8 +309,16 @@ private:
                               std::int64_t previousEnd, std::size_t& capture);
     Hidden JudgePatternsInside(const ogg_page& page, std::int64_t start, std::size_t from, std::size_t held);
     // Its link and streams.
-    bool TakeLink(bool begins);
+    struct LinkPlace
+    {
+        bool startsLink = false;     // the first page that begins a stream after pages that do not
+        bool endsBeginnings = false; // the first that does not after pages that do
+    };
+    LinkPlace PlaceInLink(bool begins);
+    bool TakeLink(LinkPlace place);
+    std::string FinishLink(bool more);
     bool TakeStream(int serial, bool begins, std::int64_t start);
+    bool CheckHeaderSearch(std::int64_t start, std::int64_t searched, bool cutBefore);
 
     // What vorbisfile is shown.
     struct BeforePage;
@@ -304,6 +329,7 @@ private:
 
     // The headers of the streams a link begins.
     void ReadHeaders(ogg_page& page, int serial, bool begins);
+    void TakeBeginning(StreamHeaders& headers, ogg_page& page);
     bool TakeHeaderPacket(std::unique_ptr<StreamHeaders>& headers, const ogg_packet& packet,
                           const ogg_page& page);
     void CheckHeaderBytesHeld();
@@ -314,6 +340,7 @@ private:
     std::int64_t bufferStart = 0; // where the byte at sync.data lies in the file
     bool ended = false;
     std::int64_t pagesEnd = -1; // where the last page ends
+    std::int64_t cutPattern = -1; // the last capture pattern whose page runs past the file's end
 
     OggFileLayout found;
     std::string fault;
@@ -344,7 +371,8 @@ private:
     {
         std::int64_t page = -1;     // the page's start
         std::size_t at = 0;         // the pattern judged next
-        std::uint64_t claimed = 0;  // what those judged before claim, the page's share first
+        std::uint64_t claimed = 0;  // what those judged before claim, all of it (the page's share
+                                    // is taken off in CountPastPageShare)
     } judged;
 
     // What the false pages of the junk between and after pages claim (each met by the walk's
@@ -378,7 +406,10 @@ private:
     // The link being read, and its streams' headers.
     LinkStream link;
     bool previousBegins = false; // the page before begins a stream
-    bool endsBeginnings = false; // the page is the first after those that begin the link's streams
+    // The serial numbers each link began, each set once however many links began it (sorted),
+    // and the set each number is in.
+    std::vector<std::vector<int>> linkSerialSets;
+    std::unordered_map<int, std::size_t> serialSet;
     std::vector<std::unique_ptr<StreamHeaders>> reading;
     VorbisSetupBudget budget;
 };
@@ -400,7 +431,7 @@ std::string OggPageWalk::Walk(OggFileLayout* layout)
             break;
     }
     if (fault.empty())
-        fault = link.Finish(found.links - 1, false, found.frames);
+        fault = FinishLink(false);
     EndShown();
     if (layout)
         *layout = std::move(found);
@@ -450,6 +481,7 @@ bool OggPageWalk::PassCutPage()
     if (sync.fill - sync.returned < static_cast<int>(kPageHeaderBytes))
         return false;
     ExtendReach(bufferStart + sync.returned, bufferStart + sync.fill);
+    cutPattern = bufferStart + sync.returned;
     SearchFrom(sync.returned + 1);
     return true;
 }
@@ -558,8 +590,10 @@ void OggPageWalk::TakePage(ogg_page& page, long size, int before)
     }
     if (hidden == Hidden::Found)
         return;
-    // What showing the page weighs from before it, read before the steps that start it again.
+    // What showing the page weighs from before it, and the junk since the page before, read
+    // before the steps that start them again.
     const BeforePage previous{junk.falseBytes, shown.last};
+    const std::int64_t junkBefore = pagesEnd >= 0 ? start - pagesEnd : 0;
     if (!TakeJunkBefore(start))
         return;
     StartPageShare(size, previous.previousShown);
@@ -568,18 +602,28 @@ void OggPageWalk::TakePage(ogg_page& page, long size, int before)
 
     const int serial = ogg_page_serialno(&page);
     const bool begins = ogg_page_bos(&page) != 0;
-    if (!TakeLink(begins) || !TakeStream(serial, begins, start))
+    const LinkPlace place = PlaceInLink(begins);
+    if (!TakeLink(place) || !TakeStream(serial, begins, start))
         return;
-    link.beginningsEnded = link.beginningsEnded || endsBeginnings;
+    // Whether vorbisfile looks for this page while it reads the link's headers: judged before
+    // the page takes the link on.
+    const bool headerSearch = !place.startsLink && link.FetchingHeaders();
+    link.beginningsEnded = link.beginningsEnded || place.endsBeginnings;
     // vorbisfile needs the pages that begin the link's streams and those of the one it decodes;
     // it passes over the others, and is not shown them. It reads the page after those that begin
     // streams to find that they ended, and starts the link's audio past it when the headers
     // ended before: that page is shown wherever it belongs.
-    const bool needed = begins || endsBeginnings || !link.found || serial == link.serial;
+    const bool needed = begins || place.endsBeginnings || !link.found || serial == link.serial;
     if (!ShowOrPassOver(needed, start, previous))
         return;
+    // Shown after a page shown, the junk before it is what vorbisfile searches; after pages left
+    // out, nothing (the pieces meet).
+    if (headerSearch && shown.last &&
+        !CheckHeaderSearch(start, previous.previousShown ? junkBefore : 0,
+                           previous.previousShown && cutPattern >= start - junkBefore && cutPattern < start))
+        return;
     if (link.headersRead && serial == link.serial)
-        link.TakeAudioPage(page);
+        link.TakeAudioPage(page, place.endsBeginnings);
     ReadHeaders(page, serial, begins);
 }
 
@@ -764,20 +808,63 @@ bool OggPageWalk::CountJunkBefore(std::int64_t start)
 
 // The first page that begins a stream after pages that do not begins the next link; the first
 // that does not after pages that do ends the run of beginnings.
-bool OggPageWalk::TakeLink(bool begins)
+OggPageWalk::LinkPlace OggPageWalk::PlaceInLink(bool begins)
 {
-    const bool nextLink = begins && !previousBegins;
-    endsBeginnings = !begins && previousBegins;
+    const LinkPlace place{begins && !previousBegins, !begins && previousBegins};
     previousBegins = begins;
-    if (!nextLink)
+    return place;
+}
+
+// A page that starts a link ends the one before.
+bool OggPageWalk::TakeLink(LinkPlace place)
+{
+    if (!place.startsLink)
         return true;
-    fault = link.Finish(found.links - 1, true, found.frames);
+    fault = FinishLink(true);
     if (fault.empty() && ++found.links > kMostOggLinks)
         fault = "it chains more than " + std::to_string(kMostOggLinks) + " links";
     if (!fault.empty())
         return false;
     link = LinkStream();
     return true;
+}
+
+// vorbisfile finds where a link ends by the serial numbers the link that started it began: its
+// search (a bisection over the rest of the file) takes any page of those numbers, wherever it
+// lies, for more of that link, and starts the next at the first page of another number after
+// one. A link that begins the same streams as an earlier one it may read as more of that one; one
+// that begins some of an earlier link's streams and others would have it start a link at a page
+// inside it (it gives the file up, or unpacks the setup of a stream the walk did not pick).
+// `more`: another link follows.
+std::string OggPageWalk::FinishLink(bool more)
+{
+    const int index = found.links - 1;
+    std::vector<int> serials = link.serials;
+    std::sort(serials.begin(), serials.end());
+    std::size_t earlier = linkSerialSets.size();
+    bool mixed = false;
+    for (const int serial : serials)
+    {
+        const auto known = serialSet.find(serial);
+        const std::size_t set = known == serialSet.end() ? linkSerialSets.size() : known->second;
+        mixed = mixed || (serial != serials.front() && set != earlier);
+        earlier = set;
+    }
+    if (serials.empty())
+    {
+    }
+    else if (earlier == linkSerialSets.size() && !mixed)
+    {
+        for (const int serial : serials)
+            serialSet.emplace(serial, linkSerialSets.size());
+        linkSerialSets.push_back(std::move(serials));
+    }
+    else if (mixed || linkSerialSets[earlier] != serials)
+    {
+        return "its link " + std::to_string(index) +
+               " begins streams an earlier link began beside others (the decoder's search for links may start one inside it)";
+    }
+    return link.Finish(index, more, found.frames);
 }
 
 // vorbisfile tells links apart by the streams they begin: a page of a stream its link did not
@@ -797,6 +884,26 @@ bool OggPageWalk::TakeStream(int serial, bool begins, std::int64_t start)
     if (begins)
         link.serials.push_back(serial);
     return true;
+}
+
+// vorbisfile reads a link after the first, from its first page, page by page until its headers
+// end, looking for each page within kVorbisfileHeaderSearchBytes of the page before (in what it is
+// shown); past them it gives the whole file up half-way through its search for links, losing what
+// it had read of the links before. A capture pattern whose page runs past the file's end stops
+// that search too: libogg waits for the rest, and the file ends. Its first link it gives up
+// cleanly, and reports on itself.
+bool OggPageWalk::CheckHeaderSearch(std::int64_t start, std::int64_t searched, bool cutBefore)
+{
+    if (found.links > 1 && cutBefore)
+        fault = "its link " + std::to_string(found.links - 1) + " holds, before its page at byte " +
+                std::to_string(start) + ", what looks like an Ogg page running past the end of the file while its "
+                "headers are read (the decoder waits for the rest there; damaged)";
+    else if (found.links > 1 && searched >= kVorbisfileHeaderSearchBytes)
+        fault = "its link " + std::to_string(found.links - 1) + " holds " + std::to_string(searched) +
+                " bytes without an Ogg page before its page at byte " + std::to_string(start) +
+                " while its headers are read (the decoder looks " + std::to_string(kVorbisfileHeaderSearchBytes) +
+                " bytes ahead for each; damaged)";
+    return fault.empty();
 }
 
 // A search through the file as it is reads what a pattern at `start` claims, to `reach`; one
@@ -840,8 +947,21 @@ bool OggPageWalk::ShowOrPassOver(bool needed, std::int64_t start, BeforePage bef
     return fault.empty();
 }
 
-// The header packets of the streams a link begins, read as vorbisfile reads them; every setup
-// header is checked.
+// Every stream's beginning page goes into its stream, whichever the link decodes (the headers of
+// each are read, their bytes held counted); the first whose beginning vorbisfile takes is the
+// one it decodes.
+void OggPageWalk::TakeBeginning(StreamHeaders& headers, ogg_page& page)
+{
+    const BeginningPage beginning = TakeBeginningPage(headers.stream, page);
+    if (beginning == BeginningPage::Decodable && !link.found)
+    {
+        link.found = true;
+        link.serial = headers.serial;
+    }
+}
+
+// The header packets of the streams a link begins, read as vorbisfile reads them; the setup
+// header of the stream it decodes is checked.
 void OggPageWalk::ReadHeaders(ogg_page& page, int serial, bool begins)
 {
     auto headers = std::find_if(reading.begin(), reading.end(),
@@ -867,12 +987,7 @@ void OggPageWalk::ReadHeaders(ogg_page& page, int serial, bool begins)
             fault = "there is not enough memory to read its pages";
             return;
         }
-        // The first stream whose beginning vorbisfile takes is the one it decodes.
-        if (TakeBeginningPage((*headers)->stream, page) && !link.found)
-        {
-            link.found = true;
-            link.serial = serial;
-        }
+        TakeBeginning(**headers, page);
     }
     else if (headers == reading.end())
     {
@@ -924,19 +1039,18 @@ bool OggPageWalk::TakeHeaderPacket(std::unique_ptr<StreamHeaders>& headers, cons
     }
     if (stream.packets != 3)
         return false;
-    // vorbisfile unpacks the setup header of the stream it decodes alone.
-    const auto bytes = static_cast<std::size_t>(packet.bytes);
-    fault = decoded ? budget.Add(found.links - 1, packet.packet, bytes, &link.setup, stream.channels)
-                    : budget.Check(found.links - 1, packet.packet, bytes);
-    if (decoded)
-    {
-        // vorbisfile counts the first frames in a stream started again at the page after the
-        // headers: what is left on this page is dropped.
-        link.headersRead = true;
-        link.lastGranule = ogg_page_granulepos(&page);
-        StartOggStreamAgain(stream.stream, stream.serial);
-        link.counting = std::move(headers);
-    }
+    // vorbisfile unpacks the setup header of the stream it decodes alone; it passes over the
+    // others, bounded here by the bytes held while they are read.
+    if (!decoded)
+        return true;
+    fault = budget.Add(found.links - 1, packet.packet, static_cast<std::size_t>(packet.bytes), &link.setup,
+                       stream.channels);
+    // vorbisfile counts the link's first frames in the stream it read the headers from: the
+    // packets left on this page come first.
+    link.headersRead = true;
+    link.lastGranule = ogg_page_granulepos(&page);
+    link.setupOnBeginningPage = ogg_page_bos(&page) != 0;
+    link.counting = std::move(headers);
     return true;
 }
 

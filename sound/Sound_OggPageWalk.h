@@ -38,6 +38,18 @@ constexpr std::uint64_t kMostOggFalsePageBytes = 1u << 20;
 // The walk itself checksums every pattern once, wherever it lies (before the first page too):
 // at most this many times the bytes up to them, and kMostOggFalsePageBytes more.
 constexpr std::uint64_t kOggFalseBytesPerByte = 256;
+// Five running totals bound what capture patterns claim, each counted as the walk meets them and
+// each bounded at the bytes up to the pattern counted (N) times a factor, and
+// kMostOggFalsePageBytes more:
+// - every false page the walk's own search checksums (N times kOggFalseBytesPerByte);
+// - false pages in the junk between and after pages (N);
+// - false pages a search by vorbisfile can meet: in the junk between pages shown, and inside
+//   pages shown past each page's share (N);
+// - patterns inside pages past their page's share, counted before libogg checksums them (N);
+// - patterns inside pages that begin a stream and run past their page, counted whole (N).
+// A pattern counts in the first and in at most two of the others, so they overlap; their bounds
+// add up to (kOggFalseBytesPerByte + 4) times N and 5 * kMostOggFalsePageBytes (260 N and 5 MB),
+// the most the five together reach before the walk refuses the file.
 // Junk between pages, the first's start and the last's end (what lies before and after them
 // vorbisfile never sees): vorbisfile searches back through a stretch of it from the page after
 // it kOggSearchStepBytes at a time, each step reading on to where it began (before a link, and
@@ -63,8 +75,9 @@ constexpr std::uint64_t kMostOggGapSearchFalseBytes =
 constexpr std::size_t kMostOggPieces = 1u << 20;
 
 // Reads every Ogg page of `file` from where it stands to its end, the way libogg finds them,
-// and checks the setup header of each logical stream that begins as Vorbis: everything
-// vorbisfile unpacks when it opens the file. Also refused:
+// and checks the setup header of the stream each link decodes: everything vorbisfile unpacks when
+// it opens the file (the other streams' headers are only bounded by the bytes held while they are
+// read). Also refused:
 // - a page libogg accepts that begins inside another page or across its end. vorbisfile seeks
 //   into the middle of pages while it searches for links and samples, and reads on from there;
 //   after each page this walk goes on from the page's first capture pattern ("OggS" after its
@@ -94,18 +107,26 @@ constexpr std::size_t kMostOggPieces = 1u << 20;
 //   begun twice in a link or again before its headers end, and more than kMostVorbisHeaderBytes
 //   of header packets held;
 // - what makes vorbisfile give a chained file up (losing what it had built for the links before):
-//   a page of no stream its link began (it takes it for the start of a link), a link after the
+//   a page of no stream its link began (it takes it for the start of a link), a link that begins
+//   streams an earlier link began beside others (vorbisfile tells links apart by the serial
+//   numbers the link that started its own began, wherever their pages lie, so it would start a
+//   link at a page inside this one; a link that begins the same streams as an earlier one it may
+//   read as more of that one), a link after the
 //   first without whole Vorbis headers libvorbis takes (identification, comment, and a setup
 //   header whose modes it reads), a link after the first that the file ends with the pages that
-//   begin its streams (vorbisfile reads a page after each), and a link after the first with no
-//   page after its headers that
+//   begin its streams (vorbisfile reads a page after each), a link after the first with 65,536
+//   bytes or more without a page among the pages vorbisfile reads for its headers (it looks that
+//   far for each: after each page that begins a stream, and after each page until the decoded
+//   stream's setup header ends) or with what looks like a page running past the file's end among
+//   those pages (libogg waits for the rest there), and a link after the first with no page after its headers that
 //   gives a granule position, when a link follows (looking for one, vorbisfile reads the next
 //   link's first page, then looks for that link after it). The first link's headers vorbisfile
 //   reports on itself;
 // - a link whose Vorbis stream holds audio on two or more pages after its headers but states no
 //   frames: the granule position of its last page is not past its first frame. vorbisfile counts
 //   that from the first page after the headers with a granule position, less a quarter of each
-//   two successive block sizes of the packets up to there; its guess for the start of such a
+//   two successive block sizes of the packets up to there, the packets after the setup header on
+//   its page first (as ov_pcm_total states the link); its guess for the start of such a
 //   stream divides 0 by 0 and seeks near 2^63. An empty encoding has at most one audio page
 //   (libvorbis writes its end-of-stream page at granule position 0, ffmpeg's libvorbis none).
 // Empty when the file is safe to open; `layout`, when given, receives where the pages lie, the

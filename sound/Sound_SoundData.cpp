@@ -81,8 +81,9 @@ std::int64_t GetFileSize(std::FILE* file)
 }
 
 // Copies the setup header (the third header packet) of logical stream `serial` from the pages
-// that lie in [begin, end) of the file, read as vorbisfile read them: false unless its beginning
-// page is one vorbisfile decodes.
+// that lie in [begin, end) of the file, read as vorbisfile read them: false when libogg refuses
+// its beginning page or its header packets have a gap. vorbisfile named the stream; whether its
+// own rule would pick it again is not this reader's question.
 bool ReadSetupPacket(std::FILE* file, std::int64_t begin, std::int64_t end, long serial,
                      std::vector<unsigned char>& setup)
 {
@@ -115,7 +116,7 @@ bool ReadSetupPacket(std::FILE* file, std::int64_t begin, std::int64_t end, long
             if (!begun)
             {
                 begun = true;
-                broken = !TakeBeginningPage(stream, page);
+                broken = TakeBeginningPage(stream, page) == BeginningPage::Refused;
             }
             else if (ogg_stream_pagein(&stream, &page) != 0)
             {

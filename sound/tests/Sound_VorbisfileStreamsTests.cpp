@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -33,7 +34,6 @@ namespace
 {
 
 using SoundTest::BytesLeftBehind;
-using SoundTest::HeapInUse;
 using SoundTest::LoadedSound;
 using SoundTest::LoadWholeAndStreamed;
 using SoundTest::OggPages;
@@ -53,6 +53,7 @@ const char* const kFirstPageContinued =
     "ogg_45534_bytes_2_links_first_page_marked_continued_walk_picks_another_stream.ogg";
 const char* const kZerosAfterLastBeginning =
     "ogg_170870_bytes_11_links_70000_zero_bytes_after_link_10s_beginning_page.ogg";
+const char* const kSecondStreamCutShort = "ogg_14837_bytes_second_vorbis_stream_numbered_from_5_setup_cut_short.ogg";
 
 std::uint32_t Field32(const Bytes& ogg, std::size_t at)
 {
@@ -144,6 +145,131 @@ using StreamsLoaded = LoadedSound;
 StreamsLoaded StreamsLoad(const std::string& path)
 {
     return LoadWholeAndStreamed(path);
+}
+
+// The packets a page holds whole (the pages here end each packet they begin).
+std::vector<Bytes> PacketsOf(const Bytes& ogg, std::size_t at)
+{
+    std::vector<Bytes> packets;
+    const std::size_t segments = ogg[at + 26];
+    std::size_t body = at + 27 + segments;
+    Bytes packet;
+    for (std::size_t i = 0; i < segments; ++i)
+    {
+        const std::size_t length = ogg[at + 27 + i];
+        packet.insert(packet.end(), ogg.begin() + static_cast<long>(body), ogg.begin() + static_cast<long>(body + length));
+        body += length;
+        if (length < 255)
+            packets.push_back(std::exchange(packet, {}));
+    }
+    return packets;
+}
+
+// A page like the one at `model` (its flags, granule position and serial) holding `packets`,
+// numbered `sequence`.
+Bytes MakePage(const Bytes& ogg, std::size_t model, const std::vector<Bytes>& packets, std::uint32_t sequence)
+{
+    Bytes page(ogg.begin() + static_cast<long>(model), ogg.begin() + static_cast<long>(model) + 26);
+    Bytes lacing, body;
+    for (const Bytes& packet : packets)
+    {
+        std::size_t left = packet.size();
+        for (; left >= 255; left -= 255)
+            lacing.push_back(255);
+        lacing.push_back(static_cast<std::uint8_t>(left));
+        body.insert(body.end(), packet.begin(), packet.end());
+    }
+    page.push_back(static_cast<std::uint8_t>(lacing.size()));
+    page.insert(page.end(), lacing.begin(), lacing.end());
+    page.insert(page.end(), body.begin(), body.end());
+    SetField32(page, 18, sequence);
+    Reseal(page, 0, page.size());
+    return page;
+}
+
+Bytes Slice(const Bytes& ogg, std::size_t at, std::size_t length)
+{
+    return Bytes(ogg.begin() + static_cast<long>(at), ogg.begin() + static_cast<long>(at + length));
+}
+
+Bytes Joined(std::initializer_list<Bytes> parts)
+{
+    Bytes joined;
+    for (const Bytes& part : parts)
+        joined.insert(joined.end(), part.begin(), part.end());
+    return joined;
+}
+
+// `ogg` with `count` zero bytes after its page `page` (its pages are not found straight through
+// after them).
+Bytes ZerosAfterPage(Bytes ogg, std::size_t page, std::size_t count)
+{
+    const auto [at, length] = OggPages(ogg)[page];
+    ogg.insert(ogg.begin() + static_cast<long>(at + length), count, 0);
+    return ogg;
+}
+
+// Every serial number of `ogg` moved by `by`, the pages sealed again.
+Bytes Reserialled(Bytes ogg, std::uint32_t by)
+{
+    for (const auto& [at, length] : OggPages(ogg))
+    {
+        SetField32(ogg, at + 14, Field32(ogg, at + 14) + by);
+        Reseal(ogg, at, length);
+    }
+    return ogg;
+}
+
+// The half-second file (its beginning page, the comment and setup headers on one page, two audio
+// pages) with the comment and setup headers on pages of their own.
+Bytes HeadersOnTwoPages(const Bytes& half)
+{
+    const auto pages = OggPages(half);
+    const std::vector<Bytes> headers = PacketsOf(half, pages[1].first);
+    Bytes split = Joined({Slice(half, pages[0].first, pages[0].second), MakePage(half, pages[1].first, {headers[0]}, 1),
+                          MakePage(half, pages[1].first, {headers[1]}, 2)});
+    for (std::size_t page = 2; page < pages.size(); ++page)
+    {
+        Bytes audio = Slice(half, pages[page].first, pages[page].second);
+        SetField32(audio, 18, static_cast<std::uint32_t>(page + 1));
+        Reseal(audio, 0, audio.size());
+        split.insert(split.end(), audio.begin(), audio.end());
+    }
+    return split;
+}
+
+// `ogg` with `change` made to the byte at `at` of its page `page`, the page sealed again.
+Bytes ChangedInPage(Bytes ogg, std::size_t page, std::size_t at, std::uint8_t value)
+{
+    const auto [start, length] = OggPages(ogg)[page];
+    ogg[start + at] = value;
+    Reseal(ogg, start, length);
+    return ogg;
+}
+
+// Whether plain vorbisfile opens the file. When its open fails half-way through its search for
+// links it loses what it read of the links before: not the program's leak (the engine keeps
+// vorbisfile from it).
+bool PlainVorbisfileOpens(const std::string& path)
+{
+#ifdef EMBERHOLD_LEAK_CHECKED
+    const __lsan::ScopedDisabler lost;
+#endif
+    return SoundTest::DecodeOgg(path).opened;
+}
+
+// Opens `path` again and again: a leak grows the heap in every open (BytesLeftBehind).
+void ExpectRepeatedOpensLeaveNothing(const std::string& path)
+{
+    const auto open = [&]
+    {
+        testing::internal::CaptureStderr();
+        SoundData sound;
+        sound.Open(path.c_str());
+        sound.Close();
+        testing::internal::GetCapturedStderr();
+    };
+    EXPECT_LE(BytesLeftBehind(open, 20), 0) << "bytes left by every open";
 }
 
 class VorbisfileStreams : public ::testing::Test
@@ -333,4 +459,275 @@ TEST(VorbisfileHeapCount, SeesABlockHeldAndWhatVorbisfileLoses)
         },
         3);
     EXPECT_GE(lost, 300000) << lost << " bytes lost by an open";
+}
+
+// Each way libvorbisfile 1.3.7's open fails after it has read the first link (each early return of
+// _fetch_headers for a later link, which _bisect_forward_serialno passes up through every level
+// of its recursion without freeing what the levels above read) is refused by the walk before
+// vorbisfile opens the file: plain vorbisfile fails on every row, the engine refuses it and
+// repeated opens leave nothing behind. Among them vorbisfile's search for the next page while
+// it reads a link's headers, which gives up after 65,536 bytes without one: after a beginning
+// page (10 and 40 half-second links before: 317 KB and 1.37 MB lost an open), between two
+// beginning pages, between header pages; and a capture pattern whose page runs past the file's end
+// among those pages, where libogg waits for the rest (found by the fuzzer).
+TEST_F(VorbisfileStreams, EveryWayVorbisfileGivesAChainUpAfterItsFirstLinkIsRefusedBeforeItOpens)
+{
+    const Bytes half = ReadBytes(StreamsDataFile("oggenc_q3_stereo_44100_half_second.ogg"));
+    const Bytes two = ReadBytes(StreamsDataFile(kSecondStreamCutShort));
+    const Bytes split = HeadersOnTwoPages(half);
+    const auto splitPages = OggPages(split);
+    const auto halfPages = OggPages(half);
+    const std::size_t setupPage = halfPages[1].first;
+    const std::vector<Bytes> halfHeaders = PacketsOf(half, setupPage);
+    const std::size_t vendorLength = setupPage + 27 + half[setupPage + 26] + 7;
+    const std::size_t setupAt = setupPage + 27 + half[setupPage + 26] + halfHeaders[0].size();
+    // A link after `before` links (serials apart), with `zeros` zero bytes after its page `page`.
+    const auto after = [&](int before, const Bytes& link, std::size_t page = 0, std::size_t zeros = 0)
+    { return Joined({Chained(half, half.size(), before), ZerosAfterPage(Reserialled(link, 1000), page, zeros)}); };
+    Bytes noGranules = half;
+    for (std::size_t page = 2; page < halfPages.size(); ++page)
+    {
+        for (std::size_t i = 6; i < 14; ++i)
+            noGranules[halfPages[page].first + i] = 0xFF;
+        Reseal(noGranules, halfPages[page].first, halfPages[page].second);
+    }
+    // Link 1 begins link 0's stream (its serial) beside the huge setup's stream, numbered anew.
+    const Bytes huge = ReadBytes(StreamsDataFile(kSetupNeverRead));
+    const auto hugePages = OggPages(huge);
+    const Bytes reusedBesideHuge =
+        Joined({Slice(half, 0, halfPages[0].second), Reserialled(Slice(huge, 0, hugePages[0].second), 7),
+                Slice(half, halfPages[1].first, half.size() - halfPages[1].first),
+                Reserialled(Slice(huge, hugePages[1].first, huge.size() - hugePages[1].first), 7)});
+    Bytes strayPage = half;
+    SetField32(strayPage, halfPages.back().first + 14, 77);
+    Reseal(strayPage, halfPages.back().first, halfPages.back().second);
+    const struct
+    {
+        const char* name;
+        Bytes bytes;
+        const char* refusal;
+    } cases[] = {
+        {"70,000 zero bytes after link 10's beginning page", ReadBytes(StreamsDataFile(kZerosAfterLastBeginning)),
+         "its link 10 holds 70000 bytes without an Ogg page before its page at byte 161758 while its headers are read"},
+        {"70,000 zero bytes after link 40's beginning page", after(40, half, 0, 70000),
+         "its link 40 holds 70000 bytes without an Ogg page"},
+        {"65,536 zero bytes after link 1's beginning page", after(1, half, 0, 65536),
+         "its link 1 holds 65536 bytes without an Ogg page"},
+        {"70,000 zero bytes between link 1's two beginning pages", after(1, two, 0, 70000),
+         "its link 1 holds 70000 bytes without an Ogg page"},
+        {"70,000 zero bytes between link 1's header pages", after(1, split, 1, 70000),
+         "its link 1 holds 70000 bytes without an Ogg page"},
+        {"a pattern whose page runs past the file's end between link 1's header pages (fuzzed)",
+         ReadBytes(StreamsDataFile("ogg_452_bytes_2_links_page_past_the_end_between_link_1s_header_pages.ogg")),
+         "what looks like an Ogg page running past the end of the file while its headers are read"},
+        {"the file ends after link 1's beginnings", EndedAfterSecondLinksBeginnings(ReadBytes(StreamsDataFile(kFirstPageContinued))),
+         "its link 1 ends with the pages that begin its streams"},
+        {"the file ends between link 1's header pages",
+         after(1, Slice(split, 0, splitPages[1].first + splitPages[1].second)), "its link 1 has no whole Vorbis headers"},
+        {"link 1 begins a stream twice", after(1, Joined({Slice(half, 0, halfPages[0].second), half})),
+         "begins twice in one link"},
+        {"link 1's identification header refused", after(1, ChangedInPage(half, 0, 27 + 1 + 28, 0x00)),
+         "its link 1 has no whole Vorbis headers"},
+        {"link 1 begins no Vorbis stream", after(1, ChangedInPage(half, 0, 27 + 1 + 6, 'z')),
+         "its link 1 has no Vorbis stream"},
+        {"a gap among link 1's header packets", after(1, Renumbered(half, 1, setupPage)),
+         "its link 1 has no whole Vorbis headers"},
+        {"link 1's comment header refused", after(1, ChangedInPage(half, 1, vendorLength - setupPage + 3, 0x7F)),
+         "its link 1 has no whole Vorbis headers"},
+        {"link 1's setup header refused", after(1, ChangedInPage(half, 1, setupAt - setupPage + 6, 'z')), "(link 1)"},
+        {"a page of a stream link 1 did not begin", after(1, strayPage), "belongs to no stream its link began"},
+        {"no granule position in link 1 before link 2", Joined({after(1, noGranules), Reserialled(half, 2000)}),
+         "its link 1 has no page after its Vorbis headers that gives a granule position"},
+        {"link 1 begins link 0's stream beside another", Joined({half, two, Reserialled(half, 5)}),
+         "its link 1 begins streams an earlier link began beside others"},
+        {"link 2's two beginnings met while link 1's headers are read",
+         Joined({after(1, Slice(split, 0, splitPages[1].first + splitPages[1].second)), Reserialled(two, 2000)}),
+         "its link 1 has no whole Vorbis headers"},
+    };
+    for (const auto& [name, bytes, refusal] : cases)
+    {
+        SCOPED_TRACE(name);
+        const std::string path = Write("gives_up.ogg", bytes);
+        EXPECT_FALSE(PlainVorbisfileOpens(path)) << "plain vorbisfile opens it";
+        EXPECT_NE(WalkSays(path).find(refusal), std::string::npos) << WalkSays(path);
+        ExpectRepeatedOpensLeaveNothing(path);
+    }
+    // Starting its link 1 at the second stream's beginning, plain vorbisfile unpacks the huge setup
+    // (half a minute, 2 GB) before it gives the file up; the walk, which judges the stream it
+    // picks alone, refuses the link first.
+    const std::string reused = Write("reused.ogg", Joined({half, reusedBesideHuge, Reserialled(half, 5)}));
+    EXPECT_NE(WalkSays(reused).find("its link 1 begins streams an earlier link began beside others"),
+              std::string::npos)
+        << WalkSays(reused);
+    ExpectRepeatedOpensLeaveNothing(reused);
+}
+
+// 60,000 and 65,535 zero bytes after a later link's beginning page, or between its header pages:
+// vorbisfile finds the next page, and the engine loads the file exactly as it plays it.
+TEST_F(VorbisfileStreams, ZerosShortOfVorbisfilesHeaderSearchLoadAsVorbisfilePlaysThem)
+{
+    const Bytes half = ReadBytes(StreamsDataFile("oggenc_q3_stereo_44100_half_second.ogg"));
+    const Bytes found = ReadBytes(StreamsDataFile(kZerosAfterLastBeginning));
+    const auto zeros = std::search_n(found.begin(), found.end(), 70000, std::uint8_t{0});
+    ASSERT_NE(zeros, found.end());
+    const auto zerosAt = static_cast<std::size_t>(zeros - found.begin());
+    Bytes sixty(found.begin(), found.begin() + static_cast<long>(zerosAt));
+    sixty.insert(sixty.end(), 60000, 0);
+    sixty.insert(sixty.end(), found.begin() + static_cast<long>(zerosAt + 70000), found.end());
+    const struct
+    {
+        const char* name;
+        Bytes bytes;
+    } cases[] = {
+        {"60,000 after link 10's beginning page", sixty},
+        {"65,535 after link 1's beginning page",
+         Joined({half, ZerosAfterPage(Reserialled(half, 1000), 0, 65535)})},
+        {"65,535 between link 1's header pages",
+         Joined({half, ZerosAfterPage(Reserialled(HeadersOnTwoPages(half), 1000), 1, 65535)})},
+    };
+    for (const auto& [name, bytes] : cases)
+    {
+        SCOPED_TRACE(name);
+        const std::string path = Write("zeros.ogg", bytes);
+        const Bytes pcm = PlainPcm(path);
+        ASSERT_FALSE(pcm.empty());
+        const StreamsLoaded loaded = StreamsLoad(path);
+        EXPECT_EQ(loaded.code, kSoundOk) << loaded.said;
+        EXPECT_TRUE(loaded.whole == pcm);
+        EXPECT_TRUE(loaded.streamed == pcm);
+    }
+}
+
+// vorbisfile counts a link's first frames in the stream it read the headers from: audio packets
+// that share the setup header's page are counted first. The half-second file with 8, 3 or 1 audio
+// packets moved onto that page and its last granule position set to 5,000, 1,728 or 128: plain
+// vorbisfile states those frames (it decodes 15,168), and the engine states them and streams
+// exactly its PCM; a whole load still refuses a stream that decodes far past what it states.
+TEST_F(VorbisfileStreams, AudioOnTheSetupHeadersPageCountsAsVorbisfileCountsIt)
+{
+    const struct
+    {
+        const char* file;
+        std::int64_t frames;
+    } cases[] = {
+        {"ogg_9170_bytes_audio_packets_on_the_setup_page_states_5000_frames.ogg", 5000},
+        {"ogg_9170_bytes_3_audio_packets_on_the_setup_page_states_1728_frames.ogg", 1728},
+        {"ogg_9170_bytes_1_audio_packet_on_the_setup_page_states_128_frames.ogg", 128},
+    };
+    for (const auto& [file, frames] : cases)
+    {
+        SCOPED_TRACE(file);
+        const std::string path = StreamsDataFile(file);
+        const SoundTest::DecodedOgg plain = SoundTest::DecodeOgg(path, true);
+        ASSERT_TRUE(plain.opened);
+        EXPECT_EQ(plain.totalFrames, frames);
+        EXPECT_EQ(WalkSays(path), "");
+        OggFileLayout layout;
+        std::FILE* handle = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(handle, nullptr);
+        EXPECT_EQ(FindUnsafeOggVorbisHeaders(handle, &layout), "");
+        std::fclose(handle);
+        EXPECT_EQ(layout.frames, frames);
+        const StreamsLoaded loaded = StreamsLoad(path);
+        EXPECT_TRUE(loaded.streamed == PlainPcm(path));
+        EXPECT_EQ(loaded.streamed.size(), static_cast<std::size_t>(frames) * 4u);
+        EXPECT_NE(loaded.said.find("decode to far more than the " + std::to_string(frames) + " frames it states"),
+                  std::string::npos)
+            << loaded.said;
+    }
+}
+
+// vorbisfile unpacks the setup header of the stream it decodes alone: a link whose second Vorbis
+// stream's setup is cut short (or is the 3,219-byte setup of 255 books of 8,388,607 entries)
+// loads its first stream exactly as plain vorbisfile plays it.
+TEST_F(VorbisfileStreams, OnlyTheDecodedStreamsSetupIsJudged)
+{
+    const Bytes half = ReadBytes(StreamsDataFile("oggenc_q3_stereo_44100_half_second.ogg"));
+    const Bytes huge = ReadBytes(StreamsDataFile(kSetupNeverRead));
+    const auto halfPages = OggPages(half);
+    const auto hugePages = OggPages(huge);
+    // The half-second stream, then the huge setup's stream (another serial) beside it.
+    const Bytes beside = Joined({Slice(half, 0, halfPages[0].second), Reserialled(Slice(huge, 0, hugePages[0].second), 7),
+                                 Slice(half, halfPages[1].first, half.size() - halfPages[1].first),
+                                 Reserialled(Slice(huge, hugePages[1].first, huge.size() - hugePages[1].first), 7)});
+    const struct
+    {
+        const char* name;
+        std::string path;
+    } cases[] = {
+        {"a second stream's setup cut short", StreamsDataFile(kSecondStreamCutShort)},
+        {"255 books of 8,388,607 entries as a second stream", Write("beside.ogg", beside)},
+    };
+    for (const auto& [name, path] : cases)
+    {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(WalkSays(path), "");
+        const Bytes pcm = PlainPcm(path);
+        ASSERT_EQ(pcm.size(), 22050u * 4u);
+        const StreamsLoaded loaded = StreamsLoad(path);
+        EXPECT_EQ(loaded.code, kSoundOk) << loaded.said;
+        EXPECT_EQ(loaded.channels, 2);
+        EXPECT_TRUE(loaded.whole == pcm);
+        EXPECT_TRUE(loaded.streamed == pcm);
+    }
+}
+
+// All three headers on the beginning page: vorbisfile takes the page after it with the headers
+// and reads no granule position there; the first it reads is the next page's. The half-second
+// file so laid out, the page after the beginning granule 30,000 (or 4 audio packets on the
+// beginning page too and 3,000): the walk states what plain vorbisfile states, 22,050 and
+// 22,144 frames (the parent 10,162 and 30,000), and so does the open.
+TEST_F(VorbisfileStreams, HeadersOnTheBeginningPageCountAsVorbisfileCountsThem)
+{
+    for (const char* file : {"ogg_9143_bytes_all_headers_on_the_beginning_page_next_page_granule_30000.ogg",
+                             "ogg_9143_bytes_headers_and_4_audio_packets_on_the_beginning_page_next_page_granule_3000.ogg"})
+    {
+        SCOPED_TRACE(file);
+        const std::string path = StreamsDataFile(file);
+        const SoundTest::DecodedOgg plain = SoundTest::DecodeOgg(path, true);
+        ASSERT_TRUE(plain.opened);
+        OggFileLayout layout;
+        std::FILE* handle = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(handle, nullptr);
+        EXPECT_EQ(FindUnsafeOggVorbisHeaders(handle, &layout), "");
+        std::fclose(handle);
+        EXPECT_EQ(layout.frames, plain.totalFrames);
+        testing::internal::CaptureStderr();
+        SoundData sound;
+        const int code = sound.Open(path.c_str());
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(code, kSoundOk) << said;
+        EXPECT_EQ(sound.GetDataSize(), static_cast<std::uint64_t>(plain.totalFrames) * 4u);
+    }
+}
+
+// vorbisfile's search for links takes any page of the serial numbers the link it reads began for
+// more of that link, wherever it lies. A link that begins an earlier link's stream beside another
+// would have it start a link at a page inside that link: refused, whether the link before or one
+// further back began it (plain vorbisfile gives the first up, losing what it read, and opens
+// the second by where its bisection happens to land). A file chained to a copy of itself, each
+// link beginning the same streams, loads as plain vorbisfile plays it.
+TEST_F(VorbisfileStreams, ALinkThatBeginsAnEarlierLinksStreamBesideAnotherIsRefused)
+{
+    const Bytes half = ReadBytes(StreamsDataFile("oggenc_q3_stereo_44100_half_second.ogg"));
+    const Bytes two = ReadBytes(StreamsDataFile(kSecondStreamCutShort));
+    ASSERT_EQ(Field32(two, 14), Field32(half, 14)); // its first stream has the half-second file's serial
+    const std::string after = Write("after.ogg", Joined({half, two, Reserialled(half, 5)}));
+    EXPECT_FALSE(PlainVorbisfileOpens(after));
+    EXPECT_NE(WalkSays(after).find("its link 1 begins streams an earlier link began beside others"), std::string::npos)
+        << WalkSays(after);
+    ExpectRepeatedOpensLeaveNothing(after);
+    const std::string further = Write("further.ogg", Joined({half, Reserialled(half, 3), two, Reserialled(half, 5)}));
+    EXPECT_NE(WalkSays(further).find("its link 2 begins streams an earlier link began beside others"),
+              std::string::npos)
+        << WalkSays(further);
+
+    const std::string copies = Write("copies.ogg", Joined({half, Reserialled(half, 3), half, Reserialled(half, 5)}));
+    EXPECT_EQ(WalkSays(copies), "");
+    const Bytes pcm = PlainPcm(copies);
+    ASSERT_EQ(pcm.size(), 4u * 22050u * 4u);
+    const StreamsLoaded loaded = StreamsLoad(copies);
+    EXPECT_EQ(loaded.code, kSoundOk) << loaded.said;
+    EXPECT_TRUE(loaded.whole == pcm);
+    EXPECT_TRUE(loaded.streamed == pcm);
 }
