@@ -401,16 +401,7 @@ TEST_F(VorbisfileStreams, RepeatedOpensOfChainsLeaveNothingBehind)
     for (const auto& [name, bytes] : cases)
     {
         SCOPED_TRACE(name);
-        const std::string path = Write("chain.ogg", bytes);
-        const auto open = [&]
-        {
-            testing::internal::CaptureStderr();
-            SoundData sound;
-            sound.Open(path.c_str());
-            sound.Close();
-            testing::internal::GetCapturedStderr();
-        };
-        EXPECT_LE(BytesLeftBehind(open, 20), 0) << "bytes left by every open";
+        ExpectRepeatedOpensLeaveNothing(Write("chain.ogg", bytes));
     }
 }
 
