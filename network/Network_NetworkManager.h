@@ -105,9 +105,22 @@ private:
     // inside its shut-down. False when it stays. The caller has put `closing` on the list and
     // set its `shutting` under the lock; false with nothing of the manager read when it died.
     bool CloseListed(Beck_Session* session, Closing& closing);
-    // Under the lock: hands a listed session to the reaper and takes it off the list. False when
-    // its shut-down is under way in another close, or no reaper can start (it stays listed).
-    bool HandOverListed(Beck_Session* session);
+    // Takes a close record off the list when its frame ends, by a return or an exception (but
+    // when the manager went under it). List it under the lock.
+    class ListedClosing
+    {
+    public:
+        ListedClosing(Beck_Network_Manager& owner, Closing& record) : manager(owner), closing(record) {}
+        ~ListedClosing();
+        ListedClosing(const ListedClosing&) = delete;
+        ListedClosing& operator=(const ListedClosing&) = delete;
+        void List();
+
+    private:
+        Beck_Network_Manager& manager;
+        Closing& closing;
+        bool listed = false;
+    };
     // The destructor leaves the sessions of this thread's own delivery to be handed over.
     bool CloseAll(bool destroying);
     // Under the lock: takes the session off the list and every close's pending; answers it

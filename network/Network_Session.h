@@ -59,6 +59,10 @@ public:
     // finds the queue empty.
     bool Shutdown();
 
+    // The end of a shut-down that a handler of another session began, on the thread it was
+    // handed to (SessionReaper's).
+    void FinishHandedOverShutdown();
+
     // ---- events ----
     // The dispatcher's handler: calls the event's handler; for MessageReceived a true answer (or
     // no handler) frees the message block.
@@ -297,7 +301,12 @@ private:
     void UnlockTable();
     bool SetOptionsOf(int id, const NetAddress* peer, std::uint32_t bits);
     bool SetFlagsOf(int id, const NetAddress* peer, std::uint32_t flags);
-    bool ShutDownOnce();
+    class ShutdownCall;
+    // The shut-down of one call; `deleting`: the destructor's, which never hands its end over.
+    bool ShutDownOnce(bool deleting);
+    // Waits for the session's handlers, delivers what is queued and then SessionEnded.
+    void FinishShutdown();
+    [[noreturn]] void ReportEndlessWait(const char* what);
     // Removes every record and request (shut-down); in-use records are waited for.
     void RemoveEverything(std::vector<NetworkEvent>& events);
     void PostAll(std::vector<NetworkEvent>& events, PAL::ThreadRecord* thread);

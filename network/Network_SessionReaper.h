@@ -27,6 +27,10 @@ class SessionReaper
 public:
     // Takes the sessions over. False when no thread can be started: they stay the caller's.
     static bool Reap(const std::vector<Beck_Session*>& sessions);
+    // Finishes a shut-down begun inside a handler of another session (waits for the session's
+    // handlers, delivers its last events and SessionEnded) without deleting it. False when no
+    // thread can be started.
+    static bool FinishShutdown(Beck_Session* session);
     // Returns once every session handed over so far is deleted and its reaper is done; false
     // at once when refused.
     static bool WaitUntilDone();
