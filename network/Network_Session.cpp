@@ -277,23 +277,23 @@ bool Beck_Session::ShutDownOnce(bool deleting)
             return true;
         shutdownCalls.fetch_sub(1, std::memory_order_relaxed);
     }
-    FinishShutdown();
+    FinishShutdown(deleting);
     return true;
 }
 
 void Beck_Session::FinishHandedOverShutdown()
 {
-    FinishShutdown();
+    FinishShutdown(false);
     // Taken by the hand-over: the last thing read of the session.
     shutdownCalls.fetch_sub(1, std::memory_order_release);
 }
 
-void Beck_Session::FinishShutdown()
+void Beck_Session::FinishShutdown(bool deleting)
 {
     {
         const MessageDispatcher::HandlerWait wait(&dispatcher);
         if (wait.IsRefused())
-            ReportEndlessWait("shut down");
+            ReportEndlessWait(deleting ? "deleted" : "shut down");
         dispatcher.Stop();
         // A pump on another thread inside its handler: its handler is entered by one thread at a
         // time.
