@@ -54,12 +54,13 @@ bool IsPoke(const NetworkEvent* event, int id = kPokeId)
     return event->kind == kSocketClosed && event->socketId == id;
 }
 
-// Whether a server of this process could take the address at once.
-bool CanListenOn(const NetAddress& address)
+// Whether nothing listens on the address any more: a connect is refused. (A bind of it could
+// fail for a socket of another program that took the port since.)
+bool NothingListensOn(const NetAddress& address)
 {
     NetSocket socket;
     const ClosedAtEnd closeSocket{socket};
-    return socket.Open(kSocketStream, address) && socket.Listen(4);
+    return socket.Open(kSocketStream, Loopback()) && !socket.Connect(address);
 }
 
 // ---- every call from every thread ----
@@ -124,7 +125,7 @@ void Act()
         break;
     }
     g_endedBeforeReturn = g_ended.load();
-    g_addressFree = CanListenOn(g_targetServer);
+    g_addressFree = NothingListensOn(g_targetServer);
     g_answer = answer;
     g_actedOn = std::this_thread::get_id();
     g_acted = true;
