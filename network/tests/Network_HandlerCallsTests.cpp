@@ -11,8 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -54,13 +58,38 @@ bool IsPoke(const NetworkEvent* event, int id = kPokeId)
     return event->kind == kSocketClosed && event->socketId == id;
 }
 
-// Whether nothing listens on the address any more: a connect is refused. (A bind of it could
-// fail for a socket of another program that took the port since.)
+// Whether a socket of this process still listens on the port. Judged by the system's tables, not
+// by a bind or a connect, which another program's socket on that port (just freed, so soon
+// handed out again) could decide.
+bool ThisProcessListensOn(std::uint16_t port)
+{
+    std::set<std::string> ours;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+    {
+        std::error_code error;
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (!error && target.rfind("socket:[", 0) == 0)
+            ours.insert(target.substr(8, target.size() - 9));
+    }
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);
+    char wanted[8];
+    std::snprintf(wanted, sizeof wanted, ":%04X", port);
+    while (std::getline(table, line))
+    {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+        fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+        if (state == "0A" && local.size() > 5 && local.compare(local.size() - 5, 5, wanted) == 0 && ours.count(inode))
+            return true;
+    }
+    return false;
+}
+
 bool NothingListensOn(const NetAddress& address)
 {
-    NetSocket socket;
-    const ClosedAtEnd closeSocket{socket};
-    return socket.Open(kSocketStream, Loopback()) && !socket.Connect(address);
+    return !ThisProcessListensOn(address.GetPort());
 }
 
 // ---- every call from every thread ----
@@ -239,11 +268,13 @@ void RunRow(const CallRow& row)
     {
         ASSERT_NO_FATAL_FAILURE(Poke(*caller));
         if (row.caller == Caller::PumpedHandler)
+        {
             EXPECT_TRUE(WaitUntil([caller] {
                 if (!g_acted.load())
                     caller->ProcessEvents(5, 5, nullptr, nullptr);
                 return g_acted.load();
             }));
+        }
     }
     ASSERT_TRUE(WaitUntil([] { return g_acted.load(); })) << "the call hangs";
     const std::thread::id actedOn = g_actedOn.load();
