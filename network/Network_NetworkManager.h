@@ -23,7 +23,11 @@
 // return. (1) Off the caller's thread while a pump of it on another thread is inside its handler:
 // a session's handler is entered by one thread at a time, whoever closes it, and a pump takes no
 // event once the close has begun. (2) A delete there is at once. (3) Refused, with a line: false,
-// the session runs on, whole, for its owner; a delete there is not allowed.
+// the session runs on, whole, for its owner; a delete there is not allowed. A pumped handler that
+// has shut its own session down calls as from no handler: nothing waits for it any more.
+// Destroying the manager (from any of these threads) shuts each of its sessions down as the table
+// says and deletes it once nothing of it runs; a handler's own worker or per-event session goes
+// to the reaper.
 // A delete (the session's destructor) is always at once, as it cannot refuse: it returns once
 // nothing of the session runs, shut-downs of it elsewhere and pumps of it on other threads
 // included. Not allowed, so the program ends with a line rather than wait for ever: a delete that

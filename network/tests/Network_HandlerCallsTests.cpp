@@ -97,6 +97,7 @@ bool NothingListensOn(const NetAddress& address)
 enum class Caller
 {
     Owner,         // in no handler
+    AnotherThread, // in no handler
     PumpedHandler, // inside the owner's ProcessEvents of the calling session
     WorkerHandler,
     PerEventHandler,
@@ -113,7 +114,8 @@ enum class Call
 {
     Shutdown,
     Close, // the manager's
-    Delete
+    Delete,
+    DestroyManager
 };
 enum class Outcome
 {
@@ -152,6 +154,9 @@ void Act()
         delete target;
         g_target = nullptr;
         break;
+    case Call::DestroyManager:
+        delete g_manager.exchange(nullptr);
+        break;
     }
     g_endedBeforeReturn = g_ended.load();
     g_addressFree = NothingListensOn(g_targetServer);
@@ -189,12 +194,13 @@ struct CallRow
 
 std::string Describe(const CallRow& row)
 {
-    static const char* const callers[] = {"the owner", "a pumped handler", "a worker's handler",
+    static const char* const callers[] = {"the owner",           "another thread",
+                                          "a pumped handler",    "a worker's handler",
                                           "a per-event handler", "a handler on a reaper's thread"};
     static const char* const targets[] = {"its own session", "a pumped session", "a worker session",
                                           "a per-event session"};
-    static const char* const calls[] = {"Shutdown", "CloseSession", "delete"};
-    return std::string(callers[static_cast<int>(row.caller)]) + ": " + calls[static_cast<int>(row.call)] + " of " +
+    static const char* const calls[] = {"Shutdown", "CloseSession", "delete", "the manager's delete, with"};
+    return std::string(callers[static_cast<int>(row.caller)]) + ": " + calls[static_cast<int>(row.call)] + " " +
            targets[static_cast<int>(row.target)];
 }
 
@@ -231,9 +237,9 @@ Delivery DeliveryOf(Target target, Caller caller)
 // made from the caller's thread; then the owner deletes what is left.
 void RunRow(const CallRow& row)
 {
-    const bool managed = row.call == Call::Close;
-    Beck_Network_Manager manager;
-    g_manager = &manager;
+    const bool managed = row.call == Call::Close || row.call == Call::DestroyManager;
+    auto* manager = new Beck_Network_Manager();
+    g_manager = manager;
     g_call = row.call;
     g_acted = false;
     g_ended = false;
@@ -243,7 +249,7 @@ void RunRow(const CallRow& row)
     g_endedOn = std::thread::id();
     const auto make = [&](Delivery delivery, const char* name) -> Beck_Session* {
         if (managed)
-            return ManagerTesting::CreateIn(manager, delivery, &Acting, name);
+            return ManagerTesting::CreateIn(*manager, delivery, &Acting, name);
         auto* session = new Beck_Session();
         if (!Start(*session, delivery, &Acting, name))
         {
@@ -252,9 +258,13 @@ void RunRow(const CallRow& row)
         }
         return session;
     };
-    Beck_Session* caller = row.caller == Caller::Owner ? nullptr : make(DeliveryOf(row.caller), "caller");
+    // The target first: a manager's delete closes it before the caller's own session.
+    const bool inNoHandler = row.caller == Caller::Owner || row.caller == Caller::AnotherThread;
+    Beck_Session* target = row.target == Target::Own ? nullptr : make(DeliveryOf(row.target, row.caller), "target");
+    Beck_Session* caller = inNoHandler ? nullptr : make(DeliveryOf(row.caller), "caller");
     Beck_Session* relay = row.caller == Caller::ReapersThread ? make(Delivery::Worker, "relay") : nullptr;
-    Beck_Session* target = row.target == Target::Own ? caller : make(DeliveryOf(row.target, row.caller), "target");
+    if (row.target == Target::Own)
+        target = caller;
     ASSERT_NE(target, nullptr);
     g_caller = caller;
     g_relay = relay;
@@ -262,8 +272,10 @@ void RunRow(const CallRow& row)
     ASSERT_TRUE(target->StartServer(Loopback(), 4));
     ASSERT_TRUE(target->GetSocketAddress(2, g_targetServer));
 
-    if (!caller)
+    if (row.caller == Caller::Owner)
         Act();
+    else if (row.caller == Caller::AnotherThread)
+        std::thread(&Act).join();
     else
     {
         ASSERT_NO_FATAL_FAILURE(Poke(*caller));
@@ -304,13 +316,18 @@ void RunRow(const CallRow& row)
     g_relay = nullptr;
     if (managed)
     {
-        EXPECT_TRUE(WaitUntil([&manager] {
-            manager.CloseAllSessions();
-            return manager.GetSessions().empty();
-        }));
+        if (Beck_Network_Manager* left = g_manager.exchange(nullptr))
+        {
+            EXPECT_TRUE(WaitUntil([left] {
+                left->CloseAllSessions();
+                return left->GetSessions().empty();
+            }));
+            delete left;
+        }
         SessionReaper::WaitUntilDone();
         return;
     }
+    delete g_manager.exchange(nullptr);
     SessionReaper::WaitUntilDone();
     if (Beck_Session* left = g_target.exchange(nullptr); left && left != caller)
         delete left;
@@ -327,6 +344,10 @@ TEST(SessionHandlerCalls, EveryCallFromEveryThreadDoesWhatTheTableSays)
         {Caller::Owner, Target::Worker, Call::Shutdown, Outcome::AtOnce},
         {Caller::Owner, Target::PerEvent, Call::Close, Outcome::AtOnce},
         {Caller::Owner, Target::Worker, Call::Delete, Outcome::AtOnce},
+        {Caller::Owner, Target::Worker, Call::DestroyManager, Outcome::AtOnce},
+        {Caller::AnotherThread, Target::Pumped, Call::Shutdown, Outcome::AtOnce},
+        {Caller::AnotherThread, Target::PerEvent, Call::Delete, Outcome::AtOnce},
+        {Caller::AnotherThread, Target::Worker, Call::DestroyManager, Outcome::AtOnce},
 
         {Caller::PumpedHandler, Target::Own, Call::Shutdown, Outcome::AtOnce},
         {Caller::PumpedHandler, Target::Own, Call::Close, Outcome::AtOnce},
@@ -334,6 +355,8 @@ TEST(SessionHandlerCalls, EveryCallFromEveryThreadDoesWhatTheTableSays)
         {Caller::PumpedHandler, Target::Worker, Call::Shutdown, Outcome::OffThread},
         {Caller::PumpedHandler, Target::PerEvent, Call::Close, Outcome::OffThread},
         {Caller::PumpedHandler, Target::Worker, Call::Delete, Outcome::AtOnce},
+        {Caller::PumpedHandler, Target::Pumped, Call::DestroyManager, Outcome::AtOnce},
+        {Caller::PumpedHandler, Target::Worker, Call::DestroyManager, Outcome::OffThread},
 
         {Caller::WorkerHandler, Target::Own, Call::Shutdown, Outcome::Refused},
         {Caller::WorkerHandler, Target::Own, Call::Close, Outcome::Refused},
@@ -344,11 +367,14 @@ TEST(SessionHandlerCalls, EveryCallFromEveryThreadDoesWhatTheTableSays)
         {Caller::WorkerHandler, Target::PerEvent, Call::Shutdown, Outcome::OffThread},
         {Caller::WorkerHandler, Target::Worker, Call::Delete, Outcome::AtOnce},
         {Caller::WorkerHandler, Target::PerEvent, Call::Delete, Outcome::AtOnce},
+        {Caller::WorkerHandler, Target::Pumped, Call::DestroyManager, Outcome::AtOnce},
+        {Caller::WorkerHandler, Target::Worker, Call::DestroyManager, Outcome::OffThread},
 
         {Caller::PerEventHandler, Target::Own, Call::Shutdown, Outcome::Refused},
         {Caller::PerEventHandler, Target::Pumped, Call::Close, Outcome::AtOnce},
         {Caller::PerEventHandler, Target::Worker, Call::Shutdown, Outcome::OffThread},
         {Caller::PerEventHandler, Target::Worker, Call::Delete, Outcome::AtOnce},
+        {Caller::PerEventHandler, Target::PerEvent, Call::DestroyManager, Outcome::OffThread},
 
         {Caller::ReapersThread, Target::Worker, Call::Shutdown, Outcome::OffThread},
         {Caller::ReapersThread, Target::Pumped, Call::Shutdown, Outcome::AtOnce},
