@@ -403,12 +403,21 @@ void Beck_Session::DeliverEvent(NetworkEvent* event)
             event->handler(event);
         return;
     }
-    const bool release = event->handler ? event->handler(event) : true;
-    if (release)
+    // Freed unless the handler answers false: a handler that throws kept nothing.
+    struct Release
     {
-        Core::HeapFreeArray(event->message);
-        event->ForgetMessage();
-    }
+        NetworkEvent* event;
+        bool release = true;
+        ~Release()
+        {
+            if (!release)
+                return;
+            Core::HeapFreeArray(event->message);
+            event->ForgetMessage();
+        }
+    } block{event};
+    if (event->handler)
+        block.release = event->handler(event);
 }
 
 void Beck_Session::ProcessEvents(std::uint32_t total, std::uint32_t idle, std::int32_t* delivered, std::int32_t* remaining)

@@ -739,7 +739,7 @@ TEST(SessionHandlerCalls, CrossedClosesOfAPumpedAndAWorkerSessionReturn)
 
 bool Throwing(NetworkEvent* event)
 {
-    if (IsPoke(event))
+    if (IsPoke(event) || event->kind == kMessageReceived)
         throw std::runtime_error("thrown by a handler");
     return true;
 }
@@ -761,6 +761,23 @@ TEST(SessionHandlerCalls, AnExceptionOutOfAPumpedHandlerLeavesThePumpAsAReturnWo
         EXPECT_THROW(throwing->ProcessEvents(NetworkTesting::kLongerThanAnyRun, NetworkTesting::kLongerThanAnyRun,
                                              nullptr, nullptr),
                      std::runtime_error);
+        // Out of a message's handler: the message's block is not lost (the leak check at exit).
+        NetAddress server;
+        NetSocket client;
+        const ClosedAtEnd closeClient{client};
+        ASSERT_NO_FATAL_FAILURE(ManagerTesting::ConnectToItsServer(throwing, client, server));
+        ASSERT_NO_FATAL_FAILURE(ManagerTesting::SendAMessage(client));
+        EXPECT_TRUE(WaitUntil([throwing] {
+            try
+            {
+                throwing->ProcessEvents(5, 5, nullptr, nullptr);
+            }
+            catch (const std::runtime_error&)
+            {
+                return true;
+            }
+            return false;
+        }));
         // Pumped again, it delivers and returns.
         ASSERT_NO_FATAL_FAILURE(Poke(*throwing, kPokeId + 1));
         std::int32_t delivered = 0;
