@@ -183,16 +183,10 @@ MessageDispatcher::PumpGuard::PumpGuard(MessageDispatcher* pumped) : dispatcher(
 MessageDispatcher::PumpGuard::~PumpGuard()
 {
     pumpsOnThisThread = outer;
-    // Ended by EndPumps on this thread, which took its counts: the dispatcher may be gone.
-    if (!live)
-        return;
-    if (delivering && PAL::ThreadManager::LockMutex(dispatcher->queueMutex))
-    {
-        --dispatcher->pumpDeliveries;
-        PAL::ThreadManager::UnlockMutex(dispatcher->queueMutex);
-    }
-    // The last thing this pump reads of the dispatcher.
-    dispatcher->pumpsRunning.fetch_sub(1, std::memory_order_release);
+    // Ended by EndPumps on this thread, which took its count: the dispatcher may be gone.
+    // Otherwise the last thing this pump reads of the dispatcher.
+    if (live)
+        dispatcher->pumpsRunning.fetch_sub(1, std::memory_order_release);
 }
 
 void MessageDispatcher::Pump(std::uint32_t total, std::uint32_t idle, std::int32_t* delivered, std::int32_t* remaining)
@@ -217,12 +211,8 @@ void MessageDispatcher::Pump(std::uint32_t total, std::uint32_t idle, std::int32
     {
         if (!PAL::ThreadManager::LockMutex(queueMutex))
             continue;
-        if (guard.delivering)
-        {
-            --pumpDeliveries;
-            guard.delivering = false;
-        }
-        // Ended on another thread, whose shut-down delivers the rest: one thread at a time.
+        // Ended on another thread, whose shut-down delivers the rest once this pump has
+        // returned: one thread at a time.
         if (pumpsEnded.load(std::memory_order_relaxed))
         {
             PAL::ThreadManager::UnlockMutex(queueMutex);
@@ -234,8 +224,6 @@ void MessageDispatcher::Pump(std::uint32_t total, std::uint32_t idle, std::int32
             queue.pop_front();
             // Counted only for a caller that asks: the guard below costs what this saves.
             const auto left = remaining ? static_cast<std::int32_t>(queue.size()) : 0;
-            ++pumpDeliveries;
-            guard.delivering = true;
             PAL::ThreadManager::UnlockMutex(queueMutex);
             handler(&event);
             if (delivered)
@@ -243,7 +231,7 @@ void MessageDispatcher::Pump(std::uint32_t total, std::uint32_t idle, std::int32
             if (remaining)
                 *remaining = left;
             // The handler ended the pumps (its session shut down) or destroyed the dispatcher:
-            // nothing of it may be read any more, and the counts went with the guard.
+            // nothing of it may be read any more, and the count went with the guard.
             if (!guard.live)
                 return;
             continue;
@@ -272,29 +260,18 @@ thread_local MessageDispatcher::PumpGuard* MessageDispatcher::pumpsOnThisThread 
 
 void MessageDispatcher::EndPumps()
 {
-    // Under the queue mutex, so a pump on another thread has either taken its event (and is
-    // counted inside its handler) or takes none.
+    // Under the queue mutex, so a pump on another thread has either taken its event already or
+    // takes none.
     const bool locked = queueMutex && PAL::ThreadManager::LockMutex(queueMutex);
     pumpsEnded.store(true, std::memory_order_relaxed);
+    if (locked)
+        PAL::ThreadManager::UnlockMutex(queueMutex);
     for (PumpGuard* pump = pumpsOnThisThread; pump; pump = pump->outer)
         if (pump->dispatcher == this && pump->live)
         {
             pump->live = false;
-            if (pump->delivering)
-                --pumpDeliveries;
             pumpsRunning.fetch_sub(1, std::memory_order_release);
         }
-    if (locked)
-        PAL::ThreadManager::UnlockMutex(queueMutex);
-}
-
-bool MessageDispatcher::HasPumpDeliveries()
-{
-    if (!queueMutex || !PAL::ThreadManager::LockMutex(queueMutex))
-        return false;
-    const bool inside = pumpDeliveries > 0;
-    PAL::ThreadManager::UnlockMutex(queueMutex);
-    return inside;
 }
 
 void MessageDispatcher::SignalExit()

@@ -71,11 +71,9 @@ public:
     // threads, and any begun later, take no event more (the session shut down elsewhere). The
     // destructor does the same.
     void EndPumps();
-    // Whether a pump on another thread is still inside its handler (after EndPumps: the last
-    // delivery of a pump that takes no more).
-    bool HasPumpDeliveries();
     // Whether a Pump is under way that no EndPumps on its own thread has ended: the dispatcher
-    // may be destroyed only once none is.
+    // may be destroyed only once none is. After EndPumps: a pump on another thread that has not
+    // returned yet (it takes no event more).
     bool HasPumpsRunning() const { return pumpsRunning.load(std::memory_order_acquire) != 0; }
     // True on a thread of modes 1 and 2 while it delivers this dispatcher's event: Stop there
     // would wait for the caller's own thread.
@@ -147,7 +145,6 @@ private:
 
         MessageDispatcher* dispatcher = nullptr;
         bool live = true;
-        bool delivering = false; // inside its handler, counted in pumpDeliveries
         PumpGuard* outer = nullptr;
     };
 
@@ -174,7 +171,6 @@ private:
     static thread_local PumpGuard* pumpsOnThisThread;
     std::atomic<int> pumpsRunning{0};           // Pumps whose guard is live
     std::atomic<bool> pumpsEnded{false};        // by EndPumps, for the pumps of other threads
-    int pumpDeliveries = 0;                     // pumps inside their handler, under the queue mutex
     bool threadExited = false;                  // under the stop mutex
     std::vector<PAL::ThreadRecord*> jobThreads; // under the queue mutex
 };

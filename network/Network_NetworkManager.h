@@ -20,9 +20,9 @@
 // returns. Off the caller's thread: its sockets close before the call returns true (its addresses
 // are free then); the wait and its last events follow on a reaper's thread (SessionReaper), so no
 // handler waits for another's, and two handlers that shut each other's sessions down at once both
-// return. (1) Off the caller's thread while a pump of it on another thread is inside its handler:
-// a session's handler is entered by one thread at a time, whoever closes it, and a pump takes no
-// event once the close has begun. (2) A delete there is at once. (3) Refused, with a line: false,
+// return. (1) Off the caller's thread while a pump of it runs on another thread: a session's
+// handler is entered by one thread at a time, whoever closes it, so a pump takes no event once the
+// close has begun and the rest is delivered once it has returned. (2) A delete there is at once. (3) Refused, with a line: false,
 // the session runs on, whole, for its owner; a delete there is not allowed. A pumped handler that
 // has shut its own session down calls as from no handler: nothing waits for it any more.
 // Destroying the manager (from any of these threads) shuts each of its sessions down as the table

@@ -270,7 +270,7 @@ bool Beck_Session::ShutDownOnce(bool deleting)
     // of waits: the rest (the wait, the last events) finishes on a thread of its own. A
     // destructor waits here, as it returns only once nothing of the session runs.
     if (!deleting && dispatcher.IsInAnotherHandler() &&
-        (dispatcher.GetMode() != MessageDispatcher::kPumped || dispatcher.HasPumpDeliveries()))
+        (dispatcher.GetMode() != MessageDispatcher::kPumped || dispatcher.HasPumpsRunning()))
     {
         shutdownCalls.fetch_add(1, std::memory_order_relaxed);
         if (SessionReaper::FinishShutdown(this))
@@ -295,9 +295,9 @@ void Beck_Session::FinishShutdown(bool deleting)
         if (wait.IsRefused())
             ReportEndlessWait(deleting ? "deleted" : "shut down");
         dispatcher.Stop();
-        // A pump on another thread inside its handler: its handler is entered by one thread at a
-        // time.
-        while (dispatcher.HasPumpDeliveries())
+        // A pump on another thread returns after its handler: the session's handler is entered
+        // by one thread at a time.
+        while (dispatcher.HasPumpsRunning())
             PAL::ThreadManager::Sleep(1, nullptr);
     }
     // Whether the last events return or a handler throws, the session ends down.
@@ -403,21 +403,24 @@ void Beck_Session::DeliverEvent(NetworkEvent* event)
             event->handler(event);
         return;
     }
-    // Freed unless the handler answers false: a handler that throws kept nothing.
-    struct Release
+    bool release = true;
+    try
     {
-        NetworkEvent* event;
-        bool release = true;
-        ~Release()
-        {
-            if (!release)
-                return;
-            Core::HeapFreeArray(event->message);
-            event->ForgetMessage();
-        }
-    } block{event};
-    if (event->handler)
-        block.release = event->handler(event);
+        if (event->handler)
+            release = event->handler(event);
+    }
+    catch (...)
+    {
+        // A handler that throws kept nothing.
+        Core::HeapFreeArray(event->message);
+        event->ForgetMessage();
+        throw;
+    }
+    if (release)
+    {
+        Core::HeapFreeArray(event->message);
+        event->ForgetMessage();
+    }
 }
 
 void Beck_Session::ProcessEvents(std::uint32_t total, std::uint32_t idle, std::int32_t* delivered, std::int32_t* remaining)
