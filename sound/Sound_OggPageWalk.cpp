@@ -5,6 +5,7 @@
 #include "sound/Sound_VorbisfileStreams.h"
 
 #include <ogg/ogg.h>
+#include <vorbis/codec.h>
 
 #include <algorithm>
 #include <bit>
@@ -19,6 +20,32 @@ namespace
 {
 
 constexpr long kReadBytes = 1 << 16;
+
+// A later link's decoded stream's headers, sent through libvorbis as vorbisfile sends them: a
+// header it refuses there makes vorbisfile give the file up half-way through its search for links.
+struct LibvorbisHeaders
+{
+    LibvorbisHeaders()
+    {
+        vorbis_info_init(&info);
+        vorbis_comment_init(&comment);
+    }
+    ~LibvorbisHeaders()
+    {
+        vorbis_comment_clear(&comment);
+        vorbis_info_clear(&info);
+    }
+    LibvorbisHeaders(const LibvorbisHeaders&) = delete;
+    LibvorbisHeaders& operator=(const LibvorbisHeaders&) = delete;
+
+    bool Take(const ogg_packet& packet)
+    {
+        return vorbis_synthesis_headerin(&info, &comment, const_cast<ogg_packet*>(&packet)) == 0;
+    }
+
+    vorbis_info info{};
+    vorbis_comment comment{};
+};
 
 // The header packets of one logical stream, read as vorbisfile reads them.
 struct StreamHeaders
@@ -165,6 +192,8 @@ struct LinkStream
     // The stream's packets after its headers, until a page gives a granule position.
     std::unique_ptr<StreamHeaders> counting;
     VorbisSetupSize setup;
+    // After the first link, the decoded stream's headers as libvorbis has taken them so far.
+    std::unique_ptr<LibvorbisHeaders> libvorbis;
     std::int64_t firstFrames = 0; // vorbisfile's offset of the first frame, once counted
     long lastBlock = -1;
 
@@ -1029,12 +1058,20 @@ bool OggPageWalk::TakeHeaderPacket(std::unique_ptr<StreamHeaders>& headers, cons
         }
         if (decoded)
             link.headersTaken = IsVorbisIdentification(packet);
+        // vorbisfile reports on its first link itself, losing nothing; a later link's headers it
+        // reads in its search for links.
+        if (decoded && link.headersTaken && found.links > 1)
+        {
+            link.libvorbis = std::make_unique<LibvorbisHeaders>();
+            link.headersTaken = link.libvorbis->Take(packet);
+        }
         return false;
     }
     if (stream.packets == 2)
     {
         if (decoded)
-            link.headersTaken = link.headersTaken && IsVorbisComment(packet);
+            link.headersTaken = link.headersTaken && IsVorbisComment(packet) &&
+                                (!link.libvorbis || link.libvorbis->Take(packet));
         return false;
     }
     if (stream.packets != 3)
@@ -1045,6 +1082,10 @@ bool OggPageWalk::TakeHeaderPacket(std::unique_ptr<StreamHeaders>& headers, cons
         return true;
     fault = budget.Add(found.links - 1, packet.packet, static_cast<std::size_t>(packet.bytes), &link.setup,
                        stream.channels);
+    // Within the bounds, libvorbis itself judges the rest: it unpacks the header as vorbisfile will.
+    if (fault.empty() && link.libvorbis && link.headersTaken && !link.libvorbis->Take(packet))
+        fault = "its Vorbis setup header is one the decoder refuses (link " + std::to_string(found.links - 1) + ")";
+    link.libvorbis.reset();
     // vorbisfile counts the link's first frames in the stream it read the headers from: the
     // packets left on this page come first.
     link.headersRead = true;

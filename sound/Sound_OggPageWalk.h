@@ -113,7 +113,7 @@ constexpr std::size_t kMostOggPieces = 1u << 20;
 //   link at a page inside this one; a link that begins the same streams as an earlier one it may
 //   read as more of that one), a link after the
 //   first without whole Vorbis headers libvorbis takes (identification, comment, and a setup
-//   header whose modes it reads), a link after the first that the file ends with the pages that
+//   header within the bounds whose modes it reads and that libvorbis itself takes), a link after the first that the file ends with the pages that
 //   begin its streams (vorbisfile reads a page after each), a link after the first with 65,536
 //   bytes or more without a page among the pages vorbisfile reads for its headers (it looks that
 //   far for each: after each page that begins a stream, and after each page until the decoded

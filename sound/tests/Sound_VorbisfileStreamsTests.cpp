@@ -54,6 +54,8 @@ const char* const kFirstPageContinued =
 const char* const kZerosAfterLastBeginning =
     "ogg_170870_bytes_11_links_70000_zero_bytes_after_link_10s_beginning_page.ogg";
 const char* const kSecondStreamCutShort = "ogg_14837_bytes_second_vorbis_stream_numbered_from_5_setup_cut_short.ogg";
+const char* const kTenLinksThenARefusedSetup =
+    "ogg_115640_bytes_10_links_then_a_link_whose_setup_libvorbis_refuses.ogg";
 
 std::uint32_t Field32(const Bytes& ogg, std::size_t at)
 {
@@ -489,6 +491,10 @@ TEST_F(VorbisfileStreams, EveryWayVorbisfileGivesAChainUpAfterItsFirstLinkIsRefu
         Joined({Slice(half, 0, halfPages[0].second), Reserialled(Slice(huge, 0, hugePages[0].second), 7),
                 Slice(half, halfPages[1].first, half.size() - halfPages[1].first),
                 Reserialled(Slice(huge, hugePages[1].first, huge.size() - hugePages[1].first), 7)});
+    // The link whose setup libvorbis refuses (a residue's stage book without values), alone.
+    const Bytes refusedSetup = Slice(ReadBytes(StreamsDataFile(kTenLinksThenARefusedSetup)), 10 * half.size(),
+                                     ReadBytes(StreamsDataFile(kTenLinksThenARefusedSetup)).size() - 10 * half.size());
+    const char* const refusedByLibvorbis = "its Vorbis setup header is one the decoder refuses";
     Bytes strayPage = half;
     SetField32(strayPage, halfPages.back().first + 14, 77);
     Reseal(strayPage, halfPages.back().first, halfPages.back().second);
@@ -526,6 +532,15 @@ TEST_F(VorbisfileStreams, EveryWayVorbisfileGivesAChainUpAfterItsFirstLinkIsRefu
         {"link 1's comment header refused", after(1, ChangedInPage(half, 1, vendorLength - setupPage + 3, 0x7F)),
          "its link 1 has no whole Vorbis headers"},
         {"link 1's setup header refused", after(1, ChangedInPage(half, 1, setupAt - setupPage + 6, 'z')), "(link 1)"},
+        {"link 1's setup refused by libvorbis alone", after(1, refusedSetup), refusedByLibvorbis},
+        {"link 10's setup refused by libvorbis alone", ReadBytes(StreamsDataFile(kTenLinksThenARefusedSetup)),
+         refusedByLibvorbis},
+        {"link 40's setup refused by libvorbis alone", after(40, refusedSetup), refusedByLibvorbis},
+        {"link 1's setup one byte changed (fuzzed)",
+         ReadBytes(StreamsDataFile("ogg_49822_bytes_2_links_link_1s_setup_one_byte_changed.ogg")), refusedByLibvorbis},
+        {"link 1's residue refused by libvorbis (fuzzed)",
+         ReadBytes(StreamsDataFile("ogg_123974_bytes_2_links_link_1s_residue_libvorbis_refuses.ogg")),
+         refusedByLibvorbis},
         {"a page of a stream link 1 did not begin", after(1, strayPage), "belongs to no stream its link began"},
         {"no granule position in link 1 before link 2", Joined({after(1, noGranules), Reserialled(half, 2000)}),
          "its link 1 has no page after its Vorbis headers that gives a granule position"},
