@@ -108,12 +108,14 @@ constexpr std::size_t kMostOggPieces = 1u << 20;
 //   of header packets held;
 // - what makes vorbisfile give a chained file up (losing what it had built for the links before):
 //   a page of no stream its link began (it takes it for the start of a link), a link that begins
-//   streams an earlier link began beside others (vorbisfile tells links apart by the serial
+//   an earlier link's Vorbis stream beside others (vorbisfile tells links apart by the serial
 //   numbers the link that started its own began, wherever their pages lie, so it would start a
 //   link at a page inside this one; a link that begins the same streams as an earlier one it may
-//   read as more of that one), a link after the
-//   first without whole Vorbis headers libvorbis takes (identification, comment, and a setup
-//   header within the bounds whose modes it reads and that libvorbis itself takes), a link after the first that the file ends with the pages that
+//   read as more of that one), a link that begins other streams an earlier link began beside new
+//   ones where vorbisfile's search for links, run over the pages shown, lands on a page of such a
+//   stream past where a link begins, a link after the first without whole Vorbis headers libvorbis
+//   takes (identification, comment, and a setup header within the bounds whose modes it reads
+//   and that libvorbis itself takes), a link after the first that the file ends with the pages that
 //   begin its streams (vorbisfile reads a page after each), a link after the first with 65,536
 //   bytes or more without a page among the pages vorbisfile reads for its headers (it looks that
 //   far for each: after each page that begins a stream, and after each page until the decoded

@@ -4,6 +4,8 @@
 
 #include "sound/Sound_OggPageWalk.h"
 #include "sound/Sound_SoundData.h"
+#include "sound/Sound_WavToOggConverter.h"
+#include "sound/Sound_WavWriter.h"
 #include "sound/tests/Sound_TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -247,6 +249,26 @@ Bytes ChangedInPage(Bytes ogg, std::size_t page, std::size_t at, std::uint8_t va
     ogg[start + at] = value;
     Reseal(ogg, start, length);
     return ogg;
+}
+
+// `seconds` of noise (a fixed sequence), mono at 22,050 Hz, encoded at the converter's default
+// quality: about 6 KB a second, where a tone takes next to nothing.
+Bytes NoiseOgg(const std::string& path, int seconds)
+{
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(seconds) * 22050);
+    std::uint32_t state = 1;
+    for (std::int16_t& sample : samples)
+    {
+        state = state * 1664525u + 1013904223u;
+        sample = static_cast<std::int16_t>(static_cast<std::int32_t>(state >> 16) - 32768) / 4;
+    }
+    const std::string wav = path + ".wav";
+    const bool written = WavWriter::WriteFile(wav.c_str(), WavFormat{1, 22050},
+                                              samples.data(), static_cast<std::uint32_t>(samples.size() * 2));
+    const bool encoded = written && EncodeWavFileToOgg(Core::String(wav.c_str()), Core::String(path.c_str()), 0.4f);
+    std::remove(wav.c_str());
+    EXPECT_TRUE(encoded) << path;
+    return encoded ? ReadBytes(path) : Bytes();
 }
 
 // Whether plain vorbisfile opens the file. When its open fails half-way through its search for
@@ -736,4 +758,73 @@ TEST_F(VorbisfileStreams, ALinkThatBeginsAnEarlierLinksStreamBesideAnotherIsRefu
     EXPECT_EQ(loaded.code, kSoundOk) << loaded.said;
     EXPECT_TRUE(loaded.whole == pcm);
     EXPECT_TRUE(loaded.streamed == pcm);
+}
+
+// A stream that is not Vorbis beside each link's Vorbis stream, under one serial number in every
+// link, its pages at the links' starts: vorbisfile's search for links takes its pages in a later
+// link for more of the link it reads, and goes wrong only where it lands on one. The two-link
+// file, and two 25-second links (where vorbisfile bisects), load as plain vorbisfile plays them,
+// each link as it decodes alone; a chain whose first bisection lands on that stream's pages in
+// link 1 is refused (plain vorbisfile gives it up there, losing what it read).
+TEST_F(VorbisfileStreams, AStreamKeepingItsSerialAcrossLinksLoadsUnlessTheSearchForLinksLandsOnIt)
+{
+    const Bytes found = ReadBytes(StreamsDataFile("ogg_18504_bytes_2_links_each_beside_a_non_vorbis_stream_of_one_serial.ogg"));
+    const auto foundPages = OggPages(found);
+    ASSERT_EQ(foundPages.size(), 12u);
+    // The other stream's beginning and last page, after the Vorbis stream's beginning page.
+    const Bytes other = Slice(found, foundPages[1].first, foundPages[3].first - foundPages[1].first);
+    const auto beside = [&](const Bytes& vorbis)
+    {
+        const std::size_t first = OggPages(vorbis)[0].second;
+        return Joined({Slice(vorbis, 0, first), other, Slice(vorbis, first, vorbis.size() - first)});
+    };
+    const Bytes longLink = NoiseOgg(folder.Path("long.ogg"), 25);
+    const Bytes shortLink = NoiseOgg(folder.Path("short.ogg"), 1);
+    ASSERT_GT(longLink.size(), 2u * 65536u);
+    const struct
+    {
+        const char* name;
+        Bytes first;
+        Bytes second;
+    } loads[] = {
+        {"the two-link file", Slice(found, 0, foundPages[6].first),
+         Slice(found, foundPages[6].first, found.size() - foundPages[6].first)},
+        {"two 25-second links", beside(longLink), beside(Reserialled(longLink, 1))},
+    };
+    for (const auto& [name, first, second] : loads)
+    {
+        SCOPED_TRACE(name);
+        const std::string path = Write("kept.ogg", Joined({first, second}));
+        const Bytes pcm = PlainPcm(path);
+        ASSERT_FALSE(pcm.empty());
+        EXPECT_TRUE(pcm == Joined({PlainPcm(Write("first.ogg", first)), PlainPcm(Write("second.ogg", second))}));
+        EXPECT_EQ(WalkSays(path), "");
+        const StreamsLoaded loaded = StreamsLoad(path);
+        EXPECT_EQ(loaded.code, kSoundOk) << loaded.said;
+        EXPECT_TRUE(loaded.whole == pcm);
+        EXPECT_TRUE(loaded.streamed == pcm);
+    }
+
+    // A 25-second link, then a one-second one beside the same stream, zero bytes, and a
+    // one-second link: the zeros place the first bisection inside link 1's first page, so the page
+    // found there is the other stream's beginning.
+    const Bytes first = beside(longLink);
+    const Bytes second = beside(Reserialled(shortLink, 1000));
+    const Bytes third = Reserialled(shortLink, 2000);
+    const auto firstPages = OggPages(first);
+    const std::size_t headersEnd = firstPages[3].first + firstPages[3].second;
+    const std::size_t landing = first.size() + 30;
+    const std::size_t lastPage = third.size() - OggPages(third).back().second;
+    ASSERT_GT(2 * landing, headersEnd + first.size() + second.size() + lastPage);
+    const std::size_t zeros = 2 * landing - headersEnd - first.size() - second.size() - lastPage;
+    const std::string landed = Write("landed.ogg", Joined({first, second, Bytes(zeros, 0), third}));
+    EXPECT_FALSE(PlainVorbisfileOpens(landed)) << "plain vorbisfile opens it";
+    EXPECT_NE(WalkSays(landed).find("its link 1 is not found where it begins by the decoder's search for links"),
+              std::string::npos)
+        << WalkSays(landed);
+    ExpectRepeatedOpensLeaveNothing(landed);
+    // Without the zeros its search lands elsewhere, and the file loads as plain vorbisfile plays it.
+    const std::string missed = Write("missed.ogg", Joined({first, second, third}));
+    EXPECT_EQ(WalkSays(missed), "");
+    EXPECT_TRUE(StreamsLoad(missed).whole == PlainPcm(missed));
 }
