@@ -365,10 +365,10 @@ int MisfoundLink(const std::vector<ShownPage>& pages, const std::vector<std::siz
     constexpr std::int64_t kChunk = 65536;
     if (pages.empty() || linkFirst.empty())
         return -1;
-    FetchedLink fetched = FetchLinkHeaders(pages, linkFirst[0]);
+    FetchedLink fetched = FetchLinkHeaders(pages, 0);
     if (!fetched.read)
         return -1; // vorbisfile reports on its first link itself, losing nothing
-    std::size_t first = linkFirst[0];
+    std::size_t first = 0;
     std::int64_t searched = pages[fetched.last].end;
     const std::int64_t end = pages.back().start;
     const int endSerial = pages.back().serial;
@@ -420,13 +420,17 @@ int MisfoundLink(const std::vector<ShownPage>& pages, const std::vector<std::siz
 class OggPageWalk
 {
 public:
-    explicit OggPageWalk(std::FILE* file) : file(file) { ogg_sync_init(&sync); }
+    // `keepShown`: the pages shown are kept, for vorbisfile's search for links to be run over them.
+    OggPageWalk(std::FILE* file, bool keepShown) : file(file), keepShown(keepShown) { ogg_sync_init(&sync); }
     ~OggPageWalk() { ogg_sync_clear(&sync); }
     OggPageWalk(const OggPageWalk&) = delete;
     OggPageWalk& operator=(const OggPageWalk&) = delete;
 
     // Walks to the end of the file, or to the first fault: the fault, or empty.
     std::string Walk(OggFileLayout* layout);
+    // Whether the file passed only for want of the pages shown: a link begins streams an earlier
+    // link began beside new ones, and vorbisfile's search for links must be run over them.
+    bool NeedsSearchRun() const { return searchJudged && !keepShown; }
 
 private:
     // Reading the file as libogg does, and moving libogg's search (its private fields, written
@@ -570,7 +574,8 @@ private:
     std::unordered_set<int> vorbisSerials;
     // When a link begins streams an earlier link began beside others, none a Vorbis stream: the
     // pages shown, where they lie in what is shown, and where each link begins and the stream it
-    // decodes, for vorbisfile's search for links to be run over them.
+    // decodes, for vorbisfile's search for links to be run over them (kept on a second walk alone).
+    bool keepShown;
     bool searchJudged = false;
     std::vector<ShownPage> shownPages;
     std::vector<std::size_t> linkFirst;
@@ -598,7 +603,7 @@ std::string OggPageWalk::Walk(OggFileLayout* layout)
     }
     if (fault.empty())
         fault = FinishLink(false);
-    if (fault.empty() && searchJudged)
+    if (fault.empty() && searchJudged && keepShown)
         fault = JudgeLinkSearch();
     EndShown();
     if (layout)
@@ -784,7 +789,7 @@ void OggPageWalk::TakePage(ogg_page& page, long size, int before)
     const bool needed = begins || place.endsBeginnings || !link.found || serial == link.serial;
     if (!ShowOrPassOver(needed, start, previous))
         return;
-    if (shown.last)
+    if (keepShown && shown.last)
     {
         if (place.startsLink)
             linkFirst.push_back(shownPages.size());
@@ -1016,7 +1021,7 @@ bool OggPageWalk::TakeLink(LinkPlace place)
 std::string OggPageWalk::FinishLink(bool more)
 {
     const int index = found.links - 1;
-    if (index >= 0)
+    if (keepShown && index >= 0)
         linkDecoded.push_back(link.found ? link.serial : -1);
     std::vector<int> serials = link.serials;
     std::sort(serials.begin(), serials.end());
@@ -1163,7 +1168,7 @@ void OggPageWalk::TakeBeginning(StreamHeaders& headers, ogg_page& page)
     if (beginning == BeginningPage::Decodable)
     {
         vorbisSerials.insert(headers.serial);
-        if (shown.last)
+        if (keepShown && shown.last)
             shownPages.back().vorbis = true;
     }
     if (beginning == BeginningPage::Decodable && !link.found)
@@ -1276,7 +1281,7 @@ bool OggPageWalk::TakeHeaderPacket(std::unique_ptr<StreamHeaders>& headers, cons
     link.lastGranule = ogg_page_granulepos(&page);
     link.setupOnBeginningPage = ogg_page_bos(&page) != 0;
     link.counting = std::move(headers);
-    if (shown.last)
+    if (keepShown && shown.last)
         shownPages.back().setupEnds = true;
     return true;
 }
@@ -1306,5 +1311,15 @@ void OggPageWalk::EndShown()
 
 std::string FindUnsafeOggVorbisHeaders(std::FILE* file, OggFileLayout* layout)
 {
-    return OggPageWalk(file).Walk(layout);
+    const long start = std::ftell(file);
+    OggPageWalk walk(file, false);
+    std::string fault = walk.Walk(layout);
+    if (!fault.empty() || !walk.NeedsSearchRun())
+        return fault;
+    // Rare enough to be walked twice, the second time keeping the pages shown: a real file keeps
+    // none of them.
+    if (start < 0 || std::fseek(file, start, SEEK_SET) != 0)
+        return "its links begin streams an earlier link began beside others, and it cannot be read again to "
+               "follow the decoder's search for links";
+    return OggPageWalk(file, true).Walk(layout);
 }

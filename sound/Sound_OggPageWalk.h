@@ -134,5 +134,7 @@ constexpr std::size_t kMostOggPieces = 1u << 20;
 // Empty when the file is safe to open; `layout`, when given, receives where the pages lie, the
 // pieces vorbisfile is shown and what was counted. Offsets count from where the file stood.
 // Reads the file once, keeping at most one page, the false pages it meets, the header packets
-// being read and a piece for each run of pages left out.
+// being read and a piece for each run of pages left out; a file with a link that begins other
+// streams an earlier link began beside new ones it reads again from where it stood, keeping
+// where each page shown lies.
 std::string FindUnsafeOggVorbisHeaders(std::FILE* file, OggFileLayout* layout = nullptr);
