@@ -781,23 +781,36 @@ TEST_F(VorbisfileStreams, AStreamKeepingItsSerialAcrossLinksLoadsUnlessTheSearch
     const Bytes longLink = NoiseOgg(folder.Path("long.ogg"), 25);
     const Bytes shortLink = NoiseOgg(folder.Path("short.ogg"), 1);
     ASSERT_GT(longLink.size(), 2u * 65536u);
+    const Bytes link0 = Slice(found, 0, foundPages[6].first);
+    const Bytes link1 = Slice(found, foundPages[6].first, found.size() - foundPages[6].first);
+    // Link 1 with the other stream's beginning first: vorbisfile takes that page for the end of link 0.
+    const Bytes otherFirst = Joined({Slice(found, foundPages[7].first, foundPages[7].second),
+                                     Slice(found, foundPages[6].first, foundPages[6].second),
+                                     Slice(found, foundPages[8].first, found.size() - foundPages[8].first)});
     const struct
     {
         const char* name;
-        Bytes first;
-        Bytes second;
+        std::vector<Bytes> links;
     } loads[] = {
-        {"the two-link file", Slice(found, 0, foundPages[6].first),
-         Slice(found, foundPages[6].first, found.size() - foundPages[6].first)},
-        {"two 25-second links", beside(longLink), beside(Reserialled(longLink, 1))},
+        {"the two-link file", {link0, link1}},
+        {"the other stream's beginning first in link 1", {link0, otherFirst}},
+        {"three links", {link0, link1, Reserialled(link0, 7)}},
+        {"two 25-second links", {beside(longLink), beside(Reserialled(longLink, 1))}},
     };
-    for (const auto& [name, first, second] : loads)
+    for (const auto& [name, links] : loads)
     {
         SCOPED_TRACE(name);
-        const std::string path = Write("kept.ogg", Joined({first, second}));
+        Bytes chain, alone;
+        for (const Bytes& link : links)
+        {
+            chain.insert(chain.end(), link.begin(), link.end());
+            const Bytes pcm = PlainPcm(Write("alone.ogg", link));
+            alone.insert(alone.end(), pcm.begin(), pcm.end());
+        }
+        const std::string path = Write("kept.ogg", chain);
         const Bytes pcm = PlainPcm(path);
         ASSERT_FALSE(pcm.empty());
-        EXPECT_TRUE(pcm == Joined({PlainPcm(Write("first.ogg", first)), PlainPcm(Write("second.ogg", second))}));
+        EXPECT_TRUE(pcm == alone);
         EXPECT_EQ(WalkSays(path), "");
         const StreamsLoaded loaded = StreamsLoad(path);
         EXPECT_EQ(loaded.code, kSoundOk) << loaded.said;
