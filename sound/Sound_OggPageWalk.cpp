@@ -195,6 +195,7 @@ struct LinkStream
     VorbisSetupSize setup;
     // After the first link, the decoded stream's headers as libvorbis has taken them so far.
     std::unique_ptr<LibvorbisHeaders> libvorbis;
+    std::vector<unsigned char> identification; // the packet libvorbis took
     std::int64_t firstFrames = 0; // vorbisfile's offset of the first frame, once counted
     long lastBlock = -1;
 
@@ -583,6 +584,9 @@ private:
     std::int64_t hiddenBytes = 0; // left out before the piece being shown
     std::vector<std::unique_ptr<StreamHeaders>> reading;
     VorbisSetupBudget budget;
+    // The identification and setup headers libvorbis last took for a link after the first.
+    std::vector<unsigned char> takenIdentification;
+    std::vector<unsigned char> takenSetup;
 };
 
 std::string OggPageWalk::Walk(OggFileLayout* layout)
@@ -1253,6 +1257,7 @@ bool OggPageWalk::TakeHeaderPacket(std::unique_ptr<StreamHeaders>& headers, cons
         {
             link.libvorbis = std::make_unique<LibvorbisHeaders>();
             link.headersTaken = link.libvorbis->Take(packet);
+            link.identification.assign(packet.packet, packet.packet + packet.bytes);
         }
         return false;
     }
@@ -1272,8 +1277,22 @@ bool OggPageWalk::TakeHeaderPacket(std::unique_ptr<StreamHeaders>& headers, cons
     fault = budget.Add(found.links - 1, packet.packet, static_cast<std::size_t>(packet.bytes), &link.setup,
                        stream.channels);
     // Within the bounds, libvorbis itself judges the rest: it unpacks the header as vorbisfile will.
-    if (fault.empty() && link.libvorbis && link.headersTaken && !link.libvorbis->Take(packet))
-        fault = "its Vorbis setup header is one the decoder refuses (link " + std::to_string(found.links - 1) + ")";
+    // What it takes depends on these two packets alone: a chain's links, all from one encoder at
+    // one setting, are unpacked once (a stream recorder's 512 links cost 40 % more to open).
+    if (fault.empty() && link.libvorbis && link.headersTaken &&
+        !(link.identification == takenIdentification &&
+          std::equal(packet.packet, packet.packet + packet.bytes, takenSetup.begin(), takenSetup.end())))
+    {
+        if (!link.libvorbis->Take(packet))
+        {
+            fault = "its Vorbis setup header is one the decoder refuses (link " + std::to_string(found.links - 1) + ")";
+        }
+        else
+        {
+            takenIdentification = std::move(link.identification);
+            takenSetup.assign(packet.packet, packet.packet + packet.bytes);
+        }
+    }
     link.libvorbis.reset();
     // vorbisfile counts the link's first frames in the stream it read the headers from: the
     // packets left on this page come first.
