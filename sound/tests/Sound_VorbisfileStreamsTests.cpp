@@ -484,7 +484,10 @@ TEST(VorbisfileHeapCount, SeesABlockHeldAndWhatVorbisfileLoses)
 // it reads a link's headers, which gives up after 65,536 bytes without one: after a beginning
 // page (10 and 40 half-second links before: 317 KB and 1.37 MB lost an open), between two
 // beginning pages, between header pages; and a capture pattern whose page runs past the file's end
-// among those pages, where libogg waits for the rest (found by the fuzzer).
+// among those pages, where libogg waits for the rest (found by the fuzzer). And a setup header
+// within the walk's bounds that libvorbis refuses (a residue's stage book without values: 317 KB
+// lost an open after 10 links, 1.36 MB after 40), also one it took for the link before but with
+// another channel count.
 TEST_F(VorbisfileStreams, EveryWayVorbisfileGivesAChainUpAfterItsFirstLinkIsRefusedBeforeItOpens)
 {
     const Bytes half = ReadBytes(StreamsDataFile("oggenc_q3_stereo_44100_half_second.ogg"));
@@ -558,6 +561,10 @@ TEST_F(VorbisfileStreams, EveryWayVorbisfileGivesAChainUpAfterItsFirstLinkIsRefu
         {"link 10's setup refused by libvorbis alone", ReadBytes(StreamsDataFile(kTenLinksThenARefusedSetup)),
          refusedByLibvorbis},
         {"link 40's setup refused by libvorbis alone", after(40, refusedSetup), refusedByLibvorbis},
+        // The setup libvorbis took for link 1, with an identification header of one channel.
+        {"link 2's setup refused for its channel count alone",
+         Joined({Chained(half, half.size(), 2), ChangedInPage(Reserialled(half, 1000), 0, 27 + 1 + 11, 1)}),
+         refusedByLibvorbis},
         {"link 1's setup one byte changed (fuzzed)",
          ReadBytes(StreamsDataFile("ogg_49822_bytes_2_links_link_1s_setup_one_byte_changed.ogg")), refusedByLibvorbis},
         {"link 1's residue refused by libvorbis (fuzzed)",
