@@ -2,6 +2,8 @@
 
 #include "core/Core_PoolAllocator.h"
 
+#include <algorithm>
+#include <mutex>
 #include <new>
 #include <utility>
 
@@ -14,8 +16,27 @@ namespace
 // worse. Joins wait in these steps until the thread has ended.
 constexpr unsigned int kJoinStepMilliseconds = 1000;
 
-// The dispatcher whose event this thread is delivering (modes 1 and 2).
-thread_local const MessageDispatcher* t_delivering = nullptr;
+// The deliveries this thread is inside, innermost first (a pump's are its guards).
+thread_local MessageDispatcher::DeliveryScope* t_scopes = nullptr;
+
+// The waits for handlers under way, each with the dispatchers its thread is inside. Never
+// destroyed: a wait may still end on a thread that outlives the static objects.
+struct HandlerWaits
+{
+    std::mutex lock;
+    std::vector<const MessageDispatcher::HandlerWait*> waits;
+};
+HandlerWaits& GetHandlerWaits()
+{
+    static HandlerWaits* const waits = new HandlerWaits();
+    return *waits;
+}
+
+template <typename List, typename Item>
+bool Contains(const List& list, const Item& item)
+{
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
 
 void JoinAndRelease(PAL::ThreadRecord* record)
 {
@@ -154,6 +175,20 @@ std::uint32_t MessageDispatcher::GetRunningCount()
     return count;
 }
 
+MessageDispatcher::PumpGuard::PumpGuard(MessageDispatcher* pumped) : dispatcher(pumped), outer(pumpsOnThisThread)
+{
+    pumpsOnThisThread = this;
+}
+
+MessageDispatcher::PumpGuard::~PumpGuard()
+{
+    pumpsOnThisThread = outer;
+    // Ended by EndPumps on this thread, which took its count: the dispatcher may be gone.
+    // Otherwise the last thing this pump reads of the dispatcher.
+    if (live)
+        dispatcher->pumpsRunning.fetch_sub(1, std::memory_order_release);
+}
+
 void MessageDispatcher::Pump(std::uint32_t total, std::uint32_t idle, std::int32_t* delivered, std::int32_t* remaining)
 {
     // Counted before anything else is read, so a close on another thread that saw the pump
@@ -171,12 +206,18 @@ void MessageDispatcher::Pump(std::uint32_t total, std::uint32_t idle, std::int32
         pumpsRunning.fetch_sub(1, std::memory_order_release);
         return;
     }
-    PumpGuard guard{this, true, pumpsOnThisThread};
-    pumpsOnThisThread = &guard;
+    PumpGuard guard(this);
     do
     {
         if (!PAL::ThreadManager::LockMutex(queueMutex))
             continue;
+        // Ended on another thread, whose shut-down delivers the rest once this pump has
+        // returned: one thread at a time.
+        if (pumpsEnded.load(std::memory_order_relaxed))
+        {
+            PAL::ThreadManager::UnlockMutex(queueMutex);
+            break;
+        }
         if (!queue.empty())
         {
             NetworkEvent event = std::move(queue.front());
@@ -192,15 +233,11 @@ void MessageDispatcher::Pump(std::uint32_t total, std::uint32_t idle, std::int32
             // The handler ended the pumps (its session shut down) or destroyed the dispatcher:
             // nothing of it may be read any more, and the count went with the guard.
             if (!guard.live)
-            {
-                pumpsOnThisThread = guard.outer;
                 return;
-            }
             continue;
         }
         PAL::ThreadManager::UnlockMutex(queueMutex);
-        // Shut down on another thread: nothing more comes.
-        if (budgetStopwatch.GetElapsed() >= idle || pumpsEnded.load(std::memory_order_relaxed))
+        if (budgetStopwatch.GetElapsed() >= idle)
             break;
         // Sleeping again before the last sleep's overrun has passed would lose that time twice.
         if (local.GetElapsed() > allowance)
@@ -217,16 +254,18 @@ void MessageDispatcher::Pump(std::uint32_t total, std::uint32_t idle, std::int32
             PAL::ThreadManager::Sleep(0, nullptr);
         }
     } while (budgetStopwatch.GetElapsed() < total);
-    pumpsOnThisThread = guard.outer;
-    // The last thing this pump reads of the dispatcher.
-    pumpsRunning.fetch_sub(1, std::memory_order_release);
 }
 
 thread_local MessageDispatcher::PumpGuard* MessageDispatcher::pumpsOnThisThread = nullptr;
 
 void MessageDispatcher::EndPumps()
 {
+    // Under the queue mutex, so a pump on another thread has either taken its event already or
+    // takes none.
+    const bool locked = queueMutex && PAL::ThreadManager::LockMutex(queueMutex);
     pumpsEnded.store(true, std::memory_order_relaxed);
+    if (locked)
+        PAL::ThreadManager::UnlockMutex(queueMutex);
     for (PumpGuard* pump = pumpsOnThisThread; pump; pump = pump->outer)
         if (pump->dispatcher == this && pump->live)
         {
@@ -243,24 +282,85 @@ void MessageDispatcher::SignalExit()
     PAL::ThreadManager::UnlockMutex(stopMutex);
 }
 
+MessageDispatcher::DeliveryScope::DeliveryScope(const MessageDispatcher* delivering, bool deliveryThread)
+    : dispatcher(delivering), ownThread(deliveryThread), outer(t_scopes)
+{
+    t_scopes = this;
+}
+
+MessageDispatcher::DeliveryScope::~DeliveryScope()
+{
+    t_scopes = outer;
+}
+
 namespace
 {
 void DeliverOnThisThread(const MessageDispatcher* dispatcher, DispatchHandler handler, NetworkEvent* event)
 {
-    const MessageDispatcher* outer = std::exchange(t_delivering, dispatcher);
+    const MessageDispatcher::DeliveryScope scope(dispatcher, true);
     handler(event);
-    t_delivering = outer;
 }
 } // namespace
 
 bool MessageDispatcher::IsDeliveringOnThisThread() const
 {
-    return t_delivering == this;
+    for (const DeliveryScope* scope = t_scopes; scope; scope = scope->outer)
+        if (scope->dispatcher == this && scope->ownThread)
+            return true;
+    return false;
 }
 
 bool MessageDispatcher::IsDeliveryThread()
 {
-    return t_delivering != nullptr;
+    for (const DeliveryScope* scope = t_scopes; scope; scope = scope->outer)
+        if (scope->ownThread)
+            return true;
+    return false;
+}
+
+bool MessageDispatcher::IsInAnotherHandler() const
+{
+    for (const DeliveryScope* scope = t_scopes; scope; scope = scope->outer)
+        if (scope->dispatcher != this)
+            return true;
+    for (const PumpGuard* pump = pumpsOnThisThread; pump; pump = pump->outer)
+        if (pump->dispatcher != this && pump->live)
+            return true;
+    return false;
+}
+
+MessageDispatcher::HandlerWait::HandlerWait(const MessageDispatcher* waited) : target(waited)
+{
+    for (const DeliveryScope* scope = t_scopes; scope; scope = scope->outer)
+        inside.push_back(scope->dispatcher);
+    for (const PumpGuard* pump = pumpsOnThisThread; pump; pump = pump->outer)
+        if (pump->live)
+            inside.push_back(pump->dispatcher);
+    HandlerWaits& all = GetHandlerWaits();
+    std::lock_guard<std::mutex> guard(all.lock);
+    // The dispatchers whose handlers this wait would wait for, through the waits under way.
+    std::vector<const MessageDispatcher*> reached{target};
+    for (std::size_t i = 0; i < reached.size(); ++i)
+    {
+        if (Contains(inside, reached[i]))
+        {
+            refused = true;
+            return;
+        }
+        for (const HandlerWait* wait : all.waits)
+            if (Contains(wait->inside, reached[i]) && !Contains(reached, wait->target))
+                reached.push_back(wait->target);
+    }
+    all.waits.push_back(this);
+}
+
+MessageDispatcher::HandlerWait::~HandlerWait()
+{
+    if (refused)
+        return;
+    HandlerWaits& all = GetHandlerWaits();
+    std::lock_guard<std::mutex> guard(all.lock);
+    all.waits.erase(std::find(all.waits.begin(), all.waits.end(), this));
 }
 
 void MessageDispatcher::WorkerThread(PAL::ThreadRecord* record)

@@ -60,27 +60,68 @@ public:
     // Mode 0 delivery on the caller's thread: no delivery begins after `total` ms; an empty queue
     // ends the call once `idle` ms have passed. `remaining` is written after each delivery. A
     // handler may end the pumps or destroy the dispatcher: the call then ends after that handler,
-    // reading nothing of it. Pumps ended from another thread end at their next pass that finds
-    // the queue empty.
+    // reading nothing of it. Once the pumps are ended from another thread a pump takes no event
+    // more. A handler's exception leaves the pump as a return would.
     void Pump(std::uint32_t total, std::uint32_t idle, std::int32_t* delivered, std::int32_t* remaining);
     // Ends the thread of modes 1 and 2 (and waits for it and for running per-event threads);
     // asks every thread of the manager to stop. Mode 0: nothing.
     void Stop();
     // Every Pump running on this thread under the caller ends after its handler returns (the
     // owner shut down from a handler), reading nothing of the dispatcher any more; those on other
-    // threads, and any begun later, end at their next pass that finds the queue empty (the
-    // session shut down elsewhere). The destructor does the same.
+    // threads, and any begun later, take no event more (the session shut down elsewhere). The
+    // destructor does the same.
     void EndPumps();
     // Whether a Pump is under way that no EndPumps on its own thread has ended: the dispatcher
-    // may be destroyed only once none is.
+    // may be destroyed only once none is. After EndPumps: a pump on another thread that has not
+    // returned yet (it takes no event more).
     bool HasPumpsRunning() const { return pumpsRunning.load(std::memory_order_acquire) != 0; }
     // True on a thread of modes 1 and 2 while it delivers this dispatcher's event: Stop there
     // would wait for the caller's own thread.
     bool IsDeliveringOnThisThread() const;
     // True on a thread of modes 1 and 2 of any dispatcher while it delivers an event.
     static bool IsDeliveryThread();
+    // True inside a handler this thread runs for a dispatcher other than this one: a worker's,
+    // a per-event thread's, a pump's or a delivery scope's.
+    bool IsInAnotherHandler() const;
     // Takes the front event (false when empty), for delivery on the caller's thread.
     bool TakeFront(NetworkEvent& event);
+
+    // Marks the calling thread as inside this dispatcher's handler for its lifetime (a delivery
+    // the caller makes itself, as a shut-down's last events).
+    class DeliveryScope
+    {
+    public:
+        explicit DeliveryScope(const MessageDispatcher* dispatcher, bool ownThread = false);
+        ~DeliveryScope();
+        DeliveryScope(const DeliveryScope&) = delete;
+        DeliveryScope& operator=(const DeliveryScope&) = delete;
+
+    private:
+        const MessageDispatcher* dispatcher;
+        bool ownThread; // a thread of modes 1 and 2
+        DeliveryScope* outer;
+        friend class MessageDispatcher;
+    };
+
+    // A wait of the calling thread for this dispatcher's handlers on other threads to return,
+    // known to every other such wait for its lifetime. Refused when those handlers wait, through
+    // such waits, for one this thread is inside (or this thread is inside one of this
+    // dispatcher's own): the wait would never end.
+    class HandlerWait
+    {
+    public:
+        explicit HandlerWait(const MessageDispatcher* target);
+        ~HandlerWait();
+        HandlerWait(const HandlerWait&) = delete;
+        HandlerWait& operator=(const HandlerWait&) = delete;
+        bool IsRefused() const { return refused; }
+
+    private:
+        const MessageDispatcher* target;
+        std::vector<const MessageDispatcher*> inside;
+        bool refused = false;
+        friend class MessageDispatcher;
+    };
 
     PAL::ThreadManager* GetThreadManager() { return &threadManager; }
     Mode GetMode() const { return mode; }
@@ -93,8 +134,15 @@ private:
     friend struct DispatchJob;
     // A Pump on this thread's stack, innermost first (of any dispatcher): EndPumps on this
     // thread marks those of its dispatcher dead.
+    // Linked and counted for its lifetime, so an exception out of a handler leaves the pump as a
+    // return does.
     struct PumpGuard
     {
+        explicit PumpGuard(MessageDispatcher* pumped);
+        ~PumpGuard();
+        PumpGuard(const PumpGuard&) = delete;
+        PumpGuard& operator=(const PumpGuard&) = delete;
+
         MessageDispatcher* dispatcher = nullptr;
         bool live = true;
         PumpGuard* outer = nullptr;

@@ -28,13 +28,6 @@ void DeleteOnceFree(Beck_Session* session)
     else if (!SessionReaper::Reap({session}))
         ReportUndeleted(session);
 }
-
-// A session with delivery threads, closed from a delivery thread (of any session): its shut-down
-// would wait for its delivery threads, which may be waiting for this one.
-bool ShutsDownOffThisThread(Beck_Session* session)
-{
-    return MessageDispatcher::IsDeliveryThread() && session->GetDispatcher().GetMode() != MessageDispatcher::kPumped;
-}
 } // namespace
 
 Beck_Network_Manager::~Beck_Network_Manager()
@@ -104,8 +97,23 @@ Beck_Session* Beck_Network_Manager::CreateSession(const char* name, const char* 
         std::lock_guard<std::mutex> guard(lock);
         closings.push_back(&creating);
     }
-    const bool initialised =
-        session->Init(name, password, passwordFlag, handler, priority, threaded, threadLimit, workerSleep, selectTimeout);
+    bool initialised = false;
+    try
+    {
+        initialised = session->Init(name, password, passwordFlag, handler, priority, threaded, threadLimit,
+                                    workerSleep, selectTimeout);
+    }
+    catch (...)
+    {
+        // Its start's handler threw: the session is nobody's, and the record goes as on a return.
+        if (creating.live.load(std::memory_order_acquire))
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            RemoveClosing(creating);
+        }
+        delete session;
+        throw;
+    }
     if (!creating.live.load(std::memory_order_acquire))
     {
         // The manager went under it: the session goes as the manager's others did, off this
@@ -166,23 +174,25 @@ Beck_Session* Beck_Network_Manager::TakeUnlistedNobodyShuts(Beck_Session* sessio
     return session;
 }
 
-bool Beck_Network_Manager::HandOverListed(Beck_Session* session)
+void Beck_Network_Manager::ListedClosing::List()
 {
-    // Under way in another close, which ends it.
-    if (IsBeingShut(session))
-        return false;
-    if (!SessionReaper::Reap({session}))
-    {
-        ReportUndeleted(session);
-        return false;
-    }
-    Unlist(session);
-    return true;
+    manager.closings.push_back(&closing);
+    listed = true;
+}
+
+Beck_Network_Manager::ListedClosing::~ListedClosing()
+{
+    // A manager destroyed under the close has dropped the record already.
+    if (!listed || !closing.live.load(std::memory_order_acquire))
+        return;
+    std::lock_guard<std::mutex> guard(manager.lock);
+    manager.RemoveClosing(closing);
 }
 
 bool Beck_Network_Manager::CloseListed(Beck_Session* session, Closing& closing)
 {
-    session->Shutdown();
+    // True also when its end finishes off this thread (a handler's close): deleted once done.
+    const bool shut = session->Shutdown();
     // A handler destroyed the manager under this shut-down: only this close's own fields.
     if (!closing.live.load(std::memory_order_acquire))
     {
@@ -202,7 +212,7 @@ bool Beck_Network_Manager::CloseListed(Beck_Session* session, Closing& closing)
             deleted = TakeUnlistedNobodyShuts(session);
         }
         // Refused on its own delivery thread, or its shut-down is under way elsewhere.
-        else if (session->IsDown())
+        else if (shut || session->IsDown())
         {
             closed = true;
             deleted = Unlist(session);
@@ -216,33 +226,20 @@ bool Beck_Network_Manager::CloseListed(Beck_Session* session, Closing& closing)
 bool Beck_Network_Manager::CloseSession(Beck_Session* session)
 {
     Closing closing;
-    bool own = false;
+    ListedClosing listed(*this, closing);
     {
         std::lock_guard<std::mutex> guard(lock);
         if (!session || std::find(sessions.begin(), sessions.end(), session) == sessions.end() ||
             !session->IsRunning())
             return false;
+        // Its shut-down refuses, with its line; being its handler, this thread keeps it whole.
         if (session->GetDispatcher().IsDeliveringOnThisThread())
-            own = true;
-        else if (ShutsDownOffThisThread(session))
-            return HandOverListed(session);
-        else
-        {
-            closing.pending.push_back(session);
-            closing.shutting = session;
-            closings.push_back(&closing);
-        }
+            return session->Shutdown();
+        closing.pending.push_back(session);
+        closing.shutting = session;
+        listed.List();
     }
-    // Its shut-down refuses, with its line; being its handler, this thread keeps it whole.
-    if (own)
-        return session->Shutdown();
-    const bool closed = CloseListed(session, closing);
-    if (closing.live.load(std::memory_order_acquire))
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        RemoveClosing(closing);
-    }
-    return closed;
+    return CloseListed(session, closing);
 }
 
 bool Beck_Network_Manager::CloseAllSessions()
@@ -253,23 +250,21 @@ bool Beck_Network_Manager::CloseAllSessions()
 bool Beck_Network_Manager::CloseAll(bool destroying)
 {
     Closing closing;
+    ListedClosing listed(*this, closing);
     {
         std::lock_guard<std::mutex> guard(lock);
         closing.pending.assign(sessions.begin(), sessions.end());
-        closings.push_back(&closing);
+        listed.List();
     }
     bool all = true;
-    bool own = false;
     for (std::size_t i = 0;; ++i)
     {
         Beck_Session* session = nullptr;
+        bool own = false;
         {
             std::lock_guard<std::mutex> guard(lock);
             if (i == closing.pending.size())
-            {
-                RemoveClosing(closing);
                 return all;
-            }
             // Null: another close took it meanwhile.
             session = closing.pending[i];
             if (!session)
@@ -282,18 +277,11 @@ bool Beck_Network_Manager::CloseAll(bool destroying)
                     continue;
                 own = true;
             }
-            else if (ShutsDownOffThisThread(session))
-            {
-                if (!HandOverListed(session))
-                    all = false;
-                continue;
-            }
             else
                 closing.shutting = session;
         }
         if (own)
         {
-            own = false;
             session->Shutdown();
             all = false;
             continue;

@@ -3,27 +3,48 @@
 // it creates. On Linux the start and the clean-up have nothing to do; the started flag keeps its
 // answers, and the clean-ups are counted so a test can see that exactly one happens.
 //
-// Threads: CreateSession, CloseSession, CloseAllSessions and GetSessions may come from the
-// owner's thread and from handlers of its sessions on any thread (pumped, worker, per event, the
-// reaper's), also at once; each returns (once the handlers its shut-downs wait for have), and
-// frees nothing another caller is inside. The lock
-// guards the list and the closes under way; it is never held while a session starts, shuts down
-// or is deleted, so a handler that such a shut-down waits for may call in. A session is deleted
-// only once no call of its Shutdown and no ProcessEvents of it on another thread is under way (a
-// pump ends at its next pass that finds the queue empty once its session is down elsewhere); the
-// reaper (SessionReaper) deletes what cannot go at once.
-// A close on a delivery thread (worker or per event, of any session) never waits for a delivery
-// thread: a session with delivery threads of its own is taken off the list and handed to the
-// reaper, which shuts it down off the handler's stack, so its closing events and SessionEnded come
-// on the reaper's thread, after the close has returned true. Any other close shuts the session
-// down itself, on the calling thread.
-// Refused, with a line: a handler's close of its own session on its own delivery thread (it stays
-// listed, whole, for its owner). Not allowed, and not told: the destructor while another thread
-// is in a call of the manager (but for a close of the very session whose handler destroys it);
-// a call on a session, but Shutdown and ProcessEvents, while another thread closes it; any call
-// on a session once it is closed; for an owner that pumps a session which another thread may
-// close, a ProcessEvents begun once that close may have come (it hears SessionEnded first, on the
-// closing thread; a pump under way is waited for). Startup and IsStarted: the owner's thread.
+// Threads. A session's shut-down (Beck_Session::Shutdown, CloseSession, CloseAllSessions) and its
+// delete do what this table says, by the calling thread and the session:
+//
+//   calling thread                  | its own session          | another, pumped | another, worker or per event
+//   --------------------------------+--------------------------+-----------------+-----------------------------
+//   the owner or another thread, in | -                        | at once         | at once
+//   no handler                      |                          |                 |
+//   a pumped handler                | at once (its pump ends)  | at once (1)     | off the caller's thread (2)
+//   a worker or per-event handler   | refused (3)              | at once (1)     | off the caller's thread (2)
+//   a handler on a reaper's thread, | down: false              | at once (1)     | off the caller's thread (2)
+//   or of a shut-down's last events |                          |                 |
+//
+// At once: on the calling thread the session's sockets close, its handlers on other threads are
+// waited for, and its last events (the closes, then SessionEnded) are delivered, before the call
+// returns. Off the caller's thread: its sockets close before the call returns true (its addresses
+// are free then); the wait and its last events follow on a reaper's thread (SessionReaper), so no
+// handler waits for another's, and two handlers that shut each other's sessions down at once both
+// return. (1) Off the caller's thread while a pump of it runs on another thread: a session's
+// handler is entered by one thread at a time, whoever closes it, so a pump takes no event once the
+// close has begun and the rest is delivered once it has returned. (2) A delete there is at once. (3) Refused, with a line: false,
+// the session runs on, whole, for its owner; a delete there is not allowed. A pumped handler that
+// has shut its own session down calls as from no handler: nothing waits for it any more.
+// Destroying the manager (from any of these threads) shuts each of its sessions down as the table
+// says and deletes it once nothing of it runs; a handler's own worker or per-event session goes
+// to the reaper.
+// A delete (the session's destructor) is always at once, as it cannot refuse: it returns once
+// nothing of the session runs, shut-downs of it elsewhere and pumps of it on other threads
+// included. Not allowed, so the program ends with a line rather than wait for ever: a delete that
+// must wait for a handler which waits for the deleting thread (from the session's own delivery
+// thread or inside its own shut-down on this thread, or two handlers deleting each other's
+// sessions at once). CloseSession and CloseAllSessions shut down as the table says and delete the
+// session once nothing of it runs (the reaper, when that is later); CreateSession and GetSessions
+// come from any thread, also at once; Startup and IsStarted from the owner's. The manager's lock
+// is never held while a session starts, shuts down or is deleted.
+// An owner that pumps a session another thread may close holds one lock of its own around the
+// check that the session is still open and its ProcessEvents; the session's SessionEnded handler
+// takes that lock and marks it closed. Handlers still running on a reaper's thread at exit are
+// the program's to wait for: SessionReaper::WaitUntilDone, from a thread in no handler.
+// Not allowed, and not told: the manager's destructor while another thread is in a call of it
+// (but for a close of the very session whose handler destroys it); a call on a session, but
+// Shutdown and ProcessEvents, while another thread closes it; any call on a session once it is
+// closed.
 //
 // A handler may destroy the manager, on any thread. The sessions it leaves are shut down off that
 // handler's stack, by a close under way inside their shut-down or by the reaper: their handlers
@@ -52,8 +73,8 @@ class Beck_Network_Manager : public Core::Object
 public:
     Beck_Network_Manager() = default;
     // Shuts down and deletes every session (creation order), then cleans up when started. A
-    // session that cannot close on this thread (the handler's own, one with delivery threads from
-    // a delivery thread, one whose shut-down is under way) goes on a close of its own further up
+    // session that cannot close on this thread (the handler's own, one whose shut-down is under
+    // way) goes on a close of its own further up
     // this thread's stack (or one that waits for its shut-down), which deletes it once that
     // shut-down returns, and else to the reaper (SessionReaper), which shuts it down once its
     // handlers have returned and deletes it: nothing of them stays, and nothing is said.
@@ -72,7 +93,8 @@ public:
     // A session is deleted only once it is down and no close is inside its shut-down. False for
     // a session that is not this manager's or not running, or whose shut-down this call cannot
     // make: refused on its own delivery thread (it stays listed, whole, for its owner), or under
-    // way in another call (which ends it). True when it closed or went to the reaper; when a
+    // way in another call (which ends it). True when it closed (also off this thread, as the
+    // table says) or went to the reaper; when a
     // handler destroyed the manager meanwhile, true only when this close deleted the session.
     bool CloseSession(Beck_Session* session);
     // Shuts down and deletes, in creation order, the sessions listed when it begins; one a
@@ -105,9 +127,22 @@ private:
     // inside its shut-down. False when it stays. The caller has put `closing` on the list and
     // set its `shutting` under the lock; false with nothing of the manager read when it died.
     bool CloseListed(Beck_Session* session, Closing& closing);
-    // Under the lock: hands a listed session to the reaper and takes it off the list. False when
-    // its shut-down is under way in another close, or no reaper can start (it stays listed).
-    bool HandOverListed(Beck_Session* session);
+    // Takes a close record off the list when its frame ends, by a return or an exception (but
+    // when the manager went under it). List it under the lock.
+    class ListedClosing
+    {
+    public:
+        ListedClosing(Beck_Network_Manager& owner, Closing& record) : manager(owner), closing(record) {}
+        ~ListedClosing();
+        ListedClosing(const ListedClosing&) = delete;
+        ListedClosing& operator=(const ListedClosing&) = delete;
+        void List();
+
+    private:
+        Beck_Network_Manager& manager;
+        Closing& closing;
+        bool listed = false;
+    };
     // The destructor leaves the sessions of this thread's own delivery to be handed over.
     bool CloseAll(bool destroying);
     // Under the lock: takes the session off the list and every close's pending; answers it

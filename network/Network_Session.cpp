@@ -1,4 +1,5 @@
 #include "network/Network_Session.h"
+#include "network/Network_SessionReaper.h"
 #include "network/Network_SocketErrors.h"
 
 #include "core/Core_PoolAllocator.h"
@@ -75,9 +76,48 @@ bool FindInterfaceAddress(in_addr& found)
 
 Beck_Session::Beck_Session() : recentAccepts(ChooseSalt()) {}
 
+// Counts a caller inside the session's shut-down for the frame's lifetime, also when a handler
+// throws.
+class Beck_Session::ShutdownCall
+{
+public:
+    explicit ShutdownCall(std::atomic<int>& counter) : calls(counter) { calls.fetch_add(1, std::memory_order_relaxed); }
+    ~ShutdownCall() { calls.fetch_sub(1, std::memory_order_release); }
+    ShutdownCall(const ShutdownCall&) = delete;
+    ShutdownCall& operator=(const ShutdownCall&) = delete;
+
+private:
+    std::atomic<int>& calls;
+};
+
 Beck_Session::~Beck_Session()
 {
-    Shutdown();
+    // A destructor cannot refuse: it waits until nothing of the session runs on any thread.
+    {
+        const ShutdownCall call(shutdownCalls);
+        ShutDownOnce(true);
+    }
+    // Pumps of it on this thread end after their handler; those on other threads, and shut-downs
+    // under way elsewhere (or finishing off a handler's thread), are waited for.
+    dispatcher.EndPumps();
+    if (CanBeDeleted())
+        return;
+    const MessageDispatcher::HandlerWait wait(&dispatcher);
+    if (wait.IsRefused())
+        ReportEndlessWait("deleted");
+    while (!CanBeDeleted())
+        PAL::ThreadManager::Sleep(1, nullptr);
+}
+
+void Beck_Session::ReportEndlessWait(const char* what)
+{
+    // Both threads would wait for each other for ever; the program is ended instead.
+    std::fprintf(stderr,
+                 "Network: session %s is %s where it must wait for a handler that waits for this thread (its own "
+                 "delivery, or a handler deleting this thread's session at once); the program ends\n",
+                 name.c_str(), what);
+    std::fflush(stderr);
+    std::abort();
 }
 
 void Beck_Session::SetHostAddressOverride(const char* dottedAddress)
@@ -172,37 +212,28 @@ bool Beck_Session::Shutdown()
 {
     // Counted, so the session is deleted only once every caller has left, the last event's
     // handler included.
-    shutdownCalls.fetch_add(1, std::memory_order_relaxed);
-    const bool done = ShutDownOnce();
-    shutdownCalls.fetch_sub(1, std::memory_order_release);
-    return done;
+    const ShutdownCall call(shutdownCalls);
+    return ShutDownOnce(false);
 }
 
-bool Beck_Session::ShutDownOnce()
+bool Beck_Session::ShutDownOnce(bool deleting)
 {
+    if (!running.load())
+        return false;
     // A handler on a delivery thread of its own would wait for that thread to end: refused, so
     // the session stays whole for the owner to shut down.
     if (dispatcher.IsDeliveringOnThisThread())
     {
+        if (deleting)
+            ReportEndlessWait("deleted from a handler on its own delivery thread and");
         std::fprintf(stderr, "Network: session %s cannot be shut down from a handler on its own delivery thread\n",
-                     name.c_str());
-        return false;
-    }
-    // On another session's delivery thread it would wait for this one's delivery threads, which
-    // may be waiting for the caller's (two handlers shutting each other's sessions down): refused;
-    // the manager's close hands the session to the reaper instead.
-    if (running.load() && dispatcher.GetMode() != MessageDispatcher::kPumped && MessageDispatcher::IsDeliveryThread())
-    {
-        std::fprintf(stderr,
-                     "Network: session %s cannot be shut down from a handler on a delivery thread, which it may wait "
-                     "for; close it through its manager\n",
                      name.c_str());
         return false;
     }
     // Shutting down before not running, so IsDown never reads true between the two: the call
     // that claims the shut-down goes on.
     bool idle = false;
-    if (!running.load() || !shuttingDown.compare_exchange_strong(idle, true))
+    if (!shuttingDown.compare_exchange_strong(idle, true))
         return false;
     // Another call's whole shut-down ran in between.
     if (!running.exchange(false))
@@ -210,8 +241,8 @@ bool Beck_Session::ShutDownOnce()
         shuttingDown.store(false);
         return false;
     }
-    // Called from a handler inside ProcessEvents: that delivery stops after the handler; a pump
-    // on another thread stops at its next empty pass.
+    // Pumps of it on this thread stop after their handler; those on other threads take no
+    // event more.
     dispatcher.EndPumps();
 
     EndBroadcastThread();
@@ -229,26 +260,76 @@ bool Beck_Session::ShutDownOnce()
     }
     JoinAndRelease(std::exchange(ioThread, nullptr));
 
+    // Every socket is closed here, so its address is free once this call returns.
     std::vector<NetworkEvent> closed;
     RemoveEverything(closed);
     for (const NetworkEvent& event : closed)
         dispatcher.Post(event);
 
-    dispatcher.Stop();
+    // Inside a handler of another session, a wait for this one's handlers could close a circle
+    // of waits: the rest (the wait, the last events) finishes on a thread of its own. A
+    // destructor waits here, as it returns only once nothing of the session runs.
+    if (!deleting && dispatcher.IsInAnotherHandler() &&
+        (dispatcher.GetMode() != MessageDispatcher::kPumped || dispatcher.HasPumpsRunning()))
+    {
+        shutdownCalls.fetch_add(1, std::memory_order_relaxed);
+        if (SessionReaper::FinishShutdown(this))
+            return true;
+        shutdownCalls.fetch_sub(1, std::memory_order_relaxed);
+    }
+    FinishShutdown(deleting);
+    return true;
+}
+
+void Beck_Session::FinishHandedOverShutdown()
+{
+    FinishShutdown(false);
+    // Taken by the hand-over: the last thing read of the session.
+    shutdownCalls.fetch_sub(1, std::memory_order_release);
+}
+
+void Beck_Session::FinishShutdown(bool deleting)
+{
+    {
+        const MessageDispatcher::HandlerWait wait(&dispatcher);
+        if (wait.IsRefused())
+            ReportEndlessWait(deleting ? "deleted" : "shut down");
+        dispatcher.Stop();
+        // A pump on another thread returns after its handler: the session's handler is entered
+        // by one thread at a time.
+        while (dispatcher.HasPumpsRunning())
+            PAL::ThreadManager::Sleep(1, nullptr);
+    }
+    // Whether the last events return or a handler throws, the session ends down.
+    struct Down
+    {
+        Beck_Session& session;
+        bool done = false;
+        void operator()()
+        {
+            if (std::exchange(done, true))
+                return;
+            NetworkEvent left;
+            while (session.dispatcher.TakeFront(left))
+                Core::HeapFreeArray(left.message);
+            session.threadManager->DestroyReadWriteLock(std::exchange(session.tableLock, nullptr));
+            session.threadManager->DestroyMutex(std::exchange(session.exitMutex, nullptr));
+            session.threadManager->DestroyCondition(std::exchange(session.exitCondition, nullptr));
+            session.serverRunning.store(false);
+            session.shuttingDown.store(false);
+        }
+        ~Down() { (*this)(); }
+    } down{*this};
+    // These handlers run as the session's own: a call of theirs waits for no other's handler.
+    const MessageDispatcher::DeliveryScope scope(&dispatcher);
     NetworkEvent event;
     while (dispatcher.TakeFront(event))
         DeliverEvent(&event);
 
-    threadManager->DestroyReadWriteLock(std::exchange(tableLock, nullptr));
-    threadManager->DestroyMutex(std::exchange(exitMutex, nullptr));
-    threadManager->DestroyCondition(std::exchange(exitCondition, nullptr));
-    serverRunning.store(false);
-
-    NetworkEvent ended(kSessionEnded, this, handler, -1, nullptr, NetAddress(), nullptr, false);
     // Down before the last event: its handler may close the session through its manager.
-    shuttingDown.store(false);
+    down();
+    NetworkEvent ended(kSessionEnded, this, handler, -1, nullptr, NetAddress(), nullptr, false);
     DeliverEvent(&ended);
-    return true;
 }
 
 void Beck_Session::RemoveEverything(std::vector<NetworkEvent>& events)
@@ -322,7 +403,19 @@ void Beck_Session::DeliverEvent(NetworkEvent* event)
             event->handler(event);
         return;
     }
-    const bool release = event->handler ? event->handler(event) : true;
+    bool release = true;
+    try
+    {
+        if (event->handler)
+            release = event->handler(event);
+    }
+    catch (...)
+    {
+        // A handler that throws kept nothing.
+        Core::HeapFreeArray(event->message);
+        event->ForgetMessage();
+        throw;
+    }
     if (release)
     {
         Core::HeapFreeArray(event->message);

@@ -50,14 +50,17 @@ public:
     bool Init(const char* name, const char* password, bool passwordFlag, EventHandler handler, int threadPriority,
               bool threaded, std::uint32_t maximum, std::uint32_t sleep, std::uint32_t selectTimeout);
     // Ends the threads, closes every socket and connection with its event, delivers what is
-    // queued and then SessionEnded, all on the calling thread. False when not running (or its
-    // shut-down is under way in another call, which does not wait for that one). Refused, with a
-    // line, from a handler on the session's own delivery thread (worker or per-event modes), and,
-    // for a session with delivery threads, from a handler on any delivery thread (it would wait
-    // for this session's delivery threads, which may wait for the caller's): its manager's close
-    // shuts it down off that thread. Pumps of it on other threads end at their next pass that
-    // finds the queue empty.
+    // queued and then SessionEnded, on the calling thread or, from a handler of another session,
+    // off it: the network manager's header has the table of which. False when not running (or its
+    // shut-down is under way in another call, which does not wait for that one); refused, with a
+    // line, from a handler on the session's own delivery thread (worker or per-event modes).
+    // Pumps of it on other threads take no event more. The destructor shuts down the same way but
+    // always on the calling thread, and returns once nothing of the session runs.
     bool Shutdown();
+
+    // The end of a shut-down that a handler of another session began, on the thread it was
+    // handed to (SessionReaper's).
+    void FinishHandedOverShutdown();
 
     // ---- events ----
     // The dispatcher's handler: calls the event's handler; for MessageReceived a true answer (or
@@ -161,8 +164,9 @@ public:
     // Shut down and done: neither running nor shutting down (its last event may still be on
     // its way, as that event's handler may close it).
     bool IsDown() const { return !running.load() && !shuttingDown.load(); }
-    // Down, and no call of Shutdown nor of ProcessEvents (but one a shut-down on its own thread
-    // ended) is under way: nothing of it is on any stack, so it may be deleted.
+    // Down, and no call of Shutdown (nor the end of one handed off its thread) nor of
+    // ProcessEvents (but one a shut-down on its own thread ended) is under way: nothing of it is
+    // on any stack, so its delete waits for nothing.
     bool CanBeDeleted() const
     {
         return IsDown() && shutdownCalls.load(std::memory_order_acquire) == 0 && !dispatcher.HasPumpsRunning();
@@ -297,7 +301,12 @@ private:
     void UnlockTable();
     bool SetOptionsOf(int id, const NetAddress* peer, std::uint32_t bits);
     bool SetFlagsOf(int id, const NetAddress* peer, std::uint32_t flags);
-    bool ShutDownOnce();
+    class ShutdownCall;
+    // The shut-down of one call; `deleting`: the destructor's, which never hands its end over.
+    bool ShutDownOnce(bool deleting);
+    // Waits for the session's handlers, delivers what is queued and then SessionEnded.
+    void FinishShutdown(bool deleting);
+    [[noreturn]] void ReportEndlessWait(const char* what);
     // Removes every record and request (shut-down); in-use records are waited for.
     void RemoveEverything(std::vector<NetworkEvent>& events);
     void PostAll(std::vector<NetworkEvent>& events, PAL::ThreadRecord* thread);

@@ -24,12 +24,13 @@ thread_local bool t_reaping = false;
 class Registry
 {
 public:
-    bool Start(const std::vector<Beck_Session*>& sessions)
+    // `finishing`: one session whose shut-down was handed over, finished and not deleted.
+    bool Start(const std::vector<Beck_Session*>& sessions, bool finishing)
     {
         std::lock_guard<std::mutex> guard(lock);
         try
         {
-            std::thread([this, sessions] { Run(sessions); }).detach();
+            std::thread([this, sessions, finishing] { Run(sessions, finishing); }).detach();
         }
         catch (const std::exception&)
         {
@@ -46,11 +47,16 @@ public:
     }
 
 private:
-    void Run(const std::vector<Beck_Session*>& sessions)
+    void Run(const std::vector<Beck_Session*>& sessions, bool finishing)
     {
         t_reaping = true;
         for (Beck_Session* session : sessions)
         {
+            if (finishing)
+            {
+                session->FinishHandedOverShutdown();
+                continue;
+            }
             // Waits for the session's delivery threads, so for the handler that handed it over.
             session->Shutdown();
             // Shut down by another caller meanwhile, or pumped on another thread: deleted once
@@ -81,7 +87,12 @@ Registry& GetRegistry()
 
 bool SessionReaper::Reap(const std::vector<Beck_Session*>& sessions)
 {
-    return sessions.empty() || GetRegistry().Start(sessions);
+    return sessions.empty() || GetRegistry().Start(sessions, false);
+}
+
+bool SessionReaper::FinishShutdown(Beck_Session* session)
+{
+    return GetRegistry().Start({session}, true);
 }
 
 bool SessionReaper::WaitUntilDone()

@@ -1,11 +1,11 @@
 #pragma once
 // Shuts down and deletes, off the caller's stack, sessions that cannot be shut down where they are
-// let go: those a network manager leaves when a handler destroys it, those a close on a delivery
-// thread hands over (their shut-down would wait for their own delivery threads, which may be
-// waiting for the caller's), and closed ones that another thread still pumps or shuts down. Each
-// hand-over gets a thread of its own, which shuts the sessions down (a shut-down waits until their
-// delivery threads have left their handlers; their closing events and SessionEnded come on this
-// thread), deletes each once nothing of it is on any stack (Beck_Session::CanBeDeleted) and ends.
+// let go: those a network manager leaves when a handler destroys it, and closed ones that another
+// thread still pumps or shuts down; and finishes the shut-downs that handlers of other sessions
+// begin (their wait for the session's handlers would wait for other handlers). Each hand-over gets
+// a thread of its own, which shuts the sessions down (a shut-down waits until their handlers on
+// other threads have returned; their closing events and SessionEnded come on this thread),
+// deletes each once nothing of it is on any stack (Beck_Session::CanBeDeleted) and ends.
 //
 // Threads: Reap may come from any thread, WaitUntilDone from any thread but a handler's (it may
 // wait for that handler's own return): on a delivery thread (worker or per event) or a reaper's
@@ -27,6 +27,10 @@ class SessionReaper
 public:
     // Takes the sessions over. False when no thread can be started: they stay the caller's.
     static bool Reap(const std::vector<Beck_Session*>& sessions);
+    // Finishes a shut-down begun inside a handler of another session (waits for the session's
+    // handlers, delivers its last events and SessionEnded) without deleting it. False when no
+    // thread can be started.
+    static bool FinishShutdown(Beck_Session* session);
     // Returns once every session handed over so far is deleted and its reaper is done; false
     // at once when refused.
     static bool WaitUntilDone();

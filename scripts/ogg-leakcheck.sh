@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Runs Ogg files once each through the loader (the walk, vorbisfile's open, the whole load and a
 # stream read to its end) under AddressSanitizer with the leak check on and nothing suppressed,
-# each file in a process of its own, and names every file that leaves memory behind. The fuzz
-# target suppresses what libvorbis and libvorbisfile lose, so it cannot see a file the walk lets
-# through on which vorbisfile's open fails after it has read links (vorbisfile never frees what
-# it read of the links before); this pass does.
+# each file in a process of its own, and names every file that leaves memory behind, such as a
+# file the walk lets through on which vorbisfile's open fails after it has read links (vorbisfile
+# never frees what it read of the links before): a pass over a corpus the fuzz target grew, one
+# file at a time.
 #
 #   scripts/ogg-leakcheck.sh [file or folder]...
 #

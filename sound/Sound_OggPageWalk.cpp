@@ -5,6 +5,7 @@
 #include "sound/Sound_VorbisfileStreams.h"
 
 #include <ogg/ogg.h>
+#include <vorbis/codec.h>
 
 #include <algorithm>
 #include <bit>
@@ -13,12 +14,39 @@
 #include <limits>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace
 {
 
 constexpr long kReadBytes = 1 << 16;
+
+// A later link's decoded stream's headers, sent through libvorbis as vorbisfile sends them: a
+// header it refuses there makes vorbisfile give the file up half-way through its search for links.
+struct LibvorbisHeaders
+{
+    LibvorbisHeaders()
+    {
+        vorbis_info_init(&info);
+        vorbis_comment_init(&comment);
+    }
+    ~LibvorbisHeaders()
+    {
+        vorbis_comment_clear(&comment);
+        vorbis_info_clear(&info);
+    }
+    LibvorbisHeaders(const LibvorbisHeaders&) = delete;
+    LibvorbisHeaders& operator=(const LibvorbisHeaders&) = delete;
+
+    bool Take(const ogg_packet& packet)
+    {
+        return vorbis_synthesis_headerin(&info, &comment, const_cast<ogg_packet*>(&packet)) == 0;
+    }
+
+    vorbis_info info{};
+    vorbis_comment comment{};
+};
 
 // The header packets of one logical stream, read as vorbisfile reads them.
 struct StreamHeaders
@@ -165,6 +193,9 @@ struct LinkStream
     // The stream's packets after its headers, until a page gives a granule position.
     std::unique_ptr<StreamHeaders> counting;
     VorbisSetupSize setup;
+    // After the first link, the decoded stream's headers as libvorbis has taken them so far.
+    std::unique_ptr<LibvorbisHeaders> libvorbis;
+    std::vector<unsigned char> identification; // the packet libvorbis took
     std::int64_t firstFrames = 0; // vorbisfile's offset of the first frame, once counted
     long lastBlock = -1;
 
@@ -260,18 +291,147 @@ struct LinkStream
     }
 };
 
+// A page vorbisfile is shown, where it lies in what it is shown, with what its search for links
+// and its reading of a link's headers look at.
+struct ShownPage
+{
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    int serial = 0;
+    bool begins = false;
+    bool vorbis = false;    // begins a stream vorbisfile can decode
+    bool granule = false;   // gives a granule position
+    bool setupEnds = false; // the decoded stream's setup header ends on it
+};
+
+// What vorbisfile reads of a link from the page at `first`, as its _fetch_headers reads it: the
+// streams its beginning pages begin, the one it decodes, and the last page it reads.
+struct FetchedLink
+{
+    bool read = false;
+    std::vector<int> serials;
+    int decoded = 0;
+    std::size_t last = 0;
+};
+
+FetchedLink FetchLinkHeaders(const std::vector<ShownPage>& pages, std::size_t first)
+{
+    FetchedLink fetched;
+    bool decodes = false;
+    std::size_t at = first;
+    for (; at < pages.size() && pages[at].begins; ++at)
+    {
+        if (std::find(fetched.serials.begin(), fetched.serials.end(), pages[at].serial) != fetched.serials.end())
+            return fetched;
+        fetched.serials.push_back(pages[at].serial);
+        if (!decodes && pages[at].vorbis)
+        {
+            decodes = true;
+            fetched.decoded = pages[at].serial;
+        }
+    }
+    if (at == first || at == pages.size() || !decodes)
+        return fetched;
+    fetched.last = at; // the page after the beginnings is read
+    for (std::size_t page = first; page < pages.size(); ++page)
+        if (pages[page].serial == fetched.decoded && pages[page].setupEnds)
+        {
+            fetched.read = true;
+            fetched.last = std::max(fetched.last, page);
+            break;
+        }
+    return fetched;
+}
+
+// Where vorbisfile's search for the next link starts after it read a link's headers: past the
+// first page of the decoded stream that gives a granule position, or a page that begins a stream
+// (_initial_pcmoffset).
+std::int64_t FirstGranuleEnd(const std::vector<ShownPage>& pages, const FetchedLink& fetched)
+{
+    for (std::size_t page = fetched.last + 1; page < pages.size(); ++page)
+        if (pages[page].begins || (pages[page].serial == fetched.decoded && pages[page].granule))
+            return pages[page].end;
+    return pages.back().end;
+}
+
+// The first link (counted from 0) that vorbisfile's search for links, run over the pages shown
+// (`linkFirst`: where each link of the walk begins, `linkDecoded`: the stream the walk picked
+// there), does not find where it begins, or whose decoded stream it takes for another; -1 when it
+// finds every link as the walk read them. Its search (_bisect_forward_serialno) bisects the rest of
+// the file while 64 KB or more is left, then reads on page by page, and takes any page of a serial
+// number the link began for more of that link, wherever it lies; its end is the file's last page.
+int MisfoundLink(const std::vector<ShownPage>& pages, const std::vector<std::size_t>& linkFirst,
+                 const std::vector<int>& linkDecoded)
+{
+    constexpr std::int64_t kChunk = 65536;
+    if (pages.empty() || linkFirst.empty())
+        return -1;
+    FetchedLink fetched = FetchLinkHeaders(pages, 0);
+    if (!fetched.read)
+        return -1; // vorbisfile reports on its first link itself, losing nothing
+    std::size_t first = 0;
+    std::int64_t searched = pages[fetched.last].end;
+    const std::int64_t end = pages.back().start;
+    const int endSerial = pages.back().serial;
+    const auto began = [&](int serial) {
+        return std::find(fetched.serials.begin(), fetched.serials.end(), serial) != fetched.serials.end();
+    };
+    for (std::size_t index = 0;; ++index)
+    {
+        // The link must begin among the walk's link's beginning pages and decode its stream.
+        const int named = static_cast<int>(index);
+        if (index >= linkFirst.size() || first < linkFirst[index] || fetched.decoded != linkDecoded[index])
+            return named;
+        for (std::size_t page = linkFirst[index]; page < first; ++page)
+            if (!pages[page].begins)
+                return named;
+        if (began(endSerial))
+            return index + 1 == linkFirst.size() ? -1 : named + 1;
+        std::int64_t endSearched = end;
+        std::size_t next = pages.size() - 1;
+        while (searched < endSearched)
+        {
+            const std::int64_t bisect = endSearched - searched < kChunk ? searched : (searched + endSearched) / 2;
+            const auto found = std::lower_bound(pages.begin(), pages.end(), bisect,
+                                                [](const ShownPage& page, std::int64_t at) { return page.start < at; });
+            if (found == pages.end())
+                return named + 1;
+            if (!began(found->serial))
+            {
+                endSearched = bisect;
+                next = static_cast<std::size_t>(found - pages.begin());
+            }
+            else
+            {
+                searched = found->end;
+            }
+        }
+        if (next <= first)
+            return named + 1;
+        first = next;
+        fetched = FetchLinkHeaders(pages, first);
+        if (!fetched.read)
+            return named + 1;
+        searched = FirstGranuleEnd(pages, fetched);
+    }
+}
+
 // The walk through a file's pages. Each step below is a method over the state it keeps; a step
 // that finds what vorbisfile must not be shown names it in `fault`, and the walk ends there.
 class OggPageWalk
 {
 public:
-    explicit OggPageWalk(std::FILE* file) : file(file) { ogg_sync_init(&sync); }
+    // `keepShown`: the pages shown are kept, for vorbisfile's search for links to be run over them.
+    OggPageWalk(std::FILE* file, bool keepShown) : file(file), keepShown(keepShown) { ogg_sync_init(&sync); }
     ~OggPageWalk() { ogg_sync_clear(&sync); }
     OggPageWalk(const OggPageWalk&) = delete;
     OggPageWalk& operator=(const OggPageWalk&) = delete;
 
     // Walks to the end of the file, or to the first fault: the fault, or empty.
     std::string Walk(OggFileLayout* layout);
+    // Whether the file passed only for want of the pages shown: a link begins streams an earlier
+    // link began beside new ones, and vorbisfile's search for links must be run over them.
+    bool NeedsSearchRun() const { return searchJudged && !keepShown; }
 
 private:
     // Reading the file as libogg does, and moving libogg's search (its private fields, written
@@ -317,6 +477,7 @@ private:
     LinkPlace PlaceInLink(bool begins);
     bool TakeLink(LinkPlace place);
     std::string FinishLink(bool more);
+    std::string JudgeLinkSearch() const;
     bool TakeStream(int serial, bool begins, std::int64_t start);
     bool CheckHeaderSearch(std::int64_t start, std::int64_t searched, bool cutBefore);
 
@@ -410,8 +571,22 @@ private:
     // and the set each number is in.
     std::vector<std::vector<int>> linkSerialSets;
     std::unordered_map<int, std::size_t> serialSet;
+    // Streams begun as Vorbis streams, in any link.
+    std::unordered_set<int> vorbisSerials;
+    // When a link begins streams an earlier link began beside others, none a Vorbis stream: the
+    // pages shown, where they lie in what is shown, and where each link begins and the stream it
+    // decodes, for vorbisfile's search for links to be run over them (kept on a second walk alone).
+    bool keepShown;
+    bool searchJudged = false;
+    std::vector<ShownPage> shownPages;
+    std::vector<std::size_t> linkFirst;
+    std::vector<int> linkDecoded;
+    std::int64_t hiddenBytes = 0; // left out before the piece being shown
     std::vector<std::unique_ptr<StreamHeaders>> reading;
     VorbisSetupBudget budget;
+    // The identification and setup headers libvorbis last took for a link after the first.
+    std::vector<unsigned char> takenIdentification;
+    std::vector<unsigned char> takenSetup;
 };
 
 std::string OggPageWalk::Walk(OggFileLayout* layout)
@@ -432,6 +607,8 @@ std::string OggPageWalk::Walk(OggFileLayout* layout)
     }
     if (fault.empty())
         fault = FinishLink(false);
+    if (fault.empty() && searchJudged && keepShown)
+        fault = JudgeLinkSearch();
     EndShown();
     if (layout)
         *layout = std::move(found);
@@ -616,6 +793,13 @@ void OggPageWalk::TakePage(ogg_page& page, long size, int before)
     const bool needed = begins || place.endsBeginnings || !link.found || serial == link.serial;
     if (!ShowOrPassOver(needed, start, previous))
         return;
+    if (keepShown && shown.last)
+    {
+        if (place.startsLink)
+            linkFirst.push_back(shownPages.size());
+        const std::int64_t at = start - found.begin - hiddenBytes;
+        shownPages.push_back({at, at + size, serial, begins, false, ogg_page_granulepos(&page) != -1, false});
+    }
     // Shown after a page shown, the junk before it is what vorbisfile searches; after pages left
     // out, nothing (the pieces meet).
     if (headerSearch && shown.last &&
@@ -832,22 +1016,28 @@ bool OggPageWalk::TakeLink(LinkPlace place)
 // vorbisfile finds where a link ends by the serial numbers the link that started it began: its
 // search (a bisection over the rest of the file) takes any page of those numbers, wherever it
 // lies, for more of that link, and starts the next at the first page of another number after
-// one. A link that begins the same streams as an earlier one it may read as more of that one; one
-// that begins some of an earlier link's streams and others would have it start a link at a page
-// inside it (it gives the file up, or unpacks the setup of a stream the walk did not pick).
+// one. A link that begins the same streams as an earlier one it may read as more of that one. One
+// that begins an earlier link's Vorbis stream beside others it would read as two links, or decode
+// another stream than the one the walk picked. One that begins only other streams an earlier link
+// began beside new ones it reads as the walk does unless its search lands on a page of such a
+// stream past where a link begins: that search is run over the pages shown once the walk ends.
 // `more`: another link follows.
 std::string OggPageWalk::FinishLink(bool more)
 {
     const int index = found.links - 1;
+    if (keepShown && index >= 0)
+        linkDecoded.push_back(link.found ? link.serial : -1);
     std::vector<int> serials = link.serials;
     std::sort(serials.begin(), serials.end());
     std::size_t earlier = linkSerialSets.size();
     bool mixed = false;
+    bool vorbisAgain = false;
     for (const int serial : serials)
     {
         const auto known = serialSet.find(serial);
         const std::size_t set = known == serialSet.end() ? linkSerialSets.size() : known->second;
         mixed = mixed || (serial != serials.front() && set != earlier);
+        vorbisAgain = vorbisAgain || (known != serialSet.end() && vorbisSerials.count(serial) != 0);
         earlier = set;
     }
     if (serials.empty())
@@ -859,12 +1049,31 @@ std::string OggPageWalk::FinishLink(bool more)
             serialSet.emplace(serial, linkSerialSets.size());
         linkSerialSets.push_back(std::move(serials));
     }
-    else if (mixed || linkSerialSets[earlier] != serials)
+    else if (vorbisAgain && (mixed || linkSerialSets[earlier] != serials))
     {
         return "its link " + std::to_string(index) +
                " begins streams an earlier link began beside others (the decoder's search for links may start one inside it)";
     }
+    else if (mixed || linkSerialSets[earlier] != serials)
+    {
+        searchJudged = true;
+        for (const int serial : serials)
+            serialSet.emplace(serial, linkSerialSets.size());
+        linkSerialSets.push_back(std::move(serials));
+    }
     return link.Finish(index, more, found.frames);
+}
+
+// Run when a link begins streams an earlier link began beside others: the first link vorbisfile's
+// search misplaces is refused.
+std::string OggPageWalk::JudgeLinkSearch() const
+{
+    const int misfound = MisfoundLink(shownPages, linkFirst, linkDecoded);
+    if (misfound < 0)
+        return {};
+    return "its link " + std::to_string(misfound) +
+           " is not found where it begins by the decoder's search for links, which lands on a page of a stream an "
+           "earlier link began (it would start a link inside one)";
 }
 
 // vorbisfile tells links apart by the streams they begin: a page of a stream its link did not
@@ -932,9 +1141,16 @@ bool OggPageWalk::ShowOrPassOver(bool needed, std::int64_t start, BeforePage bef
         return true;
     }
     if (shown.hiding || shown.pieceBegin < 0)
-        shown.pieceBegin = start; // what lay since the last page shown is left out with the run
+    {
+        // What lay since the last page shown is left out with the run.
+        if (shown.hiding && !found.pieces.empty())
+            hiddenBytes += start - (found.pieces.back().begin + found.pieces.back().size);
+        shown.pieceBegin = start;
+    }
     else
+    {
         shown.reach = std::max(shown.reach, shown.gapReach);
+    }
     if (before.previousShown)
     {
         met.betweenShown += before.junkFalseBytes;
@@ -953,6 +1169,12 @@ bool OggPageWalk::ShowOrPassOver(bool needed, std::int64_t start, BeforePage bef
 void OggPageWalk::TakeBeginning(StreamHeaders& headers, ogg_page& page)
 {
     const BeginningPage beginning = TakeBeginningPage(headers.stream, page);
+    if (beginning == BeginningPage::Decodable)
+    {
+        vorbisSerials.insert(headers.serial);
+        if (keepShown && shown.last)
+            shownPages.back().vorbis = true;
+    }
     if (beginning == BeginningPage::Decodable && !link.found)
     {
         link.found = true;
@@ -1029,12 +1251,21 @@ bool OggPageWalk::TakeHeaderPacket(std::unique_ptr<StreamHeaders>& headers, cons
         }
         if (decoded)
             link.headersTaken = IsVorbisIdentification(packet);
+        // vorbisfile reports on its first link itself, losing nothing; a later link's headers it
+        // reads in its search for links.
+        if (decoded && link.headersTaken && found.links > 1)
+        {
+            link.libvorbis = std::make_unique<LibvorbisHeaders>();
+            link.headersTaken = link.libvorbis->Take(packet);
+            link.identification.assign(packet.packet, packet.packet + packet.bytes);
+        }
         return false;
     }
     if (stream.packets == 2)
     {
         if (decoded)
-            link.headersTaken = link.headersTaken && IsVorbisComment(packet);
+            link.headersTaken = link.headersTaken && IsVorbisComment(packet) &&
+                                (!link.libvorbis || link.libvorbis->Take(packet));
         return false;
     }
     if (stream.packets != 3)
@@ -1045,12 +1276,32 @@ bool OggPageWalk::TakeHeaderPacket(std::unique_ptr<StreamHeaders>& headers, cons
         return true;
     fault = budget.Add(found.links - 1, packet.packet, static_cast<std::size_t>(packet.bytes), &link.setup,
                        stream.channels);
+    // Within the bounds, libvorbis itself judges the rest: it unpacks the header as vorbisfile will.
+    // What it takes depends on these two packets alone: a chain's links, all from one encoder at
+    // one setting, are unpacked once (a stream recorder's 512 links cost 40 % more to open).
+    if (fault.empty() && link.libvorbis && link.headersTaken &&
+        !(link.identification == takenIdentification &&
+          std::equal(packet.packet, packet.packet + packet.bytes, takenSetup.begin(), takenSetup.end())))
+    {
+        if (!link.libvorbis->Take(packet))
+        {
+            fault = "its Vorbis setup header is one the decoder refuses (link " + std::to_string(found.links - 1) + ")";
+        }
+        else
+        {
+            takenIdentification = std::move(link.identification);
+            takenSetup.assign(packet.packet, packet.packet + packet.bytes);
+        }
+    }
+    link.libvorbis.reset();
     // vorbisfile counts the link's first frames in the stream it read the headers from: the
     // packets left on this page come first.
     link.headersRead = true;
     link.lastGranule = ogg_page_granulepos(&page);
     link.setupOnBeginningPage = ogg_page_bos(&page) != 0;
     link.counting = std::move(headers);
+    if (keepShown && shown.last)
+        shownPages.back().setupEnds = true;
     return true;
 }
 
@@ -1079,5 +1330,15 @@ void OggPageWalk::EndShown()
 
 std::string FindUnsafeOggVorbisHeaders(std::FILE* file, OggFileLayout* layout)
 {
-    return OggPageWalk(file).Walk(layout);
+    const long start = std::ftell(file);
+    OggPageWalk walk(file, false);
+    std::string fault = walk.Walk(layout);
+    if (!fault.empty() || !walk.NeedsSearchRun())
+        return fault;
+    // Rare enough to be walked twice, the second time keeping the pages shown: a real file keeps
+    // none of them.
+    if (start < 0 || std::fseek(file, start, SEEK_SET) != 0)
+        return "its links begin streams an earlier link began beside others, and it cannot be read again to "
+               "follow the decoder's search for links";
+    return OggPageWalk(file, true).Walk(layout);
 }

@@ -108,12 +108,14 @@ constexpr std::size_t kMostOggPieces = 1u << 20;
 //   of header packets held;
 // - what makes vorbisfile give a chained file up (losing what it had built for the links before):
 //   a page of no stream its link began (it takes it for the start of a link), a link that begins
-//   streams an earlier link began beside others (vorbisfile tells links apart by the serial
+//   an earlier link's Vorbis stream beside others (vorbisfile tells links apart by the serial
 //   numbers the link that started its own began, wherever their pages lie, so it would start a
 //   link at a page inside this one; a link that begins the same streams as an earlier one it may
-//   read as more of that one), a link after the
-//   first without whole Vorbis headers libvorbis takes (identification, comment, and a setup
-//   header whose modes it reads), a link after the first that the file ends with the pages that
+//   read as more of that one), a link that begins other streams an earlier link began beside new
+//   ones where vorbisfile's search for links, run over the pages shown, lands on a page of such a
+//   stream past where a link begins, a link after the first without whole Vorbis headers libvorbis
+//   takes (identification, comment, and a setup header within the bounds whose modes it reads
+//   and that libvorbis itself takes), a link after the first that the file ends with the pages that
 //   begin its streams (vorbisfile reads a page after each), a link after the first with 65,536
 //   bytes or more without a page among the pages vorbisfile reads for its headers (it looks that
 //   far for each: after each page that begins a stream, and after each page until the decoded
@@ -132,5 +134,7 @@ constexpr std::size_t kMostOggPieces = 1u << 20;
 // Empty when the file is safe to open; `layout`, when given, receives where the pages lie, the
 // pieces vorbisfile is shown and what was counted. Offsets count from where the file stood.
 // Reads the file once, keeping at most one page, the false pages it meets, the header packets
-// being read and a piece for each run of pages left out.
+// being read and a piece for each run of pages left out; a file with a link that begins other
+// streams an earlier link began beside new ones it reads again from where it stood, keeping
+// where each page shown lies.
 std::string FindUnsafeOggVorbisHeaders(std::FILE* file, OggFileLayout* layout = nullptr);

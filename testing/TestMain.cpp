@@ -7,8 +7,12 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 extern "C" const char* __asan_default_options()
 {
@@ -44,6 +48,29 @@ extern "C" const char* __lsan_default_suppressions()
            "leak:swrast_dri.so\n"
            "leak:libfontconfig.so\n";
 }
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define EMBERHOLD_TEST_ADDRESS_SANITIZER
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(EMBERHOLD_TEST_ADDRESS_SANITIZER)
+// Mesa unloads its driver when a window's display closes, and the blocks the driver keeps (above)
+// would then be reported as leaks of an unknown module, out of reach of their suppression. Kept
+// loaded to the end, they stay the driver's. Every other library is unloaded as asked.
+extern "C" int __interceptor_dlclose(void* handle);
+extern "C" int dlclose(void* handle)
+{
+    link_map* map = nullptr;
+    if (handle && dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name)
+    {
+        const std::string_view name(map->l_name);
+        if (name.size() > 7 && name.substr(name.size() - 7) == "_dri.so")
+            return 0;
+    }
+    return __interceptor_dlclose(handle);
+}
+#endif
 
 namespace
 {

@@ -6,6 +6,8 @@
 #include "multiplayer/Marrowbeck_BeckNet.h"
 
 #include "multiplayer/tests/Marrowbeck_BeckNetFixture.h"
+#include "app/Engine_Main.h"
+#include "core/Core_Object.h"
 #include "input/Input_Keyboard.h"
 #include "multiplayer/testing/Marrowbeck_RawPeer.h"
 #include "network/Marrowbeck_NetMessage.h"
@@ -21,13 +23,20 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace Marrowbeck
@@ -996,6 +1005,130 @@ TEST_F(BeckNetTest, GameShutdownShutsTheLayerDown)
     EXPECT_EQ(BeckNet::GetStartedLayer(), nullptr);
 }
 
+// ---- the engine's tear-down after an exception from a game callback ----
+
+struct GameCallbackFault : std::runtime_error
+{
+    GameCallbackFault() : std::runtime_error("a game callback failed") {}
+};
+
+// What this program's CreateApplication hands Engine::Main next.
+Engine::ApplicationHandle g_nextApplication;
+
+// Its player-left hook throws once armed; its main loop ends once the deadline has passed, so
+// that a frame that never throws cannot keep Engine::Main running.
+class ThrowingGame : public HookGame
+{
+public:
+    using HookGame::HookGame;
+    void OnPlayerLeft(BeckPlayer* player) override
+    {
+        HookGame::OnPlayerLeft(player);
+        if (std::exchange(throwOnLeave, false))
+            throw GameCallbackFault();
+    }
+    void FrameUpdate() override
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            Exit();
+        HookGame::FrameUpdate();
+    }
+    bool throwOnLeave = false;
+
+private:
+    const std::chrono::steady_clock::time_point deadline =
+        std::chrono::steady_clock::now() + NetworkTesting::kDefaultDeadline;
+};
+
+// Ends the process with a line naming the scope when it has not been left by the deadline: a
+// thread spinning in a tear-down looks busy, not hung, to the test runner.
+class HangCheck
+{
+public:
+    HangCheck(const char* what, std::chrono::milliseconds deadline)
+        : watcher(&HangCheck::Watch, this, what, deadline)
+    {
+    }
+    ~HangCheck()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            left = true;
+        }
+        changed.notify_one();
+        watcher.join();
+    }
+    HangCheck(const HangCheck&) = delete;
+    HangCheck& operator=(const HangCheck&) = delete;
+
+private:
+    void Watch(const char* what, std::chrono::milliseconds deadline)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (changed.wait_for(lock, deadline, [this] { return left; }))
+            return;
+        std::fprintf(stderr, "%s has not returned\n", what);
+        std::abort();
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool left = false;
+    std::thread watcher; // last: it reads the members above
+};
+
+// Whether a connection to `address` is refused (nothing listens there).
+bool IsRefused(const Network::NetAddress& address)
+{
+    const int handle = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_in target = address.GetSockAddr();
+    const bool refused = ::connect(handle, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0 &&
+                         errno == ECONNREFUSED;
+    ::close(handle);
+    return refused;
+}
+
+// The Game's player-left hook throws inside the layer's pump (a joined player's connection
+// closed); the exception leaves the frame, and Engine::Main tears the Game down on that same
+// thread, closing the pumped session there. The tear-down returns, the session's port refuses
+// connections and the process has its threads, descriptors and objects back.
+TEST_F(BeckNetTest, EngineTearDownAfterAGameCallbackThrowsInsideThePumpReturnsEverything)
+{
+    const NetworkTesting::ThreadIds threads = ListThreads();
+    const std::size_t descriptors = CountOpenDescriptors();
+    const int objects = Core::Object::GetLiveObjectCount();
+    Network::NetAddress server;
+    {
+        const HangCheck check("the engine's tear-down after an exception from a game callback",
+                              4 * NetworkTesting::kDefaultDeadline);
+        ThrowingGame* built = BuildGame<ThrowingGame>(19, 0);
+        BeckNet* layer = Layer();
+        ASSERT_NE(layer, nullptr);
+        ASSERT_TRUE(layer->Start(true, &Game::OnNetworkMessage, "Hall", "", 5, 0, 60,
+                                 FreeLoopbackPort(SOCK_DGRAM), 0));
+        ASSERT_TRUE(layer->HostSession("Hoster", 4, 1, 0.25f));
+        server = layer->GetServerAddress();
+        // Threaded, so that the layer's is the only pumped session of this thread.
+        Testing::RawPeer joiner(true);
+        ASSERT_GT(JoinRawPeer(joiner, *layer, "Joiner", [layer] { layer->Update(1.0f / 60.0f); }), 0);
+        built->throwOnLeave = true;
+        joiner.Disconnect();
+        g_nextApplication = Engine::ApplicationHandle(built);
+        game = nullptr;
+        factory = nullptr;
+        EXPECT_THROW(Engine::Main(""), GameCallbackFault);
+        EXPECT_EQ(BeckNet::GetStartedLayer(), nullptr);
+    }
+    EXPECT_EQ(WaitForNewThreadsToEnd(threads), "") << "threads left running";
+    EXPECT_EQ(CountOpenDescriptors(), descriptors) << "descriptors left open";
+    EXPECT_EQ(Core::Object::GetLiveObjectCount(), objects) << "objects left undeleted";
+    // Another program may take the freed port at once and answer; this process never may.
+    if (!IsRefused(server))
+    {
+        EXPECT_EQ(ListeningDescriptor(ntohs(server.GetSockAddr().sin_port)), -1)
+            << "the session's port still listens";
+    }
+}
+
 TEST_F(BeckNetTest, HandlersDoNothingWithoutAStartedLayer)
 {
     Build();
@@ -1064,3 +1197,9 @@ TEST_F(BeckNetTest, FrameCallsUpdateNetworkInputThenUpdateOncePerFrame)
 
 } // namespace
 } // namespace Marrowbeck
+
+// The application this program's Engine::Main runs: the one a test handed over.
+Engine::ApplicationHandle CreateApplication(const char*)
+{
+    return std::exchange(Marrowbeck::g_nextApplication, nullptr);
+}

@@ -233,8 +233,8 @@ bool ClosingEachOther(NetworkEvent* event)
 
 // Two sessions with delivery threads whose handlers, at once, close the other or all: neither
 // close waits for the other's delivery thread, both return, and both sessions go with their
-// threads. A shut-down of the other, which would wait so, is refused (with a line): both stay for
-// their owner.
+// threads. A shut-down of the other does the same: its end finishes off the handler's thread,
+// and the owner deletes both once they are down.
 TEST(NetworkManagerHandOver, TwoHandlersClosingEachOthersSessionsBothReturn)
 {
     struct Case
@@ -246,7 +246,7 @@ TEST(NetworkManagerHandOver, TwoHandlersClosingEachOthersSessionsBothReturn)
     const Case kCases[] = {
         {"each closes the other", MutualClose::TheOther, 1},
         {"each closes all, refused its own", MutualClose::All, -1},
-        {"each shuts the other down, refused", MutualClose::ShutdownOfTheOther, 0},
+        {"each shuts the other down", MutualClose::ShutdownOfTheOther, 1},
     };
     constexpr int kRounds = 8;
     const QuietStderr quiet;
@@ -286,9 +286,9 @@ TEST(NetworkManagerHandOver, TwoHandlersClosingEachOthersSessionsBothReturn)
                 }
                 if (c.close == MutualClose::ShutdownOfTheOther)
                 {
-                    EXPECT_TRUE(g_mutual[0].load()->IsRunning());
-                    EXPECT_TRUE(g_mutual[1].load()->IsRunning());
-                    EXPECT_TRUE(manager->CloseAllSessions()) << "their owner closes them";
+                    EXPECT_TRUE(WaitUntil([] { return g_mutual[0].load()->IsDown() && g_mutual[1].load()->IsDown(); }))
+                        << "both ended";
+                    EXPECT_TRUE(manager->CloseAllSessions()) << "their owner deletes them";
                 }
                 EXPECT_TRUE(manager->GetSessions().empty()) << "both sessions went";
                 SessionReaper::WaitUntilDone();

@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 #include <unistd.h>
 
 extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t maxSize);
@@ -71,16 +70,6 @@ void SealOggPages(std::uint8_t* data, std::size_t size)
 
 } // namespace
 
-// libvorbisfile itself loses a link's serial number list and its headers (libvorbis's tables)
-// on some broken chained streams, also when used alone with its own stdio callbacks (checked
-// with a bare ov_open_callbacks/ov_clear program): not ours. The quick unwinder's first frame
-// names the library that allocated them. This target reaches libvorbis only through
-// libvorbisfile; a stream we failed to clear would still show its file and libogg's buffers.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libvorbisfile.so\nleak:libvorbis.so\n";
-}
-
 // An input allocates and frees under a megabyte (the decoder's tables and PCM: 0.29 to 0.73 MB
 // for the committed seeds; its PCM is bounded by the length the file states). A larger
 // quarantine only made every allocation take memory no cache held: 2 MB still holds what two
@@ -89,25 +78,6 @@ extern "C" const char* __lsan_default_suppressions()
 extern "C" const char* __asan_default_options()
 {
     return "quarantine_size_mb=2:allocator_release_to_os_interval_ms=-1";
-}
-
-// libFuzzer checks for leaks after every input that allocated more than it freed, running the
-// input a second time and walking the whole heap: for the one in ten inputs on which
-// libvorbisfile loses its list, that was most of the run's time. Such checks are left off unless
-// asked for on the command line; the check at exit still reports any leak of ours.
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    static std::vector<char*> arguments;
-    static char noLeakChecks[] = "-detect_leaks=0";
-    arguments.assign(*argv, *argv + *argc);
-    for (char* argument : arguments)
-        if (std::strncmp(argument, "-detect_leaks=", 14) == 0)
-            return 0;
-    arguments.insert(arguments.begin() + (arguments.empty() ? 0 : 1), noLeakChecks);
-    arguments.push_back(nullptr);
-    *argc = static_cast<int>(arguments.size() - 1);
-    *argv = arguments.data();
-    return 0;
 }
 
 extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size, std::size_t maxSize,

@@ -4,6 +4,8 @@
 
 #include "sound/Sound_OggPageWalk.h"
 #include "sound/Sound_SoundData.h"
+#include "sound/Sound_WavToOggConverter.h"
+#include "sound/Sound_WavWriter.h"
 #include "sound/tests/Sound_TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +56,8 @@ const char* const kFirstPageContinued =
 const char* const kZerosAfterLastBeginning =
     "ogg_170870_bytes_11_links_70000_zero_bytes_after_link_10s_beginning_page.ogg";
 const char* const kSecondStreamCutShort = "ogg_14837_bytes_second_vorbis_stream_numbered_from_5_setup_cut_short.ogg";
+const char* const kTenLinksThenARefusedSetup =
+    "ogg_115640_bytes_10_links_then_a_link_whose_setup_libvorbis_refuses.ogg";
 
 std::uint32_t Field32(const Bytes& ogg, std::size_t at)
 {
@@ -245,6 +249,26 @@ Bytes ChangedInPage(Bytes ogg, std::size_t page, std::size_t at, std::uint8_t va
     ogg[start + at] = value;
     Reseal(ogg, start, length);
     return ogg;
+}
+
+// `seconds` of noise (a fixed sequence), mono at 22,050 Hz, encoded at the converter's default
+// quality: about 6 KB a second, where a tone takes next to nothing.
+Bytes NoiseOgg(const std::string& path, int seconds)
+{
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(seconds) * 22050);
+    std::uint32_t state = 1;
+    for (std::int16_t& sample : samples)
+    {
+        state = state * 1664525u + 1013904223u;
+        sample = static_cast<std::int16_t>(static_cast<std::int32_t>(state >> 16) - 32768) / 4;
+    }
+    const std::string wav = path + ".wav";
+    const bool written = WavWriter::WriteFile(wav.c_str(), WavFormat{1, 22050},
+                                              samples.data(), static_cast<std::uint32_t>(samples.size() * 2));
+    const bool encoded = written && EncodeWavFileToOgg(Core::String(wav.c_str()), Core::String(path.c_str()), 0.4f);
+    std::remove(wav.c_str());
+    EXPECT_TRUE(encoded) << path;
+    return encoded ? ReadBytes(path) : Bytes();
 }
 
 // Whether plain vorbisfile opens the file. When its open fails half-way through its search for
@@ -460,7 +484,10 @@ TEST(VorbisfileHeapCount, SeesABlockHeldAndWhatVorbisfileLoses)
 // it reads a link's headers, which gives up after 65,536 bytes without one: after a beginning
 // page (10 and 40 half-second links before: 317 KB and 1.37 MB lost an open), between two
 // beginning pages, between header pages; and a capture pattern whose page runs past the file's end
-// among those pages, where libogg waits for the rest (found by the fuzzer).
+// among those pages, where libogg waits for the rest (found by the fuzzer). And a setup header
+// within the walk's bounds that libvorbis refuses (a residue's stage book without values: 317 KB
+// lost an open after 10 links, 1.36 MB after 40), also one it took for the link before but with
+// another channel count.
 TEST_F(VorbisfileStreams, EveryWayVorbisfileGivesAChainUpAfterItsFirstLinkIsRefusedBeforeItOpens)
 {
     const Bytes half = ReadBytes(StreamsDataFile("oggenc_q3_stereo_44100_half_second.ogg"));
@@ -489,6 +516,10 @@ TEST_F(VorbisfileStreams, EveryWayVorbisfileGivesAChainUpAfterItsFirstLinkIsRefu
         Joined({Slice(half, 0, halfPages[0].second), Reserialled(Slice(huge, 0, hugePages[0].second), 7),
                 Slice(half, halfPages[1].first, half.size() - halfPages[1].first),
                 Reserialled(Slice(huge, hugePages[1].first, huge.size() - hugePages[1].first), 7)});
+    // The link whose setup libvorbis refuses (a residue's stage book without values), alone.
+    const Bytes refusedSetup = Slice(ReadBytes(StreamsDataFile(kTenLinksThenARefusedSetup)), 10 * half.size(),
+                                     ReadBytes(StreamsDataFile(kTenLinksThenARefusedSetup)).size() - 10 * half.size());
+    const char* const refusedByLibvorbis = "its Vorbis setup header is one the decoder refuses";
     Bytes strayPage = half;
     SetField32(strayPage, halfPages.back().first + 14, 77);
     Reseal(strayPage, halfPages.back().first, halfPages.back().second);
@@ -526,6 +557,19 @@ TEST_F(VorbisfileStreams, EveryWayVorbisfileGivesAChainUpAfterItsFirstLinkIsRefu
         {"link 1's comment header refused", after(1, ChangedInPage(half, 1, vendorLength - setupPage + 3, 0x7F)),
          "its link 1 has no whole Vorbis headers"},
         {"link 1's setup header refused", after(1, ChangedInPage(half, 1, setupAt - setupPage + 6, 'z')), "(link 1)"},
+        {"link 1's setup refused by libvorbis alone", after(1, refusedSetup), refusedByLibvorbis},
+        {"link 10's setup refused by libvorbis alone", ReadBytes(StreamsDataFile(kTenLinksThenARefusedSetup)),
+         refusedByLibvorbis},
+        {"link 40's setup refused by libvorbis alone", after(40, refusedSetup), refusedByLibvorbis},
+        // The setup libvorbis took for link 1, with an identification header of one channel.
+        {"link 2's setup refused for its channel count alone",
+         Joined({Chained(half, half.size(), 2), ChangedInPage(Reserialled(half, 1000), 0, 27 + 1 + 11, 1)}),
+         refusedByLibvorbis},
+        {"link 1's setup one byte changed (fuzzed)",
+         ReadBytes(StreamsDataFile("ogg_49822_bytes_2_links_link_1s_setup_one_byte_changed.ogg")), refusedByLibvorbis},
+        {"link 1's residue refused by libvorbis (fuzzed)",
+         ReadBytes(StreamsDataFile("ogg_123974_bytes_2_links_link_1s_residue_libvorbis_refuses.ogg")),
+         refusedByLibvorbis},
         {"a page of a stream link 1 did not begin", after(1, strayPage), "belongs to no stream its link began"},
         {"no granule position in link 1 before link 2", Joined({after(1, noGranules), Reserialled(half, 2000)}),
          "its link 1 has no page after its Vorbis headers that gives a granule position"},
@@ -721,4 +765,86 @@ TEST_F(VorbisfileStreams, ALinkThatBeginsAnEarlierLinksStreamBesideAnotherIsRefu
     EXPECT_EQ(loaded.code, kSoundOk) << loaded.said;
     EXPECT_TRUE(loaded.whole == pcm);
     EXPECT_TRUE(loaded.streamed == pcm);
+}
+
+// A stream that is not Vorbis beside each link's Vorbis stream, under one serial number in every
+// link, its pages at the links' starts: vorbisfile's search for links takes its pages in a later
+// link for more of the link it reads, and goes wrong only where it lands on one. The two-link
+// file, and two 25-second links (where vorbisfile bisects), load as plain vorbisfile plays them,
+// each link as it decodes alone; a chain whose first bisection lands on that stream's pages in
+// link 1 is refused (plain vorbisfile gives it up there, losing what it read).
+TEST_F(VorbisfileStreams, AStreamKeepingItsSerialAcrossLinksLoadsUnlessTheSearchForLinksLandsOnIt)
+{
+    const Bytes found = ReadBytes(StreamsDataFile("ogg_18504_bytes_2_links_each_beside_a_non_vorbis_stream_of_one_serial.ogg"));
+    const auto foundPages = OggPages(found);
+    ASSERT_EQ(foundPages.size(), 12u);
+    // The other stream's beginning and last page, after the Vorbis stream's beginning page.
+    const Bytes other = Slice(found, foundPages[1].first, foundPages[3].first - foundPages[1].first);
+    const auto beside = [&](const Bytes& vorbis)
+    {
+        const std::size_t first = OggPages(vorbis)[0].second;
+        return Joined({Slice(vorbis, 0, first), other, Slice(vorbis, first, vorbis.size() - first)});
+    };
+    const Bytes longLink = NoiseOgg(folder.Path("long.ogg"), 25);
+    const Bytes shortLink = NoiseOgg(folder.Path("short.ogg"), 1);
+    ASSERT_GT(longLink.size(), 2u * 65536u);
+    const Bytes link0 = Slice(found, 0, foundPages[6].first);
+    const Bytes link1 = Slice(found, foundPages[6].first, found.size() - foundPages[6].first);
+    // Link 1 with the other stream's beginning first: vorbisfile takes that page for the end of link 0.
+    const Bytes otherFirst = Joined({Slice(found, foundPages[7].first, foundPages[7].second),
+                                     Slice(found, foundPages[6].first, foundPages[6].second),
+                                     Slice(found, foundPages[8].first, found.size() - foundPages[8].first)});
+    const struct
+    {
+        const char* name;
+        std::vector<Bytes> links;
+    } loads[] = {
+        {"the two-link file", {link0, link1}},
+        {"the other stream's beginning first in link 1", {link0, otherFirst}},
+        {"three links", {link0, link1, Reserialled(link0, 7)}},
+        {"two 25-second links", {beside(longLink), beside(Reserialled(longLink, 1))}},
+    };
+    for (const auto& [name, links] : loads)
+    {
+        SCOPED_TRACE(name);
+        Bytes chain, alone;
+        for (const Bytes& link : links)
+        {
+            chain.insert(chain.end(), link.begin(), link.end());
+            const Bytes pcm = PlainPcm(Write("alone.ogg", link));
+            alone.insert(alone.end(), pcm.begin(), pcm.end());
+        }
+        const std::string path = Write("kept.ogg", chain);
+        const Bytes pcm = PlainPcm(path);
+        ASSERT_FALSE(pcm.empty());
+        EXPECT_TRUE(pcm == alone);
+        EXPECT_EQ(WalkSays(path), "");
+        const StreamsLoaded loaded = StreamsLoad(path);
+        EXPECT_EQ(loaded.code, kSoundOk) << loaded.said;
+        EXPECT_TRUE(loaded.whole == pcm);
+        EXPECT_TRUE(loaded.streamed == pcm);
+    }
+
+    // A 25-second link, then a one-second one beside the same stream, zero bytes, and a
+    // one-second link: the zeros place the first bisection inside link 1's first page, so the page
+    // found there is the other stream's beginning.
+    const Bytes first = beside(longLink);
+    const Bytes second = beside(Reserialled(shortLink, 1000));
+    const Bytes third = Reserialled(shortLink, 2000);
+    const auto firstPages = OggPages(first);
+    const std::size_t headersEnd = firstPages[3].first + firstPages[3].second;
+    const std::size_t landing = first.size() + 30;
+    const std::size_t lastPage = third.size() - OggPages(third).back().second;
+    ASSERT_GT(2 * landing, headersEnd + first.size() + second.size() + lastPage);
+    const std::size_t zeros = 2 * landing - headersEnd - first.size() - second.size() - lastPage;
+    const std::string landed = Write("landed.ogg", Joined({first, second, Bytes(zeros, 0), third}));
+    EXPECT_FALSE(PlainVorbisfileOpens(landed)) << "plain vorbisfile opens it";
+    EXPECT_NE(WalkSays(landed).find("its link 1 is not found where it begins by the decoder's search for links"),
+              std::string::npos)
+        << WalkSays(landed);
+    ExpectRepeatedOpensLeaveNothing(landed);
+    // Without the zeros its search lands elsewhere, and the file loads as plain vorbisfile plays it.
+    const std::string missed = Write("missed.ogg", Joined({first, second, third}));
+    EXPECT_EQ(WalkSays(missed), "");
+    EXPECT_TRUE(StreamsLoad(missed).whole == PlainPcm(missed));
 }
